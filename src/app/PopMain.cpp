@@ -1,0 +1,5 @@
+#include "app/PopMain.h"
+
+TPopMain::TPopMain(TUserInterface& ui) : UI(ui) {}
+
+TPopMain::~TPopMain() = default;

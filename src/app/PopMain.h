@@ -1,0 +1,60 @@
+#pragma once
+// TPopMain: the model half of the main window. It owns all application state for
+// the whole run; subsystems add their operations as small classes taking a
+// TPopMain& (one file per concern). Everything visible goes through UI.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/UserInterface.h"
+#include "data/AccountItem.h"
+#include "data/RuleItem.h"
+#include "data/UniqueQueue.h"
+
+class TPopMain {
+ public:
+  explicit TPopMain(TUserInterface& ui);
+  ~TPopMain();
+  TPopMain(const TPopMain&) = delete;
+  TPopMain& operator=(const TPopMain&) = delete;
+
+  TUserInterface& UI;
+
+  // ---- folders and files (set once by SetupFolders) ----
+  std::string FProgramFolder;     // folder of the executable (or its writable stand-in)
+  std::string FDataFolder;        // ends with '/'
+  std::string FIniFileName;
+  std::string FRulesFileName;
+  std::string FRulesLogFileName;
+  std::string FCustomizeFileName;
+  std::string FHelpFileName;
+
+  // ---- collections ----
+  TAccountItems Accounts;
+  TRuleItems Rules;
+  int NumAccounts = 0;
+  int NumRules = 0;
+  TUniqueQueue CheckQueue;
+
+  // ---- run-time flags ----
+  bool Busy = false;              // a check runs
+  bool Deleting = false;          // a deletion runs
+  bool Aborted = false;           // Stop or Esc was pressed
+  bool FInTray = false;
+  bool FEndingSession = false;
+  bool FFirstRun = false;
+  int SortColumn = -1;
+  int SortDirection = 1;
+
+  // ---- per-check fields (reset by the account check, filled by the filter) ----
+  std::vector<int> DeleteList;
+  std::string RuleSound;
+  bool RuleSoundChosen = false;
+  bool ImportantFound = false;
+
+  // ---- command line ----
+  std::vector<std::string> Params;  // the program's arguments without its own path
+
+  // Account n (from 1) as item n-1 of Accounts.
+  TAccountItem& Account(int n) { return Accounts.Items(n - 1); }
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The one port through which the core asks for anything visible or platform-bound.
+// Implemented by the Qt main window, the headless command-line adapter and test fakes.
+#include <string>
+#include <vector>
+
+// Kinds and buttons of message dialogs; the numbers are the results the dialogs return.
+enum class TMsgDlgType { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
+enum TMsgDlgBtn : int {
+  mbYes = 0x01, mbNo = 0x02, mbOK = 0x04, mbCancel = 0x08, mbAbort = 0x10,
+  mbRetry = 0x20, mbIgnore = 0x40, mbAll = 0x80, mbNoToAll = 0x100, mbYesToAll = 0x200, mbHelp = 0x400
+};
+enum TModalResult : int {
+  mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+  mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10
+};
+
+enum class TBalloonKind { None = 0, Info = 1, Warning = 2, Error = 3 };
+
+class TUserInterface {
+ public:
+  virtual ~TUserInterface() = default;
+
+  // Keeps the program responsive while a network call waits: handles pending
+  // window events, timers and commands. Called every few tens of milliseconds.
+  virtual void ProcessMessages() {}
+
+  // A modal message dialog (texts already translated); returns a TModalResult.
+  virtual int ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) { return mrNone; }
+  // A message that does not block the program.
+  virtual void ShowMessageModeless(const std::string& text, TMsgDlgType kind) {}
+  // A plain, untranslated yes/no question; true for Yes.
+  virtual bool AskYesNo(const std::string& caption, const std::string& text) { return false; }
+
+  // Account n (from 1) is shown as checking or in its normal state.
+  virtual void UpdateAccountTab(int account, bool checking) {}
+  // Rebuild the message list for account n if it is the shown one.
+  virtual void ShowAccountMessages(int account) {}
+  virtual void UpdateTrayIcon() {}
+  virtual void ShowBalloon(const std::string& title, const std::string& text, TBalloonKind kind, int seconds) {}
+  // The "Connection Error" window for an account.
+  virtual void ShowConnectionError(int account, const std::string& text) {}
+  // Status bar text of the main window (panel index from 0).
+  virtual void SetStatusText(int panel, const std::string& text) {}
+  virtual void SetBusyCursor(bool busy) {}
+  // Progress of a long transfer: done out of total (bytes or items); total 0 hides it.
+  virtual void SetProgress(long long done, long long total) {}
+
+  virtual void PlaySoundFile(const std::string& path) {}
+  // Opens a document or link with the desktop's handler.
+  virtual void OpenDocument(const std::string& pathOrUrl) {}
+
+  // Main window visibility (driven by action codes and the second start).
+  virtual void ShowMainWindow() {}
+  virtual void HideMainWindow() {}
+  virtual void ShowMessagesPage() {}
+  virtual bool MainWindowVisible() const { return false; }
+  virtual void PopupTrayMenu() {}
+  virtual void QuitProgram() {}
+};
