@@ -9,6 +9,7 @@
 #include "app/UserInterface.h"
 #include "data/AccountItem.h"
 #include "data/RuleItem.h"
+#include "data/Settings.h"
 #include "data/UniqueQueue.h"
 
 class TPopMain {
@@ -28,6 +29,9 @@ class TPopMain {
   std::string FRulesLogFileName;
   std::string FCustomizeFileName;
   std::string FHelpFileName;
+
+  // ---- options (LoadOptions / SaveOptions, data/SettingsStore.h) ----
+  TSettings Settings;
 
   // ---- collections ----
   TAccountItems Accounts;
