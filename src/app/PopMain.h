@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/UserInterface.h"
+#include "check/CurrentMessage.h"
 #include "data/AccountItem.h"
 #include "data/RuleItem.h"
 #include "data/Settings.h"
@@ -55,6 +56,13 @@ class TPopMain {
   std::string RuleSound;
   bool RuleSoundChosen = false;
   bool ImportantFound = false;
+
+  // ---- account check and scheduler ----
+  TCurrentMessage CurrentMessage;  // parsed header of the message being processed
+  bool ForceFullCheck = false;     // Shift held at the last Check command: no quick checks
+  std::string FLastCheckTime;      // date and time the last check ended
+  bool AutoCheckEnabled = true;    // the AutoCheck command's check mark (not stored)
+  int FFirstMailAccount = -1;      // first account with new mail in the current pass
 
   // ---- command line ----
   std::vector<std::string> Params;  // the program's arguments without its own path
