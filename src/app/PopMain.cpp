@@ -1,5 +1,7 @@
 #include "app/PopMain.h"
 
-TPopMain::TPopMain(TUserInterface& ui) : UI(ui) {}
+#include "mail/Plugins.h"
+
+TPopMain::TPopMain(TUserInterface& ui) : UI(ui) { CreateProtocolList(*this); }
 
 TPopMain::~TPopMain() = default;

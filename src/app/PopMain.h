@@ -12,6 +12,8 @@
 #include "data/RuleItem.h"
 #include "data/Settings.h"
 #include "data/UniqueQueue.h"
+#include "mail/PluginProtocol.h"
+#include "mail/Protocol.h"
 
 class TPopMain {
  public:
@@ -40,6 +42,11 @@ class TPopMain {
   int NumAccounts = 0;
   int NumRules = 0;
   TUniqueQueue CheckQueue;
+
+  // ---- mail access (mail/Plugins.h) ----
+  TProtocolList ProtocolList;     // row 0: the built-in POP3; then the protocol plug-ins
+  TPluginList PluginList;         // plug-in objects in the order of the settings section
+  std::unique_ptr<TPluginProtocol> POP3;  // the built-in POP3 object (CreateProtocolList)
 
   // ---- run-time flags ----
   bool Busy = false;              // a check runs

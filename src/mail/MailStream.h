@@ -1,0 +1,36 @@
+#pragma once
+// A line-oriented connection to a mail server: the only way the protocol code
+// reaches the wire. TSocketStream is the real TCP + TLS implementation.
+//
+// Every failure raises EConnectionError with a readable message. While an
+// operation waits, the stream calls its idle hook every few tens of
+// milliseconds; Close() called from inside the hook makes the waiting
+// operation fail at once.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TMailStream {
+ public:
+  virtual ~TMailStream() = default;
+
+  // Opens a TCP connection; TimeoutMs bounds the connect and every later wait for data.
+  virtual void Open(const std::string& Host, int32_t Port, int32_t TimeoutMs) = 0;
+  // Starts TLS on the open connection, verifying the certificate against the
+  // default trust store and the host name given to Open.
+  virtual void StartTls() = 0;
+  // True once StartTls has succeeded.
+  virtual bool TlsActive() const = 0;
+  // Sends text as it is (the caller adds CR LF).
+  virtual void Write(const std::string& Text) = 0;
+  // Reads one line without its CR LF (a bare LF also ends a line). A line longer
+  // than MaxLineLength characters, a time-out or a closed connection raise.
+  virtual std::string ReadLine() = 0;
+  // Closes the connection at once (nothing is sent). Safe to call at any time.
+  virtual void Close() = 0;
+  // True while the connection is open.
+  virtual bool IsOpen() const = 0;
+
+  size_t MaxLineLength = 16384;          // characters, without the line end
+  std::function<void()> OnIdle;          // the idle hook (may be empty)
+};

@@ -1,0 +1,52 @@
+#pragma once
+// TPluginPOP3: the built-in POP3 protocol (RFC 1939) on our own socket + TLS
+// stream. One instance serves every POP3 account, one connection at a time.
+#include <memory>
+#include <string>
+
+#include "mail/MailStream.h"
+#include "mail/PluginProtocol.h"
+
+class TUserInterface;
+
+// How a POP3 connection is secured (the account key "TLS").
+enum class TPop3Security {
+  Auto,       // implicit TLS on port 995, else STLS when offered, else plain
+  StartTls,   // STLS must succeed
+  Implicit,   // TLS from the first byte on any port
+  Off         // plain text only
+};
+
+// Reads an account's "TLS" value; anything unknown is Auto.
+TPop3Security ParsePop3Security(const std::string& Value);
+
+class TPluginPOP3 : public TPluginProtocol {
+ public:
+  // UI gives the idle hook (ProcessMessages) while the connection waits; may be null.
+  explicit TPluginPOP3(TUserInterface* UI = nullptr);
+  ~TPluginPOP3() override;
+
+  TPop3Security Security = TPop3Security::Auto;  // set before Connect (ConnectAccount does)
+
+  void Protocols(TShortString& Buffer) override;
+  void Connect(const std::string& Server, int32_t Port, const std::string& Protocol,
+               const std::string& UserName, const std::string& Password, int32_t TimeoutMs) override;
+  void Disconnect() override;
+  bool Connected() override;
+  int32_t CheckMessages() override;
+  bool RetrieveHeader(int32_t MsgNum, char*& Text) override;
+  bool RetrieveRaw(int32_t MsgNum, char*& Text) override;
+  bool RetrieveTop(int32_t MsgNum, int32_t Lines, char*& Text) override;
+  int32_t RetrieveMsgSize(int32_t MsgNum) override;
+  bool UIDL(char*& Text, int32_t MsgNum) override;
+  bool Delete(int32_t MsgNum) override;
+  void SetOnWork(TWorkCountEvent Event) override;
+
+  // Replaces the stream factory (tests); the default makes a TSocketStream.
+  std::function<std::unique_ptr<TMailStream>()> StreamFactory;
+
+ private:
+  class TClient;
+  std::unique_ptr<TClient> FClient;
+  TUserInterface* FUI;
+};
