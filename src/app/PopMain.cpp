@@ -1,7 +1,13 @@
 #include "app/PopMain.h"
 
+#include "app/Language.h"
 #include "mail/Plugins.h"
 
-TPopMain::TPopMain(TUserInterface& ui) : UI(ui) { CreateProtocolList(*this); }
+TPopMain::TPopMain(TUserInterface& ui) : UI(ui) {
+  CreateProtocolList(*this);
+  Language().Settings = &Settings;  // Translate reads the active language from here
+}
 
-TPopMain::~TPopMain() = default;
+TPopMain::~TPopMain() {
+  if (Language().Settings == &Settings) Language().Settings = nullptr;
+}

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct TSettings;
+
 // Kinds and buttons of message dialogs; the numbers are the results the dialogs return.
 enum class TMsgDlgType { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
 enum TMsgDlgBtn : int {
@@ -57,4 +59,18 @@ class TUserInterface {
   virtual bool MainWindowVisible() const { return false; }
   virtual void PopupTrayMenu() {}
   virtual void QuitProgram() {}
+
+  // ---- options, window layout and rules (data/SettingsStore.h, data/RuleStore.h) ----
+  // Width and height of the work area of the screen the main window is on.
+  virtual void WorkArea(int& width, int& height) const { width = 1024; height = 768; }
+  // Options were loaded (saved = false) or saved: bring timers, tabs, hot keys, the
+  // language and the options page in line with Settings.
+  virtual void ApplyOptions(bool saved) {}
+  // Copies the window's layout into the [Position]/[Info] fields of settings.
+  virtual void GetWindowState(TSettings& settings) {}
+  // Applies the [Position]/[Info] fields (already kept on the work area) to the window.
+  virtual void ApplyWindowState(const TSettings& settings) {}
+  // The rules changed on load or import: rebuild the rules page's list; canSave enables
+  // its "Save Rules" and "Cancel" buttons.
+  virtual void ShowRules(bool canSave) {}
 };
