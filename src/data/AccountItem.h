@@ -34,7 +34,9 @@ struct TAccountItem {
 
   // Run-time state
   std::string PreviousKeys;
-  std::shared_ptr<TViewedIds> ViewedIds;   // shared by AssignTo copies
+  // ViewedIds and Mail exist from the start so no caller meets a missing list;
+  // AssignTo copies share them.
+  std::shared_ptr<TViewedIds> ViewedIds = std::make_shared<TViewedIds>();
   int32_t IgnoredCount = 0;
   bool Error = false;
   std::string Status;
@@ -44,24 +46,29 @@ struct TAccountItem {
   int32_t OldPosition = 0;
   TPluginProtocol* ProtocolObj = nullptr;  // not owned
   bool UIDLSupported = true;
-  std::shared_ptr<TMailItems> Mail;        // shared by AssignTo copies
+  std::shared_ptr<TMailItems> Mail = std::make_shared<TMailItems>();
   std::forward_list<TJunkEntry> JunkList;  // owned; newest first
 
   // Copies every field except JunkList; ViewedIds and Mail are shared, not duplicated.
   void AssignTo(TAccountItem& dest) const;
 };
 
+// The accounts in account order; account n is item n-1.
 class TAccountItems {
  public:
+  // Appends a fresh account (UIDLSupported set, everything else zero or empty).
   TAccountItem& Add();
   TAccountItem& Items(int index) { return *FItems.at(index); }
   const TAccountItem& Items(int index) const { return *FItems.at(index); }
+  // Copies source into the item at index as AssignTo does (its junk list stays).
   void SetItem(int index, const TAccountItem& source) { source.AssignTo(*FItems.at(index)); }
   int Count() const { return static_cast<int>(FItems.size()); }
   void Clear() { FItems.clear(); }
-  void Delete(int index) { FItems.erase(FItems.begin() + index); }
-  // Moves item from to position to, the others shifting by one; the junk list
-  // travels with its account.
+  // Removes the account at index, releasing its junk list.
+  void Delete(int index);
+  // Moves item from to position to, the others shifting by one; the item itself
+  // is relocated, so its junk list travels with it. Out-of-range indexes are
+  // refused with std::out_of_range.
   void Move(int from, int to);
 
  private:

@@ -1,5 +1,6 @@
 #pragma once
 // One message waiting on a server, and the per-account collection of them.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ struct TMailItem {
 // Messages of one account in server order. Items have stable addresses.
 class TMailItems {
  public:
+  // Appends an item with every field zero, empty or false.
   TMailItem& Add();
   TMailItem& Items(int index) { return *FItems.at(index); }
   const TMailItem& Items(int index) const { return *FItems.at(index); }
@@ -40,8 +42,11 @@ class TMailItems {
 
   // First item, from the front, whose MsgNum equals n; nullptr when none.
   TMailItem* FindByNumber(int n);
-  // First item whose UID equals uid exactly and whose MsgNum is -1; nullptr when none.
-  // Cost is amortised constant per call, so quick-check matching stays linear.
+  // First item, from the front, whose UID equals uid exactly and whose MsgNum is -1;
+  // nullptr when none. Amortised constant cost per call through a UID index, so
+  // quick-check matching (SetAllNumbers(-1), one call per server id, DeleteUnmatched)
+  // stays linear. The index is rebuilt after every change made through this class;
+  // an item's UID edited in place is noticed when the search meets it.
   TMailItem* FindUnmatchedByUID(const std::string& uid);
   void SetAllNumbers(int value);
   void SetAllNew(bool value);
@@ -49,9 +54,18 @@ class TMailItems {
   void DeleteUnmatched();
 
  private:
+  // The items with one UID form a chain in collection order (through FNextSame);
+  // Head is the first of them not yet found matched since the index was built.
+  struct TUidSlot {
+    int Head = -1;
+    int Tail = -1;
+  };
   void BuildUidIndex();
+  TMailItem* ScanUnmatchedByUID(const std::string& uid);
+  void Invalidate() { FUidIndexValid = false; }
+
   std::vector<std::unique_ptr<TMailItem>> FItems;
-  // uid -> positions in FItems still to try, front first; built lazily.
-  std::unordered_map<std::string, std::vector<int>> FUidIndex;
+  std::unordered_map<std::string, TUidSlot> FUidIndex;
+  std::vector<int> FNextSame;  // next position with the same UID, -1 at the end
   bool FUidIndexValid = false;
 };

@@ -25,19 +25,24 @@ struct TRuleItem {
   bool Protect = false;
   bool Log = false;
 
+  // Copies every field.
   void AssignTo(TRuleItem& dest) const { dest = *this; }
 };
 
+// The filter rules in the order they are applied.
 class TRuleItems {
  public:
+  // Appends a rule with every field zero, empty or false.
   TRuleItem& Add();
   TRuleItem& Items(int index) { return *FItems.at(index); }
   const TRuleItem& Items(int index) const { return *FItems.at(index); }
+  // Copies source into the item at index.
   void SetItem(int index, const TRuleItem& source) { source.AssignTo(*FItems.at(index)); }
   int Count() const { return static_cast<int>(FItems.size()); }
   void Clear() { FItems.clear(); }
-  void Delete(int index) { FItems.erase(FItems.begin() + index); }
-  // Moves item from to position to, the others shifting by one.
+  void Delete(int index);
+  // Moves item from to position to, the others shifting by one; out-of-range
+  // indexes are refused with std::out_of_range.
   void Move(int from, int to);
 
  private:
