@@ -48,6 +48,26 @@ class TUserInterface {
   // Progress of a long transfer: done out of total (bytes or items); total 0 hides it.
   virtual void SetProgress(long long done, long long total) {}
 
+  // ---- account check and scheduler ----
+  // The progress panel of the message loop (its bar is driven by SetProgress).
+  virtual void ShowProgressPanel(bool visible) {}
+  // Clears the hover highlight of the Mail toolbar's buttons after the busy cursor.
+  virtual void ResetToolbarHighlight() {}
+  // Empties the message list while its account is being checked.
+  virtual void ClearMessageList() {}
+  // Account number (from 1) of the selected message-list tab; 0 when none.
+  virtual int SelectedAccount() const { return 0; }
+  // New-mail notification of an account after its check (sound, tray, hint).
+  virtual void NotifyNewMail(int account) {}
+  // The "Important" balloon for an account's important new messages.
+  virtual void ShowImportantMessages(int account) {}
+  // The new-mail information pop-up after a pass over the accounts.
+  virtual void ShowMailInfo(bool automatic) {}
+  // Scheduler timers by id (ids in check/CheckScheduler.h): (re)start one that calls
+  // TimerFired(main, id) every intervalMs, or once when singleShot; stop one.
+  virtual void StartTimer(int id, int intervalMs, bool singleShot) {}
+  virtual void StopTimer(int id) {}
+
   virtual void PlaySoundFile(const std::string& path) {}
   // Opens a document or link with the desktop's handler.
   virtual void OpenDocument(const std::string& pathOrUrl) {}

@@ -1,0 +1,21 @@
+#pragma once
+// Deleting messages on a server: each deletion opens its own connection, is guarded
+// by the unique-id check and takes effect when the connection is closed.
+#include <string>
+#include <vector>
+
+class TPopMain;
+
+// Whether message msgNum of the account may be deleted: with SafeDelete on and a
+// server that lists unique ids, the id the server gives for msgNum now must equal
+// expectedUID (the stored UID of the message numbered msgNum when empty). A refusal
+// is reported on the account (quiet with NoError).
+bool SafeDeleteCheck(TPopMain& main, int accountNum, int msgNum, const std::string& expectedUID);
+
+// Deletes one message in a connection of its own; true when it passed the check and
+// was deleted. Connection errors pass to the caller; Deleting is set meanwhile.
+bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::string& expectedUID);
+
+// Deletes the messages msgNums, in the order given, in one connection; the account's
+// Status tells how many were deleted. Connection errors pass to the caller.
+void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgNums);
