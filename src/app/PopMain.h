@@ -12,6 +12,8 @@
 #include "data/RuleItem.h"
 #include "data/Settings.h"
 #include "data/UniqueQueue.h"
+#include "filter/AddressList.h"
+#include "filter/AutorespondSettings.h"
 #include "mail/PluginProtocol.h"
 #include "mail/Protocol.h"
 
@@ -70,6 +72,14 @@ class TPopMain {
   std::string FLastCheckTime;      // date and time the last check ended
   bool AutoCheckEnabled = true;    // the AutoCheck command's check mark (not stored)
   int FFirstMailAccount = -1;      // first account with new mail in the current pass
+
+  // ---- filtering: allow and block lists, autoresponder (src/filter) ----
+  TAddressList AllowList;
+  TAddressList BlockList;
+  std::vector<std::string> PendingBlocked;  // newly blocked since the last SaveLists
+  bool ListsChanged = false;                // the lists page holds unsaved edits
+  bool SharedListUpdating = false;          // the download is saving: SaveLists posts nothing
+  TAutorespondSettings Autorespond;         // as shown on its page, saved or not
 
   // ---- command line ----
   std::vector<std::string> Params;  // the program's arguments without its own path

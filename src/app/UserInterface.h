@@ -72,6 +72,11 @@ class TUserInterface {
   // Opens a document or link with the desktop's handler.
   virtual void OpenDocument(const std::string& pathOrUrl) {}
 
+  // The lists were saved or reverted: the lists page disables "Save Lists" and "Cancel".
+  virtual void ListsSaved() {}
+  // The lists changed outside the lists page: if the page is shown, it shows them again.
+  virtual void ReloadListsPage() {}
+
   // Main window visibility (driven by action codes and the second start).
   virtual void ShowMainWindow() {}
   virtual void HideMainWindow() {}

@@ -1,0 +1,119 @@
+#include "filter/JunkArchive.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "app/PopMain.h"
+#include "filter/FilterPaths.h"
+#include "filter/LocalTimeText.h"
+#include "mail/PluginProtocol.h"
+
+namespace {
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Longest prefix of text of at most max bytes that does not split a UTF-8 character.
+std::string CutUtf8(const std::string& text, size_t max) {
+  if (text.size() <= max) return text;
+  size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
+}
+}  // namespace
+
+std::string JunkBaseName(const std::string& subject, const std::string& address, const std::string& dateText) {
+  const std::string raw = subject + " - " + address + " (" + dateText + ")";
+  std::string out;
+  out.reserve(raw.size());
+  for (char c : raw) {
+    if (std::strchr("\\/?*:\"<>|", c) && c != '\0') continue;
+    const unsigned char u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7F) ? ' ' : c;
+  }
+  return out;
+}
+
+std::string UniqueJunkFileName(const std::string& folder, const std::string& base) {
+  for (long n = -1;; ++n) {
+    const std::string suffix = (n < 0 ? std::string() : " " + std::to_string(n)) + ".txt";
+    const std::string name = CutUtf8(base, kMaxJunkFileName - suffix.size()) + suffix;
+    if (!Exists(folder + name)) return name;
+  }
+}
+
+TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TMailItem& item) {
+  const TCurrentMessage& msg = main.CurrentMessage;
+  const std::string base = JunkBaseName(msg.Subject, msg.Sender.Address, ShortDateText(msg.Date));
+  TJunkEntry entry;
+  entry.Sender = CutUtf8(msg.Sender.Address, 255);
+  entry.Subject = CutUtf8(msg.Subject, 255);
+  entry.Recipients = CutUtf8(item.To, 255);
+  entry.FileName = UniqueJunkFileName(JunkFolder(main), base);
+  entry.Date = msg.Date;
+  entry.SizeKB = JunkSizeKB(item.Size);
+  main.Account(account).JunkList.push_front(entry);
+  return entry;
+}
+
+void EnsureJunkFolder(TPopMain& main) {
+  const std::string folder = JunkFolder(main);
+  // Archived mail is private: the folder is readable by its owner only.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::runtime_error("Cannot create the junk folder " + folder + ": " + std::strerror(errno));
+}
+
+void WriteJunkFile(TPopMain& main, const TJunkEntry& entry, const std::vector<std::string>& lines) {
+  EnsureJunkFolder(main);
+  // The name never holds "/" and is never "." or "..", so it stays inside the folder.
+  if (entry.FileName.empty() || entry.FileName.find('/') != std::string::npos || entry.FileName == "." ||
+      entry.FileName == "..")
+    throw std::runtime_error("Illegal junk file name");
+  const std::string path = JunkFolder(main) + entry.FileName;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
+  bool ok = true;
+  for (const auto& line : lines) {
+    ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    ok = ok && std::fwrite("\r\n", 1, 2, f) == 2;
+  }
+  if (std::fclose(f) != 0 || !ok) throw std::runtime_error("Cannot write " + path);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  }
+  return lines;
+}
+
+void ArchiveMessage(TPopMain& main, int account, int msgNum, const TJunkEntry& entry) {
+  EnsureJunkFolder(main);
+  std::vector<std::string> lines;
+  try {
+    if (TPluginProtocol* protocol = main.Account(account).ProtocolObj) {
+      char* text = nullptr;
+      const bool ok = protocol->RetrieveRaw(msgNum, text);
+      lines = SplitLines(protocol->TakeText(text));
+      if (!ok) lines.clear();
+      lines.push_back(".");
+    }
+  } catch (...) {
+    // A failed fetch keeps the entry and the deletion; the file holds what arrived.
+  }
+  WriteJunkFile(main, entry, lines);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The junk archive: a TJunkEntry per archived message in the account's JunkList and
+// a text file with the message's whole text in the folder "Junk" of the program folder.
+#include <string>
+#include <vector>
+
+#include "data/JunkEntry.h"
+
+class TPopMain;
+struct TMailItem;
+
+// Longest name the file system takes, in bytes.
+inline constexpr size_t kMaxJunkFileName = 255;
+
+// Base of an archive file name: subject, " - ", address, " (", date, ")" without the
+// characters \ / ? * : " < > | and with control characters turned into blanks.
+std::string JunkBaseName(const std::string& subject, const std::string& address, const std::string& dateText);
+
+// The first free name in folder: base + ".txt", then base + " 0.txt", " 1.txt", ...
+// The base is shortened (at a UTF-8 character boundary) so that every name fits in
+// kMaxJunkFileName bytes and still ends with ".txt".
+std::string UniqueJunkFileName(const std::string& folder, const std::string& base);
+
+// Creates the junk entry of the message being filtered (main.CurrentMessage, item)
+// with its archive file name, puts it at the front of the account's JunkList and
+// returns a copy.
+TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TMailItem& item);
+
+// Creates the junk folder when it is missing. Throws std::runtime_error on failure.
+void EnsureJunkFolder(TPopMain& main);
+
+// Writes lines (each followed by CR LF) to the archive file of entry, replacing it.
+// Throws std::runtime_error when the folder or file cannot be written.
+void WriteJunkFile(TPopMain& main, const TJunkEntry& entry, const std::vector<std::string>& lines);
+
+// Fetches message msgNum whole through the account's open connection and writes it,
+// followed by a "." line, to entry's archive file. A failed fetch leaves what was
+// received (at worst only the "." line or nothing); a failed write throws.
+void ArchiveMessage(TPopMain& main, int account, int msgNum, const TJunkEntry& entry);
+
+// Splits text into lines at CR LF, LF or CR; a final line break ends the last line.
+std::vector<std::string> SplitLines(const std::string& text);

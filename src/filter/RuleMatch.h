@@ -1,0 +1,20 @@
+#pragma once
+// How a rule tests a message: the text of the tested area and the five comparisons.
+#include <string>
+
+#include "data/RuleItem.h"
+
+class TCurrentMessage;
+struct TMailItem;
+
+// The text of message that a rule on area tests (unknown areas test the header).
+std::string RuleAreaText(const TCurrentMessage& message, RuleArea area);
+
+// Contains and Equals ignore case by Unicode case folding; Wildcard is WildcardMatch
+// of the whole text; Empty ignores ruleText; NotContains negates Contains; any other
+// comparison never holds. Nothing is trimmed.
+bool RuleMatches(const std::string& text, RuleCompare compare, const std::string& ruleText);
+
+// The rule is enabled, meant for this account (0 = all) and, when NewOnly, the
+// message is new.
+bool RuleApplies(const TRuleItem& rule, int account, const TMailItem& item);
