@@ -7,17 +7,10 @@
 #include <vector>
 
 #include "app/PopMain.h"
+#include "data/JunkEntry.h"
 #include "filter/FilterPaths.h"
 
 namespace {
-// Longest prefix of text of at most max bytes that does not split a UTF-8 character.
-std::string CutUtf8(const std::string& text, size_t max) {
-  if (text.size() <= max) return text;
-  size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.substr(0, n);
-}
-
 void PutShortText(std::vector<unsigned char>& rec, size_t offset, const std::string& text) {
   const std::string cut = CutUtf8(text, TAutorespondSettings::MaxShortText);
   rec[offset] = static_cast<unsigned char>(cut.size());

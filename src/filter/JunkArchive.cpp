@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/PopMain.h"
+#include "data/JunkEntry.h"
 #include "filter/FilterPaths.h"
 #include "filter/LocalTimeText.h"
 #include "mail/PluginProtocol.h"
@@ -19,13 +20,6 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Longest prefix of text of at most max bytes that does not split a UTF-8 character.
-std::string CutUtf8(const std::string& text, size_t max) {
-  if (text.size() <= max) return text;
-  size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.substr(0, n);
-}
 }  // namespace
 
 std::string JunkBaseName(const std::string& subject, const std::string& address, const std::string& dateText) {
