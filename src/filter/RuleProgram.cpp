@@ -46,7 +46,7 @@ void ReapChildren() {
 }
 }  // namespace
 
-std::vector<std::string> SplitArguments(const std::string& text) {
+std::vector<std::string> SplitRuleArguments(const std::string& text) {
   std::vector<std::string> args;
   std::string current;
   bool inArgument = false;
@@ -75,7 +75,7 @@ TRuleCommand SplitRuleCommand(const std::string& exe) {
   const size_t pos = upper.find(".EXE");
   if (pos != std::string::npos) {
     cmd.Program = WithoutQuotes(exe.substr(0, pos + 4));
-    cmd.Arguments = SplitArguments(Trim(pos + 5 < exe.size() ? exe.substr(pos + 5) : std::string()));
+    cmd.Arguments = SplitRuleArguments(Trim(pos + 5 < exe.size() ? exe.substr(pos + 5) : std::string()));
     return cmd;
   }
   const std::string whole = WithoutQuotes(Trim(exe));
@@ -85,7 +85,7 @@ TRuleCommand SplitRuleCommand(const std::string& exe) {
     cmd.OpenDocument = !executable;
     return cmd;
   }
-  std::vector<std::string> words = SplitArguments(exe);
+  std::vector<std::string> words = SplitRuleArguments(exe);
   if (words.empty()) return cmd;
   cmd.Program = words.front();
   cmd.Arguments.assign(words.begin() + 1, words.end());

@@ -19,7 +19,7 @@ struct TRuleCommand {
 // Splits a parameter text: blanks separate arguments, a pair of double quotes groups
 // blanks (and may join with text around it: a"b c"d is one argument); the quotes
 // themselves are removed; "" gives an empty argument.
-std::vector<std::string> SplitArguments(const std::string& text);
+std::vector<std::string> SplitRuleArguments(const std::string& text);
 
 // Splits an EXE text. With ".exe" (any case) the program runs up to and including
 // it (quotes removed) and the rest, one character skipped and trimmed, are the
