@@ -27,6 +27,7 @@ class TPopMain {
   TUserInterface& UI;
 
   // ---- folders and files (set once by SetupFolders) ----
+  std::string FInstallFolder;     // folder of the executable: languages, plug-ins, help, sound
   std::string FProgramFolder;     // folder of the executable (or its writable stand-in)
   std::string FDataFolder;        // ends with '/'
   std::string FIniFileName;
@@ -59,6 +60,9 @@ class TPopMain {
   bool FFirstRun = false;
   int SortColumn = -1;
   int SortDirection = 1;
+  int FTrayCount = 0;             // the number the tray icon announces
+  bool SoundSuspended = false;    // the check item "&Suspend Sound"
+  bool ShowAtStart = true;        // set by FormCreate: show the window when start-up ends
 
   // ---- per-check fields (reset by the account check, filled by the filter) ----
   std::vector<int> DeleteList;
@@ -86,4 +90,23 @@ class TPopMain {
 
   // Account n (from 1) as item n-1 of Accounts.
   TAccountItem& Account(int n) { return Accounts.Items(n - 1); }
+
+  // ---- lifecycle (PopMain.cpp) ----
+  // Builds the whole application state at start, in its fixed order, and performs the
+  // command line's ACTION switches at the end. Params must be set first.
+  void FormCreate();
+  // Releases the state in its fixed order when the main window goes.
+  void FormDestroy();
+  // Sets the folders and every file name from the command line (Folders.h).
+  void SetupFolders();
+  // Switches the AutoCheck item and refreshes the tray.
+  void SetAutoCheck(bool enabled);
+  // Switches the Suspend Sound item and refreshes the tray.
+  void SetSuspendSound(bool suspended);
+  // The saves of every way out of the program: window layout, then viewed keys.
+  void SaveOnExit();
 };
+
+// Asks the system to take back the process's unused memory (after start-up and when
+// the user clicks the logo).
+void TrimWorkingSet();

@@ -98,4 +98,22 @@ class TUserInterface {
   // The rules changed on load or import: rebuild the rules page's list; canSave enables
   // its "Save Rules" and "Cancel" buttons.
   virtual void ShowRules(bool canSave) {}
+
+  // ---- start-up of the main window ----
+  // Restores the toolbar layout from the customise file, if it exists.
+  virtual void LoadToolbarLayout(const std::string& fileName) {}
+  // The main window stays on top of others when the option OnTop is on.
+  virtual void ApplyStayOnTop() {}
+  // Shows the active language on the main window.
+  virtual void ApplyLanguage() {}
+  // Adds account n (from 1) as a tab of the message list and of the account page.
+  virtual void AddAccountTab(int account) {}
+  // Enables or disables the fields of the account page.
+  virtual void EnableAccountFields(bool enabled) {}
+  // Refills the rules page's choice of accounts.
+  virtual void FillRuleAccountChoice() {}
+  // Fills the account page from account n (from 1).
+  virtual void ShowAccountPage(int account) {}
+  // The selected tab of the message list, from 0; -1 when there is none.
+  virtual int SelectedAccountTab() const { return -1; }
 };

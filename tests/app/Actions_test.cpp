@@ -1,0 +1,107 @@
+#include "app/Actions.h"
+
+#include <gtest/gtest.h>
+
+#include "RecordingUI.h"
+#include "app/PopMain.h"
+
+namespace {
+using Calls = std::vector<std::string>;
+
+TEST(Actions, CodeFromNameTable) {
+  const std::pair<const char*, int> cases[] = {
+      {"checkall", 3}, {"CHECK", 3}, {"Check", 3}, {"show", 1}, {"MENU", 2},
+      {"RUNCLIENT", 4}, {"CHECKSHOW", 5}, {"INFO", 6}, {"CHECKINFO", 7}, {"WINDOW", 8},
+      {"AUTOCHECK", 9}, {"NEW", 10}, {"SOUND", 11}, {"DELSPAM", 12}, {"MARKVIEWED", 13},
+      {"AUTOCHECKON", 15}, {"AUTOCHECKOFF", 16}, {"SOUNDON", 17}, {"SOUNDOFF", 18},
+      {"FOO", 0}, {"", 0}, {"CHECK ", 0}, {"NOTHING", 0}, {"CHECK FIRST ACCOUNT", 0},
+  };
+  for (const auto& [name, code] : cases) EXPECT_EQ(ActionCodeFromName(name), code) << name;
+}
+
+TEST(Actions, NamesAndTextsOfTheActionLists) {
+  for (int code = 1; code < ActionCodeCount; ++code)
+    if (!ActionName(code).empty()) EXPECT_EQ(ActionCodeFromName(ActionName(code)), code);
+  EXPECT_EQ(ActionName(14), "");
+  EXPECT_EQ(ActionText(0), "Nothing");
+  EXPECT_EQ(ActionText(1), "Review Spam && Junk E-Mail");
+  EXPECT_EQ(ActionText(14), "Check First Account");
+  EXPECT_EQ(ActionText(15), "");  // reached only by name
+  EXPECT_EQ(ActionText(-1), "");
+  EXPECT_EQ(ActionName(19), "");
+}
+
+struct TExecuteCase {
+  int Code;
+  bool Visible;
+  Calls Expected;
+};
+
+TEST(Actions, ExecuteActionVisibleEffects) {
+  const TExecuteCase cases[] = {
+      {0, false, {}},
+      {99, false, {}},
+      {-3, false, {}},
+      {acShow, false, {"ShowMessagesPage"}},
+      {acMenu, true, {"PopupTrayMenu"}},
+      {acWindow, false, {"ShowMessagesPage"}},
+      {acWindow, true, {"HideMainWindow"}},
+      {acAutoCheck, false, {"UpdateTrayIcon"}},
+      {acAutoCheckOn, false, {"UpdateTrayIcon"}},
+      {acSoundOn, false, {}},
+      // No account: "Check First Account" has nothing to check.
+      {acCheckFirst, false, {}},
+  };
+  for (const TExecuteCase& c : cases) {
+    TRecordingUI ui;
+    ui.Visible = c.Visible;
+    TPopMain main(ui);
+    ExecuteAction(main, c.Code);
+    EXPECT_EQ(ui.Calls, c.Expected) << "code " << c.Code;
+  }
+}
+
+TEST(Actions, ToggleAndSetCommandStates) {
+  TRecordingUI ui;
+  TPopMain main(ui);
+  ASSERT_TRUE(main.AutoCheckEnabled);
+  ExecuteAction(main, acAutoCheck);
+  EXPECT_FALSE(main.AutoCheckEnabled);
+  ExecuteAction(main, acAutoCheck);
+  EXPECT_TRUE(main.AutoCheckEnabled);
+  ExecuteAction(main, acAutoCheckOff);
+  ExecuteAction(main, acAutoCheckOff);
+  EXPECT_FALSE(main.AutoCheckEnabled);
+
+  ASSERT_FALSE(main.SoundSuspended);
+  ExecuteAction(main, acSound);
+  EXPECT_TRUE(main.SoundSuspended);
+  ExecuteAction(main, acSoundOn);
+  EXPECT_FALSE(main.SoundSuspended);
+  ExecuteAction(main, acSoundOff);
+  EXPECT_TRUE(main.SoundSuspended);
+}
+
+TEST(Actions, CheckFirstAccountShowsItsMessagesOnlyWhenItsTabIsSelected) {
+  for (int tab : {0, 1}) {
+    TRecordingUI ui;
+    ui.SelectedTab = tab;
+    TPopMain main(ui);
+    main.Accounts.Add();
+    ExecuteAction(main, acCheckFirst);
+    Calls expected{"UpdateAccountTab 1 checking", "UpdateAccountTab 1"};
+    if (tab == 0) expected.push_back("ShowAccountMessages 1");
+    EXPECT_EQ(ui.Calls, expected) << "tab " << tab;
+  }
+}
+
+TEST(Actions, CommandLineActionsRunInOrderSkippingOtherSwitches) {
+  TRecordingUI ui;
+  ui.Visible = true;
+  TPopMain main(ui);
+  main.Params = {"/ACTION:SHOW", "/QUIT", "/home/me/data", "-action:window", "/ACTION:FOO",
+                 "/action:menu"};
+  ExecuteCommandLineActions(main);
+  EXPECT_EQ(ui.Calls, (Calls{"ShowMessagesPage", "HideMainWindow", "PopupTrayMenu"}));
+}
+}  // namespace

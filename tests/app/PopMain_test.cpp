@@ -1,0 +1,126 @@
+#include "app/PopMain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "RecordingUI.h"
+#include "TestPaths.h"
+#include "app/Folders.h"
+
+namespace {
+using Calls = std::vector<std::string>;
+
+// Environment variable set for one test and restored after it.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* name, const std::string& value) : FName(name) {
+    if (const char* old = std::getenv(name)) FOld = old, FHad = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~TScopedEnv() { FHad ? setenv(FName, FOld.c_str(), 1) : unsetenv(FName); }
+
+ private:
+  const char* FName;
+  std::string FOld;
+  bool FHad = false;
+};
+
+TEST(Folders, DataFolderFromThePlainParameterProgramFilesBesideTheExecutable) {
+  testsupport::TempDir exe, data;
+  std::string named = data.Path().substr(0, data.Path().size() - 1);  // no trailing slash
+  TFolders f = ResolveFolders({"/ACTION:CHECK", named}, exe.Path());
+  EXPECT_EQ(f.DataFolder, named + "/");
+  EXPECT_EQ(f.ProgramFolder, exe.Path());
+  EXPECT_EQ(f.InstallFolder, exe.Path());
+
+  // Without a plain parameter the data follow the writable executable's folder.
+  EXPECT_EQ(ResolveFolders({"/MULTIPLE"}, exe.Path()).DataFolder, exe.Path());
+}
+
+TEST(Folders, ReadOnlyInstallUsesTheXdgFolders) {
+  testsupport::TempDir home;
+  TScopedEnv dataHome("XDG_DATA_HOME", home.Path() + "share");
+  TScopedEnv configHome("XDG_CONFIG_HOME", home.Path() + "config");
+  // A folder that cannot be written to (root may write anywhere, so use a missing one).
+  TFolders f = ResolveFolders({}, home.Path() + "missing/bin");
+  EXPECT_EQ(f.InstallFolder, home.Path() + "missing/bin/");
+  EXPECT_EQ(f.ProgramFolder, home.Path() + "share/tarnwell/");
+  EXPECT_EQ(f.DataFolder, home.Path() + "config/tarnwell/");
+  EXPECT_TRUE(std::filesystem::is_directory(f.DataFolder));
+  EXPECT_TRUE(std::filesystem::is_directory(f.ProgramFolder));
+}
+
+TEST(Folders, FileNamesOfTheFileTable) {
+  testsupport::TempDir program;
+  EXPECT_EQ(ViewedIdsFileName("/d/", 3), "/d/Account_3.ids");
+  EXPECT_EQ(JunkListFileName("/p/", "Home"), "/p/Accounts/Home.dat");
+  EXPECT_EQ(UpdateFileName(program.Path()), program.Path() + "Update.xml");
+  std::filesystem::create_directory(JunkFolder(program.Path()));
+  EXPECT_EQ(UpdateFileName(program.Path()), program.Path() + "Junk/Update.xml");
+  EXPECT_EQ(LanguagesFolder("/i/"), "/i/languages/");
+  EXPECT_EQ(PluginsFolder("/i/"), "/i/plugins/");
+}
+
+TEST(PopMain, SettingsRulesAndLogFollowTheDataFolder) {
+  testsupport::TempDir data;
+  TRecordingUI ui;
+  TPopMain main(ui);
+  main.Params = {data.Path() + "sub"};
+  main.SetupFolders();
+  EXPECT_EQ(main.FDataFolder, data.Path() + "sub/");
+  EXPECT_EQ(main.FIniFileName, data.Path() + "sub/Tarnwell 1.0.ini");
+  EXPECT_EQ(main.FRulesFileName, data.Path() + "sub/Rules.ini");
+  EXPECT_EQ(main.FRulesLogFileName, data.Path() + "sub/Rules.log");
+  EXPECT_EQ(main.FCustomizeFileName, data.Path() + "sub/Tarnwell 1.0.customize");
+  EXPECT_EQ(main.FProgramFolder, ExecutableFolder());
+}
+
+// The visible steps of start-up after the accounts: how the window comes up, then
+// the command line's actions.
+Calls StartUpTail(const Calls& calls) {
+  auto it = std::find(calls.begin(), calls.end(), "EnableAccountFields 0");
+  return Calls(it == calls.end() ? it : it + 1, calls.end());
+}
+
+TEST(PopMain, FormCreateShowsTheWindowThenRunsTheCommandLineActions) {
+  testsupport::TempDir data;
+  TRecordingUI ui;
+  TPopMain main(ui);
+  main.Params = {data.Path(), "/ACTION:MENU", "/ACTION:SHOW"};
+  main.FormCreate();
+  EXPECT_EQ(ui.Calls.front(), "LoadToolbarLayout " + data.Path() + "Tarnwell 1.0.customize");
+  EXPECT_EQ(StartUpTail(ui.Calls),
+            (Calls{"ShowMainWindow", "ProcessMessages", "PopupTrayMenu", "ShowMessagesPage"}));
+  EXPECT_FALSE(main.FInTray);
+  EXPECT_TRUE(main.FFirstRun);  // no account yet: the welcome dialog will show
+}
+
+TEST(PopMain, FormCreateMinimizedOrBehindAPassword) {
+  struct TCase {
+    bool Minimized, PasswordProtect;
+    Calls Expected;
+  };
+  const TCase cases[] = {
+      {true, false, {"HideMainWindow", "ProcessMessages"}},
+      // The password is asked by ShowMainWindow, with the window still in the tray.
+      {false, true, {"ShowMainWindow", "ProcessMessages"}},
+      // Minimised with a password: asked only when the window is first shown.
+      {true, true, {"HideMainWindow", "ProcessMessages"}},
+  };
+  for (const TCase& c : cases) {
+    testsupport::TempDir data;
+    TRecordingUI ui;
+    TPopMain main(ui);
+    main.Params = {data.Path()};
+    main.Settings.Minimized = c.Minimized;
+    main.Settings.PasswordProtect = c.PasswordProtect;
+    main.FormCreate();
+    EXPECT_EQ(StartUpTail(ui.Calls), c.Expected) << c.Minimized << c.PasswordProtect;
+    EXPECT_TRUE(main.FInTray);
+    EXPECT_FALSE(main.ShowAtStart);
+  }
+}
+}  // namespace
