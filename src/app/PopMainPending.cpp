@@ -1,22 +1,35 @@
-// Placeholders for the operations that other subsystems own (declared in their store
-// headers or in PendingOperations.h). Each does nothing until its subsystem defines
-// the real operation in its own file; that developer then deletes the line here.
+// Placeholders for the operations that other subsystems own (declared in their own
+// headers or in PendingOperations.h), so that start-up and the action codes link
+// before those subsystems land. A group whose defining source file exists drops out
+// by itself; the others are deleted by the developer who defines them.
 #include "app/PendingOperations.h"
 #include "app/PopMain.h"
 #include "data/AccountStore.h"
 #include "data/RuleStore.h"
 #include "data/SettingsStore.h"
 
-// Settings file
+#if !__has_include("data/SettingsStore.cpp")
 void LoadOptions(TPopMain& main) { main.FFirstRun = main.NumAccounts == 0; }
 void LoadWindowState(TPopMain&) {}
 bool SaveWindowState(TPopMain&) { return true; }
-// Account store
+#endif
+#if !__has_include("data/AccountStore.cpp")
 void LoadAccount(TPopMain&, int) {}
 void LoadJunkList(TPopMain&, int) {}
 bool SaveViewedIds(TPopMain&) { return true; }
-// Rule store
+#endif
+#if !__has_include("data/RuleStore.cpp")
 void LoadRules(TPopMain&) {}
+#endif
+#if !__has_include("check/CheckScheduler.cpp")
+void StartupChecks(TPopMain&) {}
+void CheckAllAccounts(TPopMain&) {}
+void AutoCheckCommand(TPopMain& main) { main.SetAutoCheck(!main.AutoCheckEnabled); }
+#endif
+#if !__has_include("check/AccountCheck.cpp")
+int CheckAccount(TPopMain&, int, bool) { return 0; }
+#endif
+
 // Allow and block lists
 void LoadLists(TPopMain&) {}
 // Autoresponder
@@ -24,12 +37,6 @@ void LoadAutorespond(TPopMain&) {}
 // Hot keys
 void RegisterHotKeys(TPopMain&) {}
 void UnregisterHotKeys(TPopMain&) {}
-// Scheduler
-void StartupChecks(TPopMain&) {}
-void CheckAllAccounts(TPopMain&) {}
-void AutoCheckCommand(TPopMain& main) { main.SetAutoCheck(!main.AutoCheckEnabled); }
-// Account check
-int CheckAccount(TPopMain&, int, bool) { return 0; }
 // Spam deletion
 void DeleteSpam(TPopMain&, int, bool) {}
 // Tray and notifications
@@ -39,8 +46,3 @@ void ShowMailInfo(TPopMain&, bool) {}
 // Message list
 void actMarkViewedExecute(TPopMain&) {}
 void MarkAccountViewed(TPopMain&, int) {}
-// Records
-TAccountItem& TAccountItems::Add() {
-  FItems.push_back(std::make_unique<TAccountItem>());
-  return *FItems.back();
-}
