@@ -5,10 +5,6 @@
 // deletes both lines here and includes the real header where it is called.
 class TPopMain;
 
-// Allow and block lists: "WhiteList.dat" and "BlackList.dat", each only if it exists.
-void LoadLists(TPopMain& main);
-// Autoresponder settings from "Autorespond.dat".
-void LoadAutorespond(TPopMain& main);
 // System-wide hot keys of the options.
 void RegisterHotKeys(TPopMain& main);
 void UnregisterHotKeys(TPopMain& main);

@@ -9,6 +9,8 @@
 #include "data/AccountStore.h"
 #include "data/RuleStore.h"
 #include "data/SettingsStore.h"
+#include "filter/AutorespondSettings.h"
+#include "filter/Lists.h"
 #include "mail/Plugins.h"
 
 TPopMain::TPopMain(TUserInterface& ui) : UI(ui) {
@@ -52,7 +54,9 @@ void TPopMain::FormCreate() {
 
   // Options (with plug-ins) and the lists.
   LoadOptions(*this);
+#if __has_include("filter/AddressList.cpp")  // the lists link once their class lands
   LoadLists(*this);
+#endif
   UI.ApplyStayOnTop();
   UI.ProcessMessages();
 
@@ -73,7 +77,7 @@ void TPopMain::FormCreate() {
   UI.FillRuleAccountChoice();
   LoadWindowState(*this);
   LoadRules(*this);
-  LoadAutorespond(*this);
+  Autorespond.LoadFromFile(AutorespondFileName(*this));  // a missing file keeps the defaults
   if (NumAccounts > 0) UI.ShowAccountPage(1);
 
   // Start minimised or not; with a password the window is shown only through it.

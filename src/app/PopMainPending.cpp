@@ -30,10 +30,6 @@ void AutoCheckCommand(TPopMain& main) { main.SetAutoCheck(!main.AutoCheckEnabled
 int CheckAccount(TPopMain&, int, bool) { return 0; }
 #endif
 
-// Allow and block lists
-void LoadLists(TPopMain&) {}
-// Autoresponder
-void LoadAutorespond(TPopMain&) {}
 // Hot keys
 void RegisterHotKeys(TPopMain&) {}
 void UnregisterHotKeys(TPopMain&) {}
