@@ -2,7 +2,35 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "app/UserInterface.h"
 #include "mail/ConnectionError.h"
+#include "mail/Pop3Client.h"
+#include "mail/SocketStream.h"
+
+namespace {
+// A text handed back to the caller, allocated with the host allocator (malloc):
+// the caller's FreePChar releases it with free().
+char* HostText(const std::string& text) {
+  char* p = static_cast<char*>(std::malloc(text.size() + 1));
+  if (!p) throw std::bad_alloc();
+  std::memcpy(p, text.c_str(), text.size() + 1);
+  return p;
+}
+
+// A login value must not carry a line end: it would end the command early.
+void CheckArgument(const std::string& value, const char* what) {
+  if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    throw EConnectionError(std::string("The ") + what + " contains a line break.");
+}
+
+std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
+}  // namespace
 
 TPop3Security ParsePop3Security(const std::string& Value) {
   if (strcasecmp(Value.c_str(), "starttls") == 0) return TPop3Security::StartTls;
@@ -11,23 +39,186 @@ TPop3Security ParsePop3Security(const std::string& Value) {
   return TPop3Security::Auto;
 }
 
-// Interim: the client lands in the next commit.
-class TPluginPOP3::TClient {};
+// Counts an operation under way for the life of the object.
+class TPluginPOP3::TBusy {
+ public:
+  explicit TBusy(int& counter) : FCounter(counter) { ++FCounter; }
+  ~TBusy() { --FCounter; }
 
-TPluginPOP3::TPluginPOP3(TUserInterface* UI) : FUI(UI) { PluginName = "POP3"; }
-TPluginPOP3::~TPluginPOP3() = default;
-void TPluginPOP3::Protocols(TShortString& Buffer) { Buffer.Assign("POP3:110"); }
-void TPluginPOP3::Connect(const std::string&, int32_t, const std::string&, const std::string&,
-                          const std::string&, int32_t) {
-  throw EConnectionError("POP3 is not available yet");
+ private:
+  int& FCounter;
+};
+
+TPluginPOP3::TPluginPOP3(TUserInterface* UI) : FUI(UI) {
+  PluginType = 1;
+  PluginName = "POP3";
 }
-void TPluginPOP3::Disconnect() {}
-bool TPluginPOP3::Connected() { return false; }
-int32_t TPluginPOP3::CheckMessages() { throw EConnectionError("Not connected"); }
-bool TPluginPOP3::RetrieveHeader(int32_t, char*&) { throw EConnectionError("Not connected"); }
-bool TPluginPOP3::RetrieveRaw(int32_t, char*&) { throw EConnectionError("Not connected"); }
-bool TPluginPOP3::RetrieveTop(int32_t, int32_t, char*&) { throw EConnectionError("Not connected"); }
-int32_t TPluginPOP3::RetrieveMsgSize(int32_t) { throw EConnectionError("Not connected"); }
-bool TPluginPOP3::UIDL(char*&, int32_t) { throw EConnectionError("Not connected"); }
-bool TPluginPOP3::Delete(int32_t) { throw EConnectionError("Not connected"); }
+
+TPluginPOP3::~TPluginPOP3() {
+  if (FClient) FClient->Stream().Close();
+}
+
+TPop3Client& TPluginPOP3::Client() {
+  if (!FClient || !FClient->Stream().IsOpen()) throw EConnectionError("Not connected.");
+  return *FClient;
+}
+
+void TPluginPOP3::ReportWork(int64_t Bytes) {
+  if (OnWork.Code) OnWork(static_cast<int32_t>(std::min<int64_t>(Bytes, std::numeric_limits<int32_t>::max())));
+}
+
+void TPluginPOP3::Protocols(TShortString& Buffer) { Buffer.Assign("POP3:110"); }
+
+void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::string& Protocol,
+                          const std::string& UserName, const std::string& Password, int32_t TimeoutMs) {
+  if (FBusy) throw EConnectionError("The connection is in use.");
+  TBusy busy(FBusy);
+  if (FClient) FClient->Stream().Close();  // a connection left open is dropped, not reused
+  std::unique_ptr<TMailStream> stream = StreamFactory ? StreamFactory() : std::make_unique<TSocketStream>();
+  stream->MaxLineLength = 16384;
+  stream->OnIdle = [this] {
+    if (FUI) FUI->ProcessMessages();
+  };
+  FClient = std::make_unique<TPop3Client>(std::move(stream));
+  TMailStream& s = FClient->Stream();
+  try {
+    CheckArgument(UserName, "login");
+    CheckArgument(Password, "password");
+    const bool implicitTls =
+        Security == TPop3Security::Implicit || (Security == TPop3Security::Auto && Port == 995);
+    s.Open(Server, Port, TimeoutMs);
+    if (implicitTls) s.StartTls();
+    TPop3Reply greeting = FClient->ReadReply();
+    if (!greeting.Ok) throw EConnectionError(greeting.Text.empty() ? "-ERR" : greeting.Text);
+    if (!implicitTls && Security != TPop3Security::Off) NegotiateStls();
+    FClient->CommandOk("USER " + UserName);
+    FClient->CommandOk("PASS " + Password);
+  } catch (...) {
+    s.Close();
+    throw;
+  }
+}
+
+// Asks CAPA and upgrades with STLS (RFC 2595) when offered or required.
+void TPluginPOP3::NegotiateStls() {
+  bool offered = false;
+  TPop3Reply capa = FClient->Command("CAPA");
+  if (capa.Ok) {
+    std::string lines = FClient->ReadLines();
+    size_t start = 0;
+    while (start < lines.size()) {
+      size_t end = lines.find("\r\n", start);
+      std::string word = FirstWord(lines.substr(start, end - start));
+      if (strcasecmp(word.c_str(), "STLS") == 0) offered = true;
+      start = end + 2;
+    }
+  }
+  if (!offered && Security != TPop3Security::StartTls) return;  // plain login
+  TPop3Reply stls = FClient->Command("STLS");
+  if (!stls.Ok)
+    throw EConnectionError(offered ? "The server refused STLS: " + stls.Text
+                                   : "The server does not offer TLS (STLS): " + stls.Text);
+  FClient->Stream().StartTls();
+}
+
+void TPluginPOP3::Disconnect() {
+  if (!FClient || !FClient->Stream().IsOpen()) return;
+  if (FBusy) {
+    // Called from the idle hook while an operation waits: drop the connection
+    // without QUIT, so nothing marked for deletion is removed.
+    FClient->Stream().Close();
+    return;
+  }
+  TBusy busy(FBusy);
+  try {
+    FClient->Command("QUIT");  // waited for: the server deletes before it answers
+  } catch (const std::exception&) {
+    // the connection is closed below in any case
+  }
+  FClient->Stream().Close();
+}
+
+bool TPluginPOP3::Connected() { return FClient && FClient->Stream().IsOpen(); }
+
+int32_t TPluginPOP3::CheckMessages() {
+  TBusy busy(FBusy);
+  TPop3Reply reply = Client().CommandOk("STAT");
+  std::string word = FirstWord(reply.Text);
+  if (word.empty()) return 0;
+  int32_t count = 0;
+  if (!ParsePop3Number(word, count)) throw EConnectionError("Invalid answer to STAT: " + word.substr(0, 40));
+  return count;
+}
+
+bool TPluginPOP3::RetrieveHeader(int32_t MsgNum, char*& Text) {
+  TBusy busy(FBusy);
+  TPop3Client& client = Client();
+  client.CommandOk("TOP " + std::to_string(MsgNum) + " 0");
+  std::string lines = client.ReadLines([this](int64_t n) { ReportWork(n); });
+  // The header ends at the first empty line.
+  std::string header;
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find("\r\n", start);
+    if (end == start) break;
+    header.append(lines, start, end + 2 - start);
+    start = end + 2;
+  }
+  Text = HostText(header);
+  return true;
+}
+
+bool TPluginPOP3::RetrieveRaw(int32_t MsgNum, char*& Text) {
+  TBusy busy(FBusy);
+  TPop3Client& client = Client();
+  if (!client.Command("RETR " + std::to_string(MsgNum)).Ok) {
+    Text = HostText("");
+    return false;
+  }
+  Text = HostText(client.ReadLines([this](int64_t n) { ReportWork(n); }));
+  return true;
+}
+
+bool TPluginPOP3::RetrieveTop(int32_t MsgNum, int32_t Lines, char*& Text) {
+  TBusy busy(FBusy);
+  TPop3Client& client = Client();
+  if (!client.Command("TOP " + std::to_string(MsgNum) + " " + std::to_string(Lines)).Ok) {
+    Text = HostText("");
+    return false;
+  }
+  Text = HostText(client.ReadLines([this](int64_t n) { ReportWork(n); }));
+  return true;
+}
+
+int32_t TPluginPOP3::RetrieveMsgSize(int32_t MsgNum) {
+  TBusy busy(FBusy);
+  TPop3Reply reply = Client().CommandOk("LIST " + std::to_string(MsgNum));
+  size_t blank = reply.Text.find(' ');
+  int32_t size = -1;
+  if (blank == std::string::npos || !ParsePop3Number(reply.Text.substr(blank + 1), size)) return -1;
+  return size;
+}
+
+bool TPluginPOP3::UIDL(char*& Text, int32_t MsgNum) {
+  TBusy busy(FBusy);
+  TPop3Client& client = Client();
+  if (MsgNum == -1) {
+    if (!client.Command("UIDL").Ok) {
+      Text = HostText("");
+      return false;
+    }
+    Text = HostText(client.ReadLines());
+    return true;
+  }
+  TPop3Reply reply = client.Command("UIDL " + std::to_string(MsgNum));
+  Text = HostText(reply.Ok ? reply.Text + "\r\n" : std::string());
+  return reply.Ok;
+}
+
+bool TPluginPOP3::Delete(int32_t MsgNum) {
+  TBusy busy(FBusy);
+  Client().CommandOk("DELE " + std::to_string(MsgNum));
+  return true;
+}
+
 void TPluginPOP3::SetOnWork(TWorkCountEvent Event) { OnWork = Event; }

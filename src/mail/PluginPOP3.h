@@ -1,6 +1,10 @@
 #pragma once
 // TPluginPOP3: the built-in POP3 protocol (RFC 1939) on our own socket + TLS
 // stream. One instance serves every POP3 account, one connection at a time.
+// Failures raise EConnectionError (LastErrorMsg stays nullptr). Disconnect while
+// an operation waits (Stop, from the idle hook) drops the connection without
+// QUIT, so the mailbox stays unchanged; otherwise it sends QUIT and waits for the
+// server's answer, so deletions are done when it returns.
 #include <memory>
 #include <string>
 
@@ -8,6 +12,7 @@
 #include "mail/PluginProtocol.h"
 
 class TUserInterface;
+class TPop3Client;
 
 // How a POP3 connection is secured (the account key "TLS").
 enum class TPop3Security {
@@ -46,7 +51,12 @@ class TPluginPOP3 : public TPluginProtocol {
   std::function<std::unique_ptr<TMailStream>()> StreamFactory;
 
  private:
-  class TClient;
-  std::unique_ptr<TClient> FClient;
+  class TBusy;
+  TPop3Client& Client();  // the open connection, or raises "Not connected."
+  void NegotiateStls();
+  void ReportWork(int64_t Bytes);
+
+  std::unique_ptr<TPop3Client> FClient;
   TUserInterface* FUI;
+  int FBusy = 0;  // operations under way (more than one only through the idle hook)
 };

@@ -1,0 +1,47 @@
+#pragma once
+// TPop3Client: the POP3 wire protocol (RFC 1939, STLS from RFC 2595) over a
+// TMailStream. All traffic passes through SendCommand and ReadReply/ReadLines.
+// Replies: "+OK" is success, "-ERR" failure, anything else raises
+// EConnectionError. Numbers sent by the server are untrusted and parsed with
+// range checks.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "mail/MailStream.h"
+
+struct TPop3Reply {
+  bool Ok = false;
+  std::string Text;  // what follows the status word and one blank
+};
+
+class TPop3Client {
+ public:
+  explicit TPop3Client(std::unique_ptr<TMailStream> Stream);
+
+  TMailStream& Stream() { return *FStream; }
+
+  // Sends one command line (CR LF added).
+  void SendCommand(const std::string& Command);
+  // Reads one status line.
+  TPop3Reply ReadReply();
+  // SendCommand + ReadReply.
+  TPop3Reply Command(const std::string& Command);
+  // Like Command, but "-ERR" raises EConnectionError with the server's text.
+  TPop3Reply CommandOk(const std::string& Command);
+  // Reads the lines of a multi-line answer up to the terminating ".", removes
+  // the stuffed dots (RFC 1939 section 3) and joins them with CR LF after every
+  // line. Progress gets the bytes read so far in this answer.
+  std::string ReadLines(const std::function<void(int64_t)>& Progress = {});
+
+  // Largest multi-line answer accepted, in bytes (a runaway server must not
+  // exhaust memory).
+  int64_t MaxAnswerBytes = int64_t{512} * 1024 * 1024;
+
+ private:
+  std::unique_ptr<TMailStream> FStream;
+};
+
+// Parses a whole unsigned decimal number that fits in 32 bits; false otherwise.
+bool ParsePop3Number(const std::string& Text, int32_t& Value);

@@ -1,0 +1,301 @@
+#include "mail/SocketStream.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "mail/ConnectionError.h"
+
+namespace {
+std::string OpenSslErrors() {
+  std::string text;
+  while (unsigned long code = ERR_get_error()) {
+    char buf[256];
+    ERR_error_string_n(code, buf, sizeof buf);
+    if (!text.empty()) text += "; ";
+    text += buf;
+  }
+  return text;
+}
+
+bool IsIpAddress(const std::string& host) {
+  in6_addr a6;
+  in_addr a4;
+  return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
+}
+}  // namespace
+
+TSocketStream::TSocketStream() {
+  // TLS writes go through write(2); a peer that has gone must give an error, not kill us.
+  struct sigaction old {};
+  if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+}
+
+TSocketStream::~TSocketStream() { Close(); }
+
+void TSocketStream::Close() {
+  ++FGeneration;
+  if (FSsl) {
+    SSL_free(FSsl);
+    FSsl = nullptr;
+  }
+  if (FCtx) {
+    SSL_CTX_free(FCtx);
+    FCtx = nullptr;
+  }
+  FTlsUp = false;
+  if (FSocket >= 0) {
+    ::close(FSocket);
+    FSocket = -1;
+  }
+  FBuffer.clear();
+  FStart = 0;
+  FScanned = 0;
+}
+
+void TSocketStream::Fail(const std::string& Message) {
+  Close();
+  throw EConnectionError(Message);
+}
+
+TSocketStream::TClock::time_point TSocketStream::Deadline() const {
+  if (FTimeoutMs <= 0) return TClock::time_point::max();
+  return TClock::now() + std::chrono::milliseconds(FTimeoutMs);
+}
+
+void TSocketStream::Idle() {
+  if (!OnIdle) return;
+  unsigned generation = FGeneration;
+  FLastIdle = TClock::now();
+  OnIdle();
+  if (generation != FGeneration || FSocket < 0) throw EConnectionError("Connection closed.");
+}
+
+void TSocketStream::WaitReady(TWaitFor What, TClock::time_point Deadline, const char* Doing) {
+  for (;;) {
+    auto now = TClock::now();
+    if (now >= Deadline) Fail(std::string(Doing) + " timed out.");
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - now).count();
+    int slice = static_cast<int>(left < IdleSliceMs ? left : IdleSliceMs);
+    pollfd p{FSocket, static_cast<short>(What == TWaitFor::Read ? POLLIN : POLLOUT), 0};
+    int r = ::poll(&p, 1, slice < 1 ? 1 : slice);
+    if (r > 0) return;  // ready, or an error the following call will report
+    if (r < 0 && errno != EINTR) Fail(std::string("Socket error: ") + std::strerror(errno));
+    Idle();
+  }
+}
+
+void TSocketStream::ConnectAddress(const addrinfo* Address, TClock::time_point Deadline) {
+  FSocket = ::socket(Address->ai_family, Address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                     Address->ai_protocol);
+  if (FSocket < 0) throw EConnectionError(std::string("Socket error: ") + std::strerror(errno));
+  if (::connect(FSocket, Address->ai_addr, Address->ai_addrlen) == 0) return;
+  if (errno != EINPROGRESS) {
+    int err = errno;
+    Close();
+    throw EConnectionError(std::strerror(err));
+  }
+  unsigned generation = FGeneration;
+  for (;;) {
+    auto now = TClock::now();
+    if (now >= Deadline) {
+      Close();
+      throw EConnectionError("Connection timed out.");
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - now).count();
+    pollfd p{FSocket, POLLOUT, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left < IdleSliceMs ? (left < 1 ? 1 : left) : IdleSliceMs));
+    if (r > 0) break;
+    Idle();
+    if (generation != FGeneration) throw EConnectionError("Connection closed.");
+  }
+  int err = 0;
+  socklen_t len = sizeof err;
+  ::getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &err, &len);
+  if (err != 0) {
+    Close();
+    throw EConnectionError(std::strerror(err));
+  }
+}
+
+void TSocketStream::Open(const std::string& Host, int32_t Port, int32_t TimeoutMs) {
+  Close();
+  FHost = Host;
+  FPort = Port;
+  FTimeoutMs = TimeoutMs;
+  FLastIdle = TClock::now();
+  const std::string where = Host + ":" + std::to_string(Port);
+  if (Host.empty()) throw EConnectionError("No server name given.");
+  if (Port < 1 || Port > 65535) throw EConnectionError("Invalid port number: " + std::to_string(Port));
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_ADDRCONFIG;
+  addrinfo* list = nullptr;
+  int rc = ::getaddrinfo(Host.c_str(), std::to_string(Port).c_str(), &hints, &list);
+  if (rc != 0) throw EConnectionError("Host not found: " + Host + " (" + gai_strerror(rc) + ")");
+
+  auto deadline = Deadline();
+  std::string lastError = "no address";
+  for (addrinfo* a = list; a; a = a->ai_next) {
+    try {
+      ConnectAddress(a, deadline);
+      ::freeaddrinfo(list);
+      int one = 1;
+      ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      return;
+    } catch (const EConnectionError& e) {
+      lastError = e.what();
+      if (lastError == "Connection closed.") {  // closed from the idle hook: stop trying
+        ::freeaddrinfo(list);
+        throw;
+      }
+    }
+  }
+  ::freeaddrinfo(list);
+  throw EConnectionError("Could not connect to " + where + ": " + lastError);
+}
+
+void TSocketStream::StartTls() {
+  if (FSocket < 0) throw EConnectionError("Not connected.");
+  // Plain text that arrived after the STLS answer would be taken as protected:
+  // refuse it (the STARTTLS command injection attack).
+  if (FBuffer.size() > FStart) Fail("Unexpected data from the server before TLS started.");
+  FCtx = SSL_CTX_new(TLS_client_method());
+  if (!FCtx) Fail("TLS error: " + OpenSslErrors());
+  SSL_CTX_set_default_verify_paths(FCtx);  // honours SSL_CERT_FILE and SSL_CERT_DIR
+  SSL_CTX_set_verify(FCtx, SSL_VERIFY_PEER, nullptr);
+  FSsl = SSL_new(FCtx);
+  if (!FSsl) Fail("TLS error: " + OpenSslErrors());
+  SSL_set_mode(FSsl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  if (IsIpAddress(FHost)) {
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(FSsl), FHost.c_str());
+  } else {
+    SSL_set_tlsext_host_name(FSsl, FHost.c_str());
+    SSL_set1_host(FSsl, FHost.c_str());
+  }
+  SSL_set_fd(FSsl, FSocket);
+  auto deadline = Deadline();
+  for (;;) {
+    ERR_clear_error();
+    int r = SSL_connect(FSsl);
+    if (r == 1) break;
+    int err = SSL_get_error(FSsl, r);
+    if (err == SSL_ERROR_WANT_READ) {
+      WaitReady(TWaitFor::Read, deadline, "TLS handshake");
+    } else if (err == SSL_ERROR_WANT_WRITE) {
+      WaitReady(TWaitFor::Write, deadline, "TLS handshake");
+    } else {
+      long verify = SSL_get_verify_result(FSsl);
+      std::string detail = OpenSslErrors();
+      if (verify != X509_V_OK)
+        Fail(std::string("TLS certificate verification failed for ") + FHost + ": " +
+             X509_verify_cert_error_string(verify));
+      if (detail.empty()) detail = err == SSL_ERROR_SYSCALL ? "connection closed during the handshake" : "handshake failed";
+      Fail("TLS handshake with " + FHost + " failed: " + detail);
+    }
+  }
+  FTlsUp = true;
+}
+
+void TSocketStream::Write(const std::string& Text) {
+  if (FSocket < 0) throw EConnectionError("Not connected.");
+  size_t done = 0;
+  auto deadline = Deadline();
+  while (done < Text.size()) {
+    if (FSsl) {
+      ERR_clear_error();
+      int r = SSL_write(FSsl, Text.data() + done, static_cast<int>(Text.size() - done));
+      if (r > 0) {
+        done += static_cast<size_t>(r);
+        continue;
+      }
+      int err = SSL_get_error(FSsl, r);
+      if (err == SSL_ERROR_WANT_WRITE) WaitReady(TWaitFor::Write, deadline, "Sending");
+      else if (err == SSL_ERROR_WANT_READ) WaitReady(TWaitFor::Read, deadline, "Sending");
+      else Fail("Connection lost while sending.");
+    } else {
+      ssize_t r = ::send(FSocket, Text.data() + done, Text.size() - done, MSG_NOSIGNAL);
+      if (r > 0) {
+        done += static_cast<size_t>(r);
+      } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        WaitReady(TWaitFor::Write, deadline, "Sending");
+      } else if (r < 0 && errno == EINTR) {
+        continue;
+      } else {
+        Fail(std::string("Connection lost while sending: ") + std::strerror(errno));
+      }
+    }
+  }
+}
+
+void TSocketStream::Fill() {
+  if (FSocket < 0) throw EConnectionError("Not connected.");
+  // Keep the program responsive during long transfers that never have to wait.
+  if (TClock::now() - FLastIdle >= std::chrono::milliseconds(IdleSliceMs)) Idle();
+  char chunk[16384];
+  auto deadline = Deadline();
+  for (;;) {
+    if (FSsl) {
+      ERR_clear_error();
+      int r = SSL_read(FSsl, chunk, sizeof chunk);
+      if (r > 0) {
+        FBuffer.append(chunk, static_cast<size_t>(r));
+        return;
+      }
+      int err = SSL_get_error(FSsl, r);
+      if (err == SSL_ERROR_WANT_READ) WaitReady(TWaitFor::Read, deadline, "Reading");
+      else if (err == SSL_ERROR_WANT_WRITE) WaitReady(TWaitFor::Write, deadline, "Reading");
+      else if (err == SSL_ERROR_ZERO_RETURN) Fail("Connection closed by the server.");
+      else {
+        std::string detail = OpenSslErrors();
+        Fail("Connection closed by the server" + (detail.empty() ? std::string(".") : " (" + detail + ")."));
+      }
+    } else {
+      ssize_t r = ::recv(FSocket, chunk, sizeof chunk, 0);
+      if (r > 0) {
+        FBuffer.append(chunk, static_cast<size_t>(r));
+        return;
+      }
+      if (r == 0) Fail("Connection closed by the server.");
+      if (errno == EAGAIN || errno == EWOULDBLOCK) WaitReady(TWaitFor::Read, deadline, "Reading");
+      else if (errno != EINTR) Fail(std::string("Connection lost: ") + std::strerror(errno));
+    }
+  }
+}
+
+std::string TSocketStream::ReadLine() {
+  for (;;) {
+    size_t end = FBuffer.find('\n', FStart + FScanned);
+    if (end != std::string::npos) {
+      size_t len = end - FStart;
+      if (len > 0 && FBuffer[end - 1] == '\r') --len;
+      if (len > MaxLineLength) Fail("Max line length exceeded.");
+      std::string line = FBuffer.substr(FStart, len);
+      FStart = end + 1;
+      FScanned = 0;
+      return line;
+    }
+    FScanned = FBuffer.size() - FStart;
+    // One extra character may be the CR of the line end.
+    if (FScanned > MaxLineLength + 1) Fail("Max line length exceeded.");
+    if (FStart > 0) {  // drop what was returned before reading more
+      FBuffer.erase(0, FStart);
+      FStart = 0;
+    }
+    Fill();
+  }
+}

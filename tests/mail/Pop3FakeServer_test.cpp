@@ -1,0 +1,353 @@
+// The built-in POP3 protocol against a scripted loopback server: the exact
+// commands sent, the reply handling of every operation, and the failures a
+// real server can produce (garbage, silence, dropped connections, long lines).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "FakePop3Server.h"
+#include "MailTestUI.h"
+#include "mail/ConnectionError.h"
+#include "mail/PluginPOP3.h"
+
+using testsupport::FakePop3Server;
+
+namespace {
+std::string Login() { return FakePop3Server::LoginScript(); }
+
+struct Pop3Fixture : ::testing::Test {
+  TMailTestUI UI;
+  TPluginPOP3 POP3{&UI};
+  Pop3Fixture() { POP3.Security = TPop3Security::Off; }
+
+  void Connect(FakePop3Server& server, int timeoutMs = 3000) {
+    POP3.Connect("127.0.0.1", server.Port(), "POP3", "alice", "pw", timeoutMs);
+  }
+  // Runs a retrieval and returns its text (released through FreePChar).
+  std::string Take(char*& text) { return POP3.TakeText(text); }
+};
+}  // namespace
+
+TEST_F(Pop3Fixture, EveryOperationSendsItsCommandAndReadsItsAnswer) {
+  FakePop3Server server({Login() +
+                         "C: STAT\nS: +OK 2 320\n"
+                         "C: LIST 2\nS: +OK 2 200\n"
+                         "C: TOP 1 0\nS: +OK\nS: From: a@b\nS:  folded\nS: Subject: x\nS: \nS: .\n"
+                         "C: TOP 1 2\nS: +OK\nS: Subject: x\nS: \nS: line1\nS: line2\nS: .\n"
+                         "C: RETR 2\nS: +OK 200 octets\nS: Subject: y\nS: \nS: ..dotted\nS: ...two\nS: .\n"
+                         "C: UIDL\nS: +OK\nS: 1 aaa\nS: 2 bbb\nS: .\n"
+                         "C: UIDL 2\nS: +OK 2 bbb\n"
+                         "C: DELE 1\nS: +OK marked\n"
+                         "C: QUIT\nS: +OK bye\n"});
+  Connect(server);
+  EXPECT_TRUE(POP3.Connected());
+  EXPECT_EQ(POP3.CheckMessages(), 2);
+  EXPECT_EQ(POP3.RetrieveMsgSize(2), 200);
+  char* text = nullptr;
+  ASSERT_TRUE(POP3.RetrieveHeader(1, text));
+  EXPECT_EQ(Take(text), "From: a@b\r\n folded\r\nSubject: x\r\n");
+  ASSERT_TRUE(POP3.RetrieveTop(1, 2, text));
+  EXPECT_EQ(Take(text), "Subject: x\r\n\r\nline1\r\nline2\r\n");
+  ASSERT_TRUE(POP3.RetrieveRaw(2, text));
+  EXPECT_EQ(Take(text), "Subject: y\r\n\r\n.dotted\r\n..two\r\n");
+  ASSERT_TRUE(POP3.UIDL(text, -1));
+  EXPECT_EQ(Take(text), "1 aaa\r\n2 bbb\r\n");
+  ASSERT_TRUE(POP3.UIDL(text, 2));
+  EXPECT_EQ(Take(text), "2 bbb\r\n");
+  EXPECT_EQ(text, nullptr);
+  EXPECT_TRUE(POP3.Delete(1));
+  POP3.Disconnect();
+  EXPECT_FALSE(POP3.Connected());
+  ASSERT_TRUE(server.WaitDone(3000));
+  EXPECT_EQ(server.Failures(), "");
+  EXPECT_EQ(server.Received().front(), "USER alice");
+  EXPECT_EQ(server.Received().at(1), "PASS pw");
+
+  TShortString protocols;
+  POP3.Protocols(protocols);
+  EXPECT_EQ(protocols.Text(), "POP3:110");
+  EXPECT_EQ(POP3.LastErrorMsg(), nullptr);
+}
+
+// "-ERR" to each command: STAT, LIST, TOP n 0 and DELE raise with the server's
+// text; RETR, TOP n m and UIDL give false and an empty text; the connection stays.
+TEST_F(Pop3Fixture, ErrAnswersRaiseOrReturnFalsePerOperation) {
+  FakePop3Server server({Login() +
+                         "C: STAT\nS: -ERR stat failed\n"
+                         "C: LIST 1\nS: -ERR no such message\n"
+                         "C: TOP 1 0\nS: -ERR top failed\n"
+                         "C: DELE 1\nS: -ERR dele failed\n"
+                         "C: RETR 1\nS: -ERR retr failed\n"
+                         "C: TOP 1 5\nS: -ERR top failed\n"
+                         "C: UIDL\nS: -ERR unsupported\n"
+                         "C: UIDL 1\nS: -ERR unsupported\n"
+                         "C: QUIT\nS: +OK\n"});
+  Connect(server);
+  auto raisesWith = [](auto&& op, const std::string& message) {
+    try {
+      op();
+      ADD_FAILURE() << "no error, expected " << message;
+    } catch (const EConnectionError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  };
+  char* text = nullptr;
+  raisesWith([&] { POP3.CheckMessages(); }, "stat failed");
+  raisesWith([&] { POP3.RetrieveMsgSize(1); }, "no such message");
+  raisesWith([&] { POP3.RetrieveHeader(1, text); }, "top failed");
+  raisesWith([&] { POP3.Delete(1); }, "dele failed");
+  EXPECT_EQ(text, nullptr);
+  EXPECT_FALSE(POP3.RetrieveRaw(1, text));
+  EXPECT_EQ(Take(text), "");
+  EXPECT_FALSE(POP3.RetrieveTop(1, 5, text));
+  EXPECT_EQ(Take(text), "");
+  EXPECT_FALSE(POP3.UIDL(text, -1));
+  EXPECT_EQ(Take(text), "");
+  EXPECT_FALSE(POP3.UIDL(text, 1));
+  EXPECT_EQ(Take(text), "");
+  EXPECT_TRUE(POP3.Connected());
+  POP3.Disconnect();
+  ASSERT_TRUE(server.WaitDone(3000));
+  EXPECT_EQ(server.Failures(), "");
+}
+
+// A failure anywhere in the login closes the connection and raises with the
+// server's text; nothing after the failing step is sent.
+TEST_F(Pop3Fixture, LoginFailuresCloseTheConnection) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"S: -ERR go away\n", "go away"},
+      {"S: +OK\nC: USER alice\nS: -ERR unknown user\n", "unknown user"},
+      {"S: +OK\nC: USER alice\nS: +OK\nC: PASS pw\nS: -ERR [AUTH] wrong password\n", "[AUTH] wrong password"},
+      {"S: * OK IMAP4rev1 ready\n", "Unexpected reply from the server: * OK IMAP4rev1 ready"},
+  };
+  for (const Case& c : cases) {
+    FakePop3Server server({std::string(c.script) + "C: *\n"});
+    try {
+      Connect(server);
+      ADD_FAILURE() << c.script;
+    } catch (const EConnectionError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_FALSE(POP3.Connected());
+    ASSERT_TRUE(server.WaitDone(3000));
+    // The server's last "C: *" saw the connection close instead of a command.
+    EXPECT_NE(server.Failures().find("client closed"), std::string::npos) << c.script;
+  }
+}
+
+TEST_F(Pop3Fixture, ReplyThatIsNeitherOkNorErrIsAConnectionError) {
+  FakePop3Server server({Login() + "C: STAT\nS: OK 3 100\nC: RETR 1\nS: 220 hello\nC: QUIT\nS: +OK\n"});
+  Connect(server);
+  EXPECT_THROW(POP3.CheckMessages(), EConnectionError);
+  char* text = nullptr;
+  EXPECT_THROW(POP3.RetrieveRaw(1, text), EConnectionError);
+  EXPECT_EQ(text, nullptr);
+  POP3.Disconnect();
+}
+
+TEST_F(Pop3Fixture, GreetingThatNeverComesTimesOut) {
+  FakePop3Server server({"silence"});
+  auto start = std::chrono::steady_clock::now();
+  try {
+    Connect(server, 300);
+    ADD_FAILURE() << "connected";
+  } catch (const EConnectionError& e) {
+    EXPECT_EQ(std::string(e.what()), "Reading timed out.");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(POP3.Connected());
+  EXPECT_GT(UI.IdleCalls, 0);  // the window was kept alive while waiting
+}
+
+TEST_F(Pop3Fixture, ServerThatStopsInTheMiddleOfRetr) {
+  FakePop3Server server({Login() + "C: RETR 1\nS: +OK\nS: Subject: x\nS: \nS: part of the body\nclose"});
+  Connect(server);
+  char* text = nullptr;
+  try {
+    POP3.RetrieveRaw(1, text);
+    ADD_FAILURE() << "retrieved";
+  } catch (const EConnectionError& e) {
+    EXPECT_EQ(std::string(e.what()), "Connection closed by the server.");
+  }
+  EXPECT_EQ(text, nullptr);
+  EXPECT_FALSE(POP3.Connected());
+  EXPECT_THROW(POP3.CheckMessages(), EConnectionError);  // "Not connected."
+}
+
+// Read time-out in the middle of a multi-line answer.
+TEST_F(Pop3Fixture, ServerSilentInTheMiddleOfRetrTimesOut) {
+  FakePop3Server server({Login() + "C: RETR 1\nS: +OK\nS: Subject: x\nsilence"});
+  Connect(server, 300);
+  char* text = nullptr;
+  EXPECT_THROW(POP3.RetrieveRaw(1, text), EConnectionError);
+  EXPECT_FALSE(POP3.Connected());
+}
+
+TEST_F(Pop3Fixture, LinesAreLimitedTo16384Characters) {
+  const std::string longest(16384, 'a');
+  const std::string tooLong(20000, 'b');
+  FakePop3Server server({Login() + "C: RETR 1\nS: +OK\nS: " + longest + "\nS: .\n" +
+                         "C: RETR 2\nS: +OK\nS: " + tooLong + "\nS: .\nC: *\n"});
+  Connect(server);
+  char* text = nullptr;
+  ASSERT_TRUE(POP3.RetrieveRaw(1, text));
+  EXPECT_EQ(Take(text), longest + "\r\n");
+  try {
+    POP3.RetrieveRaw(2, text);
+    ADD_FAILURE() << "accepted a 20000-character line";
+  } catch (const EConnectionError& e) {
+    EXPECT_EQ(std::string(e.what()), "Max line length exceeded.");
+  }
+  EXPECT_FALSE(POP3.Connected());
+}
+
+// LIST and STAT answers are server data: only whole 32-bit numbers count.
+TEST_F(Pop3Fixture, NumbersInAnswersAreCheckedStrictly) {
+  FakePop3Server server({Login() +
+                         "C: LIST 1\nS: +OK 1 120 extra\n"
+                         "C: LIST 1\nS: +OK 1 99999999999\n"
+                         "C: LIST 1\nS: +OK 1\n"
+                         "C: LIST 1\nS: +OK 1 -5\n"
+                         "C: LIST 1\nS: +OK 1 2147483647\n"
+                         "C: STAT\nS: +OK\n"
+                         "C: STAT\nS: +OK 0 0\n"
+                         "C: STAT\nS: +OK many 0\n"
+                         "C: STAT\nS: +OK 4294967297 0\n"
+                         "C: QUIT\nS: +OK\n"});
+  Connect(server);
+  EXPECT_EQ(POP3.RetrieveMsgSize(1), -1);
+  EXPECT_EQ(POP3.RetrieveMsgSize(1), -1);
+  EXPECT_EQ(POP3.RetrieveMsgSize(1), -1);
+  EXPECT_EQ(POP3.RetrieveMsgSize(1), -1);
+  EXPECT_EQ(POP3.RetrieveMsgSize(1), 2147483647);
+  EXPECT_EQ(POP3.CheckMessages(), 0);
+  EXPECT_EQ(POP3.CheckMessages(), 0);
+  EXPECT_THROW(POP3.CheckMessages(), EConnectionError);
+  EXPECT_THROW(POP3.CheckMessages(), EConnectionError);
+  POP3.Disconnect();
+  ASSERT_TRUE(server.WaitDone(3000));
+  EXPECT_EQ(server.Failures(), "");
+}
+
+TEST_F(Pop3Fixture, ProgressReportsTheBytesOfTheTransfer) {
+  std::string script = Login() + "C: RETR 1\nS: +OK\n";
+  const std::string line(998, 'x');
+  for (int i = 0; i < 20; ++i) script += "S: " + line + "\n";
+  script += "S: .\nC: QUIT\nS: +OK\n";
+  FakePop3Server server({script});
+  std::vector<int32_t> counts;
+  auto record = [](void* context, int32_t count) { static_cast<std::vector<int32_t>*>(context)->push_back(count); };
+  POP3.SetOnWork(TWorkCountEvent{record, &counts});
+  Connect(server);
+  char* text = nullptr;
+  ASSERT_TRUE(POP3.RetrieveRaw(1, text));
+  Take(text);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+  EXPECT_EQ(counts.back(), 20 * 1000 + 3);  // every line with CR LF, and the final "."
+  POP3.SetOnWork(TWorkCountEvent{});
+  POP3.Disconnect();
+}
+
+// Stop pressed while RETR waits on a silent server: Disconnect from the idle
+// hook ends the retrieval at once with the connection error, and no QUIT is
+// sent, so messages marked for deletion stay on the server.
+TEST_F(Pop3Fixture, StopDuringSilentRetrEndsItAtOnceWithoutQuit) {
+  FakePop3Server server({Login() + "C: DELE 1\nS: +OK\nC: RETR 2\nS: +OK\nS: Subject: x\nsilence"});
+  Connect(server, 120000);
+  ASSERT_TRUE(POP3.Delete(1));
+  auto start = std::chrono::steady_clock::now();
+  UI.OnIdle = [&] {
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100)) POP3.Disconnect();
+  };
+  char* text = nullptr;
+  try {
+    POP3.RetrieveRaw(2, text);
+    ADD_FAILURE() << "retrieved";
+  } catch (const EConnectionError& e) {
+    EXPECT_EQ(std::string(e.what()), "Connection closed.");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  UI.OnIdle = nullptr;
+  EXPECT_FALSE(POP3.Connected());
+  ASSERT_TRUE(server.WaitDone(3000));
+  for (const std::string& line : server.Received()) EXPECT_EQ(line.find("QUIT"), std::string::npos);
+}
+
+TEST_F(Pop3Fixture, RefusedConnectionIsAConnectionError) {
+  int port;
+  {
+    FakePop3Server gone({});
+    port = gone.Port();
+  }
+  try {
+    POP3.Connect("127.0.0.1", port, "POP3", "alice", "pw", 2000);
+    ADD_FAILURE() << "connected";
+  } catch (const EConnectionError& e) {
+    EXPECT_NE(std::string(e.what()).find("Connection refused"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(POP3.Connect("", 110, "POP3", "a", "b", 2000), EConnectionError);
+  EXPECT_THROW(POP3.Connect("127.0.0.1", 70000, "POP3", "a", "b", 2000), EConnectionError);
+  EXPECT_THROW(POP3.Connect("no-such-host.invalid", 110, "POP3", "a", "b", 2000), EConnectionError);
+}
+
+// A line break in the login would smuggle a second command to the server.
+TEST_F(Pop3Fixture, LoginWithLineBreakIsRefusedBeforeSending) {
+  FakePop3Server server({"S: +OK\nC: *\n"});
+  EXPECT_THROW(POP3.Connect("127.0.0.1", server.Port(), "POP3", "alice", "pw\r\nDELE 1", 2000), EConnectionError);
+  EXPECT_THROW(POP3.Connect("127.0.0.1", server.Port(), "POP3", "alice\nx", "pw", 2000), EConnectionError);
+  EXPECT_TRUE(server.Received().empty());
+}
+
+// The TLS choice of the account, against servers without TLS: "auto" logs in
+// in plain text when STLS is not offered (CAPA refused or without STLS);
+// "starttls" refuses to log in; "off" does not even ask.
+TEST_F(Pop3Fixture, TlsChoiceAgainstAServerWithoutTls) {
+  const std::string tail = "C: USER alice\nS: +OK\nC: PASS pw\nS: +OK\nC: QUIT\nS: +OK\n";
+  struct Case {
+    TPop3Security security;
+    std::string script;
+    bool connects;
+  } cases[] = {
+      {TPop3Security::Auto, "S: +OK\nC: CAPA\nS: -ERR what?\n" + tail, true},
+      {TPop3Security::Auto, "S: +OK\nC: CAPA\nS: +OK\nS: TOP\nS: UIDL\nS: .\n" + tail, true},
+      {TPop3Security::Off, "S: +OK\n" + tail, true},
+      {TPop3Security::StartTls, "S: +OK\nC: CAPA\nS: +OK\nS: UIDL\nS: .\nC: STLS\nS: -ERR no TLS here\nC: *\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    FakePop3Server server({c.script});
+    POP3.Security = c.security;
+    if (c.connects) {
+      Connect(server);
+      POP3.Disconnect();
+    } else {
+      try {
+        Connect(server);
+        ADD_FAILURE() << "logged in without TLS";
+      } catch (const EConnectionError& e) {
+        EXPECT_EQ(std::string(e.what()), "The server does not offer TLS (STLS): no TLS here");
+      }
+    }
+    ASSERT_TRUE(server.WaitDone(3000));
+    if (c.connects) {
+      EXPECT_EQ(server.Failures(), "") << c.script;
+    } else {
+      for (const std::string& line : server.Received()) EXPECT_EQ(line.rfind("USER", 0), std::string::npos);
+    }
+  }
+}
+
+TEST(Pop3Security, AccountValues) {
+  EXPECT_EQ(ParsePop3Security("auto"), TPop3Security::Auto);
+  EXPECT_EQ(ParsePop3Security(""), TPop3Security::Auto);
+  EXPECT_EQ(ParsePop3Security("bogus"), TPop3Security::Auto);
+  EXPECT_EQ(ParsePop3Security("starttls"), TPop3Security::StartTls);
+  EXPECT_EQ(ParsePop3Security("implicit"), TPop3Security::Implicit);
+  EXPECT_EQ(ParsePop3Security("OFF"), TPop3Security::Off);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// A private Dovecot 2.3 POP3 server for tests, started from the test itself.
+//
+// Everything lives in a temp folder of its own: the config file (run with
+// `dovecot -c FILE -F`), base_dir and state_dir, the log, a passwd-file passdb
+// with one user, the user's Maildir, and a CA plus a server certificate made
+// with the openssl tool. It listens on 127.0.0.1 only, on two free ports: plain
+// POP3 offering STLS, and implicit TLS (POP3S). UIDLs are the Maildir file
+// names (pop3_uidl_format = %f), a wrong password costs no delay, and the
+// server is stopped (and the folder removed) in the destructor.
+//
+// Run as root, the Maildir belongs to the user "mail" (Dovecot refuses to access
+// mail as root); run as another user, everything runs as that user.
+//
+// Example:
+//   testsupport::Dovecot dovecot;                    // throws if it cannot start
+//   std::string uid = dovecot.AddMessage("Subject: hi\r\n\r\nbody\r\n");
+//   // connect to 127.0.0.1:dovecot.PlainPort() as dovecot.User()/dovecot.Password()
+//   setenv("SSL_CERT_FILE", dovecot.CAFile().c_str(), 1);   // to trust its certificate
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "TestPaths.h"
+
+namespace testsupport {
+
+class Dovecot {
+ public:
+  struct TOptions {
+    std::string User = "alice";
+    std::string Password = "secret";
+    // Names the server certificate is issued for (DNS names or IP addresses).
+    std::vector<std::string> CertificateNames = {"localhost", "127.0.0.1"};
+  };
+
+  Dovecot();
+  explicit Dovecot(const TOptions& Options);
+  ~Dovecot();
+  Dovecot(const Dovecot&) = delete;
+  Dovecot& operator=(const Dovecot&) = delete;
+
+  // True when the dovecot and openssl programs are installed.
+  static bool Available();
+
+  int PlainPort() const { return FPlainPort; }   // POP3 with STLS offered
+  int TlsPort() const { return FTlsPort; }       // POP3 over TLS from the first byte
+  const std::string& User() const { return FOptions.User; }
+  const std::string& Password() const { return FOptions.Password; }
+  std::string CAFile() const { return FDir.File("ca.crt"); }     // PEM of the test CA
+  std::string MaildirPath() const;                               // ends with '/'
+  std::string LogText() const;                                   // Dovecot's log so far
+
+  // Delivers a message into the Maildir's new/ folder; returns its UIDL.
+  std::string AddMessage(const std::string& Text);
+  // Removes the message with that UIDL (from new/ or cur/); false if absent.
+  bool RemoveMessage(const std::string& Uid);
+  // Removes every message.
+  void ClearMessages();
+  // UIDLs of the messages in the Maildir, sorted.
+  std::vector<std::string> MessageUids() const;
+
+ private:
+  void MakeCertificates();
+  void WriteConfig();
+  void Start();
+  void Stop();
+
+  TOptions FOptions;
+  TempDir FDir;
+  int FPlainPort = 0;
+  int FTlsPort = 0;
+  pid_t FPid = -1;
+  uid_t FMailUid = 0;
+  gid_t FMailGid = 0;
+  int FCounter = 0;
+};
+
+// Runs a program with an argument list (no shell), output discarded; its exit code.
+int RunProgram(const std::vector<std::string>& Argv);
+
+}  // namespace testsupport
