@@ -138,6 +138,8 @@ void TPluginPOP3::Disconnect() {
   FClient->Stream().Close();
 }
 
+bool TPluginPOP3::Secured() const { return FClient && FClient->Stream().IsOpen() && FClient->Stream().TlsActive(); }
+
 bool TPluginPOP3::Connected() { return FClient && FClient->Stream().IsOpen(); }
 
 int32_t TPluginPOP3::CheckMessages() {

@@ -47,6 +47,9 @@ class TPluginPOP3 : public TPluginProtocol {
   bool Delete(int32_t MsgNum) override;
   void SetOnWork(TWorkCountEvent Event) override;
 
+  // True while the open connection is protected by TLS.
+  bool Secured() const;
+
   // Replaces the stream factory (tests); the default makes a TSocketStream.
   std::function<std::unique_ptr<TMailStream>()> StreamFactory;
 

@@ -184,7 +184,8 @@ void Dovecot::WriteConfig() {
       "  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " + std::to_string(FTlsPort) +
       "\n    ssl = yes\n  }\n}\n"
       "service imap-login {\n  chroot =\n}\n"
-      "service anvil {\n  chroot =\n}\n";
+      // No growing delay after wrong passwords from 127.0.0.1 (tests try them on purpose).
+      "service anvil {\n  chroot =\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
   WriteFile(FDir.File("dovecot.conf"), conf);
 }
 

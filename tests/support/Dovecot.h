@@ -6,7 +6,8 @@
 // with one user, the user's Maildir, and a CA plus a server certificate made
 // with the openssl tool. It listens on 127.0.0.1 only, on two free ports: plain
 // POP3 offering STLS, and implicit TLS (POP3S). UIDLs are the Maildir file
-// names (pop3_uidl_format = %f), a wrong password costs no delay, and the
+// names (pop3_uidl_format = %f), a wrong password costs no delay (no failure
+// delay, no auth penalty), and the
 // server is stopped (and the folder removed) in the destructor.
 //
 // Run as root, the Maildir belongs to the user "mail" (Dovecot refuses to access

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -79,6 +80,8 @@ void FakePop3Server::Run() {
     if (!WaitReadable(FListen, -1)) return;
     int client = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
+    int one = 1;  // every scripted line goes out at once
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Serve(client, script);
     ::close(client);
     ++FDone;
