@@ -50,6 +50,7 @@ class TPopMain {
   TProtocolList ProtocolList;     // row 0: the built-in POP3; then the protocol plug-ins
   TPluginList PluginList;         // plug-in objects in the order of the settings section
   std::unique_ptr<TPluginProtocol> POP3;  // the built-in POP3 object (CreateProtocolList)
+  TWorkCountEvent PreviewProgress;  // transfer progress handler; BindProtocol installs it
 
   // ---- run-time flags ----
   bool Busy = false;              // a check runs
