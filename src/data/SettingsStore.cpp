@@ -100,7 +100,9 @@ void ReadPluginSettings(TPopMain& main, const TIniFile& ini) {
     e.PluginEnabled = ini.ReadBool(kPlugins, "PluginEnabled" + i, false);
     entries.push_back(e);
   }
-  LoadPluginEntries(main, entries);
+  // The plug-in loader (mail/Plugins.h) is not built yet: wire LoadPluginEntries here.
+  // LoadPluginEntries(main, entries);
+  (void)main;
 }
 
 void WritePluginSettings(const TPopMain& main, TIniFile& ini) {

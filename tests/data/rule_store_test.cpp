@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "StoreFixture.h"
+#include "data/IniFile.h"
+#include "data/RuleStore.h"
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+const char kLegacy[] =
+    "[Options]\nInterval=5\nNumRules=2\n"
+    "[Rule1]\nName=Spam words\nEnabled=Yes\nNew=No\nAccount=1\nArea=Subject\nFunc=Contains\nText=viagra\n"
+    "Delete=Yes\nIgnore=No\nImportant=No\nSpam=1\nProtect=1\nLog=0\n"
+    "[Rule2]\nName=Boss\nEnabled=yes\nArea=FROM (ADDRESS)\nFunc=equals\nText=boss@x\nImportant=Yes\n"
+    "[Account1]\nName=Home\n";
+}
+
+TEST(RuleStore, AreaAndComparisonTexts) {
+  EXPECT_EQ(RuleAreaFromText("FROM (ADDRESS)"), 6);
+  EXPECT_EQ(RuleAreaFromText("2"), 0);
+  EXPECT_EQ(RuleAreaFromText("body"), 7);
+  EXPECT_EQ(RuleCompareText(4), "NOT Contains");
+  EXPECT_EQ(RuleCompareFromText("not contains"), 4);
+  EXPECT_EQ(RuleCompareFromText("resembles"), 0);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(RuleAreaFromText(RuleAreaText(i)), i);
+}
+
+TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
+  TStoreFixture f;
+  WriteFile(f.Main.FIniFileName, kLegacy);
+  LoadRules(f.Main);
+  ASSERT_EQ(f.Main.NumRules, 2);
+  EXPECT_TRUE(f.UI.RulesCanSave);
+  const TRuleItem& r1 = f.Main.Rules.Items(0);
+  EXPECT_EQ(r1.Name, "Spam words");
+  EXPECT_TRUE(r1.Enabled);
+  EXPECT_TRUE(r1.Delete);
+  EXPECT_EQ(r1.Area, RuleArea::Subject);
+  EXPECT_FALSE(r1.Spam);     // not read in the legacy form
+  EXPECT_FALSE(r1.Protect);
+  EXPECT_TRUE(r1.Log);
+  const TRuleItem& r2 = f.Main.Rules.Items(1);
+  EXPECT_FALSE(r2.Enabled);  // "yes" is not "Yes"
+  EXPECT_TRUE(r2.Important);
+  EXPECT_EQ(r2.Area, RuleArea::FromAddress);
+  EXPECT_EQ(r2.Compare, RuleCompare::Equals);
+
+  ASSERT_TRUE(SaveRules(f.Main));
+  EXPECT_FALSE(f.UI.RulesCanSave);
+  EXPECT_EQ(f.Ini(), "[Options]\nInterval=5\n\n[Account1]\nName=Home\n");
+  std::string rules = ReadFile(f.Main.FRulesFileName);
+  EXPECT_NE(rules.find("[Rule1]\nName=Spam words\nEnabled=1\nNew=0\nAccount=1\nArea=Subject\nFunc=Contains\n"
+                       "Text=viagra\nWav=\nDelete=1\nIgnore=0\nEXE=\nImportant=0\nSpam=0\nProtect=0\nLog=1\n"),
+            std::string::npos)
+      << rules;
+
+  // From now on the rules come from Rules.ini, and saving leaves the settings file alone.
+  WriteFile(f.Main.FIniFileName, "[Options]\nNumRules=9\n[Rule1]\nName=stale\n");
+  LoadRules(f.Main);
+  ASSERT_EQ(f.Main.NumRules, 2);
+  EXPECT_EQ(f.Main.Rules.Items(1).Name, "Boss");
+  EXPECT_FALSE(f.UI.RulesCanSave);
+  ASSERT_TRUE(SaveRules(f.Main));
+  EXPECT_EQ(f.Ini(), "[Options]\nNumRules=9\n[Rule1]\nName=stale\n");
+}
+
+TEST(RuleStore, CurrentFormRoundTrips) {
+  TStoreFixture f;
+  TRuleItem& r = f.Main.Rules.Add();
+  r.Name = "Alles";
+  r.Enabled = r.NewOnly = r.Spam = r.Protect = true;
+  r.Log = false;
+  r.Account = -1;
+  r.Area = RuleArea::Body;
+  r.Compare = RuleCompare::NotContains;
+  r.Text = " leading blank";
+  r.Wav = "/s.wav";
+  r.EXE = "/bin/true";
+  f.Main.NumRules = 1;
+  WriteFile(f.Main.FRulesFileName, "[Custom]\nmine=1\n");
+  ASSERT_TRUE(SaveRules(f.Main));
+  EXPECT_NE(ReadFile(f.Main.FRulesFileName).find("[Custom]\nmine=1\n"), std::string::npos);
+  f.Main.Rules.Clear();
+  LoadRules(f.Main);
+  ASSERT_EQ(f.Main.Rules.Count(), 1);
+  const TRuleItem& b = f.Main.Rules.Items(0);
+  EXPECT_EQ(b.Name, r.Name);
+  EXPECT_TRUE(b.Enabled && b.NewOnly && b.Spam && b.Protect);
+  EXPECT_FALSE(b.Log || b.Delete || b.Ignore || b.Important);
+  EXPECT_EQ(b.Account, -1);
+  EXPECT_EQ(b.Area, RuleArea::Body);
+  EXPECT_EQ(b.Compare, RuleCompare::NotContains);
+  EXPECT_EQ(b.Text, " leading blank");
+  EXPECT_EQ(b.Wav, r.Wav);
+  EXPECT_EQ(b.EXE, r.EXE);
+}
+
+TEST(RuleStore, FailedSaveKeepsBothFiles) {
+  TStoreFixture f;
+  WriteFile(f.Main.FIniFileName, kLegacy);
+  LoadRules(f.Main);
+  TFailingLayer layer;
+  layer.FailRename = true;
+  TFileLayer::SetCurrent(&layer);
+  EXPECT_FALSE(SaveRules(f.Main));
+  TFileLayer::SetCurrent(nullptr);
+  EXPECT_EQ(f.UI.Errors.size(), 1u);
+  EXPECT_EQ(f.Ini(), kLegacy);  // the legacy rules are still where they were
+  EXPECT_FALSE(std::filesystem::exists(f.Main.FRulesFileName));
+}
+
+TEST(RuleStore, ImportAppendsWithoutWriting) {
+  TStoreFixture f;
+  WriteFile(f.Main.FRulesFileName, "[Options]\nNumRules=2\n[Rule1]\nName=a\n[Rule2]\nName=b\n");
+  LoadRules(f.Main);
+  std::string import = f.Dir.File("other.ini");
+  WriteFile(import,
+            "[Options]\nNumRules=3\n[Rule1]\nName=c\nAccount=7\nEnabled=1\n[Rule2]\nName=d\nSpam=1\n[Rule3]\nName=e\n");
+  EXPECT_EQ(ImportRules(f.Main, import), 3);
+  ASSERT_EQ(f.Main.NumRules, 5);
+  EXPECT_EQ(f.Main.Rules.Items(2).Name, "c");
+  EXPECT_EQ(f.Main.Rules.Items(2).Account, 7);
+  EXPECT_TRUE(f.Main.Rules.Items(2).Enabled);
+  EXPECT_TRUE(f.Main.Rules.Items(3).Spam);
+  EXPECT_TRUE(f.Main.Rules.Items(4).Log);
+  EXPECT_EQ(ReadFile(f.Main.FRulesFileName), "[Options]\nNumRules=2\n[Rule1]\nName=a\n[Rule2]\nName=b\n");
+
+  WriteFile(import, "[Rule1]\nName=x\n");
+  EXPECT_EQ(ImportRules(f.Main, import), 0);
+  EXPECT_EQ(ImportRules(f.Main, f.Dir.File("missing.ini")), 0);
+  EXPECT_EQ(f.Main.NumRules, 5);
+}
