@@ -115,8 +115,10 @@ TEST(PopMain, FormCreateMinimizedOrBehindAPassword) {
     TRecordingUI ui;
     TPopMain main(ui);
     main.Params = {data.Path()};
-    main.Settings.Minimized = c.Minimized;
-    main.Settings.PasswordProtect = c.PasswordProtect;
+    // FormCreate reads the options from the settings file.
+    testsupport::WriteFile(data.File("Tarnwell 1.0.ini"), std::string("[Options]\nMinimized=") +
+                                                               (c.Minimized ? "1" : "0") + "\nPasswordProtect=" +
+                                                               (c.PasswordProtect ? "1" : "0") + "\n");
     main.FormCreate();
     EXPECT_EQ(StartUpTail(ui.Calls), c.Expected) << c.Minimized << c.PasswordProtect;
     EXPECT_TRUE(main.FInTray);
