@@ -9,22 +9,12 @@
 #include <algorithm>
 
 #include "app/PopMain.h"
+#include "check/TextUtils.h"
 #include "data/RuleItem.h"
 
 extern char** environ;
 
 namespace {
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string WithoutQuotes(std::string s) {
-  s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
-  return s;
-}
-
 bool IsFile(const std::string& path, bool& executable) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -46,49 +36,16 @@ void ReapChildren() {
 }
 }  // namespace
 
-std::vector<std::string> SplitRuleArguments(const std::string& text) {
-  std::vector<std::string> args;
-  std::string current;
-  bool inArgument = false;
-  bool quoted = false;
-  for (char c : text) {
-    if (c == '"') {
-      quoted = !quoted;
-      inArgument = true;
-    } else if (c == ' ' && !quoted) {
-      if (inArgument) args.push_back(current);
-      current.clear();
-      inArgument = false;
-    } else {
-      current += c;
-      inArgument = true;
-    }
-  }
-  if (inArgument) args.push_back(current);
-  return args;
-}
-
 TRuleCommand SplitRuleCommand(const std::string& exe) {
   TRuleCommand cmd;
-  std::string upper = exe;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-  const size_t pos = upper.find(".EXE");
-  if (pos != std::string::npos) {
-    cmd.Program = WithoutQuotes(exe.substr(0, pos + 4));
-    cmd.Arguments = SplitRuleArguments(Trim(pos + 5 < exe.size() ? exe.substr(pos + 5) : std::string()));
-    return cmd;
-  }
-  const std::string whole = WithoutQuotes(Trim(exe));
+  const TCommandLine line = SplitCommandLine(exe);
+  cmd.Program = line.Program;
   bool executable = false;
-  if (IsFile(whole, executable)) {
-    cmd.Program = whole;
-    cmd.OpenDocument = !executable;
+  if (IsFile(cmd.Program, executable) && !executable) {
+    cmd.OpenDocument = true;
     return cmd;
   }
-  std::vector<std::string> words = SplitRuleArguments(exe);
-  if (words.empty()) return cmd;
-  cmd.Program = words.front();
-  cmd.Arguments.assign(words.begin() + 1, words.end());
+  cmd.Arguments = SplitArguments(line.Parameters);
   return cmd;
 }
 

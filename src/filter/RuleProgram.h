@@ -16,16 +16,10 @@ struct TRuleCommand {
   bool OpenDocument = false;  // Program is a document to open with the desktop's handler
 };
 
-// Splits a parameter text: blanks separate arguments, a pair of double quotes groups
-// blanks (and may join with text around it: a"b c"d is one argument); the quotes
-// themselves are removed; "" gives an empty argument.
-std::vector<std::string> SplitRuleArguments(const std::string& text);
-
-// Splits an EXE text. With ".exe" (any case) the program runs up to and including
-// it (quotes removed) and the rest, one character skipped and trimmed, are the
-// parameters. Otherwise an existing file named by the whole text is run (when
-// executable) or opened as a document; else the first argument is the program and
-// the others its parameters.
+// Splits an EXE text with SplitCommandLine into the program and the parameter
+// text, and the parameter text with SplitArguments (blanks separate, double quotes
+// group). A program that is an existing file without execute permission is a
+// document: it is opened with the desktop's handler, without arguments.
 TRuleCommand SplitRuleCommand(const std::string& exe);
 
 // Replaces %ACCOUNT%, %ACCOUNTNUM%, %FROM%, %TO%, %SUBJECT%, %DATE%, %SIZE%,

@@ -1,0 +1,58 @@
+#include "filter/RuleMatch.h"
+
+#include <glib.h>
+
+#include <memory>
+
+#include "check/CurrentMessage.h"
+#include "check/TextUtils.h"
+#include "data/MailItem.h"
+
+namespace {
+// Unicode case folding of UTF-8 text; bytes that are not valid UTF-8 are first
+// replaced so that folding never fails.
+std::string CaseFold(const std::string& text) {
+  std::unique_ptr<gchar, decltype(&g_free)> valid(g_utf8_make_valid(text.data(), text.size()), g_free);
+  std::unique_ptr<gchar, decltype(&g_free)> folded(g_utf8_casefold(valid.get(), -1), g_free);
+  return folded ? std::string(folded.get()) : std::string();
+}
+
+bool ContainsFolded(const std::string& text, const std::string& ruleText) {
+  if (text.empty() || ruleText.empty()) return false;
+  return CaseFold(text).find(CaseFold(ruleText)) != std::string::npos;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+}  // namespace
+
+std::string RuleAreaText(const TCurrentMessage& message, RuleArea area) {
+  switch (area) {
+    case RuleArea::From: return message.SenderText();
+    case RuleArea::Subject: return message.Subject;
+    case RuleArea::To: return message.Header("To");
+    case RuleArea::CC: return message.CCText();
+    case RuleArea::FromName: return message.Sender.Name;
+    case RuleArea::FromAddress: return message.Sender.Address;
+    case RuleArea::Body: return JoinLines(message.BodyLines);
+    default: return JoinLines(message.HeaderLines);
+  }
+}
+
+bool RuleMatches(const std::string& text, RuleCompare compare, const std::string& ruleText) {
+  switch (compare) {
+    case RuleCompare::Contains: return ContainsFolded(text, ruleText);
+    case RuleCompare::Equals: return CaseFold(text) == CaseFold(ruleText);
+    case RuleCompare::Wildcard: return WildcardMatch(text, ruleText);
+    case RuleCompare::Empty: return text.empty();
+    case RuleCompare::NotContains: return !ContainsFolded(text, ruleText);
+    default: return false;
+  }
+}
+
+bool RuleApplies(const TRuleItem& rule, int account, const TMailItem& item) {
+  return rule.Enabled && (rule.Account == 0 || rule.Account == account) && (!rule.NewOnly || item.New);
+}

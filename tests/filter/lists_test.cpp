@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "FilterFixture.h"
+#include "filter/Lists.h"
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+TAddressList ListOf(std::initializer_list<const char*> entries) {
+  TAddressList l;
+  for (auto e : entries) l.Add(e);
+  return l;
+}
+}  // namespace
+
+TEST(InList, AnswersLikeWildcardMatchOverEveryEntry) {
+  struct Case {
+    std::vector<const char*> entries;
+    const char* address;
+    bool expected;
+  } cases[] = {
+      {{"example.org"}, "bob@example.org", false},          // only the domain part
+      {{"*@example.org"}, "bob@example.org", true},
+      {{"*@example.org"}, "bob@EXAMPLE.ORG", true},
+      {{"*@example.org"}, "bob@sub.example.org", false},
+      {{"*@example.org"}, "a@b@example.org", true},         // any "@" may start the domain
+      {{"*@"}, "bob@", true},
+      {{"Bob@Example.org"}, "bob@example.org", true},       // plain, other letter case
+      {{"b?b@example.org"}, "bib@example.org", true},
+      {{"*"}, "", true},
+      {{""}, "", true},                                     // a blank entry: only the empty address
+      {{""}, "bob@example.org", false},
+      {{"*@example.org"}, "", false},
+      {{"\xC3\xA9ve@example.org"}, "\xC3\x89VE@example.org", false},  // é and É: only a-z fold
+      {{"\xC3\xA9ve@example.org"}, "\xC3\xA9VE@EXAMPLE.ORG", true},
+      {{"*@ex*.org"}, "bob@exa.org", true},
+      {{"*@*"}, "bob@x", true},
+      {{"*bob@example.org"}, "bigbob@example.org", true},
+      {{"*@example.org"}, "*@EXAMPLE.ORG", true},
+      {{"x@y", "*@z.org", "q*"}, "quux@other", true},
+      {{"x@y", "*@z.org", "q*"}, "a@z.org", true},
+      {{"x@y", "*@z.org", "q*"}, "none@none", false},
+  };
+  for (const auto& c : cases) {
+    TAddressList list;
+    for (auto e : c.entries) list.Add(e);
+    EXPECT_EQ(InList(list, c.address), c.expected) << c.address;
+    EXPECT_EQ(list.MatchLinear(c.address), c.expected) << c.address;
+  }
+}
+
+TEST(InList, IndexedAndLinearAgreeOnRandomListsAndAddresses) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "abAB@.*?\xC3\xA9";
+  auto word = [&](int maxLen) {
+    std::string s;
+    const int n = rng() % (maxLen + 1);
+    for (int i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
+    return s;
+  };
+  for (int round = 0; round < 300; ++round) {
+    TAddressList list;
+    const int entries = rng() % 6;
+    for (int i = 0; i < entries; ++i) list.Add(rng() % 3 == 0 ? "*@" + word(4) : word(6));
+    for (int k = 0; k < 20; ++k) {
+      const std::string address = word(8);
+      ASSERT_EQ(list.Match(address), list.MatchLinear(address)) << "address " << address;
+    }
+  }
+}
+
+TEST(AddToList, SkipsAnEntryEqualIgnoringCaseWithoutWildcards) {
+  TAddressList list = ListOf({"*@example.org", "Bob@x.org"});
+  EXPECT_FALSE(AddToList(list, "bob@X.ORG"));
+  EXPECT_TRUE(AddToList(list, "carol@example.org"));  // a pattern is no equal entry
+  EXPECT_EQ(list.Entries(), (std::vector<std::string>{"*@example.org", "Bob@x.org", "carol@example.org"}));
+}
+
+TEST(AddressList, SortedStateKeepsOrderAndDropsCaseDuplicates) {
+  TAddressList list = ListOf({"zed@x", "Amy@x", "amy@X", "bob@x"});
+  EXPECT_EQ(list.Count(), 4);  // plain state keeps repeats
+  list.SetSorted();
+  EXPECT_EQ(list.Entries(), (std::vector<std::string>{"Amy@x", "bob@x", "zed@x"}));
+  EXPECT_FALSE(list.Add("BOB@x"));
+  EXPECT_TRUE(list.Add("carl@x"));
+  list.Assign({"yy@x", "AA@x", "aa@x"});  // the memo's lines after the sorted state began
+  EXPECT_EQ(list.Entries(), (std::vector<std::string>{"AA@x", "yy@x"}));
+  EXPECT_TRUE(InList(list, "aa@X"));
+}
+
+class ListFiles : public FilterFixture {};
+
+TEST_F(ListFiles, ReadLinesAsTheyAreAndWriteThemWithCrLf) {
+  WriteFile(AllowListFileName(Main), "a@x\r\n\r\nb@x\nc@x\rd@x");
+  LoadLists(Main);
+  EXPECT_EQ(Main.AllowList.Entries(), (std::vector<std::string>{"a@x", "", "b@x", "c@x", "d@x"}));
+  EXPECT_EQ(Main.BlockList.Count(), 0);  // missing file: empty list
+  EXPECT_TRUE(SaveLists(Main));
+  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "a@x\r\n\r\nb@x\r\nc@x\r\nd@x\r\n");
+  EXPECT_FALSE(std::filesystem::exists(BlockListFileName(Main)));
+  EXPECT_EQ(UI.ListsSavedCount, 1);
+}
+
+TEST_F(ListFiles, SavingAnEmptiedListDeletesItsFile) {
+  WriteFile(AllowListFileName(Main), "a@x\r\n");
+  LoadLists(Main);
+  Main.AllowList.Clear();
+  Main.ListsChanged = true;
+  SaveLists(Main);
+  EXPECT_FALSE(std::filesystem::exists(AllowListFileName(Main)));
+  EXPECT_FALSE(Main.ListsChanged);
+  LoadLists(Main);
+  EXPECT_EQ(Main.AllowList.Count(), 0);
+}
+
+TEST_F(ListFiles, RevertReloadsFromTheFiles) {
+  WriteFile(BlockListFileName(Main), "spam@x\r\n");
+  LoadLists(Main);
+  Main.BlockList.Add("typed@x");
+  Main.ListsChanged = true;
+  RevertLists(Main);
+  EXPECT_EQ(Main.BlockList.Entries(), (std::vector<std::string>{"spam@x"}));
+  EXPECT_FALSE(Main.ListsChanged);
+  EXPECT_EQ(UI.ReloadCount, 1);
+}
+
+TEST_F(ListFiles, AFileThatCannotBeWrittenThrowsAndKeepsTheOldOne) {
+  WriteFile(AllowListFileName(Main), "old@x\r\n");
+  LoadLists(Main);
+  Main.AllowList.Add("new@x");
+  std::filesystem::create_directory(AllowListFileName(Main) + ".tmp");  // blocks the temporary file
+  EXPECT_THROW(SaveLists(Main), std::runtime_error);
+  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "old@x\r\n");
+}
+
+TEST_F(ListFiles, WithoutAutoUpdateNothingIsPostedAndPendingIsEmptied) {
+  Main.Settings.AutoUpdate = false;
+  Main.Settings.SharedListHost = "http://127.0.0.1:9";  // would refuse if it were tried
+  AddBlockedAddress(Main, "spam@x");
+  EXPECT_EQ(Main.PendingBlocked.size(), 1u);
+  EXPECT_TRUE(SaveLists(Main));
+  EXPECT_TRUE(Main.PendingBlocked.empty());
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Loopback peers for tests, run as small Python scripts from tests/fixtures: an SMTP
+// sink (python3-aiosmtpd) that keeps every message it receives, and any other script
+// that prints its port. Each binds 127.0.0.1 on a free port and stops when the
+// object dies.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "TestPaths.h"
+
+namespace testsupport {
+
+// A fixture script started with arguments; its first output line is its port. The
+// script stops when its standard input closes (the destructor closes it, then waits).
+class PythonService {
+ public:
+  PythonService(const std::string& script, const std::vector<std::string>& args);
+  ~PythonService();
+  PythonService(const PythonService&) = delete;
+  PythonService& operator=(const PythonService&) = delete;
+  int Port() const { return FPort; }
+
+ private:
+  pid_t FPid = -1;
+  int FStdin = -1;
+  int FPort = 0;
+};
+
+// One message the sink received.
+struct SinkMessage {
+  std::string MailFrom;               // envelope sender
+  std::vector<std::string> RcptTo;    // envelope recipients
+  std::string AuthLogin;              // login of AUTH; empty without
+  std::string Data;                   // the message as sent (header and body)
+  // Value of the first header called name (case-insensitive), unfolded; "" if none.
+  std::string Header(const std::string& name) const;
+  // The body: everything after the first empty line.
+  std::string Body() const;
+};
+
+class SmtpSink {
+ public:
+  // With authUserPass "user:password" the sink accepts mail only after AUTH.
+  explicit SmtpSink(const std::string& authUserPass = "");
+  int Port() const { return FService.Port(); }
+  // Every message received so far, in order.
+  std::vector<SinkMessage> Messages() const;
+  // Waits up to timeoutMs for at least count messages; returns what is there.
+  std::vector<SinkMessage> WaitForMessages(size_t count, int timeoutMs = 5000) const;
+
+ private:
+  TempDir FDir;  // destroyed after the service has stopped
+  PythonService FService;
+};
+
+}  // namespace testsupport
