@@ -1,0 +1,82 @@
+#include "ui/FrameAutorespond.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/Language.h"
+#include "app/PopMain.h"
+#include "filter/AutorespondSettings.h"
+
+namespace {
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+
+constexpr int kMaxShortText = 255;
+constexpr int kMaxMessage = 4096;
+}  // namespace
+
+TframeAutorespond::TframeAutorespond(TPopMain& main, QWidget* parent) : QWidget(parent), FMain(main) {
+  setObjectName("panelAutorespond");
+  editSubject = new QLineEdit(this);
+  editSubject->setObjectName("editSubject");
+  editSubject->setMaxLength(kMaxShortText);
+  memoMessage = new QPlainTextEdit(this);
+  memoMessage->setObjectName("memoMessage");
+  editID = new QLineEdit(this);
+  editID->setObjectName("editID");
+  editID->setMaxLength(kMaxShortText);
+  btnSaveSettings = new QPushButton(Tr("Save Autorespond Settings"), this);
+  btnSaveSettings->setObjectName("btnSaveSettings");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(Tr("Subject:"), this));
+  layout->addWidget(editSubject);
+  layout->addWidget(new QLabel(Tr("Message:"), this));
+  layout->addWidget(memoMessage, 1);
+  layout->addWidget(new QLabel(Tr("ID number (or text) required for correct reply:"), this));
+  layout->addWidget(editID);
+  layout->addWidget(btnSaveSettings, 0, Qt::AlignRight);
+
+  connect(editSubject, &QLineEdit::textChanged, this, &TframeAutorespond::memoMessageChange);
+  connect(editID, &QLineEdit::textChanged, this, &TframeAutorespond::memoMessageChange);
+  connect(memoMessage, &QPlainTextEdit::textChanged, this, &TframeAutorespond::memoMessageChange);
+  connect(btnSaveSettings, &QPushButton::clicked, this, &TframeAutorespond::btnSaveSettingsClick);
+  LoadSettings();
+}
+
+void TframeAutorespond::LoadSettings() {
+  FLoading = true;
+  editSubject->setText(QString::fromStdString(FMain.Autorespond.Subject));
+  editID->setText(QString::fromStdString(FMain.Autorespond.IDText));
+  // The message keeps CR LF line ends; the memo shows plain line breaks.
+  memoMessage->setPlainText(QString::fromStdString(FMain.Autorespond.Message).replace("\r\n", "\n"));
+  FLoading = false;
+  btnSaveSettings->setEnabled(false);
+}
+
+void TframeAutorespond::memoMessageChange() {
+  if (FLoading) return;
+  QString message = memoMessage->toPlainText();
+  if (message.size() > kMaxMessage) {
+    FLoading = true;
+    message.truncate(kMaxMessage);
+    memoMessage->setPlainText(message);
+    FLoading = false;
+  }
+  // The next challenge uses the texts as they stand here, saved or not.
+  FMain.Autorespond.Subject = editSubject->text().toStdString();
+  FMain.Autorespond.IDText = editID->text().toStdString();
+  FMain.Autorespond.Message = QString(message).replace("\n", "\r\n").toStdString();
+  btnSaveSettings->setEnabled(true);
+}
+
+void TframeAutorespond::btnSaveSettingsClick() {
+  try {
+    FMain.Autorespond.SaveToFile(AutorespondFileName(FMain));
+    btnSaveSettings->setEnabled(false);
+  } catch (const std::exception&) {
+    // The file cannot be written: the button stays enabled so the user can try again.
+  }
+}

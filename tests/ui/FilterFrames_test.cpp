@@ -1,0 +1,105 @@
+// The lists page and the autoresponder panel, on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+
+#include "TestPaths.h"
+#include "app/PopMain.h"
+#include "filter/Lists.h"
+#include "ui/FrameAutorespond.h"
+#include "ui/FrameWhiteBlack.h"
+
+using testsupport::ReadFile;
+
+namespace {
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_ui";
+  static char* argv[] = {name, nullptr};
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app) app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Answers the next modal question with button.
+void AnswerNextQuestion(QMessageBox::StandardButton button) {
+  QTimer::singleShot(0, [button] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(button)->click();
+  });
+}
+
+class FilterFrames : public ::testing::Test {
+ protected:
+  FilterFrames() : Main(UI) {
+    App();
+    Main.FDataFolder = Dir.Path();
+    Main.FProgramFolder = Dir.Path();
+  }
+  testsupport::TempDir Dir;
+  TUserInterface UI;
+  TPopMain Main;
+};
+}  // namespace
+
+TEST_F(FilterFrames, ListsPageEditsSavesAndReverts) {
+  Main.AllowList.Add("a@x");
+  Main.AllowList.Add("");
+  TframeWhiteBlack frame(Main);
+  EXPECT_EQ(frame.memWhiteList->toPlainText(), "a@x\n\n");
+  EXPECT_FALSE(frame.btnSaveLists->isEnabled());
+  frame.memBlackList->setPlainText("spam@x\n*@bad.example");
+  EXPECT_TRUE(Main.ListsChanged);
+  EXPECT_TRUE(frame.btnSaveLists->isEnabled());
+  frame.btnSaveLists->click();
+  EXPECT_EQ(ReadFile(BlockListFileName(Main)), "spam@x\r\n*@bad.example\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "a@x\r\n\r\n");  // the blank entry survives the memo
+  EXPECT_FALSE(Main.ListsChanged);
+
+  frame.memBlackList->setPlainText("other@x");
+  frame.btnCancelLists->click();
+  EXPECT_EQ(frame.memBlackList->toPlainText(), "spam@x\n*@bad.example\n");
+  EXPECT_EQ(Main.BlockList.Count(), 2);
+  EXPECT_FALSE(frame.btnCancelLists->isEnabled());
+}
+
+TEST_F(FilterFrames, LeavingWithChangesAsksAndSortedListsDropCaseRepeats) {
+  Main.AllowList.Add("Bob@x");
+  Main.AllowList.SetSorted();
+  TframeWhiteBlack frame(Main);
+  frame.memWhiteList->setPlainText("Bob@x\nbob@X\namy@x\n");
+  AnswerNextQuestion(QMessageBox::Yes);
+  frame.LeavePage();
+  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "amy@x\r\nBob@x\r\n");
+  EXPECT_EQ(frame.memWhiteList->toPlainText(), "amy@x\nBob@x\n");
+
+  frame.memWhiteList->setPlainText("gone@x");
+  AnswerNextQuestion(QMessageBox::No);
+  frame.LeavePage();
+  EXPECT_EQ(Main.AllowList.Entries(), (std::vector<std::string>{"amy@x", "Bob@x"}));
+}
+
+TEST_F(FilterFrames, AutorespondEditsApplyAtOnceAndSaveWritesTheFile) {
+  TframeAutorespond panel(Main);
+  EXPECT_EQ(panel.editID->text(), "0123456789");
+  EXPECT_FALSE(panel.btnSaveSettings->isEnabled());
+  panel.editID->setText("XYZ");
+  panel.memoMessage->setPlainText("line one\nline two\n");
+  EXPECT_EQ(Main.Autorespond.IDText, "XYZ");
+  EXPECT_EQ(Main.Autorespond.Message, "line one\r\nline two\r\n");
+  EXPECT_TRUE(panel.btnSaveSettings->isEnabled());
+  panel.btnSaveSettings->click();
+  EXPECT_FALSE(panel.btnSaveSettings->isEnabled());
+  TAutorespondSettings back;
+  ASSERT_TRUE(back.LoadFromFile(AutorespondFileName(Main)));
+  EXPECT_EQ(back.IDText, "XYZ");
+  EXPECT_EQ(back.Message, "line one\r\nline two\r\n");
+  panel.memoMessage->setPlainText(QString(5000, 'm'));
+  EXPECT_EQ(Main.Autorespond.Message.size(), 4096u);
+}
