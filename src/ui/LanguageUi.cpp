@@ -88,7 +88,7 @@ int Active() {
 void ApplyToLanguageList(bool to) {
   TSettings* s = Language().Settings;
   if (!s) return;
-  for (size_t i = 1; i < s->Languages.size(); ++i) {
+  for (size_t i = 0; i < s->Languages.size(); ++i) {
     std::string r = to ? Translate(s->Languages[i]) : Untranslate(s->Languages[i]);
     if (!r.empty()) s->Languages[i] = r;
   }

@@ -4,6 +4,7 @@
 
 #include "TestPaths.h"
 #include "app/Language.h"
+#include "data/FileLayer.h"
 #include "data/Settings.h"
 
 using testsupport::WriteFile;
@@ -102,4 +103,18 @@ TEST(Language, MissingFileKeepsThePreviousTable) {
   LoadLanguageFile();
   EXPECT_EQ(Language().AppliedLanguage, f.Settings.ActiveLanguage);
   EXPECT_EQ(Translate("Preview"), "Vorschau");
+}
+TEST(Language, ShippedGermanFileCoversTheTemplate) {
+  std::string folder = testsupport::SourceDir() + "/languages/";
+  std::string blank, german;
+  ASSERT_TRUE(ReadWholeFile(folder + "blank.bwlang", blank));
+  ASSERT_TRUE(ReadWholeFile(folder + "Deutsch.bwlang", german));
+  TLanguage table;
+  table.SetTable(ParseLanguageFile(german));
+  std::vector<std::string> missing;
+  for (const TLanguageEntry& e : ParseLanguageFile(blank)) {
+    const TLanguageEntry* t = table.FindEnglish(e.English);
+    if (!t || t->Translation.empty()) missing.push_back(e.English);
+  }
+  EXPECT_TRUE(missing.empty()) << missing.size() << " texts without translation, first: " << missing.front();
 }

@@ -196,3 +196,28 @@ TEST(LanguageUi, ModelessDialogReleasesItselfWhenClosed) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(destroyed);
 }
+
+TEST(LanguageUi, ShippedGermanFileTranslatesWindowsAndDialogs) {
+  EnsureApp();
+  TSettings settings;
+  Language() = TLanguage();
+  Language().Settings = &settings;
+  Language().Folder = testsupport::SourceDir() + "/languages/";
+  ScanLanguages();
+  ASSERT_EQ(settings.Languages, (std::vector<std::string>{"English", "Deutsch"}));  // blank is a template
+  settings.ActiveLanguage = 1;
+  QWidget w;
+  auto* preview = new QPushButton("&Preview", &w);
+  auto* checkAll = new QPushButton("Check &All", &w);
+  TranslateForm(&w, true);
+  EXPECT_EQ(preview->text(), "&Vorschau");
+  EXPECT_EQ(checkAll->text(), "&Alle pr\u00fcfen");
+  EXPECT_EQ(settings.Languages[0], "Englisch");
+  QMessageBox* box = BuildMessageDlg("?", TMsgDlgType::Error, mbYes | mbNo);
+  EXPECT_EQ(box->windowTitle(), "Fehler");
+  QStringList captions;
+  for (QAbstractButton* b : box->buttons()) captions << b->text();
+  EXPECT_TRUE(captions.contains("&Ja") && captions.contains("&Nein")) << captions.join(",").toStdString();
+  delete box;
+  Language() = TLanguage();
+}
