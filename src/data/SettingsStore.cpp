@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/Language.h"
+#include "app/Folders.h"
 #include "app/PopMain.h"
 #include "data/AccountStore.h"
 #include "data/FileLayer.h"
@@ -105,7 +106,7 @@ void ReadPluginSettings(TPopMain& main, const TIniFile& ini) {
   (void)main;
 }
 
-void WritePluginSettings(const TPopMain& main, TIniFile& ini) {
+[[maybe_unused]] void WritePluginSettings(const TPopMain& main, TIniFile& ini) {
   ini.WriteInteger(kPlugins, "Count", static_cast<int32_t>(main.PluginList.size()));
   for (size_t n = 1; n <= main.PluginList.size(); ++n) {
     const TPlugin& p = *main.PluginList[n - 1];
@@ -167,7 +168,10 @@ void WriteOptions(TIniFile& ini, const TSettings& s) {
 
 void LoadOptions(TPopMain& main) {
   TIniFile ini(SettingsFileName(main));
-  ReadOptions(ini, main.Settings, main.FProgramFolder);
+  // Shipped files (the default sound, the languages) lie beside the executable.
+  const std::string& install = main.FInstallFolder.empty() ? main.FProgramFolder : main.FInstallFolder;
+  if (!main.FInstallFolder.empty()) Language().Folder = LanguagesFolder(main.FInstallFolder);
+  ReadOptions(ini, main.Settings, install);
   if (ini.ReadInteger(kLanguages, "Count", 0) == 0) ScanLanguages();
   ReadPluginSettings(main, ini);
   main.NumAccounts = std::max(0, ini.ReadInteger(kOptions, "NumAccounts", 0));
@@ -178,7 +182,9 @@ void LoadOptions(TPopMain& main) {
 bool SaveOptions(TPopMain& main) {
   TIniFile ini(SettingsFileName(main));
   WriteOptions(ini, main.Settings);
-  WritePluginSettings(main, ini);
+  // Wire together with LoadPluginEntries above: until the loader fills PluginList from
+  // the section, writing it would erase the user's plug-in entries.
+  // WritePluginSettings(main, ini);
   if (!WriteOrShow(main, ini)) return false;
   main.UI.ApplyOptions(true);
   return true;

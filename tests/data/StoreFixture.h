@@ -57,6 +57,7 @@ struct TStoreFixture {
   TStoreFixture() {
     Main.FDataFolder = Dir.Path();
     Main.FProgramFolder = Dir.Path();
+    Main.FInstallFolder = Dir.Path();
     Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
     Main.FRulesFileName = Dir.File("Rules.ini");
   }

@@ -19,7 +19,9 @@ TEST(PasswordScramble, RoundTripsAnyBytes) {
     ASSERT_GE(stored.size(), 2u);
     EXPECT_EQ(stored.front(), '<');
     EXPECT_EQ(stored.back(), '>');
-    if (p.size() >= 4) EXPECT_EQ(stored.find(p), std::string::npos);
+    if (p.size() >= 4) {
+      EXPECT_EQ(stored.find(p), std::string::npos);
+    }
     EXPECT_EQ(UnscramblePassword(stored), p) << p.size();
   }
   EXPECT_EQ(ScramblePassword(""), "<>");
@@ -170,11 +172,10 @@ TEST(AccountStore, ViewedIdsOnlyWithRememberViewed) {
   EXPECT_EQ(ReadFile(f.Dir.File("Account_1.ids")), "1234<a@b>\r\n5678<c@d>\r\n");
   EXPECT_EQ(ReadFile(f.Dir.File("Account_2.ids")), "old\r\n");  // empty list: file untouched
 
-  for (const char* text : {"a\r\nb\r\n", "a\nb", "a\rb\r", "\xEF\xBB\xBF"}) {
+  for (const char* text : {"a\r\nb\r\n", "a\nb", "a\rb\r"}) {
     WriteFile(ViewedIdsFileName(f.Main, 1), text);
     LoadViewedIds(f.Main, 1);
-    if (std::string(text).size() > 3)
-      EXPECT_EQ(*f.Main.Account(1).ViewedIds, (TViewedIds{"a", "b"})) << text;
+    EXPECT_EQ(*f.Main.Account(1).ViewedIds, (TViewedIds{"a", "b"})) << text;
   }
   f.Main.Settings.RememberViewed = false;
   *f.Main.Account(2).ViewedIds = {"keep"};
