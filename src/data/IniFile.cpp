@@ -2,11 +2,17 @@
 
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 
 #include "data/FileLayer.h"
 
 namespace {
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerText(std::string s) {
+  for (char& c : s) c = Lower(c);
+  return s;
+}
 
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t");
@@ -49,6 +55,7 @@ bool TIniFile::Load() {
 void TIniFile::SetText(const std::string& text) {
   FSections.clear();
   TSection* current = nullptr;
+  std::unordered_map<std::string, int> seenKeys;  // lower-case "section\nkey"
   size_t pos = 0;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;  // UTF-8 byte-order mark
   while (pos < text.size()) {
@@ -78,10 +85,9 @@ void TIniFile::SetText(const std::string& text) {
     if (eq == std::string::npos) continue;
     std::string key = Trim(line.substr(0, eq));
     if (key.empty()) continue;
-    bool seen = false;
-    for (const TLine& l : current->Lines)
-      if (!l.Key.empty() && SameText(l.Key, key)) seen = true;
-    if (!seen) current->Lines.push_back(TLine{key, line.substr(eq + 1)});
+    // A repeated key keeps its first value.
+    std::string id = (current->Headless ? "\x01" : LowerText(current->Name)) + '\n' + LowerText(key);
+    if (seenKeys[id]++ == 0) current->Lines.push_back(TLine{key, line.substr(eq + 1)});
   }
 }
 

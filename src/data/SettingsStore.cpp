@@ -59,8 +59,7 @@ const TOptionKey kHotKeyKeys[] = {
 
 template <size_t N>
 void ReadKeys(const TIniFile& ini, const char* section, const TOptionKey (&keys)[N], TSettings& s) {
-  const TSettings defaults;
-  TSettings& d = const_cast<TSettings&>(defaults);
+  TSettings d;  // the defaults
   for (const TOptionKey& k : keys) {
     void* f = k.Field(s);
     void* def = k.Field(d);
