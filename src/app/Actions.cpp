@@ -3,8 +3,11 @@
 #include <cctype>
 
 #include "app/CommandLine.h"
+#include "app/MailClient.h"
 #include "app/PendingOperations.h"
+#include "app/ViewedCommands.h"
 #include "app/PopMain.h"
+#include "server/SpamCommands.h"
 
 namespace {
 struct TActionInfo {
@@ -78,7 +81,9 @@ void ExecuteAction(TPopMain& main, int code) {
     case acNew: actNewMailExecute(main); break;
     case acSound: main.SetSuspendSound(!main.SoundSuspended); break;
     case acDelSpam:
-      for (int n = 1; n <= main.Accounts.Count(); ++n) DeleteSpam(main, n, false);
+      // A failed deletion ends the pass over the accounts.
+      for (int n = 1; n <= main.Accounts.Count(); ++n)
+        if (!DeleteSpam(main, n, false)) break;
       break;
     case acMarkViewed: actMarkViewedExecute(main); break;
     case acCheckFirst:

@@ -16,12 +16,3 @@ void CheckAllAccounts(TPopMain& main);
 void AutoCheckCommand(TPopMain& main);
 // Account check; the result is the message count, 0 when nothing was checked, -1 on failure.
 int CheckAccount(TPopMain& main, int accountNum, bool announce);
-// Deletes the account's spam-marked messages on the server; ask: confirm first.
-void DeleteSpam(TPopMain& main, int accountNum, bool ask);
-// Tray: "Shortcut to &E-Mail Client", "New", the "Mail Info" notification.
-void actStartProgramExecute(TPopMain& main);
-void actNewMailExecute(TPopMain& main);
-void ShowMailInfo(TPopMain& main, bool onlyWithMail);
-// Message list: "Mark as &Viewed"; marking one account (-1: the selected tab's) viewed.
-void actMarkViewedExecute(TPopMain& main);
-void MarkAccountViewed(TPopMain& main, int accountNum);

@@ -4,6 +4,9 @@
 // by itself; the others are deleted by the developer who defines them.
 #include "app/PendingOperations.h"
 #include "app/PopMain.h"
+#include "check/AccountCheck.h"
+#include "check/CheckScheduler.h"
+#include "server/DeleteMessages.h"
 #include "data/AccountStore.h"
 #include "data/RuleStore.h"
 #include "data/SettingsStore.h"
@@ -17,28 +20,28 @@ bool SaveWindowState(TPopMain&) { return true; }
 void LoadAccount(TPopMain&, int) {}
 void LoadJunkList(TPopMain&, int) {}
 bool SaveViewedIds(TPopMain&) { return true; }
+bool SaveAccount(TPopMain&, int) { return true; }
+void SaveJunkList(TPopMain&, int) {}
 #endif
 #if !__has_include("data/RuleStore.cpp")
 void LoadRules(TPopMain&) {}
+bool SaveRules(TPopMain&) { return true; }
 #endif
 #if !__has_include("check/CheckScheduler.cpp")
 void StartupChecks(TPopMain&) {}
 void CheckAllAccounts(TPopMain&) {}
 void AutoCheckCommand(TPopMain& main) { main.SetAutoCheck(!main.AutoCheckEnabled); }
+void SetupAccountTimers(TPopMain&) {}
 #endif
 #if !__has_include("check/AccountCheck.cpp")
 int CheckAccount(TPopMain&, int, bool) { return 0; }
+void ReportAccountError(TPopMain&, int, const std::string&, bool, const std::string&) {}
+#endif
+#if !__has_include("server/DeleteMessages.cpp")
+bool DeleteOneMessage(TPopMain&, int, int, const std::string&) { return false; }
+void DeleteMessages(TPopMain&, int, const std::vector<int>&) {}
 #endif
 
 // Hot keys
 void RegisterHotKeys(TPopMain&) {}
 void UnregisterHotKeys(TPopMain&) {}
-// Spam deletion
-void DeleteSpam(TPopMain&, int, bool) {}
-// Tray and notifications
-void actStartProgramExecute(TPopMain&) {}
-void actNewMailExecute(TPopMain&) {}
-void ShowMailInfo(TPopMain&, bool) {}
-// Message list
-void actMarkViewedExecute(TPopMain&) {}
-void MarkAccountViewed(TPopMain&, int) {}

@@ -34,9 +34,6 @@ class TUserInterface {
   // A plain, untranslated yes/no question; true for Yes.
   virtual bool AskYesNo(const std::string& caption, const std::string& text) { return false; }
 
-  // ProtocolList was rebuilt: the account page's protocol list shows its names.
-  virtual void ProtocolListChanged() {}
-
   // Account n (from 1) is shown as checking or in its normal state.
   virtual void UpdateAccountTab(int account, bool checking) {}
   // Rebuild the message list for account n if it is the shown one.
@@ -79,6 +76,17 @@ class TUserInterface {
   virtual void ListsSaved() {}
   // The lists changed outside the lists page: if the page is shown, it shows them again.
   virtual void ReloadListsPage() {}
+
+  // ---- message list, tray and mail client (ui/MessageListPage, ui/TrayManager) ----
+  // Account n's tab while a deletion runs on its server: normal caption and icon,
+  // the tray shows the busy picture alone.
+  virtual void ShowDeletingTab(int account) {}
+  // The tray shows the "no mail" picture alone, without cycling.
+  virtual void ResetTrayIcon() {}
+  // Closes the information pop-up when it is open.
+  virtual void CloseMailInfo() {}
+  // Whether the messages page is the main window's active page.
+  virtual bool MessagesPageActive() const { return true; }
 
   // Main window visibility (driven by action codes and the second start).
   virtual void ShowMainWindow() {}

@@ -88,7 +88,28 @@ bool IsDateSeparator(char c) { return c == '/' || c == '.' || c == '-'; }
 
 }  // namespace
 
+namespace {
+// The locale's own date forms, as the program writes dates with strftime.
+bool ParseLocaleDate(const std::string& text, double& oleDate) {
+  static const char* const formats[] = {"%x %H:%M:%S", "%x %H:%M", "%x"};
+  for (const char* format : formats) {
+    std::tm tm{};
+    const char* end = strptime(text.c_str(), format, &tm);
+    if (!end) continue;
+    while (*end == ' ') ++end;
+    if (*end) continue;
+    const int year = tm.tm_year + 1900, month = tm.tm_mon + 1;
+    if (month < 1 || month > 12 || tm.tm_mday < 1 || tm.tm_mday > DaysInMonth(year, month)) continue;
+    oleDate = static_cast<double>(DaysFromCivil(year, month, tm.tm_mday)) +
+              (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0;
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
 bool ParseDateText(const std::string& text, double& oleDate) {
+  if (ParseLocaleDate(text, oleDate)) return true;
   size_t pos = 0;
   while (pos < text.size() && text[pos] == ' ') ++pos;
   int a = 0, b = 0, c = 0;

@@ -24,9 +24,9 @@ int CompareDigitKeys(const std::string& a, const std::string& b);
 // Case-insensitive comparison with ASCII letters folded, other bytes by code.
 int CompareTextNoCase(const std::string& a, const std::string& b);
 
-// Reads a date text as the list shows it (the day-first short date of the
-// program, optionally followed by a time "HH:mm" or "HH:mm:ss"; ISO dates are
-// read too) into an OLE date (days since 1899-12-30). False when unreadable.
+// Reads a date text as the list shows it (the locale's short date, optionally
+// followed by a time "HH:mm" or "HH:mm:ss"; ISO and day-first dates are read
+// too) into an OLE date (days since 1899-12-30). False when unreadable.
 bool ParseDateText(const std::string& text, double& oleDate);
 
 // The current local moment as an OLE date.

@@ -8,6 +8,7 @@
 
 #include "check/MailCounts.h"
 #include "check/MessageOrder.h"
+#include "filter/LocalTimeText.h"
 
 int GetMessageIcon(const TMailItem& m) {
   int icon = m.Priority <= 4 ? static_cast<int>(m.Priority) : static_cast<int>(iconPriorityNormal);
@@ -34,23 +35,6 @@ const std::string& TMessageRow::Column(int index) const {
   }
 }
 
-std::string FormatShortDate(double oleDate) {
-  if (!std::isfinite(oleDate) || std::fabs(oleDate) > 3e6) oleDate = 0;
-  // Civil date from days since 1970-01-01 (OLE day 25569).
-  long z = static_cast<long>(std::floor(oleDate)) - 25569 + 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const long y = static_cast<long>(yoe) + era * 400 + (m <= 2);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02u/%02u/%04ld", d, m, y);
-  return buf;
-}
-
 TMessageRow MessageRowOf(const TMailItem& m, const std::string& kbText) {
   TMessageRow row;
   row.Caption = m.From;
@@ -69,7 +53,7 @@ TMessageRow JunkRowOf(const TJunkEntry& e, int number, const std::string& kbText
   row.Caption = e.Sender;
   row.To = e.Recipients;
   row.Subject = e.Subject;
-  row.Date = FormatShortDate(e.Date);
+  row.Date = ShortDateText(e.Date);
   row.Size = std::to_string(e.SizeKB) + " " + kbText;
   row.Number = number;
   row.FileName = e.FileName;
@@ -121,7 +105,7 @@ std::string Folded(const std::string& s) {
 }
 }  // namespace
 
-void SortRows(std::vector<TMessageRow>& rows, int sortColumn, int direction) {
+std::vector<size_t> SortedOrder(const std::vector<TMessageRow>& rows, int sortColumn, int direction) {
   // Any column number CompareRows does not name compares the To texts.
   if (sortColumn != SortNone && sortColumn != SortMessageStatus && (sortColumn < 0 || sortColumn > 4)) sortColumn = 1;
   const size_t n = rows.size();
@@ -162,8 +146,13 @@ void SortRows(std::vector<TMessageRow>& rows, int sortColumn, int direction) {
       break;
     }
   }
+  return order;
+}
+
+void SortRows(std::vector<TMessageRow>& rows, int sortColumn, int direction) {
+  const std::vector<size_t> order = SortedOrder(rows, sortColumn, direction);
   std::vector<TMessageRow> sorted;
-  sorted.reserve(n);
+  sorted.reserve(rows.size());
   for (size_t i : order) sorted.push_back(std::move(rows[i]));
   rows = std::move(sorted);
 }

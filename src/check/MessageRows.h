@@ -53,9 +53,6 @@ struct TMessageRow {
   const std::string& Column(int index) const;
 };
 
-// The short date the list shows for junk rows: "dd/MM/yyyy".
-std::string FormatShortDate(double oleDate);
-
 TMessageRow MessageRowOf(const TMailItem& message, const std::string& kbText);
 TMessageRow JunkRowOf(const TJunkEntry& entry, int number, const std::string& kbText);
 
@@ -68,7 +65,10 @@ std::vector<TMessageRow> BuildAccountRows(const TAccountItem& account, bool hide
 // multiplied by direction (+1 or -1). Unreadable dates count as now.
 int CompareRows(const TMessageRow& a, const TMessageRow& b, int sortColumn, int direction, double now);
 
-// Stable sort of rows by CompareRows, with the keys computed once per row.
+// The positions of rows in their stable CompareRows order (keys computed once
+// per row): element i is the old position of the row that goes to place i.
+std::vector<size_t> SortedOrder(const std::vector<TMessageRow>& rows, int sortColumn, int direction);
+// Stable sort of rows by CompareRows.
 void SortRows(std::vector<TMessageRow>& rows, int sortColumn, int direction);
 
 // Caption and pop icon of an account's message tab. mode 1 is checking.

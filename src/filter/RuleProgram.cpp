@@ -106,7 +106,7 @@ void RunRuleProgram(TPopMain& main, const TRuleItem& rule, int account, int msgN
   if (!item) return;
   const TRuleCommand cmd = SplitRuleCommand(rule.EXE);
   if (cmd.OpenDocument) {
-    main.UI.OpenDocument(cmd.Program);
+    StartProgram("xdg-open", {cmd.Program});
     return;
   }
   std::vector<std::string> args;

@@ -157,10 +157,7 @@ void Dovecot::WriteConfig() {
     // Without root every service runs as the calling user.
     passwd* pw = ::getpwuid(::geteuid());
     std::string me = pw ? pw->pw_name : "nobody";
-    group* gr = ::getgrgid(::getegid());
-    std::string myGroup = gr ? gr->gr_name : me;
-    runAs = "default_login_user = " + me + "\ndefault_internal_user = " + me +
-            "\ndefault_internal_group = " + myGroup + "\n";
+    runAs = "default_login_user = " + me + "\ndefault_internal_user = " + me + "\n";
   }
   std::string conf =
       "base_dir = " + d + "run\n"

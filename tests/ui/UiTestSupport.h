@@ -1,0 +1,124 @@
+#pragma once
+// Shared pieces of the message-list and tray tests: a Qt application on the
+// offscreen platform, a user interface that records what the core shows and
+// answers its questions, and builders for accounts, messages and junk entries.
+#include <QApplication>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/PopMain.h"
+#include "app/UserInterface.h"
+
+namespace uitest {
+
+// The one QApplication of the test program (offscreen unless a platform is set).
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_ui";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+class TTestUI : public TUserInterface {
+ public:
+  std::vector<std::string> Calls;
+  std::deque<int> DialogAnswers;   // answers of ShowMessageDlg, mrNone when empty
+  std::deque<bool> YesNoAnswers;   // answers of AskYesNo, false when empty
+  std::vector<std::string> Dialogs;
+  std::vector<std::string> Balloons;
+  bool Visible = true;
+  int SelectedTab = 0;
+
+  int ShowMessageDlg(const std::string& text, TMsgDlgType, int) override {
+    Dialogs.push_back(text);
+    if (DialogAnswers.empty()) return mrNone;
+    const int a = DialogAnswers.front();
+    DialogAnswers.pop_front();
+    return a;
+  }
+  bool AskYesNo(const std::string& caption, const std::string& text) override {
+    Dialogs.push_back(caption + ": " + text);
+    if (YesNoAnswers.empty()) return false;
+    const bool a = YesNoAnswers.front();
+    YesNoAnswers.pop_front();
+    return a;
+  }
+  void ShowBalloon(const std::string& title, const std::string& text, TBalloonKind, int) override {
+    Balloons.push_back(title + ": " + text);
+  }
+  void UpdateAccountTab(int account, bool checking) override {
+    Calls.push_back("UpdateAccountTab " + std::to_string(account) + (checking ? " checking" : ""));
+  }
+  void ShowAccountMessages(int account) override { Calls.push_back("ShowAccountMessages " + std::to_string(account)); }
+  void ShowDeletingTab(int account) override { Calls.push_back("ShowDeletingTab " + std::to_string(account)); }
+  void ClearMessageList() override { Calls.push_back("ClearMessageList"); }
+  void UpdateTrayIcon() override { Calls.push_back("UpdateTrayIcon"); }
+  void ShowRules(bool) override { Calls.push_back("ShowRules"); }
+  void ReloadListsPage() override { Calls.push_back("ReloadListsPage"); }
+  void PlaySoundFile(const std::string& path) override { Calls.push_back("PlaySoundFile " + path); }
+  void ShowMessagesPage() override { Calls.push_back("ShowMessagesPage"); }
+  bool MainWindowVisible() const override { return Visible; }
+  int SelectedAccountTab() const override { return SelectedTab; }
+  int SelectedAccount() const override { return SelectedTab + 1; }
+};
+
+// Appends an account with an empty message collection and returns it.
+inline TAccountItem& AddAccount(TPopMain& main, const std::string& name, bool enabled = true) {
+  TAccountItem& a = main.Accounts.Add();
+  a.Name = name;
+  a.Enabled = enabled;
+  a.Mail = std::make_shared<TMailItems>();
+  a.ViewedIds = std::make_shared<TViewedIds>();
+  main.NumAccounts = main.Accounts.Count();
+  return a;
+}
+
+struct TMsg {
+  int Num;
+  std::string From, Subject;
+  int Size = 1;
+  bool Viewed = false, New = false, Spam = false, Important = false, Protected = false, Ignored = false,
+       Attachment = false, Allowed = false;
+  std::string Address = "";
+  std::string Date = "";
+};
+
+inline TMailItem& AddMessage(TAccountItem& a, const TMsg& m) {
+  TMailItem& item = a.Mail->Add();
+  item.MsgNum = m.Num;
+  item.From = m.From;
+  item.FromAddress = m.Address.empty() ? m.From + "@example.org" : m.Address;
+  item.To = "me@example.org";
+  item.Subject = m.Subject;
+  item.Date = m.Date;
+  item.Size = m.Size;
+  item.Priority = 2;
+  item.Viewed = m.Viewed;
+  item.New = m.New;
+  item.Spam = m.Spam;
+  item.Important = m.Important;
+  item.Protected = m.Protected;
+  item.Ignored = m.Ignored;
+  item.Attachment = m.Attachment;
+  item.Allowed = m.Allowed;
+  item.MsgKey = "key" + std::to_string(m.Num) + m.Subject;
+  item.UID = "uid" + std::to_string(m.Num);
+  return item;
+}
+
+inline void AddJunk(TAccountItem& a, const std::string& sender, const std::string& subject, int sizeKB,
+                    const std::string& fileName) {
+  TJunkEntry e;
+  e.Sender = sender;
+  e.Subject = subject;
+  e.Recipients = "me@example.org";
+  e.FileName = fileName;
+  e.Date = 46000;
+  e.SizeKB = static_cast<uint16_t>(sizeKB);
+  a.JunkList.push_front(e);
+}
+
+}  // namespace uitest
