@@ -316,21 +316,24 @@ QIcon PopIcon(int number) {
 }
 
 QImage DrawCountIcon(int count, TColorValue colour, int scale) {
-  const QRgb lime = qRgb(0, 255, 0);
+  // Composed on a clear canvas so the mail picture's soft edges stay clean; pure
+  // lime is then keyed out, as lime is the transparent colour of every frame.
   QImage image(16 * scale, 16 * scale, QImage::Format_ARGB32);
-  image.fill(lime);
+  image.fill(Qt::transparent);
   {
     QPainter p(&image);
     p.drawImage(0, 0, DrawPopImage(popMail, scale));
     p.scale(scale, scale);
-    // Shapes without smoothing: a blended edge against the lime ground would
-    // leave a green fringe once lime turns transparent.
     const QColor c(RedOf(colour), GreenOf(colour), BlueOf(colour));
-    p.setPen(QPen(c, 1.0));
+    p.setPen(Qt::NoPen);
     p.setBrush(c);
     const QRectF box(3, 1, 12, 11);  // left 3, top 1, right 15, bottom 12 (exclusive)
-    if (count < 10) p.drawEllipse(box.adjusted(0, 0, -1, -1));
-    else p.drawRect(box.adjusted(0, 0, -1, -1));
+    if (count < 10) {
+      p.setRenderHint(QPainter::Antialiasing);
+      p.drawEllipse(box);
+    } else {
+      p.drawRect(box);
+    }
     QFont font("Arial");
     font.setBold(true);
     font.setPixelSize(count < 100 ? 9 : 8);
@@ -343,7 +346,7 @@ QImage DrawCountIcon(int count, TColorValue colour, int scale) {
     const double left = 9 - std::floor(width / 2);
     p.drawText(QRectF(left, 1, width + 1, 11), Qt::AlignLeft | Qt::AlignVCenter, text);
   }
-  // Lime is the transparent colour of every composed frame.
+  const QRgb lime = qRgb(0, 255, 0);
   for (int y = 0; y < image.height(); ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x)

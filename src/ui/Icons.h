@@ -18,7 +18,7 @@ QIcon PopIcon(int number);
 
 // A tray frame with the count drawn on the account colour: pop icon 1, then an
 // ellipse (count below 10) or a rectangle in the box 3,1 - 15,12, the count in
-// white or black by IsDarkColor; composed on lime, lime pixels transparent.
+// white or black by IsDarkColor; pure lime pixels are transparent.
 QImage DrawCountIcon(int count, TColorValue colour, int scale = 1);
 
 // A checking frame: pop icon 0 with pop icon 6, 7 or 8 tinted in the account colour.

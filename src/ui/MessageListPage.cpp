@@ -220,8 +220,9 @@ void TMessageListPage::CreateWidgets() {
     StatusPanels[i]->setTextFormat(Qt::PlainText);
   }
   StatusPanels[0]->setMinimumWidth(40);
-  StatusPanels[1]->setFixedWidth(110);
-  StatusPanels[2]->setFixedWidth(50);
+  // 110 and 50 pixels at the least; wider when the font needs it.
+  StatusPanels[1]->setMinimumWidth(110);
+  StatusPanels[2]->setMinimumWidth(50);
   StatusPanels[1]->setAlignment(Qt::AlignCenter);
   StatusPanels[2]->setAlignment(Qt::AlignCenter);
   StatusBar->addWidget(StatusPanels[0], 1);

@@ -135,7 +135,7 @@ TEST(TrayPictures, CountFrameShapeColourAndDigits) {
   const QImage twelve = Icons::DrawCountIcon(12, 0x800000);
   EXPECT_NE(five.pixelColor(3, 1), ColorOf(0x800000));
   EXPECT_EQ(twelve.pixelColor(3, 1), ColorOf(0x800000));
-  EXPECT_EQ(five.pixelColor(9, 1), ColorOf(0x800000));  // top of the ellipse
+  EXPECT_EQ(five.pixelColor(9, 2), ColorOf(0x800000));  // near the top of the ellipse
   // Navy takes white digits, yellow black ones.
   EXPECT_GT(CountPixels(five, Qt::white), 3);
   EXPECT_EQ(CountPixels(five, Qt::black), 0);

@@ -1,0 +1,102 @@
+// Renders the message list page filled like a real mailbox and saves the
+// picture as build/artifacts/message_list.png, so a person can look at it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPixmap>
+#include <QTabBar>
+#include <QTreeView>
+
+#include "check/TrayState.h"
+#include "ui/Icons.h"
+#include "ui/MessageListModel.h"
+#include "ui/MessageListPage.h"
+#include "TestPaths.h"
+#include "UiTestSupport.h"
+
+using namespace uitest;
+
+namespace {
+void FillDemo(TPopMain& main) {
+  TAccountItem& home = AddAccount(main, "Home");
+  home.Color = "clNavy";
+  home.Status = "Checked: 16/12/2026 09:12";
+  AddMessage(home, {.Num = 1, .From = "Anna Berg", .Subject = "Dinner on Friday?", .Size = 3, .New = true,
+                    .Date = "16/12/2026 08:41"});
+  AddMessage(home, {.Num = 2, .From = "Hardware Store", .Subject = "Your order has shipped", .Size = 14,
+                    .Attachment = true, .Date = "16/12/2026 07:02"});
+  AddMessage(home, {.Num = 3, .From = "Tom Ellis", .Subject = "Re: Holiday photos", .Size = 2480, .Viewed = true,
+                    .Protected = true, .Attachment = true, .Date = "15/12/2026 21:17"});
+  AddMessage(home, {.Num = 4, .From = "Bank Notices", .Subject = "Statement available", .Size = 6, .Viewed = true,
+                    .Important = true, .Date = "15/12/2026 12:30"});
+  AddMessage(home, {.Num = 5, .From = "WIN BIG NOW", .Subject = "You have been selected!!!", .Size = 41,
+                    .Spam = true, .Date = "15/12/2026 03:55"});
+  AddMessage(home, {.Num = 6, .From = "Newsletter", .Subject = "Weekly digest", .Size = 58, .Viewed = true,
+                    .Ignored = true, .Date = "14/12/2026 18:00"});
+  TMailItem& high = AddMessage(home, {.Num = 7, .From = "Lena Park", .Subject = "Contract draft - please read",
+                                      .Size = 120, .New = true, .Attachment = false, .Date = "14/12/2026 09:20"});
+  high.New = false;
+  high.Priority = 0;
+  AddJunk(home, "offers@deals.example", "Limited offer inside", 12, "Limited offer.txt");
+  AddJunk(home, "unknown@mailer.example", "Hello friend", 4, "Hello friend.txt");
+  home.TotalSize = 2724;
+  AddAccount(main, "Work").Status = "Checked: 16/12/2026 09:12";
+  TAccountItem& old = AddAccount(main, "Old address", false);
+  (void)old;
+}
+}  // namespace
+
+TEST(Screenshot, MessageListPage) {
+  App();
+  TTestUI ui;
+  TPopMain main(ui);
+  testsupport::TempDir dir;
+  main.FDataFolder = main.FProgramFolder = dir.Path();
+  main.Settings.ShowViewed = true;
+  FillDemo(main);
+  QMainWindow window;
+  window.setWindowTitle("Tarnwell 1.0");
+  auto* page = new TMessageListPage(main);
+  window.setCentralWidget(page);
+  window.resize(760, 420);
+  page->RebuildTabs();
+  page->ShowAccountMessages(1);
+  page->lvMail->header()->resizeSection(0, 170);
+  page->lvMail->header()->resizeSection(1, 110);
+  page->lvMail->header()->resizeSection(2, 220);
+  page->lvMail->header()->resizeSection(3, 120);
+  page->lvMail->header()->resizeSection(4, 70);
+  page->ColumnClicked(3);
+  page->ColumnClicked(3);
+  page->lvMail->selectionModel()->select(page->Model->index(2, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  window.show();
+  QApplication::processEvents();
+  const QPixmap shot = window.grab();
+  ASSERT_FALSE(shot.isNull());
+  const QString folder = QString::fromStdString(testsupport::BinaryDir()) + "/artifacts";
+  QDir().mkpath(folder);
+  ASSERT_TRUE(shot.save(folder + "/message_list.png"));
+
+  // The tray pictures side by side at 4x, for looking at them too.
+  QImage strip(16 * 16, 16, QImage::Format_ARGB32);
+  strip.fill(QColor(60, 60, 60));
+  QPainter p(&strip);
+  for (int n = 0; n < PopIconCount; ++n) p.drawImage(n * 16, 0, Icons::PopImage(n));
+  p.drawImage(10 * 16, 0, Icons::DrawCountIcon(3, 0x0000FF));
+  p.drawImage(11 * 16, 0, Icons::DrawCountIcon(27, 0x800000));
+  p.drawImage(12 * 16, 0, Icons::DrawCountIcon(8, AccountColor("clLime")));
+  p.drawImage(13 * 16, 0, Icons::DrawCountIcon(5, 0x00FFFF));
+  p.drawImage(14 * 16, 0, Icons::DrawCheckingFrame(popCheckFrame2, 0x0080FF));
+  p.end();
+  QImage icons(19 * 16, 16, QImage::Format_ARGB32);
+  icons.fill(QColor(250, 250, 250));
+  QPainter q(&icons);
+  for (int n = 0; n < 19; ++n) Icons::MessageIcon(n).paint(&q, n * 16, 0, 16, 16);
+  q.end();
+  ASSERT_TRUE(strip.scaled(strip.size() * 4).save(folder + "/tray_icons.png"));
+  ASSERT_TRUE(icons.scaled(icons.size() * 4).save(folder + "/row_icons.png"));
+}
