@@ -49,6 +49,7 @@ class TPopMain {
   // ---- mail access (mail/Plugins.h) ----
   TProtocolList ProtocolList;     // row 0: the built-in POP3; then the protocol plug-ins
   TPluginList PluginList;         // plug-in objects in the order of the settings section
+  TPluginList RetiredPlugins;     // replaced by a reload; kept alive, accounts may still use them
   std::unique_ptr<TPluginProtocol> POP3;  // the built-in POP3 object (CreateProtocolList)
   TWorkCountEvent PreviewProgress;  // transfer progress handler; BindProtocol installs it
 

@@ -34,6 +34,9 @@ class TUserInterface {
   // A plain, untranslated yes/no question; true for Yes.
   virtual bool AskYesNo(const std::string& caption, const std::string& text) { return false; }
 
+  // ProtocolList was rebuilt: the account page's protocol list shows its names.
+  virtual void ProtocolListChanged() {}
+
   // Account n (from 1) is shown as checking or in its normal state.
   virtual void UpdateAccountTab(int account, bool checking) {}
   // Rebuild the message list for account n if it is the shown one.

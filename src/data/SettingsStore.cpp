@@ -22,7 +22,6 @@ const char kOptions[] = "Options";
 const char kMouse[] = "MouseButtons";
 const char kHotKeys[] = "HotKeys";
 const char kLanguages[] = "Languages";
-const char kPlugins[] = "Plug-ins";
 const char kPosition[] = "Position";
 const char kInfo[] = "Info";
 
@@ -88,35 +87,6 @@ void WriteKeys(TIniFile& ini, const char* section, const TOptionKey (&keys)[N], 
   }
 }
 
-void ReadPluginSettings(TPopMain& main, const TIniFile& ini) {
-  std::vector<TPluginSetting> entries;
-  int count = ini.ReadInteger(kPlugins, "Count", 0);
-  for (int n = 1; n <= count && n <= 1000; ++n) {
-    std::string i = std::to_string(n);
-    TPluginSetting e;
-    e.PluginType = ini.ReadInteger(kPlugins, "PluginType" + i, 0);
-    e.PluginName = ini.ReadString(kPlugins, "PluginName" + i, "");
-    e.PluginDLLName = ini.ReadString(kPlugins, "PluginDLLName" + i, "");
-    e.PluginEnabled = ini.ReadBool(kPlugins, "PluginEnabled" + i, false);
-    entries.push_back(e);
-  }
-  // The plug-in loader (mail/Plugins.h) is not built yet: wire LoadPluginEntries here.
-  // LoadPluginEntries(main, entries);
-  (void)main;
-}
-
-[[maybe_unused]] void WritePluginSettings(const TPopMain& main, TIniFile& ini) {
-  ini.WriteInteger(kPlugins, "Count", static_cast<int32_t>(main.PluginList.size()));
-  for (size_t n = 1; n <= main.PluginList.size(); ++n) {
-    const TPlugin& p = *main.PluginList[n - 1];
-    std::string i = std::to_string(n);
-    ini.WriteString(kPlugins, "PluginName" + i, p.PluginName);
-    ini.WriteString(kPlugins, "PluginDLLName" + i, p.PluginDLLName);
-    ini.WriteBool(kPlugins, "PluginEnabled" + i, p.PluginEnabled);
-    ini.WriteInteger(kPlugins, "PluginType" + i, p.PluginType);
-  }
-}
-
 void ReadLanguages(const TIniFile& ini, TSettings& s) {
   s.Languages = {"English"};
   int count = ini.ReadInteger(kLanguages, "Count", 0);
@@ -172,7 +142,7 @@ void LoadOptions(TPopMain& main) {
   if (!main.FInstallFolder.empty()) Language().Folder = LanguagesFolder(main.FInstallFolder);
   ReadOptions(ini, main.Settings, install);
   if (ini.ReadInteger(kLanguages, "Count", 0) == 0) ScanLanguages();
-  ReadPluginSettings(main, ini);
+  LoadPlugins(main, ini);
   main.NumAccounts = std::max(0, ini.ReadInteger(kOptions, "NumAccounts", 0));
   main.FFirstRun = main.NumAccounts == 0;
   main.UI.ApplyOptions(false);
@@ -181,9 +151,7 @@ void LoadOptions(TPopMain& main) {
 bool SaveOptions(TPopMain& main) {
   TIniFile ini(SettingsFileName(main));
   WriteOptions(ini, main.Settings);
-  // Wire together with LoadPluginEntries above: until the loader fills PluginList from
-  // the section, writing it would erase the user's plug-in entries.
-  // WritePluginSettings(main, ini);
+  SavePlugins(main, ini);
   if (!WriteOrShow(main, ini)) return false;
   main.UI.ApplyOptions(true);
   return true;

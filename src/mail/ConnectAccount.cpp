@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/Language.h"
 #include "app/PopMain.h"
 #include "mail/ConnectionError.h"
-#include "mail/MailTexts.h"
 #include "mail/PluginPOP3.h"
 
 void ConnectAccount(TPopMain& Main, int AccountNum) {
@@ -28,7 +28,7 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
   try {
     object->Connect(server, port, protocol, login, password, static_cast<int32_t>(timeoutMs));
     if (const char* error = object->LastErrorMsg())
-      throw EConnectionError(MailText(Main, "Plug-in Error:") + " " + error);
+      throw EConnectionError(Translate("Plug-in Error:") + " " + error);
   } catch (...) {
     // The account may have been removed while the connection waited.
     if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count()) Main.Account(AccountNum).Connecting = false;

@@ -52,6 +52,7 @@ bool TPluginProtocol::Delete(int32_t MsgNum) {
 }
 
 void TPluginProtocol::SetOnWork(TWorkCountEvent Event) {
+  OnWork = Event;  // kept so the callback can be given again after a reload
   if (SetOnWorkProc) SetOnWorkProc(Event.Code, Event.Context);
 }
 

@@ -26,7 +26,7 @@ class TPluginProtocol : public TPlugin {
  public:
   TPluginProtocol() { PluginType = 1; }
 
-  TWorkCountEvent OnWork;  // used by the built-in POP3; plug-ins keep their own copy
+  TWorkCountEvent OnWork;  // the installed callback (a plug-in also keeps its own copy)
 
   // Entry points of a protocol plug-in, nullptr when the library lacks them.
   tw_protocols_fn ProtocolsProc = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class TIniFile;
 class TPopMain;
 class TPlugin;
 class TPluginProtocol;
@@ -19,11 +20,25 @@ struct TPluginSetting {
 
 // Creates the built-in POP3 object and makes it row 0 of ProtocolList. Once, at start-up.
 void CreateProtocolList(TPopMain& Main);
-// The folder plug-in libraries are loaded from: the program folder + "plugins/".
+// The folder plug-in libraries are loaded from: the install folder + "plugins/".
 std::string PluginFolder(const TPopMain& Main);
+// The "Plug-ins" section of the settings file: "Count", then per entry n (from 1)
+// "PluginName"n, "PluginDLLName"n, "PluginEnabled"n, "PluginType"n.
+std::vector<TPluginSetting> ReadPluginSettings(const TIniFile& Ini);
+void WritePluginSettings(TIniFile& Ini, const std::vector<TPluginSetting>& Entries);
+// The entries of PluginList as settings (what the options save writes).
+std::vector<TPluginSetting> PluginSettings(const TPopMain& Main);
+// Part of reading the options: ReadPluginSettings + LoadPluginEntries.
+void LoadPlugins(TPopMain& Main, const TIniFile& Ini);
+// Part of saving the options: writes PluginList to the "Plug-ins" section.
+void SavePlugins(const TPopMain& Main, TIniFile& Ini);
+
 // Rebuilds PluginList from the settings entries: creates each object, loads the
 // enabled libraries, checks "InterfaceVersion" (warning "Incompatible Plugin:"),
-// resolves the exports, calls "Init"; then RebuildProtocolList.
+// resolves the exports, calls "Init"; then RebuildProtocolList. A library name
+// with a '/' in it is not loaded (plug-ins come from the plug-in folder only).
+// The replaced objects move to RetiredPlugins, so accounts never point to a
+// destroyed object.
 void LoadPluginEntries(TPopMain& Main, const std::vector<TPluginSetting>& Entries);
 // Looks up every export of the plug-in's kind in its loaded library (nullptr when
 // missing; all nullptr without a library).
