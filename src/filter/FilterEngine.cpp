@@ -92,10 +92,10 @@ void FilterMessage(TPopMain& main, int account, int msgNum) {
 
   // Which rules apply and match; the message and the rules stay the same from here on.
   std::vector<const TRuleItem*> matching;
+  TRuleMatcher matcher(msg);
   for (int i = 0; i < main.Rules.Count(); ++i) {
     const TRuleItem& rule = main.Rules.Items(i);
-    if (RuleApplies(rule, account, item) && RuleMatches(RuleAreaText(msg, rule.Area), rule.Compare, rule.Text))
-      matching.push_back(&rule);
+    if (RuleApplies(rule, account, item) && matcher.Matches(rule)) matching.push_back(&rule);
   }
 
   // 5. Protection pass: protection is complete before anything is deleted.

@@ -53,6 +53,24 @@ bool RuleMatches(const std::string& text, RuleCompare compare, const std::string
   }
 }
 
+bool TRuleMatcher::Matches(const TRuleItem& rule) {
+  const int a = static_cast<int>(rule.Area) <= 7 ? static_cast<int>(rule.Area) : 0;
+  if (!FHasText[a]) {
+    FText[a] = RuleAreaText(FMessage, static_cast<RuleArea>(a));
+    FHasText[a] = true;
+  }
+  const std::string& text = FText[a];
+  const bool contains = rule.Compare == RuleCompare::Contains || rule.Compare == RuleCompare::NotContains;
+  if (!contains && rule.Compare != RuleCompare::Equals) return RuleMatches(text, rule.Compare, rule.Text);
+  if (!FHasFolded[a]) {
+    FFolded[a] = CaseFold(text);
+    FHasFolded[a] = true;
+  }
+  if (rule.Compare == RuleCompare::Equals) return FFolded[a] == CaseFold(rule.Text);
+  const bool found = !text.empty() && !rule.Text.empty() && FFolded[a].find(CaseFold(rule.Text)) != std::string::npos;
+  return rule.Compare == RuleCompare::Contains ? found : !found;
+}
+
 bool RuleApplies(const TRuleItem& rule, int account, const TMailItem& item) {
   return rule.Enabled && (rule.Account == 0 || rule.Account == account) && (!rule.NewOnly || item.New);
 }

@@ -106,7 +106,7 @@ void RunRuleProgram(TPopMain& main, const TRuleItem& rule, int account, int msgN
   if (!item) return;
   const TRuleCommand cmd = SplitRuleCommand(rule.EXE);
   if (cmd.OpenDocument) {
-    StartProgram("xdg-open", {cmd.Program});
+    main.UI.OpenDocument(cmd.Program);
     return;
   }
   std::vector<std::string> args;

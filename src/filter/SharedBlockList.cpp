@@ -17,6 +17,8 @@
 namespace {
 constexpr long kConnectTimeoutSeconds = 15;
 constexpr long kTransferTimeoutSeconds = 120;
+// A shared list of 100,000 addresses is a few megabytes; anything far larger is not one.
+constexpr curl_off_t kMaxDownloadBytes = 64 * 1024 * 1024;
 
 struct TCurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -31,8 +33,12 @@ std::string BaseUrl(const TPopMain& main) {
 
 size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
 
+// Writes the download to the file; stops it (a short count fails the transfer) once it
+// grows beyond kMaxDownloadBytes, for a service that does not announce its length.
 size_t WriteToFile(char* data, size_t size, size_t n, void* file) {
-  return std::fwrite(data, size, n, static_cast<FILE*>(file)) * size;
+  FILE* f = static_cast<FILE*>(file);
+  if (std::ftell(f) + static_cast<long>(size * n) > static_cast<long>(kMaxDownloadBytes)) return 0;
+  return std::fwrite(data, size, n, f) * size;
 }
 
 // Keeps the window responsive while the transfer waits.
@@ -100,6 +106,7 @@ int DownloadSharedBlockList(TPopMain& main) {
     TCurlHandle c(curl_easy_init());
     if (c) {
       CommonOptions(c.get(), main, base + "/spamdown/update_loader.xml");
+      curl_easy_setopt(c.get(), CURLOPT_MAXFILESIZE_LARGE, kMaxDownloadBytes);
       curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
       curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, out);
       fetched = curl_easy_perform(c.get()) == CURLE_OK;

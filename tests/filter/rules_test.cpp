@@ -64,3 +64,20 @@ TEST_F(RuleAreas, ApplyingDependsOnEnabledAccountAndNewOnly) {
   rule.Enabled = false;
   EXPECT_FALSE(RuleApplies(rule, 1, oldItem));
 }
+
+TEST_F(RuleAreas, TheCachingMatcherAgreesWithRuleMatches) {
+  Message(1, "From: \"B\xC3\xB6b\" <bob@example.org>\r\nSubject: Gr\xC3\xBC\xC3\x9F" "e\r\nCc: c@x\r\n\r\n");
+  TRuleMatcher matcher(Main.CurrentMessage);
+  const char* texts[] = {"", "bob", "GR\xC3\x9C", "*example*", "b\xC3\x96" "b", "c@x"};
+  for (int area = 0; area <= 8; ++area)
+    for (int compare = 0; compare <= 5; ++compare)
+      for (const char* text : texts) {
+        TRuleItem rule;
+        rule.Area = static_cast<RuleArea>(area);
+        rule.Compare = static_cast<RuleCompare>(compare);
+        rule.Text = text;
+        EXPECT_EQ(matcher.Matches(rule),
+                  RuleMatches(RuleAreaText(Main.CurrentMessage, rule.Area), rule.Compare, rule.Text))
+            << area << " " << compare << " " << text;
+      }
+}
