@@ -262,8 +262,12 @@ TEST_F(Pop3Fixture, StopDuringSilentRetrEndsItAtOnceWithoutQuit) {
   Connect(server, 120000);
   ASSERT_TRUE(POP3.Delete(1));
   auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point stopped{};
   UI.OnIdle = [&] {
-    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100)) POP3.Disconnect();
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100)) {
+      stopped = std::chrono::steady_clock::now();
+      POP3.Disconnect();
+    }
   };
   char* text = nullptr;
   try {
@@ -272,7 +276,9 @@ TEST_F(Pop3Fixture, StopDuringSilentRetrEndsItAtOnceWithoutQuit) {
   } catch (const EConnectionError& e) {
     EXPECT_EQ(std::string(e.what()), "Connection closed.");
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // The retrieval ends as soon as the hook returns, not at the 120 s time-out.
+  ASSERT_NE(stopped, std::chrono::steady_clock::time_point{});
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
   UI.OnIdle = nullptr;
   EXPECT_FALSE(POP3.Connected());
   ASSERT_TRUE(server.WaitDone(3000));
