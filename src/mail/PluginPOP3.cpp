@@ -80,6 +80,7 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
     if (FUI) FUI->ProcessMessages();
   };
   FClient = std::make_unique<TPop3Client>(std::move(stream));
+  FClient->OnTranscript = OnTranscript;
   TMailStream& s = FClient->Stream();
   try {
     CheckArgument(UserName, "login");

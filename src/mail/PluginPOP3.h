@@ -50,6 +50,10 @@ class TPluginPOP3 : public TPluginProtocol {
   // True while the open connection is protected by TLS.
   bool Secured() const;
 
+  // When set, receives the session's transcript: commands ("C: ...", password
+  // masked) and status lines ("S: ..."), for diagnosing an account.
+  std::function<void(const std::string&)> OnTranscript;
+
   // Replaces the stream factory (tests); the default makes a TSocketStream.
   std::function<std::unique_ptr<TMailStream>()> StreamFactory;
 

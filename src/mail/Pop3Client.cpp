@@ -28,10 +28,14 @@ bool ParsePop3Number(const std::string& Text, int32_t& Value) {
 
 TPop3Client::TPop3Client(std::unique_ptr<TMailStream> Stream) : FStream(std::move(Stream)) {}
 
-void TPop3Client::SendCommand(const std::string& Command) { FStream->Write(Command + "\r\n"); }
+void TPop3Client::SendCommand(const std::string& Command) {
+  if (OnTranscript) OnTranscript(Command.rfind("PASS ", 0) == 0 ? "C: PASS ********" : "C: " + Command);
+  FStream->Write(Command + "\r\n");
+}
 
 TPop3Reply TPop3Client::ReadReply() {
   std::string line = FStream->ReadLine();
+  if (OnTranscript) OnTranscript("S: " + line);
   TPop3Reply reply;
   if (line.compare(0, 3, "+OK") == 0) {
     reply.Ok = true;

@@ -35,6 +35,10 @@ class TPop3Client {
   // line. Progress gets the bytes read so far in this answer.
   std::string ReadLines(const std::function<void(int64_t)>& Progress = {});
 
+  // When set, gets every command sent ("C: ...", the password masked) and every
+  // status line received ("S: ..."); the lines of multi-line answers are not shown.
+  std::function<void(const std::string&)> OnTranscript;
+
   // Largest multi-line answer accepted, in bytes (a runaway server must not
   // exhaust memory).
   int64_t MaxAnswerBytes = int64_t{512} * 1024 * 1024;

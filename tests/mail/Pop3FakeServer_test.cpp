@@ -20,7 +20,11 @@ std::string Login() { return FakePop3Server::LoginScript(); }
 struct Pop3Fixture : ::testing::Test {
   TMailTestUI UI;
   TPluginPOP3 POP3{&UI};
-  Pop3Fixture() { POP3.Security = TPop3Security::Off; }
+  std::vector<std::string> Transcript;
+  Pop3Fixture() {
+    POP3.Security = TPop3Security::Off;
+    POP3.OnTranscript = [this](const std::string& line) { Transcript.push_back(line); };
+  }
 
   void Connect(FakePop3Server& server, int timeoutMs = 3000) {
     POP3.Connect("127.0.0.1", server.Port(), "POP3", "alice", "pw", timeoutMs);
@@ -64,6 +68,10 @@ TEST_F(Pop3Fixture, EveryOperationSendsItsCommandAndReadsItsAnswer) {
   EXPECT_EQ(server.Failures(), "");
   EXPECT_EQ(server.Received().front(), "USER alice");
   EXPECT_EQ(server.Received().at(1), "PASS pw");
+  ASSERT_GE(Transcript.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(Transcript.begin(), Transcript.begin() + 6),
+            (std::vector<std::string>{"S: +OK ready", "C: USER alice", "S: +OK", "C: PASS ********",
+                                      "S: +OK logged in", "C: STAT"}));
 
   TShortString protocols;
   POP3.Protocols(protocols);
