@@ -14,6 +14,7 @@
 #include "app/PopMain.h"
 #include "check/MailCounts.h"
 #include "check/TextUtilsFit.h"
+#include "mail/Plugins.h"
 #include "ui/Icons.h"
 #include "ui/InfoWindow.h"
 #include "ui/TrayIcon.h"
@@ -82,7 +83,11 @@ TTrayState TTrayManager::UpdateTrayIcon() {
   o.AnimatedTray = FMain.Settings.AnimatedTray;
   o.NoError = FMain.Settings.NoError;
   FState = ComputeTrayState(FMain.Accounts, FMain.NumAccounts, o, FMain.FLastCheckTime, Tr);
-  if (o.AutoCheck) FMain.FFirstMailAccount = FState.FirstMailAccount;
+  if (o.AutoCheck) {
+    FMain.FFirstMailAccount = FState.FirstMailAccount;
+    FMain.FTrayCount = FState.TrayCount;
+    NotifyPluginsCounts(FMain, FState.Total, FState.Unviewed, FState.New, o.ResetTray);
+  }
   QList<QIcon> frames;
   for (const TTrayFrame& f : FState.Frames) frames.append(FrameIcon(f));
   FTray->SetFrames(frames, FState.CycleInterval);
