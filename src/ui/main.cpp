@@ -1,12 +1,45 @@
-// Entry of the desktop program.
-#include <QApplication>
-#include <QMainWindow>
+// Entry of the desktop program: hand the command to a running instance, or start.
+#include <QLockFile>
+#include <QSessionManager>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/InstanceRequest.h"
+#include "ui/Application.h"
+#include "ui/SingleInstance.h"
+#include "ui/frmPopMain.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
+  TApplication app(argc, argv);
   app.setApplicationName("Tarnwell 1.0");
-  QMainWindow window;
-  window.setWindowTitle("Tarnwell 1.0");
-  window.show();
+  app.setApplicationDisplayName("Tarnwell 1.0");
+  app.setQuitOnLastWindowClosed(false);  // the program lives on in the tray
+
+  // Looking for a running instance and taking its place are one step under a lock, so
+  // that two programs started at once do not both become the running instance.
+  const QString folder = TSingleInstance::PrivateFolder();
+  QLockFile lock(folder.isEmpty() ? QString() : folder + "/lock");
+  if (!folder.isEmpty()) lock.tryLock(5000);
+  if (!HasSwitch(params, "MULTIPLE")) {
+    if (TSingleInstance::HandOver(RequestsFromCommandLine(params))) return 0;
+    if (HasSwitch(params, "QUIT")) return 0;  // nothing running: nothing to quit
+  }
+  TSingleInstance instance;
+  instance.Listen();
+  if (lock.isLocked()) lock.unlock();
+
+  TfrmPopMain window;
+  QObject::connect(&instance, &TSingleInstance::RequestReceived, &window,
+                   &TfrmPopMain::HandleInstanceRequest);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                   [&window](QSessionManager&) { window.EndSession(); });
+  QObject::connect(&app, &TApplication::TerminationRequested, &window, &TfrmPopMain::EndSession);
+  app.WatchTerminationSignals();
+
+  window.FormCreate(params);
+  if (window.Quitting()) return 0;  // asked to quit while starting (e.g. at the password)
+  TSingleInstance::Trace("READY");
   return app.exec();
 }

@@ -1,0 +1,44 @@
+#include "ui/frmPassword.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/Language.h"
+
+namespace {
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+}  // namespace
+
+TfrmPassword::TfrmPassword(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(Tr("Tarnwell 1.0 - Password"));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(Tr("Please enter the password to open Tarnwell 1.0"), this));
+  edPass = new QLineEdit(this);
+  edPass->setObjectName("edPass");
+  edPass->setEchoMode(QLineEdit::Password);
+  layout->addWidget(edPass);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(Tr("OK"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(Tr("Cancel"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+}
+
+QString TfrmPassword::Password() const { return edPass->text(); }
+
+void TfrmPassword::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->geometry().center() - rect().center());
+  raise();
+  activateWindow();
+  edPass->setFocus();
+  emit Shown();
+}

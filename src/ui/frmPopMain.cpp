@@ -1,0 +1,418 @@
+#include "ui/frmPopMain.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/InstanceRequest.h"
+#include "app/Actions.h"
+#include "app/Language.h"
+#include "app/PendingOperations.h"
+#include "data/Settings.h"
+#include "ui/WelcomeForm.h"
+#include "ui/frmPassword.h"
+
+namespace {
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+
+// Captions of the five pages; "&&" shows a single "&" on a button.
+const char* const PageCaptions[MainPageCount] = {
+    "Review Spam && Junk E-Mail", "Account Settings", "Advanced Settings", "Rules", "Allow/Block"};
+}  // namespace
+
+TfrmPopMain::TfrmPopMain(QWidget* parent) : QMainWindow(parent), FMain(*this) {
+  setWindowTitle("Tarnwell 1.0");
+  setObjectName("TfrmPopMain");
+  resize(700, 554);
+  CreatePages();
+  CreateActions();
+  CreateTray();
+  for (QLabel*& panel : FStatusPanels) {
+    panel = new QLabel(this);
+    statusBar()->addWidget(panel, 1);
+  }
+  setAcceptDrops(true);  // files dropped here are mailed (SendFilesByMail)
+}
+
+TfrmPopMain::~TfrmPopMain() {
+  setAcceptDrops(false);
+  FMain.FormDestroy();
+}
+
+void TfrmPopMain::CreatePages() {
+  auto* central = new QWidget(this);
+  auto* layout = new QHBoxLayout(central);
+  auto* left = new QVBoxLayout;
+  FLogo = new QLabel("Tarnwell", central);
+  QFont logoFont = FLogo->font();
+  logoFont.setBold(true);
+  logoFont.setPointSizeF(logoFont.pointSizeF() * 1.5);
+  FLogo->setFont(logoFont);
+  FLogo->installEventFilter(this);  // a click on the logo trims the working set
+  left->addWidget(FLogo);
+
+  FPageButtons = new QButtonGroup(this);
+  FPageButtons->setExclusive(true);
+  QToolButton** buttons[] = {&btnSpam, &btnAccounts, &btnSettings, &btnLists};
+  const int pages[] = {pgMessages, pgAccounts, pgSettings, pgLists};
+  const char* names[] = {"btnSpam", "btnAccounts", "btnSettings", "btnLists"};
+  for (int i = 0; i < 4; ++i) {
+    QToolButton* button = new QToolButton(central);
+    button->setObjectName(names[i]);
+    button->setCheckable(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setMinimumSize(120, 56);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FPageButtons->addButton(button, pages[i]);
+    left->addWidget(button);
+    *buttons[i] = button;
+  }
+  left->addStretch(1);
+  connect(FPageButtons, &QButtonGroup::idClicked, this, &TfrmPopMain::ShowPage);
+  layout->addLayout(left);
+
+  pgMain = new QStackedWidget(central);
+  for (int i = 0; i < MainPageCount; ++i) {
+    auto* placeholder = new QLabel(central);
+    placeholder->setAlignment(Qt::AlignCenter);
+    pgMain->addWidget(placeholder);
+  }
+  layout->addWidget(pgMain, 1);
+  setCentralWidget(central);
+  ApplyLanguage();
+  ShowPage(pgMessages);
+}
+
+void TfrmPopMain::ApplyLanguage() {
+  QAbstractButton* buttons[] = {btnSpam, btnAccounts, btnSettings, btnLists};
+  const int pages[] = {pgMessages, pgAccounts, pgSettings, pgLists};
+  for (int i = 0; i < 4; ++i) buttons[i]->setText(Tr(PageCaptions[pages[i]]));
+  for (int i = 0; i < MainPageCount; ++i)
+    if (auto* placeholder = qobject_cast<QLabel*>(pgMain->widget(i)))
+      placeholder->setText(Tr(PageCaptions[i]).replace("&&", "&"));
+  if (actQuit) {
+    actShowMessages->setText(Tr("&Review Spam && Junk E-Mail..."));
+    actCheckAll->setText(Tr("Check &All"));
+    actNewMail->setText(Tr("New"));
+    actStartProgram->setText(Tr("Shortcut to &E-Mail Client"));
+    actAutoCheck->setText(Tr("A&utoCheck Enabled"));
+    actSuspendSound->setText(Tr("&Suspend Sound"));
+    actOptions->setText(Tr("Advanced Settings..."));
+    actHelp->setText(Tr("About"));
+    actQuit->setText(Tr("Quit"));
+  }
+}
+
+void TfrmPopMain::FormCreate(const std::vector<std::string>& params) {
+  FMain.Params = params;
+  FMain.FormCreate();
+  // The welcome dialog waits for the event loop: start-up itself never blocks on it.
+  FStarted = true;
+  if (isVisible()) QueueWelcome();
+}
+
+void TfrmPopMain::ShowPage(int index) {
+  if (index < 0 || index >= MainPageCount) return;
+  pgMain->setCurrentIndex(index);
+  if (QAbstractButton* button = FPageButtons->button(index)) {
+    button->setChecked(true);
+  } else if (QAbstractButton* checked = FPageButtons->checkedButton()) {
+    // The rules page has no button: none stays pressed.
+    FPageButtons->setExclusive(false);
+    checked->setChecked(false);
+    FPageButtons->setExclusive(true);
+  }
+}
+
+int TfrmPopMain::ActivePage() const { return pgMain->currentIndex(); }
+
+QWidget* TfrmPopMain::Page(int index) const { return pgMain->widget(index); }
+
+void TfrmPopMain::SetPage(int index, QWidget* page) {
+  QWidget* old = pgMain->widget(index);
+  const bool current = pgMain->currentIndex() == index;
+  pgMain->insertWidget(index, page);
+  if (old) {
+    pgMain->removeWidget(old);
+    old->deleteLater();
+  }
+  if (current) pgMain->setCurrentIndex(index);
+}
+
+// ---- showing and hiding ----
+
+bool TfrmPopMain::TrayAvailable() const {
+  return TrayIcon && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TfrmPopMain::ShowMainWindow() {
+  if (FMain.Settings.PasswordProtect && FMain.FInTray) {
+    if (FPasswordDialog) {  // a second request while the password is asked
+      FPasswordDialog->raise();
+      FPasswordDialog->activateWindow();
+      return;
+    }
+    raise();
+    TfrmPassword dialog;  // no parent: it stays while the main window hides
+    FPasswordDialog = &dialog;
+    connect(&dialog, &TfrmPassword::Shown, this, [this] { HideMainWindow(); });
+    const int result = dialog.exec();
+    FPasswordDialog = nullptr;
+    if (result != QDialog::Accepted ||
+        dialog.Password().toStdString() != FMain.Settings.Password)
+      return;  // the window stays hidden, without a message
+  }
+  FMain.FInTray = false;
+  FHiding = true;
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  FHiding = false;
+  raise();
+  activateWindow();
+  if (ActivePage() == pgMessages) MarkAccountViewed(FMain, -1);
+}
+
+void TfrmPopMain::HideMainWindow() {
+  FMain.FInTray = true;
+  FHiding = true;
+  // Without a tray to come back from, the window is minimised instead of hidden.
+  if (FMain.Settings.MinimizeTray && TrayAvailable())
+    hide();
+  else if (!isMinimized() || !isVisible())
+    showMinimized();
+  FHiding = false;
+}
+
+void TfrmPopMain::ShowMessagesPage() {
+  ShowPage(pgMessages);
+  ShowMainWindow();
+}
+
+bool TfrmPopMain::MainWindowVisible() const { return isVisible() && !isMinimized(); }
+
+void TfrmPopMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || FHiding) return;
+  if (isMinimized() && !FMain.FInTray) {
+    // The minimise command hides to the tray instead (after this state change ends).
+    QTimer::singleShot(0, this, [this] { if (isMinimized()) HideMainWindow(); });
+  } else if (!isMinimized() && FMain.FInTray && isVisible()) {
+    // Restored from the task bar: behind a password it must be asked first.
+    if (FMain.Settings.PasswordProtect) {
+      QTimer::singleShot(0, this, [this] {
+        HideMainWindow();
+        ShowMainWindow();
+      });
+    } else {
+      FMain.FInTray = false;
+    }
+  }
+}
+
+void TfrmPopMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FStarted) QueueWelcome();
+}
+
+void TfrmPopMain::QueueWelcome() {
+  if (FMain.FFirstRun && !FWelcomeQueued && !FQuitting) {
+    FWelcomeQueued = true;  // shown once the window is on screen
+    QTimer::singleShot(0, this, [this] {
+      FWelcomeQueued = false;
+      if (isVisible() && !isMinimized() && !FQuitting) ShowWelcome();
+    });
+  }
+}
+
+void TfrmPopMain::ShowWelcome() {
+  ShowPage(pgAccounts);
+  TWelcomeForm welcome(this);
+  if (welcome.exec() == QDialog::Accepted) {
+    if (welcome.ImportChosen()) ImportAccounts();
+    else RunAccountWizard();
+  }
+  ShowPage(pgMessages);
+}
+
+// ---- closing, quitting, the end of the session ----
+
+void TfrmPopMain::closeEvent(QCloseEvent* event) {
+  if (FQuitting) {
+    event->accept();
+    return;
+  }
+  if (FMain.Settings.CloseMinimize && !FMain.FEndingSession) {
+    event->ignore();
+    HideMainWindow();
+    return;
+  }
+  event->accept();
+  Quit();
+}
+
+void TfrmPopMain::QuitProgram() { Quit(); }
+
+void TfrmPopMain::Quit() {
+  if (!FQuitting) {
+    FQuitting = true;
+    FMain.SaveOnExit();
+  }
+  if (TrayIcon) TrayIcon->hide();
+  // Modal dialogs (password, welcome) end first, so that no nested loop holds the
+  // program; main() also looks at Quitting() when start-up itself was interrupted.
+  while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    if (dialog->isHidden()) break;
+    dialog->reject();
+  }
+  QCoreApplication::quit();
+}
+
+void TfrmPopMain::EndSession() {
+  if (FQuitting) return;
+  FMain.SaveOnExit();
+  FMain.FEndingSession = true;
+  if (!close()) Quit();  // a close that did not go through quits all the same
+}
+
+void TfrmPopMain::HandleInstanceRequest(int kind, int code) {
+  switch (static_cast<TInstanceRequestKind>(kind)) {
+    case TInstanceRequestKind::Show: ShowMainWindow(); break;
+    case TInstanceRequestKind::Action: ExecuteAction(FMain, code & 0xFF); break;
+    case TInstanceRequestKind::Quit: QuitProgram(); break;
+  }
+}
+
+// ---- dropped files ----
+
+void TfrmPopMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TfrmPopMain::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  SendFilesByMail(paths);
+}
+
+void TfrmPopMain::SendFilesByMail(const QStringList& paths) {
+  QStringList arguments;
+  for (const QString& path : paths) arguments << "--attach" << path;
+  QProcess::startDetached("xdg-email", arguments);  // no composer: nothing happens
+}
+
+bool TfrmPopMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FLogo && event->type() == QEvent::MouseButtonRelease) TrimWorkingSet();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- the rest of TUserInterface ----
+
+void TfrmPopMain::ProcessMessages() { QCoreApplication::processEvents(); }
+
+int TfrmPopMain::ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) {
+  QMessageBox box(this);
+  box.setWindowTitle(windowTitle());
+  box.setText(QString::fromStdString(text));
+  switch (kind) {
+    case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
+    case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); break;
+    case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); break;
+    case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); break;
+    default: break;
+  }
+  const std::pair<int, QMessageBox::StandardButton> map[] = {
+      {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok},
+      {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort},
+      {mbRetry, QMessageBox::Retry}, {mbIgnore, QMessageBox::Ignore},
+      {mbAll, QMessageBox::YesToAll}, {mbNoToAll, QMessageBox::NoToAll},
+      {mbYesToAll, QMessageBox::YesToAll}, {mbHelp, QMessageBox::Help}};
+  QMessageBox::StandardButtons shown;
+  for (const auto& [bit, button] : map)
+    if (buttons & bit) shown |= button;
+  box.setStandardButtons(shown ? shown : QMessageBox::Ok);
+  switch (box.exec()) {
+    case QMessageBox::Ok: return mrOk;
+    case QMessageBox::Cancel: return mrCancel;
+    case QMessageBox::Abort: return mrAbort;
+    case QMessageBox::Retry: return mrRetry;
+    case QMessageBox::Ignore: return mrIgnore;
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    case QMessageBox::NoToAll: return mrNoToAll;
+    case QMessageBox::YesToAll: return mrYesToAll;
+    default: return mrCancel;
+  }
+}
+
+void TfrmPopMain::ShowMessageModeless(const std::string& text, TMsgDlgType kind) {
+  auto* box = new QMessageBox(kind == TMsgDlgType::Error ? QMessageBox::Critical
+                                                         : QMessageBox::Information,
+                              windowTitle(), QString::fromStdString(text), QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+bool TfrmPopMain::AskYesNo(const std::string& caption, const std::string& text) {
+  return QMessageBox::question(this, QString::fromStdString(caption),
+                               QString::fromStdString(text)) == QMessageBox::Yes;
+}
+
+void TfrmPopMain::SetStatusText(int panel, const std::string& text) {
+  if (panel >= 0 && panel < 3) FStatusPanels[panel]->setText(QString::fromStdString(text));
+}
+
+void TfrmPopMain::SetBusyCursor(bool busy) {
+  if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  else QApplication::restoreOverrideCursor();
+}
+
+void TfrmPopMain::OpenDocument(const std::string& pathOrUrl) {
+  const QString text = QString::fromStdString(pathOrUrl);
+  QDesktopServices::openUrl(QUrl::fromUserInput(text, QString(), QUrl::AssumeLocalFile));
+}
+
+void TfrmPopMain::WorkArea(int& width, int& height) const {
+  QScreen* current = screen() ? screen() : QGuiApplication::primaryScreen();
+  const QRect area = current ? current->availableGeometry() : QRect(0, 0, 1024, 768);
+  width = area.width();
+  height = area.height();
+}
+
+void TfrmPopMain::GetWindowState(TSettings& settings) {
+  const QRect normal = isMinimized() || !isVisible() ? normalGeometry() : geometry();
+  const QRect frame = frameGeometry();
+  settings.WindowLeft = isVisible() && !isMinimized() ? frame.x() : normal.x();
+  settings.WindowTop = isVisible() && !isMinimized() ? frame.y() : normal.y();
+  settings.WindowWidth = normal.width();
+  settings.WindowHeight = normal.height();
+}
+
+void TfrmPopMain::ApplyWindowState(const TSettings& settings) {
+  resize(settings.WindowWidth, settings.WindowHeight);
+  if (settings.WindowLeft != kUnsetPosition && settings.WindowTop != kUnsetPosition)
+    move(settings.WindowLeft, settings.WindowTop);
+}
+
+void TfrmPopMain::ApplyStayOnTop() {
+  setWindowFlag(Qt::WindowStaysOnTopHint, FMain.Settings.OnTop);
+}

@@ -1,0 +1,128 @@
+#pragma once
+// TfrmPopMain: the main window, the view half of TPopMain. Five pages in a stack
+// (their tabs hidden) chosen by four large buttons on the left, a status bar, the
+// tray icon with its menu, and the window's lifecycle: showing behind the start-up
+// password, hiding to the tray, closing, quitting and the end of the session.
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "app/PopMain.h"
+#include "app/UserInterface.h"
+
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QToolButton;
+class TfrmPassword;
+
+// Page indexes of the main window.
+enum TMainPage : int {
+  pgMessages = 0, pgAccounts = 1, pgSettings = 2, pgRules = 3, pgLists = 4, MainPageCount = 5
+};
+
+class TfrmPopMain : public QMainWindow, public TUserInterface {
+  Q_OBJECT
+ public:
+  explicit TfrmPopMain(QWidget* parent = nullptr);
+  ~TfrmPopMain() override;
+
+  TPopMain& Main() { return FMain; }
+
+  // Builds the application state from the command line (params without the program's
+  // path) and shows the window as the options say; performs the ACTION switches.
+  void FormCreate(const std::vector<std::string>& params);
+
+  // Selects a page and presses its button (page 3 has none).
+  void ShowPage(int index);
+  int ActivePage() const;
+  // The widget of a page; each page's developer puts the real page in with SetPage.
+  QWidget* Page(int index) const;
+  void SetPage(int index, QWidget* page);
+
+  // True once the program is on its way out (QuitProgram, a close, the session's end).
+  bool Quitting() const { return FQuitting; }
+
+  // A request of a second start (kind: TInstanceRequestKind as int).
+  void HandleInstanceRequest(int kind, int code);
+  // The desktop session ends (or the process is asked to terminate): save, then quit.
+  void EndSession();
+
+  // Hands files to the desktop's mail composer as attachments; nothing when there is none.
+  static void SendFilesByMail(const QStringList& paths);
+
+  QMenu* mnuTray = nullptr;
+  QSystemTrayIcon* TrayIcon = nullptr;
+  QAction* actShowMessages = nullptr;
+  QAction* actCheckAll = nullptr;
+  QAction* actNewMail = nullptr;
+  QAction* actStartProgram = nullptr;
+  QAction* actAutoCheck = nullptr;
+  QAction* actSuspendSound = nullptr;
+  QAction* actOptions = nullptr;
+  QAction* actHelp = nullptr;
+  QAction* actQuit = nullptr;
+  QToolButton* btnSpam = nullptr;
+  QToolButton* btnAccounts = nullptr;
+  QToolButton* btnSettings = nullptr;
+  QToolButton* btnLists = nullptr;
+
+  // ---- TUserInterface ----
+  void ProcessMessages() override;
+  int ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) override;
+  void ShowMessageModeless(const std::string& text, TMsgDlgType kind) override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
+  void SetStatusText(int panel, const std::string& text) override;
+  void SetBusyCursor(bool busy) override;
+  void OpenDocument(const std::string& pathOrUrl) override;
+  void ShowMainWindow() override;
+  void HideMainWindow() override;
+  void ShowMessagesPage() override;
+  bool MainWindowVisible() const override;
+  void PopupTrayMenu() override;
+  void QuitProgram() override;
+  void WorkArea(int& width, int& height) const override;
+  void GetWindowState(TSettings& settings) override;
+  void ApplyWindowState(const TSettings& settings) override;
+  void ApplyStayOnTop() override;
+  void ApplyLanguage() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreatePages();
+  void CreateActions();
+  void CreateTray();
+  void QueueWelcome();
+  void ShowWelcome();
+  void TrayActivated(int reason);
+  bool TrayAvailable() const;
+  // Saves the window layout and the viewed keys once on the way out, then quits.
+  void Quit();
+
+  // Account set-up started from the welcome dialog (the accounts page owns both).
+  void ImportAccounts();
+  void RunAccountWizard();
+
+  TPopMain FMain;
+  QStackedWidget* pgMain = nullptr;
+  QButtonGroup* FPageButtons = nullptr;
+  QLabel* FLogo = nullptr;
+  QLabel* FStatusPanels[3] = {};
+  QPointer<TfrmPassword> FPasswordDialog;
+  bool FQuitting = false;        // the saves of the way out are done
+  bool FWelcomeQueued = false;
+  bool FStarted = false;         // FormCreate has finished
+  bool FHiding = false;          // HideMainWindow is changing the window's state
+};
