@@ -7,43 +7,38 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/Language.h"
-
-namespace {
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-}  // namespace
 
 TWelcomeForm::TWelcomeForm(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(Tr("Welcome"));
+  setWindowTitle("Welcome");
   auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel(Tr("Welcome to Tarnwell 1.0"), this);
+  auto* title = new QLabel("Welcome to Tarnwell 1.0", this);
   QFont font = title->font();
   font.setBold(true);
   font.setPointSizeF(font.pointSizeF() * 1.4);
   title->setFont(font);
   layout->addWidget(title);
-  auto* intro = new QLabel(Tr(
+  auto* intro = new QLabel((
       "You currently have no e-mail accounts setup. In order to use the software "
       "efficiently, you will need to setup your accounts. You can choose to do this "
       "either automatically (for Outlook and Outlook Express accounts only) or manually."), this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
-  auto* please = new QLabel(Tr("Please take a moment to setup your e-mail accounts."), this);
+  auto* please = new QLabel("Please take a moment to setup your e-mail accounts.", this);
   please->setWordWrap(true);
   layout->addWidget(please);
 
-  auto* choice = new QGroupBox(Tr(" Please select... "), this);
+  auto* choice = new QGroupBox(" Please select... ", this);
   auto* choiceLayout = new QVBoxLayout(choice);
-  rbImport = new QRadioButton(Tr("I use Outlook or Outlook Express as my e-mail client"), choice);
-  rbManual = new QRadioButton(Tr("I use another e-mail client"), choice);
+  rbImport = new QRadioButton("I use Outlook or Outlook Express as my e-mail client", choice);
+  rbManual = new QRadioButton("I use another e-mail client", choice);
   rbImport->setChecked(true);
   choiceLayout->addWidget(rbImport);
   choiceLayout->addWidget(rbManual);
   layout->addWidget(choice);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(Tr("OK"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(Tr("Cancel"));
+  buttons->button(QDialogButtonBox::Ok)->setText("OK");
+  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);

@@ -8,24 +8,19 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/Language.h"
-
-namespace {
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-}  // namespace
 
 TfrmPassword::TfrmPassword(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(Tr("Tarnwell 1.0 - Password"));
+  setWindowTitle("Tarnwell 1.0 - Password");
   setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(Tr("Please enter the password to open Tarnwell 1.0"), this));
+  layout->addWidget(new QLabel("Please enter the password to open Tarnwell 1.0", this));
   edPass = new QLineEdit(this);
   edPass->setObjectName("edPass");
   edPass->setEchoMode(QLineEdit::Password);
   layout->addWidget(edPass);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(Tr("OK"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(Tr("Cancel"));
+  buttons->button(QDialogButtonBox::Ok)->setText("OK");
+  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);

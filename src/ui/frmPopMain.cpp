@@ -10,27 +10,27 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProcess>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/InstanceRequest.h"
 #include "app/Actions.h"
-#include "app/Language.h"
-#include "app/PendingOperations.h"
+#include "app/InstanceRequest.h"
+#include "app/ViewedCommands.h"
+#include "check/Desktop.h"
 #include "data/Settings.h"
+#include "ui/LanguageUi.h"
+#include "ui/MessageDialogs.h"
+#include "ui/TrayIcon.h"
+#include "ui/TrayManager.h"
 #include "ui/WelcomeForm.h"
 #include "ui/frmPassword.h"
 
 namespace {
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-
 // Captions of the five pages; "&&" shows a single "&" on a button.
 const char* const PageCaptions[MainPageCount] = {
     "Review Spam && Junk E-Mail", "Account Settings", "Advanced Settings", "Rules", "Allow/Block"};
@@ -94,30 +94,15 @@ void TfrmPopMain::CreatePages() {
     pgMain->addWidget(placeholder);
   }
   layout->addWidget(pgMain, 1);
+  QAbstractButton* pageButtons[] = {btnSpam, btnAccounts, btnSettings, btnLists};
+  for (int i = 0; i < 4; ++i) pageButtons[i]->setText(PageCaptions[pages[i]]);
+  for (int i = 0; i < MainPageCount; ++i)
+    static_cast<QLabel*>(pgMain->widget(i))->setText(QString(PageCaptions[i]).replace("&&", "&"));
   setCentralWidget(central);
-  ApplyLanguage();
   ShowPage(pgMessages);
 }
 
-void TfrmPopMain::ApplyLanguage() {
-  QAbstractButton* buttons[] = {btnSpam, btnAccounts, btnSettings, btnLists};
-  const int pages[] = {pgMessages, pgAccounts, pgSettings, pgLists};
-  for (int i = 0; i < 4; ++i) buttons[i]->setText(Tr(PageCaptions[pages[i]]));
-  for (int i = 0; i < MainPageCount; ++i)
-    if (auto* placeholder = qobject_cast<QLabel*>(pgMain->widget(i)))
-      placeholder->setText(Tr(PageCaptions[i]).replace("&&", "&"));
-  if (actQuit) {
-    actShowMessages->setText(Tr("&Review Spam && Junk E-Mail..."));
-    actCheckAll->setText(Tr("Check &All"));
-    actNewMail->setText(Tr("New"));
-    actStartProgram->setText(Tr("Shortcut to &E-Mail Client"));
-    actAutoCheck->setText(Tr("A&utoCheck Enabled"));
-    actSuspendSound->setText(Tr("&Suspend Sound"));
-    actOptions->setText(Tr("Advanced Settings..."));
-    actHelp->setText(Tr("About"));
-    actQuit->setText(Tr("Quit"));
-  }
-}
+void TfrmPopMain::ApplyLanguage() { TranslateForm(this, true); }
 
 void TfrmPopMain::FormCreate(const std::vector<std::string>& params) {
   FMain.Params = params;
@@ -157,10 +142,6 @@ void TfrmPopMain::SetPage(int index, QWidget* page) {
 
 // ---- showing and hiding ----
 
-bool TfrmPopMain::TrayAvailable() const {
-  return TrayIcon && QSystemTrayIcon::isSystemTrayAvailable();
-}
-
 void TfrmPopMain::ShowMainWindow() {
   if (FMain.Settings.PasswordProtect && FMain.FInTray) {
     if (FPasswordDialog) {  // a second request while the password is asked
@@ -170,6 +151,7 @@ void TfrmPopMain::ShowMainWindow() {
     }
     raise();
     TfrmPassword dialog;  // no parent: it stays while the main window hides
+    TranslateForm(&dialog);
     FPasswordDialog = &dialog;
     connect(&dialog, &TfrmPassword::Shown, this, [this] { HideMainWindow(); });
     const int result = dialog.exec();
@@ -186,6 +168,7 @@ void TfrmPopMain::ShowMainWindow() {
   raise();
   activateWindow();
   if (ActivePage() == pgMessages) MarkAccountViewed(FMain, -1);
+  if (FStarted) QueueWelcome();
 }
 
 void TfrmPopMain::HideMainWindow() {
@@ -243,6 +226,7 @@ void TfrmPopMain::QueueWelcome() {
 void TfrmPopMain::ShowWelcome() {
   ShowPage(pgAccounts);
   TWelcomeForm welcome(this);
+  TranslateForm(&welcome);
   if (welcome.exec() == QDialog::Accepted) {
     if (welcome.ImportChosen()) ImportAccounts();
     else RunAccountWizard();
@@ -273,7 +257,7 @@ void TfrmPopMain::Quit() {
     FQuitting = true;
     FMain.SaveOnExit();
   }
-  if (TrayIcon) TrayIcon->hide();
+  if (FTrayManager) FTrayManager->Tray()->Hide();
   // Modal dialogs (password, welcome) end first, so that no nested loop holds the
   // program; main() also looks at Quitting() when start-up itself was interrupted.
   while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -310,13 +294,9 @@ void TfrmPopMain::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
   if (paths.isEmpty()) return;
   event->acceptProposedAction();
-  SendFilesByMail(paths);
-}
-
-void TfrmPopMain::SendFilesByMail(const QStringList& paths) {
-  QStringList arguments;
-  for (const QString& path : paths) arguments << "--attach" << path;
-  QProcess::startDetached("xdg-email", arguments);  // no composer: nothing happens
+  std::vector<std::string> files;
+  for (const QString& path : paths) files.push_back(path.toStdString());
+  SendFilesByMail(files);  // without a compose facility nothing happens
 }
 
 bool TfrmPopMain::eventFilter(QObject* watched, QEvent* event) {
@@ -329,47 +309,11 @@ bool TfrmPopMain::eventFilter(QObject* watched, QEvent* event) {
 void TfrmPopMain::ProcessMessages() { QCoreApplication::processEvents(); }
 
 int TfrmPopMain::ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) {
-  QMessageBox box(this);
-  box.setWindowTitle(windowTitle());
-  box.setText(QString::fromStdString(text));
-  switch (kind) {
-    case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
-    case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); break;
-    case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); break;
-    case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); break;
-    default: break;
-  }
-  const std::pair<int, QMessageBox::StandardButton> map[] = {
-      {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok},
-      {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort},
-      {mbRetry, QMessageBox::Retry}, {mbIgnore, QMessageBox::Ignore},
-      {mbAll, QMessageBox::YesToAll}, {mbNoToAll, QMessageBox::NoToAll},
-      {mbYesToAll, QMessageBox::YesToAll}, {mbHelp, QMessageBox::Help}};
-  QMessageBox::StandardButtons shown;
-  for (const auto& [bit, button] : map)
-    if (buttons & bit) shown |= button;
-  box.setStandardButtons(shown ? shown : QMessageBox::Ok);
-  switch (box.exec()) {
-    case QMessageBox::Ok: return mrOk;
-    case QMessageBox::Cancel: return mrCancel;
-    case QMessageBox::Abort: return mrAbort;
-    case QMessageBox::Retry: return mrRetry;
-    case QMessageBox::Ignore: return mrIgnore;
-    case QMessageBox::Yes: return mrYes;
-    case QMessageBox::No: return mrNo;
-    case QMessageBox::NoToAll: return mrNoToAll;
-    case QMessageBox::YesToAll: return mrYesToAll;
-    default: return mrCancel;
-  }
+  return ::ShowMessageDlg(text, kind, buttons, 0, this);
 }
 
 void TfrmPopMain::ShowMessageModeless(const std::string& text, TMsgDlgType kind) {
-  auto* box = new QMessageBox(kind == TMsgDlgType::Error ? QMessageBox::Critical
-                                                         : QMessageBox::Information,
-                              windowTitle(), QString::fromStdString(text), QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setModal(false);
-  box->show();
+  ::ShowMessageModeless(text, kind, mbOK);
 }
 
 bool TfrmPopMain::AskYesNo(const std::string& caption, const std::string& text) {

@@ -3,6 +3,7 @@
 // (their tabs hidden) chosen by four large buttons on the left, a status bar, the
 // tray icon with its menu, and the window's lifecycle: showing behind the start-up
 // password, hiding to the tray, closing, quitting and the end of the session.
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -17,7 +18,8 @@ class QButtonGroup;
 class QLabel;
 class QMenu;
 class QStackedWidget;
-class QSystemTrayIcon;
+class QTimer;
+class TTrayManager;
 class QToolButton;
 class TfrmPassword;
 
@@ -53,11 +55,8 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   // The desktop session ends (or the process is asked to terminate): save, then quit.
   void EndSession();
 
-  // Hands files to the desktop's mail composer as attachments; nothing when there is none.
-  static void SendFilesByMail(const QStringList& paths);
-
   QMenu* mnuTray = nullptr;
-  QSystemTrayIcon* TrayIcon = nullptr;
+  TTrayManager* TrayManager() const { return FTrayManager; }
   QAction* actShowMessages = nullptr;
   QAction* actCheckAll = nullptr;
   QAction* actNewMail = nullptr;
@@ -91,6 +90,18 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ApplyWindowState(const TSettings& settings) override;
   void ApplyStayOnTop() override;
   void ApplyLanguage() override;
+  void UpdateTrayIcon() override;
+  void ResetTrayIcon() override;
+  void ShowBalloon(const std::string& title, const std::string& text, TBalloonKind kind,
+                   int seconds) override;
+  void ShowMailInfo(bool onlyWithMail) override;
+  void CloseMailInfo() override;
+  void ShowImportantMessages(int account) override;
+  void NotifyNewMail(int account) override;
+  void PlaySoundFile(const std::string& path) override;
+  void ApplyOptions(bool saved) override;
+  void StartTimer(int id, int intervalMs, bool singleShot) override;
+  void StopTimer(int id) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -106,7 +117,6 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void CreateTray();
   void QueueWelcome();
   void ShowWelcome();
-  void TrayActivated(int reason);
   bool TrayAvailable() const;
   // Saves the window layout and the viewed keys once on the way out, then quits.
   void Quit();
@@ -116,6 +126,8 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void RunAccountWizard();
 
   TPopMain FMain;
+  TTrayManager* FTrayManager = nullptr;
+  QHash<int, QTimer*> FTimers;   // the scheduler's timers by id
   QStackedWidget* pgMain = nullptr;
   QButtonGroup* FPageButtons = nullptr;
   QLabel* FLogo = nullptr;

@@ -1,54 +1,37 @@
-// The main window's commands of the tray menu, the tray icon and its gestures.
+// The main window's commands of the tray menu, the tray (through TTrayManager) and
+// the scheduler's timers.
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
-#include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "app/Actions.h"
+#include "app/MailClient.h"
 #include "app/PendingOperations.h"
+#include "check/CheckScheduler.h"
+#include "ui/TrayIcon.h"
+#include "ui/TrayManager.h"
 #include "ui/frmPopMain.h"
 
-namespace {
-// The program's icon until the tray pictures are drawn: a white envelope on blue.
-QIcon ProgramIcon() {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(QColor(40, 90, 170));
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-  painter.setBrush(Qt::white);
-  painter.setPen(QPen(QColor(40, 90, 170), 1.5));
-  const QRectF envelope(6, 9, 20, 14);
-  painter.drawRect(envelope);
-  painter.drawLine(envelope.topLeft(), envelope.center());
-  painter.drawLine(envelope.topRight(), envelope.center());
-  return QIcon(pixmap);
-}
-}  // namespace
-
 void TfrmPopMain::CreateActions() {
-  auto make = [this](const char* name) {
-    auto* action = new QAction(this);
+  auto make = [this](const char* name, const char* text) {
+    auto* action = new QAction(text, this);
     action->setObjectName(name);
     return action;
   };
-  actShowMessages = make("actShowMessages");
-  actCheckAll = make("actCheckAll");
-  actNewMail = make("actNewMail");
+  actShowMessages = make("actShowMessages", "&Review Spam && Junk E-Mail...");
+  actCheckAll = make("actCheckAll", "Check &All");
+  actNewMail = make("actNewMail", "New");
   actNewMail->setShortcut(QKeySequence("Ctrl+N"));
-  actStartProgram = make("actStartProgram");
-  actAutoCheck = make("actAutoCheck");
+  actStartProgram = make("actStartProgram", "Shortcut to &E-Mail Client");
+  actAutoCheck = make("actAutoCheck", "A&utoCheck Enabled");
   actAutoCheck->setCheckable(true);
-  actSuspendSound = make("actSuspendSound");
+  actSuspendSound = make("actSuspendSound", "&Suspend Sound");
   actSuspendSound->setCheckable(true);
-  actOptions = make("actOptions");
-  actHelp = make("actHelp");
+  actOptions = make("actOptions", "Advanced Settings...");
+  actHelp = make("actHelp", "About");
   actHelp->setVisible(false);  // "About" is kept hidden and does nothing
-  actQuit = make("actQuit");
+  actQuit = make("actQuit", "Quit");
   addAction(actNewMail);  // its shortcut works while the window has the focus
 
   connect(actShowMessages, &QAction::triggered, this, [this] { ShowMessagesPage(); });
@@ -63,51 +46,68 @@ void TfrmPopMain::CreateActions() {
     ShowMainWindow();
   });
   connect(actQuit, &QAction::triggered, this, [this] { QuitProgram(); });
-  ApplyLanguage();
 }
 
 void TfrmPopMain::CreateTray() {
-  setWindowIcon(ProgramIcon());
-  mnuTray = new QMenu(this);
-  mnuTray->setObjectName("mnuTray");
-  mnuTray->addAction(actShowMessages);
-  mnuTray->addAction(actCheckAll);
-  mnuTray->addAction(actNewMail);
-  mnuTray->addSeparator();
-  mnuTray->addAction(actStartProgram);
-  mnuTray->addSeparator();
-  mnuTray->addAction(actAutoCheck);
-  mnuTray->addAction(actSuspendSound);
-  mnuTray->addAction(actOptions);
-  mnuTray->addAction(actHelp);
-  mnuTray->addSeparator();
-  mnuTray->addAction(actQuit);
+  FTrayManager = new TTrayManager(FMain, this);
+  mnuTray = FTrayManager->mnuTray;
+  FTrayManager->SetMenuActions({actShowMessages, actCheckAll, actNewMail, nullptr, actStartProgram,
+                                nullptr, actAutoCheck, actSuspendSound, actOptions, actHelp,
+                                nullptr, actQuit});
   // The check items show the state held by the core, whoever changed it.
   connect(mnuTray, &QMenu::aboutToShow, this, [this] {
     actAutoCheck->setChecked(FMain.AutoCheckEnabled);
     actSuspendSound->setChecked(FMain.SoundSuspended);
   });
-
-  TrayIcon = new QSystemTrayIcon(ProgramIcon(), this);
-  TrayIcon->setToolTip("Tarnwell v1.0");
-  connect(TrayIcon, &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(reason); });
-  TrayIcon->show();
+  connect(FTrayManager, &TTrayManager::ActionRequested, this,
+          [this](int code) { ExecuteAction(FMain, code); });
+  FTrayManager->Tray()->Show();
 }
 
-void TfrmPopMain::TrayActivated(int reason) {
-  // Each gesture performs the action code chosen for its mouse button.
-  const TSettings& s = FMain.Settings;
-  switch (reason) {
-    case QSystemTrayIcon::Trigger: ExecuteAction(FMain, s.Left); break;
-    case QSystemTrayIcon::DoubleClick: ExecuteAction(FMain, s.Double); break;
-    case QSystemTrayIcon::MiddleClick: ExecuteAction(FMain, s.Middle); break;
-    case QSystemTrayIcon::Context: ExecuteAction(FMain, s.Right); break;
-    default: break;
-  }
-}
+bool TfrmPopMain::TrayAvailable() const { return TTrayIcon::TrayAvailable(); }
 
 void TfrmPopMain::PopupTrayMenu() {
   mnuTray->popup(QCursor::pos());
   mnuTray->activateWindow();
+}
+
+void TfrmPopMain::UpdateTrayIcon() {
+  const TTrayState& state = FTrayManager->UpdateTrayIcon();
+  FMain.FTrayCount = state.TrayCount;
+  FMain.FFirstMailAccount = state.FirstMailAccount;
+  actAutoCheck->setChecked(FMain.AutoCheckEnabled);
+  actSuspendSound->setChecked(FMain.SoundSuspended);
+}
+
+void TfrmPopMain::ResetTrayIcon() { FTrayManager->ResetTrayIcon(); }
+
+void TfrmPopMain::ShowBalloon(const std::string& title, const std::string& text, TBalloonKind kind,
+                              int seconds) {
+  FTrayManager->ShowBalloon(title, text, seconds, kind);
+}
+
+void TfrmPopMain::ShowMailInfo(bool onlyWithMail) { FTrayManager->ShowMailInfo(onlyWithMail); }
+
+void TfrmPopMain::CloseMailInfo() { FTrayManager->CloseMailInfo(); }
+
+void TfrmPopMain::ShowImportantMessages(int account) { FTrayManager->ShowImportantMessages(account); }
+
+void TfrmPopMain::NotifyNewMail(int account) { ::NotifyNewMail(FMain, account); }
+
+void TfrmPopMain::PlaySoundFile(const std::string& path) { FTrayManager->PlaySound(path); }
+
+void TfrmPopMain::ApplyOptions(bool saved) { FTrayManager->ApplySettings(); }
+
+void TfrmPopMain::StartTimer(int id, int intervalMs, bool singleShot) {
+  QTimer*& timer = FTimers[id];
+  if (!timer) {
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, id] { TimerFired(FMain, id); });
+  }
+  timer->setSingleShot(singleShot);
+  timer->start(intervalMs);
+}
+
+void TfrmPopMain::StopTimer(int id) {
+  if (QTimer* timer = FTimers.value(id)) timer->stop();
 }
