@@ -32,6 +32,7 @@ void StartupChecks(TPopMain&) {}
 void CheckAllAccounts(TPopMain&) {}
 void AutoCheckCommand(TPopMain& main) { main.SetAutoCheck(!main.AutoCheckEnabled); }
 void SetupAccountTimers(TPopMain&) {}
+void TimerFired(TPopMain&, int) {}
 #endif
 #if !__has_include("check/AccountCheck.cpp")
 int CheckAccount(TPopMain&, int, bool) { return 0; }
