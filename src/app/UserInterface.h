@@ -65,7 +65,7 @@ class TUserInterface {
   // The "Important" balloon for an account's important new messages.
   virtual void ShowImportantMessages(int account) {}
   // The new-mail information pop-up after a pass over the accounts.
-  virtual void ShowMailInfo(bool automatic) {}
+  virtual void ShowMailInfo(bool onlyWithMail) {}
   // Scheduler timers by id (ids in check/CheckScheduler.h): (re)start one that calls
   // TimerFired(main, id) every intervalMs, or once when singleShot; stop one.
   virtual void StartTimer(int id, int intervalMs, bool singleShot) {}

@@ -1,0 +1,323 @@
+#include "check/AccountCheck.h"
+
+#include <cstdlib>
+#include <exception>
+#include <random>
+
+#include "app/PopMain.h"
+#include "check/CheckClock.h"
+#include "app/Language.h"
+#include "check/MailCounts.h"
+#include "check/Desktop.h"
+#include "check/MessageRetrieval.h"
+
+#include "data/AccountStore.h"
+#include "mail/ConnectAccount.h"
+#include "mail/ConnectionError.h"
+#include "server/DeleteMessages.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  const size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    size_t end = nl == std::string::npos ? text.size() : nl;
+    size_t cut = end > start && text[end - 1] == '\r' ? end - 1 : end;
+    lines.push_back(text.substr(start, cut - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// The message number at the start of a listing line; 0 when it is not a positive number.
+int LineNumber(const std::string& line) {
+  const std::string word = line.substr(0, line.find(' '));
+  if (word.empty() || word.size() > 9) return 0;
+  for (char c : word)
+    if (c < '0' || c > '9') return 0;
+  return std::atoi(word.c_str());
+}
+
+std::string LineUid(const std::string& line) {
+  const size_t sp = line.find(' ');
+  return sp == std::string::npos ? std::string() : line.substr(sp + 1);
+}
+
+bool ValidAccount(TPopMain& main, int n) { return n >= 1 && n <= main.Accounts.Count(); }
+
+// The message loop of a quick check; false when it was not used (no unique ids).
+// result becomes -1 when a message could not be processed.
+bool QuickCheck(TPopMain& main, int n, int& result) {
+  std::vector<std::string> list;
+  if (!FetchUIDList(main, n, list)) return false;
+  TMailItems& mail = *main.Account(n).Mail;
+  mail.SetAllNumbers(-1);
+  mail.SetAllNew(false);
+  for (std::string& line : list) {
+    const int number = LineNumber(line);
+    const std::string uid = LineUid(line);
+    if (number <= 0) {
+      line.clear();  // not a listing line
+      continue;
+    }
+    // An empty id would match every message stored without one.
+    if (uid.empty()) continue;
+    if (TMailItem* item = mail.FindUnmatchedByUID(uid)) {
+      item->MsgNum = number;
+      line.clear();
+    }
+  }
+  mail.DeleteUnmatched();
+  const long long total = static_cast<long long>(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].empty() && !ProcessNewMessage(main, n, LineNumber(list[i]))) {
+      result = -1;
+      break;
+    }
+    main.UI.SetProgress(static_cast<long long>(i), total);
+    main.UI.ProcessMessages();
+  }
+  return true;
+}
+
+void FullCheck(TPopMain& main, int n, int& result) {
+  TAccountItem& a = main.Account(n);
+  const int count = a.ProtocolObj->CheckMessages();
+  a.Mail->Clear();
+  main.UI.SetProgress(0, count > 0 ? count : 0);
+  for (int m = 1; m <= count; ++m) {
+    if (!ProcessNewMessage(main, n, m)) {
+      result = -1;
+      break;
+    }
+    main.UI.SetProgress(m, count);
+    main.UI.ProcessMessages();
+  }
+}
+
+// Step 12: closing the connection, deleting what the filter queued, the important balloon.
+void ClosingSteps(TPopMain& main, int n) {
+  main.UI.SetBusyCursor(false);
+  main.UI.ResetToolbarHighlight();
+  TPluginProtocol* proto = main.Account(n).ProtocolObj;
+  if (proto && proto->Connected()) proto->Disconnect();
+  if (!main.DeleteList.empty()) {
+    if (!main.RuleSound.empty()) main.UI.NotifyNewMail(n);
+    const std::vector<int> numbers = main.DeleteList;
+    DeleteMessages(main, n, numbers);
+    CheckAccount(main, n, false);
+  }
+  if (main.ImportantFound) main.UI.ShowImportantMessages(n);
+}
+
+void ConnectionFailed(TPopMain& main, int n, const std::exception& e) {
+  main.UI.SetBusyCursor(false);
+  TAccountItem& a = main.Account(n);
+  if (main.Aborted)
+    a.Status = Translate("User Aborted.") + " -- " + NowText();
+  else
+    main.UI.ShowConnectionError(n, e.what());
+  a.Error = true;
+}
+
+}  // namespace
+
+int CheckAccount(TPopMain& main, int accountNum, bool announce) {
+  if (!ValidAccount(main, accountNum)) return 0;
+  TAccountItem& a = main.Account(accountNum);
+  int result = 0;
+  if (main.Settings.CheckOnline && !IsOnline()) {
+    a.Status = Translate("Not On-Line");
+    return 0;
+  }
+  if (main.Busy && announce) {
+    ReportAccountError(main, accountNum, "Error:", true, Translate("Still busy checking"));
+    return 0;
+  }
+  main.RuleSoundChosen = !announce;
+  main.RuleSound.clear();
+  main.DeleteList.clear();
+  main.ImportantFound = false;
+  if (!a.ProtocolObj) {
+    ReportAccountError(main, accountNum, "Error:", false,
+                       Translate("No protocol defined for account") + " " + a.Name);
+    return 0;
+  }
+  if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
+
+  main.Busy = true;
+  main.Aborted = false;
+  main.UI.ShowProgressPanel(true);
+  main.UI.SetProgress(0, 0);
+  main.UI.ProcessMessages();
+
+  TPluginProtocol& proto = *a.ProtocolObj;
+  bool connected = false;  // the error came after connecting: the closing steps run
+  bool closed = false;     // the closing steps have run
+  try {
+    if (proto.Connected()) {
+      a.Status = Translate("Error:") + " " + Translate("Already Connected");
+      proto.Disconnect();
+      a.Error = true;
+      main.UI.ShowProgressPanel(false);
+      main.FLastCheckTime = NowText();
+      main.Busy = false;
+      return 0;
+    }
+    main.UI.SetBusyCursor(true);
+    try {
+      ConnectAccount(main, accountNum);
+      connected = true;
+      if (main.UI.SelectedAccount() == accountNum) main.UI.ClearMessageList();
+      bool quick = false;
+      if (main.Settings.QuickCheck && !main.ForceFullCheck) quick = QuickCheck(main, accountNum, result);
+      if (!quick) FullCheck(main, accountNum, result);
+      UpdateAccountTotals(main, accountNum);
+      if (!main.Aborted && result >= 0) {
+        if (announce)
+          a.Status = Translate(quick ? "Quick Checked:" : "Checked:") + " " + NowText();
+        a.Error = false;
+      }
+    } catch (const EConnectionError& e) {
+      ConnectionFailed(main, accountNum, e);
+      result = -1;
+    }
+    if (connected) {
+      closed = true;
+      try {
+        ClosingSteps(main, accountNum);
+      } catch (const EConnectionError& e) {
+        ConnectionFailed(main, accountNum, e);
+        result = -1;
+      }
+    }
+  } catch (...) {
+    // Not a connection error: it passes on once the check is wound up.
+    main.UI.SetBusyCursor(false);
+    if (connected && !closed) {
+      try {
+        ClosingSteps(main, accountNum);
+      } catch (...) {
+      }
+    }
+    main.UI.ShowProgressPanel(false);
+    main.FLastCheckTime = NowText();
+    main.Busy = false;
+    throw;
+  }
+
+  main.UI.ShowProgressPanel(false);
+  if (announce && a.Mail->Count() > 0 && CountNew(a) > 0) main.UI.NotifyNewMail(accountNum);
+  if (result >= 0) result = a.Mail->Count();
+  main.FLastCheckTime = NowText();
+  main.Busy = false;
+  try {
+    SaveJunkList(main, accountNum);
+  } catch (...) {
+  }
+  return result;
+}
+
+bool FetchUIDList(TPopMain& main, int accountNum, std::vector<std::string>& list) {
+  TAccountItem& a = main.Account(accountNum);
+  if (!a.UIDLSupported || !a.ProtocolObj) return false;
+  char* text = nullptr;
+  bool ok = false;
+  try {
+    ok = a.ProtocolObj->UIDL(text, -1);
+    list = SplitLines(a.ProtocolObj->TakeText(text));
+  } catch (...) {
+    a.ProtocolObj->FreePChar(text);
+    return false;
+  }
+  if (!ok) {
+    a.UIDLSupported = false;
+    list.clear();
+  }
+  return ok;
+}
+
+std::string GetMessageUID(TPopMain& main, int accountNum, int msgNum) {
+  TAccountItem& a = main.Account(accountNum);
+  std::vector<std::string> list;
+  bool ok = false;
+  if (a.UIDLSupported && a.ProtocolObj) {
+    char* text = nullptr;
+    char* all = nullptr;
+    try {
+      ok = a.ProtocolObj->UIDL(text, msgNum);
+      std::string got = a.ProtocolObj->TakeText(text);
+      if (ok) {
+        list = SplitLines(got);
+      } else {
+        // "-ERR" for one number also means "no such message" (it was removed since the
+        // last check). Only a server that refuses the whole listing as well lacks unique
+        // ids; otherwise one missing message would switch the safe-delete test off for
+        // the numbers that follow it.
+        const bool listed = a.ProtocolObj->UIDL(all, -1);
+        a.ProtocolObj->FreePChar(all);
+        if (!listed) a.UIDLSupported = false;
+      }
+    } catch (...) {
+      a.ProtocolObj->FreePChar(text);
+      a.ProtocolObj->FreePChar(all);
+      ok = false;
+    }
+  }
+  if (ok && !list.empty()) return LineUid(list.front());
+  static std::mt19937 random{std::random_device{}()};
+  return "Error" + std::to_string(std::uniform_int_distribution<int>(0, 9999)(random));
+}
+
+void UpdateAccountTotals(TPopMain& main, int accountNum) {
+  TAccountItem& a = main.Account(accountNum);
+  a.PreviousKeys.clear();
+  a.TotalSize = 0;
+  a.IgnoredCount = 0;
+  if (!a.Mail) return;
+  for (int i = 0; i < a.Mail->Count(); ++i) {
+    const TMailItem& m = a.Mail->Items(i);
+    a.PreviousKeys += m.MsgKey;
+    a.TotalSize += m.Size;
+    if (m.Ignored) ++a.IgnoredCount;
+  }
+}
+
+void ReportAccountError(TPopMain& main, int accountNum, const std::string& caption, bool quiet,
+                        const std::string& message) {
+  if (!ValidAccount(main, accountNum)) return;
+  TAccountItem& a = main.Account(accountNum);
+  const std::string title = Translate(caption);
+  const std::string text = Trim(message);
+  a.Error = true;
+  a.Status = title + " " + text + " -- " + NowText();
+  main.UI.UpdateAccountTab(accountNum, false);
+  if (quiet) return;
+  if (main.FInTray)
+    main.UI.ShowBalloon(title, text, TBalloonKind::Error, 15);
+  else
+    main.UI.ShowMessageDlg(title + "\r\n\r\n" + text, TMsgDlgType::Error, mbOK);
+}
+
+void StopChecking(TPopMain& main) {
+  for (int n = 1; n <= main.Accounts.Count(); ++n) {
+    TPluginProtocol* proto = main.Account(n).ProtocolObj;
+    try {
+      if (proto && proto->Connected()) proto->Disconnect();
+    } catch (...) {
+    }
+  }
+  main.Aborted = true;
+  main.Busy = false;
+  main.Deleting = false;
+}

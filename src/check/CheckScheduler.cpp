@@ -1,0 +1,147 @@
+#include "check/CheckScheduler.h"
+
+#include "app/PopMain.h"
+#include "check/AccountCheck.h"
+#include "check/CheckClock.h"
+#include "check/MailCounts.h"
+#include "check/Desktop.h"
+#include "filter/SharedBlockList.h"
+#include "app/Language.h"
+
+bool InQuietPeriod(int timeOfDay, int start, int end) {
+  if (end >= start) return timeOfDay >= start && timeOfDay <= end;
+  return timeOfDay >= start || timeOfDay <= end;
+}
+
+bool CanAutoCheck(TPopMain& main) {
+  if (!main.AutoCheckEnabled) return false;
+  const TSettings& s = main.Settings;
+  if (s.CheckWhileMinimized && !main.FInTray) return false;
+  if (s.DontCheckTimes && InQuietPeriod(CheckTimeOfDay(), s.DontCheckStart, s.DontCheckEnd))
+    return false;
+  return true;
+}
+
+namespace {
+
+// One account of a pass: shown as checking, checked, shown again.
+void CheckInPass(TPopMain& main, int n) {
+  main.UI.UpdateAccountTab(n, true);
+  CheckAccount(main, n, !main.RuleSoundChosen);
+  main.UI.UpdateAccountTab(n, false);
+}
+
+void AfterPass(TPopMain& main) {
+  if (main.Settings.Balloon && CountAllNew(main.Accounts, main.Accounts.Count()) > 0) main.UI.ShowMailInfo(true);
+}
+
+}  // namespace
+
+void CheckAllAccounts(TPopMain& main) {
+  if (main.Busy) {
+    if (!main.Settings.NoError)
+      main.UI.ShowBalloon("Tarnwell 1.0",
+                          Translate("Error:") + " " + Translate("Still Busy Checking"),
+                          TBalloonKind::Error, 15);
+    return;
+  }
+  if (main.Settings.CheckOnline && !IsOnline()) return;
+  main.FFirstMailAccount = -1;
+  main.RuleSoundChosen = false;
+  for (int n = 1; n <= main.Accounts.Count(); ++n) {
+    if (!main.Account(n).Enabled) continue;
+    CheckInPass(main, n);
+    if (n == main.UI.SelectedAccount()) main.UI.ShowAccountMessages(n);
+  }
+  AfterPass(main);
+  if (main.Settings.AutoUpdate) DownloadSharedBlockList(main);
+}
+
+void SetupAccountTimers(TPopMain& main) {
+  const int count = main.Accounts.Count();
+  if (main.Settings.TimerAccount) {
+    main.UI.StopTimer(kCheckTimerId);
+    for (int n = 1; n <= count; ++n) {
+      TAccountItem& a = main.Account(n);
+      if (a.Timer) main.UI.StopTimer(a.Timer);
+      a.Timer = kAccountTimerBase + n;
+      // A timer without an interval never fires, as a stopped one.
+      if (a.Enabled && a.Interval > 0)
+        main.UI.StartTimer(a.Timer, a.Interval * 60000, false);
+      else
+        main.UI.StopTimer(a.Timer);
+    }
+    return;
+  }
+  if (main.Settings.Interval > 0)
+    main.UI.StartTimer(kCheckTimerId, main.Settings.Interval * 60000, false);
+  else
+    main.UI.StopTimer(kCheckTimerId);
+  for (int n = 1; n <= count; ++n) {
+    TAccountItem& a = main.Account(n);
+    if (!a.Timer) continue;
+    main.UI.StopTimer(a.Timer);
+    a.Timer = 0;
+  }
+}
+
+void AccountTimerTick(TPopMain& main, int accountNum) {
+  if (!CanAutoCheck(main)) return;
+  main.CheckQueue.Push(accountNum);
+  if (!main.CheckQueue.Empty() && !main.Busy) ProcessCheckQueue(main);
+}
+
+void ProcessCheckQueue(TPopMain& main) {
+  main.RuleSoundChosen = false;
+  while (!main.CheckQueue.Empty()) {
+    const int n = main.CheckQueue.Pop();
+    if (n >= 1 && n <= main.Accounts.Count() && main.Account(n).Enabled) CheckInPass(main, n);
+    if (main.Accounts.Count() > 0 && n == main.UI.SelectedAccount()) main.UI.ShowAccountMessages(n);
+    main.UI.ProcessMessages();
+  }
+  AfterPass(main);
+}
+
+void CheckTimerTick(TPopMain& main) {
+  if (CanAutoCheck(main)) CheckAllAccounts(main);
+}
+
+void FirstWaitTick(TPopMain& main) {
+  main.UI.StopTimer(kFirstWaitTimerId);
+  if (CanAutoCheck(main)) CheckAllAccounts(main);
+}
+
+void StartupChecks(TPopMain& main) {
+  if (main.Settings.CheckStartup && !main.FEndingSession) {
+    if (main.Settings.FirstWait > 0)
+      main.UI.StartTimer(kFirstWaitTimerId, main.Settings.FirstWait * 1000, true);
+    else if (CanAutoCheck(main))
+      CheckAllAccounts(main);
+  }
+  SetupAccountTimers(main);
+}
+
+void TimerFired(TPopMain& main, int timerId) {
+  if (timerId == kCheckTimerId)
+    CheckTimerTick(main);
+  else if (timerId == kFirstWaitTimerId)
+    FirstWaitTick(main);
+  else if (timerId > kAccountTimerBase)
+    AccountTimerTick(main, timerId - kAccountTimerBase);
+}
+
+void CheckCommand(TPopMain& main, bool shift) {
+  main.ForceFullCheck = shift;
+  const int n = main.UI.SelectedAccount();
+  if (n < 1 || n > main.Accounts.Count()) return;
+  main.UI.UpdateAccountTab(n, true);
+  CheckAccount(main, n, true);
+  if (main.UI.SelectedAccount() == n)
+    main.UI.ShowAccountMessages(n);
+  else
+    main.UI.UpdateAccountTab(n, false);
+}
+
+void CheckAllCommand(TPopMain& main) { CheckAllAccounts(main); }
+
+void AutoCheckCommand(TPopMain& main) { main.SetAutoCheck(!main.AutoCheckEnabled); }

@@ -1,0 +1,122 @@
+#include "check/MessageRetrieval.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <exception>
+#include <strings.h>
+
+#include "app/PopMain.h"
+#include "check/AccountCheck.h"
+#include "check/CheckClock.h"
+#include "app/Language.h"
+#include "check/MsgKey.h"
+#include "data/Settings.h"
+#include "filter/FilterEngine.h"
+#include "mail/Plugins.h"
+
+namespace {
+
+bool ContainsNoCase(const std::string& text, const std::string& what) {
+  auto it = std::search(text.begin(), text.end(), what.begin(), what.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+  return it != text.end();
+}
+
+// The first count bytes of text, cut back to a whole UTF-8 character.
+std::string Utf8Prefix(const std::string& text, size_t count) {
+  if (text.size() <= count) return text;
+  size_t cut = count;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+bool InViewedIds(const TAccountItem& a, const std::string& key) {
+  if (!a.ViewedIds) return false;
+  return std::any_of(a.ViewedIds->begin(), a.ViewedIds->end(), [&](const std::string& v) {
+    return v.size() == key.size() && strcasecmp(v.c_str(), key.c_str()) == 0;
+  });
+}
+
+}  // namespace
+
+bool ProcessNewMessage(TPopMain& main, int accountNum, int msgNum) {
+  TCurrentMessage& cur = main.CurrentMessage;
+  cur.Clear();
+  TAccountItem& a = main.Account(accountNum);
+  if (main.Aborted) {
+    a.Status = Translate("User Aborted.") + " -- " + NowText();
+    a.Error = true;
+    return false;
+  }
+  TPluginProtocol& proto = *a.ProtocolObj;
+  const TSettings& s = main.Settings;
+
+  const int32_t sizeKB = SizeInKB(proto.RetrieveMsgSize(msgNum));
+  const TRetrieval how = ChooseRetrieval(s, sizeKB);
+  char* raw = nullptr;
+  bool ok = false;
+  try {
+    switch (how.Kind) {
+      case TRetrieveKind::Header: ok = proto.RetrieveHeader(msgNum, raw); break;
+      case TRetrieveKind::Top: ok = proto.RetrieveTop(msgNum, how.Lines, raw); break;
+      case TRetrieveKind::Raw: ok = proto.RetrieveRaw(msgNum, raw); break;
+    }
+  } catch (...) {
+    proto.FreePChar(raw);
+    throw;
+  }
+  const std::string text = proto.TakeText(raw);
+  if (!ok && !s.IgnoreRetrieveErrors) {
+    ReportAccountError(main, accountNum, "Retrieve Error:", false,
+                       Translate("Unable to Retrieve Message"));
+    return false;
+  }
+
+  // A message that could not be read is listed, but never judged by the filter: with
+  // no sender to see it would count as mail without a sender and be deleted unread.
+  bool readable = ok;
+  cur.LoadText(text, s.GetBody && text.find("\r\n\r\n") != std::string::npos);
+  try {
+    cur.ParseHeader();
+  } catch (const std::exception& e) {
+    if (!s.IgnoreRetrieveErrors) {
+      ReportAccountError(main, accountNum, "Retrieve Error:", false, e.what());
+      return false;
+    }
+    cur.Sender.Name = cur.Header("From");
+    cur.Subject = cur.Header("Subject");
+    readable = false;
+  }
+
+  const std::string key = MakeMsgKey(cur.Date, cur.MsgId);
+  if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
+  TMailItem& item = a.Mail->Add();
+  item.MsgNum = msgNum;
+  item.From = cur.Sender.Name.empty() ? cur.Sender.Address : cur.Sender.Name;
+  item.FromAddress = cur.Sender.Address;
+  item.ReplyTo = cur.ReplyTo.empty() ? std::string() : cur.ReplyTo.front().Address;
+  item.To = JoinAddresses(cur.Recipients);
+  item.Subject = cur.Subject;
+  item.Date = std::trunc(cur.Date) != 0 ? OleDateTimeText(cur.Date) : Utf8Prefix(cur.Header("Date"), 16);
+  item.Size = sizeKB;
+  item.Priority = static_cast<uint8_t>(cur.Priority >= 0 && cur.Priority <= 4 ? cur.Priority : 2);
+  item.Attachment = ContainsNoCase(cur.ContentType, "multipart/mixed") ||
+                    ContainsNoCase(cur.ContentType, "multipart/related");
+  item.MsgKey = key;
+  if (s.SafeDelete) item.UID = GetMessageUID(main, accountNum, msgNum);
+  item.Viewed = InViewedIds(a, key);
+  item.New = !item.Viewed && a.PreviousKeys.find(key) == std::string::npos;
+
+  if (readable) FilterMessage(main, accountNum, msgNum);
+
+  // The filter may have run window events; look the item up again.
+  const TMailItem* done = main.Account(accountNum).Mail->FindByNumber(msgNum);
+  if (done) {
+    NotifyPluginsMessage(main, done->From, done->To, done->Subject, cur.Date, done->Viewed, done->New,
+                         done->Important, done->Spam);
+  }
+  NotifyPluginsBody(main, cur.HeaderText(), cur.BodyText());
+  return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// A TPopMain whose account 1 is a private Dovecot on loopback, reached through the
+// built-in POP3 object, for integration tests of checking and deleting.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Dovecot.h"
+#include "RecordingUI.h"
+#include "TestPaths.h"
+#include "app/PopMain.h"
+#include "mail/PluginPOP3.h"
+
+class DovecotAccount : public ::testing::Test {
+ protected:
+  std::unique_ptr<testsupport::Dovecot> Server;
+  testsupport::TempDir Dir;
+  TRecordingUI UI;
+  TPopMain Main{UI};
+
+  void SetUp() override {
+    if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+    Server = std::make_unique<testsupport::Dovecot>();
+    Main.FDataFolder = Dir.Path();
+    Main.FProgramFolder = Dir.Path();
+    Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
+    Main.FRulesLogFileName = Dir.File("Rules.log");
+    Main.Settings.TimeOut = 20;
+    Main.AllowList.Add("*");  // every sender known: the filter keeps the messages
+    TAccountItem& a = Main.Accounts.Add();
+    a.Name = "Dovecot";
+    a.Server = "127.0.0.1";
+    a.Port = Server->PlainPort();
+    a.Login = Server->User();
+    a.Password = Server->Password();
+    a.TLS = "off";
+    a.Enabled = true;
+    a.ProtocolObj = Main.ProtocolList[0].Plugin;
+    a.Mail = std::make_shared<TMailItems>();
+    a.ViewedIds = std::make_shared<TViewedIds>();
+    Main.NumAccounts = 1;
+  }
+
+  TAccountItem& Acc() { return Main.Account(1); }
+  TMailItems& Mail() { return *Main.Account(1).Mail; }
+
+  // Subjects of the listed messages, in list order, joined with "|".
+  std::string Subjects() {
+    std::string s;
+    for (int i = 0; i < Mail().Count(); ++i) s += (i ? "|" : "") + Mail().Items(i).Subject;
+    return s;
+  }
+
+  // Deletes message n through a connection of its own, as another mail program would.
+  void DeleteElsewhere(int n) {
+    TPluginPOP3 other;
+    other.Security = TPop3Security::Off;
+    other.Connect("127.0.0.1", Server->PlainPort(), "POP3", Server->User(), Server->Password(), 20000);
+    other.Delete(n);
+    other.Disconnect();
+  }
+};

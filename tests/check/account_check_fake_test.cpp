@@ -1,0 +1,107 @@
+// The account check against the scripted POP3 server, for servers Dovecot cannot
+// imitate: no UIDL command, refused retrievals, a connection that drops.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FakePop3Server.h"
+#include "RecordingUI.h"
+#include "TestPaths.h"
+#include "app/PopMain.h"
+#include "check/AccountCheck.h"
+
+using testsupport::FakePop3Server;
+
+namespace {
+
+const char* kHeader = "S: From: a@example.org\nS: Subject: One\nS: Message-ID: <1@example.org>\nS: .\n";
+
+class FakeServerCheck : public ::testing::Test {
+ protected:
+  testsupport::TempDir Dir;
+  TRecordingUI UI;
+  TPopMain Main{UI};
+
+  void Use(FakePop3Server& server) {
+    Main.FDataFolder = Dir.Path();
+    Main.FProgramFolder = Dir.Path();
+    Main.FRulesLogFileName = Dir.File("Rules.log");
+    Main.Settings.TimeOut = 10;
+    Main.AllowList.Add("*");
+    TAccountItem& a = Main.Accounts.Add();
+    a.Name = "Fake";
+    a.Server = "127.0.0.1";
+    a.Port = server.Port();
+    a.Login = "alice";
+    a.Password = "x";
+    a.TLS = "off";
+    a.Enabled = true;
+    a.ProtocolObj = Main.ProtocolList[0].Plugin;
+    a.Mail = std::make_shared<TMailItems>();
+    a.ViewedIds = std::make_shared<TViewedIds>();
+    Main.NumAccounts = 1;
+  }
+  TAccountItem& Acc() { return Main.Account(1); }
+};
+
+}  // namespace
+
+TEST_F(FakeServerCheck, ServerWithoutUidlFallsBackToFullChecksForGood) {
+  const std::string login = FakePop3Server::LoginScript();
+  FakePop3Server server({
+      login + "C: UIDL\nS: -ERR unknown command\nC: STAT\nS: +OK 1 120\nC: LIST 1\nS: +OK 1 120\n"
+              "C: TOP 1 0\nS: +OK\n" + kHeader + "C: QUIT\nS: +OK bye\n",
+      login + "C: STAT\nS: +OK 1 120\nC: LIST 1\nS: +OK 1 120\nC: TOP 1 0\nS: +OK\n" + kHeader +
+          "C: QUIT\nS: +OK bye\n",
+  });
+  Use(server);
+  EXPECT_EQ(CheckAccount(Main, 1, true), 1) << Acc().Status;
+  EXPECT_FALSE(Acc().UIDLSupported);
+  EXPECT_EQ(Acc().Status.rfind("Checked: ", 0), 0u) << Acc().Status;
+  EXPECT_EQ(Acc().Mail->Items(0).UID.rfind("Error", 0), 0u);  // matches no stored id
+  EXPECT_EQ(CheckAccount(Main, 1, true), 1) << Acc().Status;
+  EXPECT_TRUE(server.WaitDone(5000));
+  EXPECT_EQ(server.Failures(), "");
+}
+
+// A refused TOP with body lines: without IgnoreRetrieveErrors the check stops and
+// reports; with it the message is listed with what could be read (nothing).
+TEST_F(FakeServerCheck, RefusedRetrievalStopsTheCheckUnlessIgnored) {
+  const std::string login = FakePop3Server::LoginScript();
+  const std::string session = login + "C: STAT\nS: +OK 2 300\nC: LIST 1\nS: +OK 1 150\nC: TOP 1 5\nS: -ERR busy\n";
+  FakePop3Server server({
+      session + "C: QUIT\nS: +OK\n",
+      session + "C: LIST 2\nS: +OK 2 150\nC: TOP 2 5\nS: +OK\n" + kHeader + "C: QUIT\nS: +OK\n",
+  });
+  Use(server);
+  Main.Settings.QuickCheck = false;
+  Main.Settings.SafeDelete = false;
+  Main.Settings.GetBody = true;
+  Main.Settings.GetBodyLines = 5;
+  Main.Settings.GetBodySize = 0;
+
+  EXPECT_EQ(CheckAccount(Main, 1, true), -1);
+  EXPECT_EQ(Acc().Status.rfind("Retrieve Error: Unable to Retrieve Message -- ", 0), 0u) << Acc().Status;
+  EXPECT_TRUE(Acc().Error);
+  EXPECT_EQ(UI.With("dialog: Retrieve Error:").size(), 1u);
+
+  Main.Settings.IgnoreRetrieveErrors = true;
+  UI.Events.clear();
+  EXPECT_EQ(CheckAccount(Main, 1, true), 2) << Acc().Status;
+  EXPECT_FALSE(Acc().Error);
+  EXPECT_EQ(Acc().Mail->Items(0).Subject, "");
+  EXPECT_EQ(Acc().Mail->Items(1).Subject, "One");
+  EXPECT_TRUE(UI.With("dialog").empty());
+  EXPECT_TRUE(server.WaitDone(5000));
+  EXPECT_EQ(server.Failures(), "");
+}
+
+TEST_F(FakeServerCheck, DroppedConnectionShowsTheErrorWindowAndEndsTheCheck) {
+  FakePop3Server server({FakePop3Server::LoginScript() + "C: UIDL\nS: +OK\nS: 1 u1\nclose\n"});
+  Use(server);
+  EXPECT_EQ(CheckAccount(Main, 1, true), -1);
+  EXPECT_TRUE(Acc().Error);
+  EXPECT_EQ(UI.With("connection error 1").size(), 1u);
+  EXPECT_FALSE(Main.Busy);
+  EXPECT_FALSE(Main.ProtocolList[0].Plugin->Connected());
+}

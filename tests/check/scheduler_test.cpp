@@ -1,0 +1,161 @@
+// The scheduler's decisions: quiet hours, the AutoCheck switch, timers, the check
+// queue, and the Check / Check All commands.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "CheckFixture.h"
+#include "check/CheckClock.h"
+#include "check/CheckScheduler.h"
+
+namespace {
+
+constexpr int H(int h, int m = 0) { return h * 3600 + m * 60; }
+
+// Sets the check clock to today's local time of day t.
+void ClockAt(int t) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  tm.tm_hour = t / 3600;
+  tm.tm_min = t / 60 % 60;
+  tm.tm_sec = t % 60;
+  tm.tm_isdst = -1;
+  const auto at = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+  SetCheckClock([at] { return at; });
+}
+
+class Scheduler : public CheckFixture {
+ protected:
+  void SetUp() override {
+    CheckFixture::SetUp();
+    Main.AllowList.Add("*");
+  }
+  void TearDown() override { SetCheckClock(nullptr); }
+  std::vector<std::string> Checked() { return UI.With("tab"); }
+};
+
+}  // namespace
+
+TEST(QuietPeriod, BothEndsIncludedAndAcrossMidnight) {
+  struct Case { int start, end, t; bool quiet; } cases[] = {
+      {H(20), H(8), H(23, 30), true},  {H(20), H(8), H(7, 59), true},  {H(20), H(8), H(8), true},
+      {H(20), H(8), H(8, 1), false},   {H(20), H(8), H(20), true},     {H(20), H(8), H(19, 59), false},
+      {H(20), H(8), 0, true},          {H(9), H(17), H(12), true},     {H(9), H(17), H(8, 59), false},
+      {H(9), H(17), H(17), true},      {H(9), H(17), H(17, 1), false}, {H(9), H(9), H(9), true},
+      {H(9), H(9), H(9, 1), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(InQuietPeriod(c.t, c.start, c.end), c.quiet) << c.start << "-" << c.end << " at " << c.t;
+}
+
+TEST_F(Scheduler, AutomaticChecksRespectQuietHoursAndTheSwitchButManualOnesDoNot) {
+  AddAccount(1);
+  Main.Settings.DontCheckTimes = true;  // default 20:00 to 08:00
+  ClockAt(H(23, 30));
+  EXPECT_FALSE(CanAutoCheck(Main));
+  TimerFired(Main, kCheckTimerId);
+  EXPECT_TRUE(Checked().empty());
+  CheckAllCommand(Main);  // the user's Check All runs anyway
+  EXPECT_EQ(Checked().size(), 2u);
+
+  ClockAt(H(8, 1));
+  EXPECT_TRUE(CanAutoCheck(Main));
+  AutoCheckCommand(Main);  // switched off: no automatic trigger checks
+  EXPECT_FALSE(CanAutoCheck(Main));
+  AutoCheckCommand(Main);
+  EXPECT_TRUE(CanAutoCheck(Main));
+
+  Main.Settings.CheckWhileMinimized = true;
+  EXPECT_FALSE(CanAutoCheck(Main));
+  Main.FInTray = true;
+  EXPECT_TRUE(CanAutoCheck(Main));
+}
+
+TEST_F(Scheduler, TimersFollowTimerAccount) {
+  AddAccount(0);
+  AddAccount(0).Messages.clear();
+  Main.Account(2).Enabled = false;
+  Main.Settings.Interval = 3;
+  SetupAccountTimers(Main);
+  EXPECT_EQ(UI.Events, (std::vector<std::string>{"start timer 1 180000"}));
+
+  UI.Events.clear();
+  Main.Settings.TimerAccount = true;
+  SetupAccountTimers(Main);
+  EXPECT_EQ(UI.Events, (std::vector<std::string>{"stop timer 1", "start timer 1001 300000", "stop timer 1002"}));
+  EXPECT_EQ(Main.Account(1).Timer, 1001);
+
+  UI.Events.clear();
+  Main.Settings.TimerAccount = false;
+  SetupAccountTimers(Main);
+  EXPECT_EQ(UI.Events,
+            (std::vector<std::string>{"start timer 1 180000", "stop timer 1001", "stop timer 1002"}));
+  EXPECT_EQ(Main.Account(1).Timer, 0);
+
+  UI.Events.clear();
+  Main.Settings.CheckStartup = true;
+  Main.Settings.FirstWait = 10;
+  StartupChecks(Main);
+  EXPECT_EQ(UI.Events.front(), "start timer 2 10000 once");
+  UI.Events.clear();
+  TimerFired(Main, kFirstWaitTimerId);
+  EXPECT_EQ(UI.Events.front(), "stop timer 2");
+  EXPECT_EQ(Checked().size(), 2u);  // account 1 only: account 2 is disabled
+}
+
+TEST_F(Scheduler, AccountTimersQueueWhileBusyAndDrainInOrderOnce) {
+  AddAccount(1);
+  AddAccount(1);
+  AddAccount(1);
+  Main.Busy = true;  // a check is running
+  AccountTimerTick(Main, 3);
+  AccountTimerTick(Main, 1);
+  AccountTimerTick(Main, 3);
+  EXPECT_TRUE(Checked().empty());
+  EXPECT_EQ(Main.CheckQueue.Count(), 2);
+  Main.Busy = false;
+  AccountTimerTick(Main, 2);  // the next tick with no check running drains the queue
+  EXPECT_EQ(Checked(), (std::vector<std::string>{"tab 3 checking", "tab 3 normal", "tab 1 checking",
+                                                  "tab 1 normal", "tab 2 checking", "tab 2 normal"}));
+  EXPECT_TRUE(Main.CheckQueue.Empty());
+}
+
+TEST_F(Scheduler, CheckAllSkipsDisabledAccountsAndRefusesWhileBusy) {
+  AddAccount(1);
+  AddAccount(1);
+  Main.Account(1).Enabled = false;
+  UI.Selected = 2;
+  CheckAllAccounts(Main);
+  EXPECT_EQ(Checked(), (std::vector<std::string>{"tab 2 checking", "tab 2 normal"}));
+  EXPECT_EQ(UI.With("show"), std::vector<std::string>{"show 2"});
+  EXPECT_EQ(Main.Account(2).Mail->Count(), 1);
+
+  UI.Events.clear();
+  Main.Busy = true;
+  CheckAllAccounts(Main);
+  EXPECT_EQ(UI.Events, std::vector<std::string>{"balloon: Tarnwell 1.0: Error: Still Busy Checking"});
+  UI.Events.clear();
+  Main.Settings.NoError = true;
+  CheckAllAccounts(Main);
+  EXPECT_TRUE(UI.Events.empty());
+}
+
+TEST_F(Scheduler, ShiftCheckForcesFullChecksUntilTheNextPlainCheck) {
+  Main.Settings.QuickCheck = true;
+  TMemoryProtocol& box = AddAccount(2);
+  UI.Selected = 1;
+  CheckCommand(Main, true);
+  EXPECT_TRUE(Main.ForceFullCheck);
+  box.Commands.clear();
+  CheckAllAccounts(Main);  // an automatic pass in between is a full check too
+  EXPECT_EQ(std::count(box.Commands.begin(), box.Commands.end(), "STAT"), 1);
+  EXPECT_EQ(std::count(box.Commands.begin(), box.Commands.end(), "UIDL"), 0);
+  EXPECT_EQ(Main.Account(1).Status.rfind("Checked:", 0), 0u);
+
+  box.Commands.clear();
+  CheckCommand(Main, false);
+  EXPECT_FALSE(Main.ForceFullCheck);
+  EXPECT_EQ(std::count(box.Commands.begin(), box.Commands.end(), "STAT"), 0);
+  EXPECT_EQ(Main.Account(1).Status.rfind("Quick Checked:", 0), 0u);
+}
