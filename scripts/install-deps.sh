@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils
   dovecot-core dovecot-pop3d openssl
+  mpop
   python3 python3-aiosmtpd
   fonts-dejavu-core
 )

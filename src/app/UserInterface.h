@@ -58,8 +58,6 @@ class TUserInterface {
   virtual void ResetToolbarHighlight() {}
   // Empties the message list while its account is being checked.
   virtual void ClearMessageList() {}
-  // Account number (from 1) of the selected message-list tab; 0 when none.
-  virtual int SelectedAccount() const { return 0; }
   // New-mail notification of an account after its check (sound, tray, hint).
   virtual void NotifyNewMail(int account) {}
   // The "Important" balloon for an account's important new messages.

@@ -53,6 +53,9 @@ std::string LineUid(const std::string& line) {
   return sp == std::string::npos ? std::string() : line.substr(sp + 1);
 }
 
+// The account whose messages the list shows; 0 when no tab is selected.
+int ShownAccount(TPopMain& main) { return main.UI.SelectedAccountTab() + 1; }
+
 bool ValidAccount(TPopMain& main, int n) { return n >= 1 && n <= main.Accounts.Count(); }
 
 // The message loop of a quick check; false when it was not used (no unique ids).
@@ -178,7 +181,7 @@ int CheckAccount(TPopMain& main, int accountNum, bool announce) {
     try {
       ConnectAccount(main, accountNum);
       connected = true;
-      if (main.UI.SelectedAccount() == accountNum) main.UI.ClearMessageList();
+      if (ShownAccount(main) == accountNum) main.UI.ClearMessageList();
       bool quick = false;
       if (main.Settings.QuickCheck && !main.ForceFullCheck) quick = QuickCheck(main, accountNum, result);
       if (!quick) FullCheck(main, accountNum, result);

@@ -24,6 +24,9 @@ bool CanAutoCheck(TPopMain& main) {
 
 namespace {
 
+// The account whose messages the list shows; 0 when no tab is selected.
+int ShownAccount(TPopMain& main) { return main.UI.SelectedAccountTab() + 1; }
+
 // One account of a pass: shown as checking, checked, shown again.
 void CheckInPass(TPopMain& main, int n) {
   main.UI.UpdateAccountTab(n, true);
@@ -51,7 +54,7 @@ void CheckAllAccounts(TPopMain& main) {
   for (int n = 1; n <= main.Accounts.Count(); ++n) {
     if (!main.Account(n).Enabled) continue;
     CheckInPass(main, n);
-    if (n == main.UI.SelectedAccount()) main.UI.ShowAccountMessages(n);
+    if (n == ShownAccount(main)) main.UI.ShowAccountMessages(n);
   }
   AfterPass(main);
   if (main.Settings.AutoUpdate) DownloadSharedBlockList(main);
@@ -96,7 +99,7 @@ void ProcessCheckQueue(TPopMain& main) {
   while (!main.CheckQueue.Empty()) {
     const int n = main.CheckQueue.Pop();
     if (n >= 1 && n <= main.Accounts.Count() && main.Account(n).Enabled) CheckInPass(main, n);
-    if (main.Accounts.Count() > 0 && n == main.UI.SelectedAccount()) main.UI.ShowAccountMessages(n);
+    if (main.Accounts.Count() > 0 && n == ShownAccount(main)) main.UI.ShowAccountMessages(n);
     main.UI.ProcessMessages();
   }
   AfterPass(main);
@@ -132,11 +135,11 @@ void TimerFired(TPopMain& main, int timerId) {
 
 void CheckCommand(TPopMain& main, bool shift) {
   main.ForceFullCheck = shift;
-  const int n = main.UI.SelectedAccount();
+  const int n = ShownAccount(main);
   if (n < 1 || n > main.Accounts.Count()) return;
   main.UI.UpdateAccountTab(n, true);
   CheckAccount(main, n, true);
-  if (main.UI.SelectedAccount() == n)
+  if (ShownAccount(main) == n)
     main.UI.ShowAccountMessages(n);
   else
     main.UI.UpdateAccountTab(n, false);

@@ -33,7 +33,7 @@ class TRecordingUI : public TUserInterface {
   void ShowConnectionError(int account, const std::string& text) override {
     Events.push_back("connection error " + std::to_string(account) + ": " + text);
   }
-  int SelectedAccount() const override { return Selected; }
+  int SelectedAccountTab() const override { return Selected - 1; }
   void NotifyNewMail(int account) override { Events.push_back("new mail " + std::to_string(account)); }
   void ShowImportantMessages(int account) override { Events.push_back("important " + std::to_string(account)); }
   void ShowMailInfo(bool onlyWithMail) override { Events.push_back("mail info"); }
