@@ -86,3 +86,81 @@ TEST_F(FilterDovecot, AnUnknownSendersMessageIsFetchedWholeThroughTheOpenConnect
   EXPECT_EQ(ReadFile(JunkFolder(Main) + files[0]), text + ".\r\n");
   EXPECT_EQ(Sink.WaitForMessages(1).size(), 1u);
 }
+
+// What an account check does around the filter: every message's header through the
+// open connection, FilterMessage, then the queued deletions and QUIT.
+class FilterDovecotPass : public FilterDovecot {
+ protected:
+  void Pass() {
+    TPluginPOP3 pop3;
+    pop3.Security = TPop3Security::Off;
+    pop3.Connect("127.0.0.1", Server->PlainPort(), "POP3", Server->User(), Server->Password(), 20000);
+    Main.Account(1).ProtocolObj = &pop3;
+    Main.DeleteList.clear();
+    const int count = pop3.CheckMessages();
+    for (int n = 1; n <= count; ++n) {
+      char* header = nullptr;
+      ASSERT_TRUE(pop3.RetrieveHeader(n, header));
+      Main.CurrentMessage.Clear();
+      Main.CurrentMessage.LoadText(pop3.TakeText(header), false);
+      Main.CurrentMessage.ParseHeader();
+      TMailItem& item = Main.Account(1).Mail->Add();
+      item.MsgNum = n;
+      item.FromAddress = Main.CurrentMessage.Sender.Address;
+      item.Subject = Main.CurrentMessage.Subject;
+      FilterMessage(Main, 1, n);
+    }
+    for (int n : Main.DeleteList) pop3.Delete(n);
+    pop3.Disconnect();
+    Main.Account(1).ProtocolObj = nullptr;
+  }
+};
+
+TEST_F(FilterDovecotPass, UnknownSenderChallengedArchivedDeletedAnswerAllowedBlockedSenderDeleted) {
+  Main.BlockList.Add("*@blocked.example");
+  const std::string strangerText = Mail("Stranger <stranger@spam.example>", "Cheap: offer?/now", "s1");
+  Server->AddMessage(strangerText);
+  const std::string answerUid = Server->AddMessage(Mail("Bob <bob@x.org>", "0123456789", "a1"));
+  Server->AddMessage(Mail("spam@blocked.example", "Buy", "b1"));
+  Pass();
+
+  // One challenge, to the stranger only, from the account's own address.
+  const auto sent = Sink.WaitForMessages(1);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].RcptTo, (std::vector<std::string>{"stranger@spam.example"}));
+  EXPECT_EQ(sent[0].MailFrom, "alice@example.org");
+  EXPECT_EQ(sent[0].Header("Subject"), "You have been processed by Dovecot's Tarnwell, please reply.");
+  EXPECT_NE(sent[0].Body().find("Number to respond with as subject: 0123456789"), std::string::npos);
+
+  // The stranger's message is archived whole under a legal name, with its junk entry.
+  const auto files = JunkFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].find_first_of("/:?"), std::string::npos);
+  EXPECT_EQ(ReadFile(JunkFolder(Main) + files[0]), strangerText + ".\r\n");
+  ASSERT_FALSE(Main.Account(1).JunkList.empty());
+  EXPECT_EQ(Main.Account(1).JunkList.front().FileName, files[0]);
+  EXPECT_EQ(Main.Account(1).JunkList.front().Sender, "stranger@spam.example");
+
+  // The answer put Bob on the allow list and stays; the other two are gone.
+  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "bob@x.org\r\n");
+  EXPECT_EQ(Server->MessageUids(), (std::vector<std::string>{answerUid}));
+
+  // Bob's next message is left alone; nothing more is sent.
+  Server->AddMessage(Mail("bob@x.org", "Lunch?", "a2"));
+  Pass();
+  EXPECT_EQ(Server->MessageUids().size(), 2u);
+  EXPECT_EQ(Sink.Messages().size(), 1u);
+}
+
+TEST_F(FilterDovecotPass, UnreachableSmtpAndSharedListNeverStopThePass) {
+  Main.Account(1).SMTPPort = 1;                         // refused
+  Main.Settings.AutoUpdate = true;
+  Main.Settings.SharedListHost = "http://127.0.0.1:1";  // refused
+  Main.PendingBlocked.push_back("pending@x.org");
+  Server->AddMessage(Mail("stranger@spam.example", "Hello", "s1"));
+  Server->AddMessage(Mail("bob@x.org", "0123456789", "a1"));  // saves the lists: tries the post
+  Pass();
+  EXPECT_EQ(JunkFiles().size(), 1u);
+  EXPECT_EQ(Server->MessageUids().size(), 1u);
+  EXPECT_EQ(Main.PendingBlocked, (std::vector<std::string>{"pending@x.org"}));  // kept for the next save
+}
