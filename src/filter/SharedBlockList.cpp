@@ -133,6 +133,9 @@ int DownloadSharedBlockList(TPopMain& main) {
   std::vector<std::string> fresh;
   TAddressList seen;  // addresses of this download, so repeats within it count once
   for (const auto& address : ParseSharedBlockList(lines)) {
+    // The service shares addresses. A pattern from outside ("*", "*@bigmail.example")
+    // would have the user's own mail deleted on the server, so none is taken.
+    if (address.find_first_of("*?") != std::string::npos) continue;
     if (main.BlockList.ContainsIgnoreCase(address) || !AddToList(seen, address)) continue;
     fresh.push_back(address);
   }

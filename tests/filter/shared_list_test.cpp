@@ -49,6 +49,8 @@ TEST_F(SharedList, DownloadMergesNewAddressesOnceAndPostsNothingBack) {
             "  <EMAIL>known@spam.example</EMAIL>\n"
             "  <email>NEW@spam.example</email>\n"
             "  <other>skip@spam.example</other>\n"
+            "  <email>*</email>\n"
+            "  <email>*@bigmail.example</email>\n"
             "  <email>\n"
             "</list>\n");
   Main.BlockList.Add("Known@Spam.Example");
