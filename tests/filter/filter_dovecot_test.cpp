@@ -9,6 +9,7 @@
 #include "FilterFixture.h"
 #include "SmtpSink.h"
 #include "app/PopMain.h"
+#include "check/AccountCheck.h"
 #include "check/CurrentMessage.h"
 #include "filter/FilterEngine.h"
 #include "mail/PluginPOP3.h"
@@ -87,32 +88,13 @@ TEST_F(FilterDovecot, AnUnknownSendersMessageIsFetchedWholeThroughTheOpenConnect
   EXPECT_EQ(Sink.WaitForMessages(1).size(), 1u);
 }
 
-// What an account check does around the filter: every message's header through the
-// open connection, FilterMessage, then the queued deletions and QUIT.
+// The account check with the filter inside it: headers through the built-in POP3
+// object, FilterMessage for each new message, the queued deletions on the server.
 class FilterDovecotPass : public FilterDovecot {
  protected:
   void Pass() {
-    TPluginPOP3 pop3;
-    pop3.Security = TPop3Security::Off;
-    pop3.Connect("127.0.0.1", Server->PlainPort(), "POP3", Server->User(), Server->Password(), 20000);
-    Main.Account(1).ProtocolObj = &pop3;
-    Main.DeleteList.clear();
-    const int count = pop3.CheckMessages();
-    for (int n = 1; n <= count; ++n) {
-      char* header = nullptr;
-      ASSERT_TRUE(pop3.RetrieveHeader(n, header));
-      Main.CurrentMessage.Clear();
-      Main.CurrentMessage.LoadText(pop3.TakeText(header), false);
-      Main.CurrentMessage.ParseHeader();
-      TMailItem& item = Main.Account(1).Mail->Add();
-      item.MsgNum = n;
-      item.FromAddress = Main.CurrentMessage.Sender.Address;
-      item.Subject = Main.CurrentMessage.Subject;
-      FilterMessage(Main, 1, n);
-    }
-    for (int n : Main.DeleteList) pop3.Delete(n);
-    pop3.Disconnect();
-    Main.Account(1).ProtocolObj = nullptr;
+    Main.Account(1).ProtocolObj = Main.ProtocolList[0].Plugin;
+    ASSERT_GE(CheckAccount(Main, 1, false), 0) << Main.Account(1).Status;
   }
 };
 
@@ -152,7 +134,7 @@ TEST_F(FilterDovecotPass, UnknownSenderChallengedArchivedDeletedAnswerAllowedBlo
   EXPECT_EQ(Sink.Messages().size(), 1u);
 }
 
-TEST_F(FilterDovecotPass, UnreachableSmtpAndSharedListNeverStopThePass) {
+TEST_F(FilterDovecotPass, UnreachableSmtpAndSharedListNeverStopTheCheck) {
   Main.Account(1).SMTPPort = 1;                         // refused
   Main.Settings.AutoUpdate = true;
   Main.Settings.SharedListHost = "http://127.0.0.1:1";  // refused
@@ -163,4 +145,16 @@ TEST_F(FilterDovecotPass, UnreachableSmtpAndSharedListNeverStopThePass) {
   EXPECT_EQ(JunkFiles().size(), 1u);
   EXPECT_EQ(Server->MessageUids().size(), 1u);
   EXPECT_EQ(Main.PendingBlocked, (std::vector<std::string>{"pending@x.org"}));  // kept for the next save
+}
+
+TEST_F(FilterDovecotPass, WithBlackListSpamABlockedSendersMessageIsMarkedAndKept) {
+  Main.Settings.BlackListSpam = true;
+  Main.BlockList.Add("spam@blocked.example");
+  Server->AddMessage(Mail("spam@blocked.example", "Buy", "b1"));
+  Pass();
+  ASSERT_EQ(Main.Account(1).Mail->Count(), 1);
+  EXPECT_TRUE(Main.Account(1).Mail->Items(0).Spam);
+  EXPECT_TRUE(Main.Account(1).Mail->Items(0).Ignored);
+  EXPECT_EQ(Server->MessageUids().size(), 1u);
+  EXPECT_TRUE(Sink.Messages().empty());
 }
