@@ -62,7 +62,6 @@ class TTestUI : public TUserInterface {
   void ShowMessagesPage() override { Calls.push_back("ShowMessagesPage"); }
   bool MainWindowVisible() const override { return Visible; }
   int SelectedAccountTab() const override { return SelectedTab; }
-  int SelectedAccount() const override { return SelectedTab + 1; }
 };
 
 // Appends an account with an empty message collection and returns it.
