@@ -105,17 +105,26 @@ bool IsTemplateLanguage(const std::string& name) {
   return n == "blank" || n == "language";
 }
 
+bool LoadLanguageTable(const std::string& name) {
+  TLanguage& l = Language();
+  std::string text;
+  // A name that would leave the language folder is not a language file.
+  if (name.empty() || name.find('/') != std::string::npos || name == "..") return false;
+  if (!ReadWholeFile(l.Folder + name + ".bwlang", text)) return false;
+  l.SetTable(ParseLanguageFile(text));
+  l.TableName = name;
+  return true;
+}
+
 void LoadLanguageFile() {
   TLanguage& l = Language();
   int active = ActiveLanguage();
   if (active == 0 || !l.Settings) return;
   if (active < 0 || active >= static_cast<int>(l.Settings->Languages.size())) return;
   std::string name = Untranslate(l.Settings->Languages[active]);
-  std::string text;
-  // A name that would leave the language folder is not a language file.
-  if (name.find('/') == std::string::npos && name != ".." && ReadWholeFile(l.Folder + name + ".bwlang", text))
-    l.SetTable(ParseLanguageFile(text));
+  LoadLanguageTable(name);
   l.AppliedLanguage = active;
+  l.AppliedName = name;
 }
 
 void ScanLanguages() {

@@ -23,6 +23,8 @@ class TLanguage {
   std::string Folder;              // the language folder, ends with '/'
   int AppliedLanguage = 0;         // language the main window shows; -1 forces a re-application
   bool HasTable = false;           // a language file has been loaded
+  std::string TableName;           // the language file the table holds (English name)
+  std::string AppliedName;         // the language file the main window shows; empty = English
   std::vector<TLanguageEntry> LanguageTable;
 
   // Replaces the table with the entries of a language file's text.
@@ -52,6 +54,9 @@ std::string Untranslate(const std::string& text);
 // Loads the active language's file into the table (a missing file keeps the table);
 // sets AppliedLanguage to the active language.
 void LoadLanguageFile();
+// Loads the table from the language file name (English name, no extension); false
+// when there is no such file (the table then keeps what it held).
+bool LoadLanguageTable(const std::string& name);
 // Rebuilds the language list from the language folder, keeping the active language
 // when its file is still there.
 void ScanLanguages();

@@ -130,14 +130,27 @@ namespace {
 void TranslateSteps(QWidget* window, bool isMainWindow, const TLanguageExtras& extras) {
   TLanguage& l = Language();
   if (l.AppliedLanguage != 0) {
+    // The main window's texts are turned back with the table of the language it shows,
+    // which another window may have replaced since.
+    if (isMainWindow && !l.AppliedName.empty() && l.TableName != l.AppliedName) LoadLanguageTable(l.AppliedName);
     ApplyLanguage(window, false);
     if (isMainWindow) ApplyToLanguageList(false);
     if (extras) extras(false);
     // The window now shows English; with English chosen it stays so.
-    if (isMainWindow && Active() == 0) l.AppliedLanguage = 0;
+    if (isMainWindow && Active() == 0) {
+      l.AppliedLanguage = 0;
+      l.AppliedName.clear();
+    }
   }
   if (Active() != 0) {
+    // Only the main window's translation changes what the main window shows.
+    int applied = l.AppliedLanguage;
+    std::string appliedName = l.AppliedName;
     LoadLanguageFile();
+    if (!isMainWindow) {
+      l.AppliedLanguage = applied;
+      l.AppliedName = appliedName;
+    }
     ApplyLanguage(window, true);
     if (isMainWindow) ApplyToLanguageList(true);
     if (extras) extras(true);

@@ -139,6 +139,28 @@ TEST(LanguageUi, RefreshFindsNewFilesAndReapplies) {
   EXPECT_EQ(extrasCalls, 2);  // turned back, then translated again
 }
 
+TEST(LanguageUi, SwitchingLanguageWhileOtherWindowsOpenReachesTheMainWindow) {
+  TUiLanguageFixture f;
+  testsupport::WriteFile(f.Dir.File("Italiano.bwlang"), "Preview=&Anteprima\nRule=Regola\n");
+  ScanLanguages();  // English, Deutsch, Italiano
+  TWindow w;
+  f.Settings.ActiveLanguage = 1;
+  TranslateForm(&w.W, true);
+  ASSERT_EQ(w.Preview->text(), "&Vorschau");
+  // The user picks Italiano on the options page and opens another page before saving.
+  f.Settings.ActiveLanguage = 2;
+  QWidget page;
+  auto* label = new QLabel("Rule", &page);
+  TranslateFrame(&page);
+  EXPECT_EQ(label->text(), "Regola");
+  EXPECT_EQ(w.Preview->text(), "&Vorschau");  // the main window still shows German
+  // "Save Options" translates the main window: from German through English to Italian.
+  TranslateForm(&w.W, true);
+  EXPECT_EQ(w.Preview->text(), "&Anteprima");
+  EXPECT_EQ(w.Group->title(), "Regola");
+  EXPECT_EQ(Language().AppliedLanguage, 2);
+}
+
 TEST(LanguageUi, MessageDialogTranslatesItsButtonsAndTitle) {
   TUiLanguageFixture f;
   f.Settings.ActiveLanguage = 1;
