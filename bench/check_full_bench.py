@@ -71,6 +71,7 @@ def main():
         sys.exit(f"check_full_bench: {cli} is missing; build the target tarnwell-cli first")
     demo = load_demo_module()
     work = tempfile.mkdtemp(prefix="tarnwell-bench-")
+    os.chmod(work, 0o755)  # Dovecot's unprivileged processes must reach the server folder
     server = demo.PrivateDovecot(os.path.join(work, "server"))
     try:
         for data in demo.bulk_messages(args.messages):
@@ -88,13 +89,19 @@ def main():
         with open(os.path.join(data_folder, "WhiteList.dat"), "w", newline="") as f:
             f.write("*\r\n")
 
+        pass_times = []
+
         def run_cli():
             r = subprocess.run([cli, "check", data_folder, "--json"], stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
+                               stderr=subprocess.PIPE, env=dict(os.environ, TARNWELL_CLI_TIMES="1"))
             if r.returncode != 0 or r.stdout.count(b'"msgNum"') != args.messages:
                 raise RuntimeError("tarnwell-cli check failed:\n" + r.stderr.decode(errors="replace"))
+            for line in r.stderr.decode(errors="replace").splitlines():
+                if line.startswith("pass 1: "):
+                    pass_times.append(float(line.split()[2]))
 
-        results = [("tarnwell-cli check", timed(run_cli, args.runs))]
+        results = [("tarnwell-cli check (whole process)", timed(run_cli, args.runs))]
+        results.append(("tarnwell-cli check (the check alone)", min(pass_times)))
         results.append(("python3 poplib loop",
                         timed(lambda: poplib_loop(server.port, demo.USER, demo.PASSWORD, args.messages), args.runs)))
 

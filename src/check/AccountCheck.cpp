@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <random>
+#include <unordered_set>
 
 #include "app/PopMain.h"
 #include "check/CheckClock.h"
@@ -117,8 +118,17 @@ void ClosingSteps(TPopMain& main, int n) {
   if (!main.DeleteList.empty()) {
     if (!main.RuleSound.empty()) main.UI.NotifyNewMail(n);
     const std::vector<int> numbers = main.DeleteList;
+    // The re-check sees every remaining message as known; the ones that arrived with
+    // this check stay new, so they are still announced and marked.
+    std::unordered_set<std::string> newKeys;
+    const TMailItems& before = *main.Account(n).Mail;
+    for (int i = 0; i < before.Count(); ++i)
+      if (before.Items(i).New) newKeys.insert(before.Items(i).MsgKey);
     DeleteMessages(main, n, numbers);
     CheckAccount(main, n, false);
+    TMailItems& after = *main.Account(n).Mail;
+    for (int i = 0; i < after.Count(); ++i)
+      if (newKeys.count(after.Items(i).MsgKey) && !after.Items(i).Viewed) after.Items(i).New = true;
   }
   if (main.ImportantFound) main.UI.ShowImportantMessages(n);
 }

@@ -58,8 +58,8 @@ class TMemoryProtocol : public TPluginProtocol {
     Commands.push_back(n < 0 ? "UIDL" : "UIDL " + std::to_string(n));
     if (!HasUidl || (n >= 0 && !Valid(n))) return false;
     std::string out;
-    for (size_t i = 0; i < Messages.size(); ++i)
-      if (n < 0 || static_cast<int32_t>(i) + 1 == n) out += std::to_string(i + 1) + " " + Messages[i].Uid + "\r\n";
+    if (n >= 0) out = std::to_string(n) + " " + Messages[n - 1].Uid + "\r\n";
+    for (size_t i = 0; n < 0 && i < Messages.size(); ++i) out += std::to_string(i + 1) + " " + Messages[i].Uid + "\r\n";
     text = strdup(out.c_str());
     return true;
   }

@@ -123,6 +123,8 @@ TEST_F(DovecotAccount, QueuedDeletionsRunAfterTheCheckFollowedByAQuietCheck) {
   Main.Settings.QuickCheck = false;
   EXPECT_EQ(CheckAccount(Main, 1, true), 1) << Acc().Status;
   EXPECT_EQ(Subjects(), "Minutes");
+  EXPECT_TRUE(Mail().Items(0).New);  // still new after the quiet re-check
+  EXPECT_EQ(UI.With("new mail"), std::vector<std::string>{"new mail 1"});
   EXPECT_EQ(Acc().Status, "2 message(s) deleted.");  // the quiet re-check writes no "Checked:"
   EXPECT_EQ(Server->MessageUids().size(), 1u);
   EXPECT_EQ(std::distance(Acc().JunkList.begin(), Acc().JunkList.end()), 2);

@@ -6,6 +6,7 @@
 
 #include "CheckFixture.h"
 #include "check/CheckClock.h"
+#include "check/AccountCheck.h"
 #include "check/CheckScheduler.h"
 
 namespace {
@@ -158,4 +159,16 @@ TEST_F(Scheduler, ShiftCheckForcesFullChecksUntilTheNextPlainCheck) {
   EXPECT_FALSE(Main.ForceFullCheck);
   EXPECT_EQ(std::count(box.Commands.begin(), box.Commands.end(), "STAT"), 0);
   EXPECT_EQ(Main.Account(1).Status.rfind("Quick Checked:", 0), 0u);
+}
+
+// A quick check of an unchanged mailbox asks for the id listing only: no message is
+// read again, so its cost does not grow with the messages' size.
+TEST_F(Scheduler, QuickCheckOfAnUnchangedMailboxSendsOneUidlAndNothingPerMessage) {
+  Main.Settings.QuickCheck = true;
+  TMemoryProtocol& box = AddAccount(2000);
+  ASSERT_EQ(CheckAccount(Main, 1, true), 2000);
+  box.Commands.clear();
+  ASSERT_EQ(CheckAccount(Main, 1, true), 2000);
+  EXPECT_EQ(box.Commands, (std::vector<std::string>{"CONNECT", "UIDL", "QUIT"}));
+  EXPECT_EQ(box.PerMessageCommands(), 0);
 }
