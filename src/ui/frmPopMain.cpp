@@ -25,6 +25,7 @@
 #include "data/Settings.h"
 #include "ui/LanguageUi.h"
 #include "ui/MessageDialogs.h"
+#include "ui/MessageListPage.h"
 #include "ui/TrayIcon.h"
 #include "ui/TrayManager.h"
 #include "ui/WelcomeForm.h"
@@ -99,6 +100,7 @@ void TfrmPopMain::CreatePages() {
   for (int i = 0; i < MainPageCount; ++i)
     static_cast<QLabel*>(pgMain->widget(i))->setText(QString(PageCaptions[i]).replace("&&", "&"));
   setCentralWidget(central);
+  CreateMailPage();
   ShowPage(pgMessages);
 }
 
@@ -328,6 +330,7 @@ void TfrmPopMain::SetStatusText(int panel, const std::string& text) {
 void TfrmPopMain::SetBusyCursor(bool busy) {
   if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
   else QApplication::restoreOverrideCursor();
+  if (FMailPage) FMailPage->SetBusy(busy);
 }
 
 void TfrmPopMain::OpenDocument(const std::string& pathOrUrl) {
@@ -349,12 +352,14 @@ void TfrmPopMain::GetWindowState(TSettings& settings) {
   settings.WindowTop = isVisible() && !isMinimized() ? frame.y() : normal.y();
   settings.WindowWidth = normal.width();
   settings.WindowHeight = normal.height();
+  if (FMailPage) FMailPage->StoreColumns(settings);
 }
 
 void TfrmPopMain::ApplyWindowState(const TSettings& settings) {
   resize(settings.WindowWidth, settings.WindowHeight);
   if (settings.WindowLeft != kUnsetPosition && settings.WindowTop != kUnsetPosition)
     move(settings.WindowLeft, settings.WindowTop);
+  if (FMailPage) FMailPage->ApplyColumns(settings);
 }
 
 void TfrmPopMain::ApplyStayOnTop() {

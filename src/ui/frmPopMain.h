@@ -22,6 +22,8 @@ class QTimer;
 class TTrayManager;
 class QToolButton;
 class TfrmPassword;
+class TMailCommands;
+class TMessageListPage;
 
 // Page indexes of the main window.
 enum TMainPage : int {
@@ -102,6 +104,15 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ApplyOptions(bool saved) override;
   void StartTimer(int id, int intervalMs, bool singleShot) override;
   void StopTimer(int id) override;
+  // ---- message list page (frmPopMainMail.cpp) ----
+  void UpdateAccountTab(int account, bool checking) override;
+  void ShowDeletingTab(int account) override;
+  void ShowAccountMessages(int account) override;
+  void ClearMessageList() override;
+  int SelectedAccountTab() const override;
+  bool MessagesPageActive() const override;
+  void AddAccountTab(int account) override;
+  TMessageListPage* MailPage() const { return FMailPage; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -113,6 +124,7 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
 
  private:
   void CreatePages();
+  void CreateMailPage();
   void CreateActions();
   void CreateTray();
   void QueueWelcome();
@@ -127,6 +139,8 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
 
   TPopMain FMain;
   TTrayManager* FTrayManager = nullptr;
+  TMessageListPage* FMailPage = nullptr;
+  TMailCommands* FMailCommands = nullptr;
   QHash<int, QTimer*> FTimers;   // the scheduler's timers by id
   QStackedWidget* pgMain = nullptr;
   QButtonGroup* FPageButtons = nullptr;

@@ -1,0 +1,80 @@
+// The main window's side of the message list page: page 0, its commands, and
+// the account tabs shown in their normal, checking and busy states.
+#include <QAction>
+#include <QApplication>
+#include <QStackedWidget>
+
+#include "app/Language.h"
+#include "app/PopMain.h"
+#include "app/ViewedCommands.h"
+#include "check/CheckScheduler.h"
+#include "check/Desktop.h"
+#include "check/TrayState.h"
+#include "ui/MailCommands.h"
+#include "ui/MessageListPage.h"
+#include "ui/TrayIcon.h"
+#include "ui/TrayManager.h"
+#include "ui/frmPopMain.h"
+
+void TfrmPopMain::CreateMailPage() {
+  FMailPage = new TMessageListPage(FMain);
+  FMailCommands = new TMailCommands(FMain, FMailPage);
+  SetPage(pgMessages, FMailPage);
+  // The window's own "New" carries Ctrl+N; the page's item runs the same command.
+  FMailPage->actNewMail->setShortcut(QKeySequence());
+  connect(FMailPage->actCheck, &QAction::triggered, this, [this] {
+    CheckCommand(FMain, QApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+  });
+  connect(FMailPage->actCheckAll, &QAction::triggered, this, [this] { CheckAllCommand(FMain); });
+  connect(FMailPage, &TMessageListPage::HelpRequested, this, [this](bool topic) {
+    ShowHtmlHelp(*this, FMain.FHelpFileName, topic ? "::/mail.htm" : "");
+  });
+  connect(FMailPage, &TMessageListPage::AccountSelected, this, [this](int) {
+    if (!FMain.FInTray && ActivePage() == pgMessages) MarkAccountViewed(FMain, -1);
+    UpdateTrayIcon();
+  });
+  connect(FMailPage, &TMessageListPage::AccountMoved, this, [this](int, int) {
+    FillRuleAccountChoice();
+    ShowRules(false);
+  });
+}
+
+void TfrmPopMain::AddAccountTab(int account) {
+  if (FMailPage) FMailPage->RebuildTabs();
+}
+
+void TfrmPopMain::UpdateAccountTab(int account, bool checking) {
+  if (account < 1 || account > FMain.NumAccounts || account > FMain.Accounts.Count()) return;
+  if (FMailPage) FMailPage->UpdateAccountTab(account, checking ? 1 : 0);
+  if (checking) {
+    FTrayManager->ShowCheckingIcon(account);
+    FTrayManager->Tray()->SetHint(CheckingHint(FMain.Account(account).Name, Translate));
+  } else {
+    UpdateTrayIcon();
+  }
+  // Let the change show during a long check.
+  QApplication::processEvents();
+}
+
+void TfrmPopMain::ShowDeletingTab(int account) {
+  if (account < 1 || account > FMain.NumAccounts || account > FMain.Accounts.Count()) return;
+  if (FMailPage) FMailPage->UpdateAccountTab(account, 2);
+  FTrayManager->ShowBusyIcon();
+  QApplication::processEvents();
+}
+
+void TfrmPopMain::ShowAccountMessages(int account) {
+  if (!FMailPage) return;
+  FMailPage->ShowAccountMessages(account);
+  UpdateTrayIcon();
+  // Shown on the Mail page of a visible window: the user has now seen them.
+  if (!FMain.FInTray && ActivePage() == pgMessages) MarkAccountViewed(FMain, -1);
+}
+
+void TfrmPopMain::ClearMessageList() {
+  if (FMailPage) FMailPage->ClearList();
+}
+
+int TfrmPopMain::SelectedAccountTab() const { return FMailPage ? FMailPage->SelectedAccount() - 1 : -1; }
+
+bool TfrmPopMain::MessagesPageActive() const { return ActivePage() == pgMessages; }
