@@ -14,6 +14,7 @@
 #include "ui/Icons.h"
 #include "ui/MessageListModel.h"
 #include "ui/MessageListPage.h"
+#include "ui/frmPopMain.h"
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 
@@ -99,4 +100,32 @@ TEST(Screenshot, MessageListPage) {
   q.end();
   ASSERT_TRUE(strip.scaled(strip.size() * 4).save(folder + "/tray_icons.png"));
   ASSERT_TRUE(icons.scaled(icons.size() * 4).save(folder + "/row_icons.png"));
+}
+
+TEST(Screenshot, MainWindowWithTheListFilled) {
+  App();
+  testsupport::TempDir dir;
+  TfrmPopMain window;
+  TPopMain& main = window.Main();
+  main.FDataFolder = main.FProgramFolder = dir.Path();
+  main.FIniFileName = dir.File("Tarnwell 1.0.ini");
+  main.Settings.ShowViewed = true;
+  FillDemo(main);
+  for (int n = 1; n <= main.NumAccounts; ++n) window.AddAccountTab(n);
+  window.resize(900, 480);
+  window.show();
+  TMessageListPage* page = window.MailPage();
+  ASSERT_TRUE(page);
+  page->lvMail->header()->resizeSection(0, 160);
+  page->lvMail->header()->resizeSection(1, 110);
+  page->lvMail->header()->resizeSection(2, 200);
+  page->lvMail->header()->resizeSection(3, 125);
+  page->lvMail->header()->resizeSection(4, 70);
+  window.ShowAccountMessages(1);
+  EXPECT_EQ(page->Model->Count(), 9);
+  EXPECT_EQ(page->tabMail->tabText(0), "Home - 7");
+  QApplication::processEvents();
+  const QString folder = QString::fromStdString(testsupport::BinaryDir()) + "/artifacts";
+  QDir().mkpath(folder);
+  ASSERT_TRUE(window.grab().save(folder + "/main_window.png"));
 }
