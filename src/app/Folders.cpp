@@ -51,7 +51,7 @@ TFolders ResolveFolders(const std::vector<std::string>& params, const std::strin
       : EnsureFolder(XdgFolder("XDG_DATA_HOME", "/.local/share") + "tarnwell/");
   std::string named = PlainParam(params, 1);
   if (!named.empty())
-    folders.DataFolder = IncludeTrailingSlash(named);
+    folders.DataFolder = EnsureFolder(IncludeTrailingSlash(named));  // else nothing could be saved
   else
     folders.DataFolder = exeWritable
         ? folders.InstallFolder

@@ -38,8 +38,8 @@ std::string IncludeTrailingSlash(const std::string& folder);
 std::string ExecutableFolder();
 
 // The folders for this command line (params without the program's path), with the
-// executable in exeFolder. Creates the XDG stand-ins when they are used; never
-// creates or checks a data folder named on the command line.
+// executable in exeFolder. Creates the data folder and the XDG stand-ins when they
+// are missing (a failure shows later, when a file cannot be written).
 TFolders ResolveFolders(const std::vector<std::string>& params,
                         const std::string& exeFolder = ExecutableFolder());
 

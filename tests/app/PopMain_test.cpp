@@ -71,6 +71,7 @@ TEST(PopMain, SettingsRulesAndLogFollowTheDataFolder) {
   main.Params = {data.Path() + "sub"};
   main.SetupFolders();
   EXPECT_EQ(main.FDataFolder, data.Path() + "sub/");
+  EXPECT_TRUE(std::filesystem::is_directory(main.FDataFolder));  // made, so saving works
   EXPECT_EQ(main.FIniFileName, data.Path() + "sub/Tarnwell 1.0.ini");
   EXPECT_EQ(main.FRulesFileName, data.Path() + "sub/Rules.ini");
   EXPECT_EQ(main.FRulesLogFileName, data.Path() + "sub/Rules.log");
