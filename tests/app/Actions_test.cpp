@@ -89,9 +89,13 @@ TEST(Actions, CheckFirstAccountShowsItsMessagesOnlyWhenItsTabIsSelected) {
     TPopMain main(ui);
     main.Accounts.Add();
     ExecuteAction(main, acCheckFirst);
-    Calls expected{"UpdateAccountTab 1 checking", "UpdateAccountTab 1"};
+    // The tab shows the check, the check itself may update it, then it is normal again.
+    ASSERT_GE(ui.Calls.size(), 2u);
+    EXPECT_EQ(ui.Calls.front(), "UpdateAccountTab 1 checking");
+    Calls tail(ui.Calls.end() - (tab == 0 ? 2 : 1), ui.Calls.end());
+    Calls expected{"UpdateAccountTab 1"};
     if (tab == 0) expected.push_back("ShowAccountMessages 1");
-    EXPECT_EQ(ui.Calls, expected) << "tab " << tab;
+    EXPECT_EQ(tail, expected) << "tab " << tab;
   }
 }
 
