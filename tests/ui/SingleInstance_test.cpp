@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include "TestPaths.h"
@@ -39,10 +40,15 @@ class TInstanceEnv {
     while (TraceLines().size() < count && !deadline.hasExpired()) QThread::msleep(50);
     return TraceLines().size() >= count;
   }
-  void Start(QProcess& process, const QStringList& args) const {
-    process.setProcessEnvironment(FEnv);
+  static QString Program() { return QString::fromStdString(testsupport::BinaryDir() + "/bin/tarnwell"); }
+  // Starts tarnwell, or with wrapper (xvfb-run) the wrapper around it.
+  void Start(QProcess& process, const QStringList& args, const QStringList& wrapper = {}) const {
+    QProcessEnvironment env = FEnv;
+    if (!wrapper.isEmpty()) env.insert("QT_QPA_PLATFORM", "xcb");
+    process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QString::fromStdString(testsupport::BinaryDir() + "/bin/tarnwell"), args);
+    if (wrapper.isEmpty()) process.start(Program(), args);
+    else process.start(wrapper.first(), wrapper.mid(1) + QStringList{Program()} + args);
     ASSERT_TRUE(process.waitForStarted(10000));
   }
   // Runs a start to its end; its exit code, -1 when it did not end in time.
@@ -99,6 +105,23 @@ TEST(SingleInstance, QuitWithNothingRunningEndsAtOnceAndMultipleAlwaysStarts) {
   ASSERT_TRUE(multiple.waitForFinished(15000));
   EXPECT_EQ(multiple.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(multiple.exitCode(), 0);
+}
+
+// The real program on a real (virtual) X server: it starts, shows itself, and quits
+// on a second start's QUIT, saving its window layout.
+TEST(SingleInstance, RealProgramUnderXvfb) {
+  uitest::App();
+  const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+  if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
+  TInstanceEnv env;
+  QProcess program;
+  env.Start(program, {env.Data() + "data"}, {xvfbRun, "-a"});
+  ASSERT_TRUE(env.WaitForTrace(1, 60000)) << "the program did not start under Xvfb";
+  EXPECT_EQ(env.Run({"/QUIT"}), 0);
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_NE(testsupport::ReadFile(env.Data().toStdString() + "data/Tarnwell 1.0.ini").find("[Position]"),
+            std::string::npos);
 }
 
 TEST(SingleInstance, ASocketThatDoesNotGreetAsTarnwellIsNotARunningInstance) {
