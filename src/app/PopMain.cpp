@@ -54,9 +54,7 @@ void TPopMain::FormCreate() {
 
   // Options (with plug-ins) and the lists.
   LoadOptions(*this);
-#if __has_include("filter/AddressList.cpp")  // the lists link once their class lands
   LoadLists(*this);
-#endif
   UI.ApplyStayOnTop();
   UI.ProcessMessages();
 
