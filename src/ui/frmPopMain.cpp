@@ -30,6 +30,8 @@
 #include "ui/TrayManager.h"
 #include "ui/WelcomeForm.h"
 #include "ui/frmPassword.h"
+#include "ui/FrameAutorespond.h"
+#include "ui/FrameWhiteBlack.h"
 
 namespace {
 // Captions of the five pages; "&&" shows a single "&" on a button.
@@ -48,6 +50,7 @@ TfrmPopMain::TfrmPopMain(QWidget* parent) : QMainWindow(parent), FMain(*this) {
     panel = new QLabel(this);
     statusBar()->addWidget(panel, 1);
   }
+  CreateProgressPanel();
   setAcceptDrops(true);  // files dropped here are mailed (SendFilesByMail)
 }
 
@@ -101,6 +104,7 @@ void TfrmPopMain::CreatePages() {
     static_cast<QLabel*>(pgMain->widget(i))->setText(QString(PageCaptions[i]).replace("&&", "&"));
   setCentralWidget(central);
   CreateMailPage();
+  CreateListsPages();
   ShowPage(pgMessages);
 }
 
@@ -109,6 +113,10 @@ void TfrmPopMain::ApplyLanguage() { TranslateForm(this, true); }
 void TfrmPopMain::FormCreate(const std::vector<std::string>& params) {
   FMain.Params = params;
   FMain.FormCreate();
+  // The lists and the autoresponder settings were read just now: show them.
+  ReloadListsPage();
+  ListsSaved();
+  FAutorespondFrame->LoadSettings();
   // The welcome dialog waits for the event loop: start-up itself never blocks on it.
   FStarted = true;
   if (isVisible()) QueueWelcome();
@@ -116,6 +124,8 @@ void TfrmPopMain::FormCreate(const std::vector<std::string>& params) {
 
 void TfrmPopMain::ShowPage(int index) {
   if (index < 0 || index >= MainPageCount) return;
+  // Leaving the lists page with unsaved edits asks whether to save them first.
+  if (FListsFrame && pgMain->currentIndex() == pgLists && index != pgLists) FListsFrame->LeavePage();
   pgMain->setCurrentIndex(index);
   if (QAbstractButton* button = FPageButtons->button(index)) {
     button->setChecked(true);

@@ -24,6 +24,10 @@ class QToolButton;
 class TfrmPassword;
 class TMailCommands;
 class TMessageListPage;
+class QProgressBar;
+class TfrmConnectionError;
+class TframeAutorespond;
+class TframeWhiteBlack;
 
 // Page indexes of the main window.
 enum TMainPage : int {
@@ -113,6 +117,23 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   bool MessagesPageActive() const override;
   void AddAccountTab(int account) override;
   TMessageListPage* MailPage() const { return FMailPage; }
+  // ---- account check (frmPopMainCheck.cpp) ----
+  void ShowConnectionError(int account, const std::string& text) override;
+  void ShowProgressPanel(bool visible) override;
+  void SetProgress(long long done, long long total) override;
+  void ResetToolbarHighlight() override;
+  // Stop and disconnect (the Stop button); Esc also hides the window when nothing was open.
+  void StopClick();
+  void EscapePressed();
+  // The open "Connection Error" window, or nullptr.
+  TfrmConnectionError* ConnectionErrorWindow() const;
+  QProgressBar* ProgressBar() const { return FProgressBar; }
+  QToolButton* btnStop = nullptr;
+  // ---- lists and settings pages (frmPopMainLists.cpp) ----
+  void ListsSaved() override;
+  void ReloadListsPage() override;
+  TframeWhiteBlack* ListsFrame() const { return FListsFrame; }
+  TframeAutorespond* AutorespondFrame() const { return FAutorespondFrame; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -125,6 +146,8 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
  private:
   void CreatePages();
   void CreateMailPage();
+  void CreateProgressPanel();
+  void CreateListsPages();
   void CreateActions();
   void CreateTray();
   void QueueWelcome();
@@ -141,6 +164,11 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   TTrayManager* FTrayManager = nullptr;
   TMessageListPage* FMailPage = nullptr;
   TMailCommands* FMailCommands = nullptr;
+  QPointer<TfrmConnectionError> FConnectionError;
+  QWidget* FProgressPanel = nullptr;
+  QProgressBar* FProgressBar = nullptr;
+  TframeWhiteBlack* FListsFrame = nullptr;
+  TframeAutorespond* FAutorespondFrame = nullptr;
   QHash<int, QTimer*> FTimers;   // the scheduler's timers by id
   QStackedWidget* pgMain = nullptr;
   QButtonGroup* FPageButtons = nullptr;

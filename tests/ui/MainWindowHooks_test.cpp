@@ -1,0 +1,144 @@
+// The main window's side of an account check and of the lists page: the "Connection
+// Error" window, Stop during a check against a real server, and the pages' frames.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTimer>
+#include <QToolButton>
+
+#include "Dovecot.h"
+#include "TestPaths.h"
+#include "UiTestSupport.h"
+#include "check/AccountCheck.h"
+#include "ui/ConnectionErrorForm.h"
+#include "ui/FrameAutorespond.h"
+#include "ui/FrameWhiteBlack.h"
+#include "ui/frmPopMain.h"
+
+namespace {
+
+class MainWindowHooks : public ::testing::Test {
+ protected:
+  MainWindowHooks() {
+    testsupport::WriteFile(FData.File("Tarnwell 1.0.ini"),
+                           "[Options]\nNumAccounts=1\n[Account1]\nName=Home\nServer=127.0.0.1\n");
+    Window.FormCreate({FData.Path()});
+    Window.Main().Settings.CheckOnline = false;
+  }
+  TAccountItem& Acc() { return Window.Main().Account(1); }
+
+  QApplication& FApp = uitest::App();  // before any widget
+  testsupport::TempDir FData;
+  TfrmPopMain Window;
+};
+
+// A loopback port where nothing listens.
+int ClosedPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const int port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+TEST_F(MainWindowHooks, RefusedConnectionShowsOneModelessErrorWindowWithTheAccountsText) {
+  Acc().Port = ClosedPort();
+  Acc().TLS = "off";
+  ASSERT_EQ(CheckAccount(Window.Main(), 1, true), -1);
+  TfrmConnectionError* dialog = Window.ConnectionErrorWindow();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->isModal());
+  EXPECT_EQ(dialog->windowTitle(), "Connection Error");
+  EXPECT_TRUE(dialog->lblAccount->text().startsWith("Home: ")) << dialog->lblAccount->text().toStdString();
+  EXPECT_GT(dialog->lblAccount->text().size(), 6);
+  EXPECT_FALSE(Window.ProgressBar()->isVisible());  // the check hid its panel again
+
+  // A second failure updates the open window; OK closes it.
+  Window.ShowConnectionError(1, "<b>-ERR</b> Authentication failed.");
+  EXPECT_EQ(Window.ConnectionErrorWindow(), dialog);
+  EXPECT_EQ(dialog->lblAccount->text(), "Home: <b>-ERR</b> Authentication failed.");
+  EXPECT_EQ(Window.findChildren<TfrmConnectionError*>().size(), 1);
+  dialog->btnOK->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Window.ConnectionErrorWindow(), nullptr);
+}
+
+TEST_F(MainWindowHooks, StopButtonEndsARunningCheckAsUserAborted) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  testsupport::Dovecot server;
+  for (int i = 0; i < 5; ++i) server.AddMessage("Subject: hi\r\nFrom: a@x\r\n\r\nbody\r\n");
+  Acc().Port = server.PlainPort();
+  Acc().Login = server.User();
+  Acc().Password = server.Password();
+  Acc().TLS = "off";
+  Window.Main().Settings.QuickCheck = false;
+  Window.Main().AllowList.Add("*");
+  bool panelSeen = false;
+  QTimer stopper;  // fires from the check's own event pumping
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (!Window.Main().Busy || !Window.btnStop->isVisible()) return;
+    panelSeen = true;
+    Window.btnStop->click();
+  });
+  stopper.start(0);
+  EXPECT_EQ(CheckAccount(Window.Main(), 1, true), -1);
+  stopper.stop();
+  EXPECT_TRUE(panelSeen);
+  EXPECT_EQ(Acc().Status.rfind("User Aborted. -- ", 0), 0u) << Acc().Status;
+  EXPECT_EQ(Window.ConnectionErrorWindow(), nullptr);
+  EXPECT_FALSE(Window.Main().Busy);
+}
+
+TEST_F(MainWindowHooks, PagesHoldTheirFramesAndLeavingEditedListsAsks) {
+  auto* lists = qobject_cast<TframeWhiteBlack*>(Window.Page(pgLists));
+  ASSERT_NE(lists, nullptr);
+  EXPECT_EQ(lists, Window.ListsFrame());
+  EXPECT_NE(qobject_cast<TframeAutorespond*>(Window.Page(pgSettings)), nullptr);
+
+  // Lists changed elsewhere show on the page.
+  Window.Main().BlockList.Add("spam@x");
+  Window.ReloadListsPage();
+  EXPECT_EQ(lists->memBlackList->toPlainText(), "spam@x\n");
+
+  Window.ShowPage(pgLists);
+  lists->memBlackList->setPlainText("other@x");
+  ASSERT_TRUE(Window.Main().ListsChanged);
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        asked = true;
+        box->button(QMessageBox::No)->click();  // revert the edit
+      }
+  });
+  Window.ShowPage(pgMessages);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Window.ActivePage(), pgMessages);
+  // No reverts to the lists on disk, where nothing was ever saved.
+  EXPECT_EQ(lists->memBlackList->toPlainText(), "");
+  EXPECT_EQ(Window.Main().BlockList.Count(), 0);
+  EXPECT_FALSE(Window.Main().ListsChanged);
+}
+
+TEST_F(MainWindowHooks, EscapeHidesTheIdleWindowAndStopsAsTheStopButtonDoes) {
+  Window.Main().Settings.MinimizeTray = false;
+  Window.EscapePressed();
+  EXPECT_TRUE(Window.Main().Aborted);
+  EXPECT_TRUE(Window.Main().FInTray);
+
+  Window.ShowMainWindow();
+  Window.Main().Busy = true;  // a check (or deletion) under way: Esc only stops it
+  Window.Main().Deleting = true;
+  Window.EscapePressed();
+  EXPECT_FALSE(Window.Main().Busy);
+  EXPECT_FALSE(Window.Main().Deleting);
+  EXPECT_FALSE(Window.Main().FInTray);
+}
+
+}  // namespace
