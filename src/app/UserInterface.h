@@ -48,7 +48,8 @@ class TUserInterface {
   // Status bar text of the main window (panel index from 0).
   virtual void SetStatusText(int panel, const std::string& text) {}
   virtual void SetBusyCursor(bool busy) {}
-  // Progress of a long transfer: done out of total (bytes or items); total 0 hides it.
+  // Progress of a long transfer: done out of total (bytes or items); total 0 shows an
+  // empty bar. ShowProgressPanel shows and hides the panel.
   virtual void SetProgress(long long done, long long total) {}
 
   // ---- account check and scheduler ----
