@@ -18,8 +18,10 @@ inline QApplication& App() {
   static char name[] = "test_ui";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: a static QApplication would be torn down at exit after
+  // Qt's own globals, which crashes the process once every test has passed.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 class TTestUI : public TUserInterface {
