@@ -27,9 +27,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def load_demo_module():
-    spec = importlib.util.spec_from_file_location("demo_mailbox", os.path.join(ROOT, "scripts", "demo-mailbox.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("demo_mailbox", os.path.join(ROOT, "scripts", "demo-mailbox.py"))
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module
 
 
