@@ -7,6 +7,7 @@
 
 #include "app/PopMain.h"
 #include "check/CheckClock.h"
+#include "check/TextUtils.h"
 #include "app/Language.h"
 #include "check/MailCounts.h"
 #include "check/Desktop.h"
@@ -24,20 +25,6 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return {};
   const size_t e = s.find_last_not_of(" \t\r\n");
   return s.substr(b, e - b + 1);
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    size_t end = nl == std::string::npos ? text.size() : nl;
-    size_t cut = end > start && text[end - 1] == '\r' ? end - 1 : end;
-    lines.push_back(text.substr(start, cut - start));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return lines;
 }
 
 // The message number at the start of a listing line; 0 when it is not a positive number.
@@ -248,7 +235,7 @@ bool FetchUIDList(TPopMain& main, int accountNum, std::vector<std::string>& list
   bool ok = false;
   try {
     ok = a.ProtocolObj->UIDL(text, -1);
-    list = SplitLines(a.ProtocolObj->TakeText(text));
+    list = SplitAtLineFeeds(a.ProtocolObj->TakeText(text));
   } catch (...) {
     a.ProtocolObj->FreePChar(text);
     return false;
@@ -271,7 +258,7 @@ std::string GetMessageUID(TPopMain& main, int accountNum, int msgNum) {
       ok = a.ProtocolObj->UIDL(text, msgNum);
       std::string got = a.ProtocolObj->TakeText(text);
       if (ok) {
-        list = SplitLines(got);
+        list = SplitAtLineFeeds(got);
       } else {
         // "-ERR" for one number also means "no such message" (it was removed since the
         // last check). Only a server that refuses the whole listing as well lacks unique

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "check/GMimeSupport.h"
+#include "check/TextUtils.h"
 
 namespace {
 
@@ -24,21 +25,6 @@ bool ContainsNoCase(const std::string& text, const char* what) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return lower.find(what) != std::string::npos;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    size_t end = nl == std::string::npos ? text.size() : nl;
-    size_t cut = end;
-    if (cut > start && text[cut - 1] == '\r') --cut;
-    lines.push_back(text.substr(start, cut - start));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return lines;
 }
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
@@ -118,7 +104,7 @@ void TCurrentMessage::Clear() { *this = TCurrentMessage(); }
 void TCurrentMessage::LoadText(const std::string& text, bool withBody) {
   HeaderLines.clear();
   BodyLines.clear();
-  std::vector<std::string> lines = SplitLines(text);
+  std::vector<std::string> lines = SplitAtLineFeeds(text);
   if (withBody) {
     auto blank = std::find(lines.begin(), lines.end(), std::string());
     if (blank != lines.end()) {

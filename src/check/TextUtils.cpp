@@ -85,6 +85,20 @@ bool WildcardMatch(const std::string& text, const std::string& mask) {
   return m == mask.size();
 }
 
+std::vector<std::string> SplitAtLineFeeds(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    size_t end = nl == std::string::npos ? text.size() : nl;
+    size_t cut = end > start && text[end - 1] == '\r' ? end - 1 : end;
+    lines.push_back(text.substr(start, cut - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
 std::string RemoveBlankLines(const std::string& text) {
   std::string out = ReplaceUntilGone(text, "\r\n\r\n", "\r\n");
   out = ReplaceUntilGone(out, "\r\r", "\r");

@@ -25,6 +25,10 @@ std::string PercentEncode(const std::string& text, const std::string& chars);
 // Each byte of text found in chars becomes replacement.
 std::string ReplaceCharSet(const std::string& text, const std::string& chars, char replacement);
 
+// The lines of a text split at LF, each without a CR before its LF; a final
+// line end adds no empty line.
+std::vector<std::string> SplitAtLineFeeds(const std::string& text);
+
 // The content of the first element of a one-line XML text: what follows the first
 // ">" up to the next "<"; empty when no "<" follows.
 std::string ExtractTagText(const std::string& text);
