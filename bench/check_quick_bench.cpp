@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/check/MemoryProtocol.h"
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 #include "check/AccountCheck.h"
 
 namespace {

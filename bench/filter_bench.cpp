@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 #include "filter/FilterEngine.h"
-#include "filter/Lists.h"
+#include "store/Lists.h"
 
 namespace {
 constexpr int kMessages = 10000;

@@ -10,8 +10,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "app/PopMain.h"
-#include "check/MessageRows.h"
+#include "state/PopMain.h"
+#include "present/MessageRows.h"
 #include "ui/MessageListModel.h"
 #include "ui/MessageListPage.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/MailItem.h"
+#include "model/MailItem.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "app/Language.h"
-#include "data/AccountItem.h"
-#include "data/AccountStore.h"
-#include "data/IniFile.h"
-#include "data/Settings.h"
-#include "data/SettingsStore.h"
+#include "model/Language.h"
+#include "model/AccountItem.h"
+#include "store/AccountStore.h"
+#include "base/IniFile.h"
+#include "model/Settings.h"
+#include "store/SettingsStore.h"
 
 namespace {
 // A settings file with all options and 100 accounts.

@@ -2,12 +2,13 @@
 
 #include <cctype>
 
-#include "app/CommandLine.h"
-#include "app/MailClient.h"
-#include "app/PendingOperations.h"
-#include "app/ViewedCommands.h"
-#include "app/PopMain.h"
-#include "server/SpamCommands.h"
+#include "base/CommandLine.h"
+#include "commands/MailClient.h"
+#include "check/AccountCheck.h"
+#include "check/CheckScheduler.h"
+#include "commands/ViewedCommands.h"
+#include "state/PopMain.h"
+#include "commands/SpamCommands.h"
 
 namespace {
 struct TActionInfo {

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "app/Actions.h"
-#include "app/CommandLine.h"
+#include "base/CommandLine.h"
 
 std::vector<TInstanceRequest> RequestsFromCommandLine(const std::vector<std::string>& params) {
   std::vector<TInstanceRequest> requests;

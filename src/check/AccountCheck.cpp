@@ -5,18 +5,18 @@
 #include <random>
 #include <unordered_set>
 
-#include "app/PopMain.h"
-#include "check/CheckClock.h"
-#include "check/TextUtils.h"
-#include "app/Language.h"
-#include "check/MailCounts.h"
-#include "check/Desktop.h"
+#include "state/PopMain.h"
+#include "base/CheckClock.h"
+#include "base/TextUtils.h"
+#include "model/Language.h"
+#include "model/MailCounts.h"
+#include "platform/Desktop.h"
 #include "check/MessageRetrieval.h"
 
-#include "data/AccountStore.h"
-#include "mail/ConnectAccount.h"
+#include "store/AccountStore.h"
+#include "check/ConnectAccount.h"
 #include "mail/ConnectionError.h"
-#include "server/DeleteMessages.h"
+#include "check/DeleteMessages.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "check/CheckScheduler.h"
 
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 #include "check/AccountCheck.h"
-#include "check/CheckClock.h"
-#include "check/MailCounts.h"
-#include "check/Desktop.h"
-#include "filter/SharedBlockList.h"
-#include "app/Language.h"
+#include "base/CheckClock.h"
+#include "model/MailCounts.h"
+#include "platform/Desktop.h"
+#include "store/SharedBlockList.h"
+#include "model/Language.h"
 
 bool InQuietPeriod(int timeOfDay, int start, int end) {
   if (end >= start) return timeOfDay >= start && timeOfDay <= end;

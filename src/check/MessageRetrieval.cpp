@@ -6,14 +6,14 @@
 #include <exception>
 #include <strings.h>
 
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 #include "check/AccountCheck.h"
-#include "check/CheckClock.h"
-#include "app/Language.h"
-#include "check/MsgKey.h"
-#include "data/Settings.h"
+#include "base/CheckClock.h"
+#include "model/Language.h"
+#include "model/MsgKey.h"
+#include "model/Settings.h"
 #include "filter/FilterEngine.h"
-#include "mail/Plugins.h"
+#include "store/Plugins.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "check/RetrievalChoice.h"
 
-#include "data/Settings.h"
+#include "model/Settings.h"
 
 int32_t SizeInKB(int32_t bytes) { return bytes < 0 ? 1 : bytes / 1024 + 1; }
 

@@ -1,11 +1,12 @@
 #include "cli/CheckLoader.h"
 
-#include "app/PopMain.h"
-#include "data/AccountStore.h"
-#include "data/RuleStore.h"
-#include "data/SettingsStore.h"
-#include "filter/AutorespondSettings.h"
-#include "filter/Lists.h"
+#include "state/PopMain.h"
+#include "store/AccountStore.h"
+#include "store/RuleStore.h"
+#include "store/SettingsStore.h"
+#include "model/AutorespondSettings.h"
+#include "store/FilterPaths.h"
+#include "store/Lists.h"
 
 void LoadForCheck(TPopMain& main) {
   main.SetupFolders();

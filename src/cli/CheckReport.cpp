@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "app/UserInterface.h"
+#include "state/UserInterface.h"
 
 class TPopMain;
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 #include "cli/CheckLoader.h"
 #include "cli/CheckReport.h"
 #include "cli/HeadlessInterface.h"
 #include "check/CheckScheduler.h"
-#include "data/AccountStore.h"
+#include "store/AccountStore.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/PopMain.h"
-#include "check/GMimeSupport.h"
-#include "filter/AddressList.h"
+#include "state/PopMain.h"
+#include "base/GMimeSupport.h"
+#include "model/AddressList.h"
 
 namespace {
 constexpr long kConnectTimeoutSeconds = 30;

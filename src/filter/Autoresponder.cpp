@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/PopMain.h"
-#include "check/CurrentMessage.h"
+#include "state/PopMain.h"
+#include "model/CurrentMessage.h"
 #include "filter/AccountMail.h"
-#include "filter/AddressList.h"
+#include "model/AddressList.h"
 
 namespace {
 // Replaces every occurrence of key (ignoring the case of a to z) by value.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 #include "filter/Autoresponder.h"
 #include "filter/JunkArchive.h"
-#include "filter/Lists.h"
+#include "store/Lists.h"
 #include "filter/RuleLog.h"
 #include "filter/RuleMatch.h"
 #include "filter/RuleProgram.h"

@@ -3,7 +3,7 @@
 // check. It decides; deletions are only queued in DeleteList for DeleteMessages.
 #include <string>
 
-#include "data/RuleItem.h"
+#include "model/RuleItem.h"
 
 class TPopMain;
 class TCurrentMessage;

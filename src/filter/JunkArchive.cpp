@@ -8,10 +8,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/PopMain.h"
-#include "data/JunkEntry.h"
-#include "filter/FilterPaths.h"
-#include "filter/LocalTimeText.h"
+#include "state/PopMain.h"
+#include "model/JunkEntry.h"
+#include "store/FilterPaths.h"
+#include "base/LocalTimeText.h"
 #include "mail/PluginProtocol.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "data/JunkEntry.h"
+#include "model/JunkEntry.h"
 
 class TPopMain;
 struct TMailItem;

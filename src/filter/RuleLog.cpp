@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/PopMain.h"
-#include "filter/LocalTimeText.h"
+#include "state/PopMain.h"
+#include "base/LocalTimeText.h"
 
 namespace {
 // TAB, CR and LF become blanks, so the text stays one field of one record.

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "check/CurrentMessage.h"
-#include "check/TextUtils.h"
-#include "data/MailItem.h"
+#include "model/CurrentMessage.h"
+#include "base/TextUtils.h"
+#include "model/MailItem.h"
 
 namespace {
 // Unicode case folding of UTF-8 text; bytes that are not valid UTF-8 are first

@@ -2,7 +2,7 @@
 // How a rule tests a message: the text of the tested area and the five comparisons.
 #include <string>
 
-#include "data/RuleItem.h"
+#include "model/RuleItem.h"
 
 class TCurrentMessage;
 struct TMailItem;

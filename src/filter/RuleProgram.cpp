@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "app/PopMain.h"
-#include "check/TextUtils.h"
-#include "data/RuleItem.h"
+#include "state/PopMain.h"
+#include "base/TextUtils.h"
+#include "model/RuleItem.h"
 
 extern char** environ;
 

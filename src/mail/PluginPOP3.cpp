@@ -8,7 +8,7 @@
 #include <limits>
 #include <new>
 
-#include "app/UserInterface.h"
+#include "base/IdleHook.h"
 #include "mail/ConnectionError.h"
 #include "mail/Pop3Client.h"
 #include "mail/SocketStream.h"
@@ -49,7 +49,7 @@ class TPluginPOP3::TBusy {
   int& FCounter;
 };
 
-TPluginPOP3::TPluginPOP3(TUserInterface* UI) : FUI(UI) {
+TPluginPOP3::TPluginPOP3(TIdleHook* Idle) : FIdle(Idle) {
   PluginType = 1;
   PluginName = "POP3";
 }
@@ -77,7 +77,7 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
   std::unique_ptr<TMailStream> stream = StreamFactory ? StreamFactory() : std::make_unique<TSocketStream>();
   stream->MaxLineLength = 16384;
   stream->OnIdle = [this] {
-    if (FUI) FUI->ProcessMessages();
+    if (FIdle) FIdle->ProcessMessages();
   };
   FClient = std::make_unique<TPop3Client>(std::move(stream));
   FClient->OnTranscript = OnTranscript;

@@ -11,7 +11,7 @@
 #include "mail/MailStream.h"
 #include "mail/PluginProtocol.h"
 
-class TUserInterface;
+class TIdleHook;
 class TPop3Client;
 
 // How a POP3 connection is secured (the account key "TLS").
@@ -27,8 +27,8 @@ TPop3Security ParsePop3Security(const std::string& Value);
 
 class TPluginPOP3 : public TPluginProtocol {
  public:
-  // UI gives the idle hook (ProcessMessages) while the connection waits; may be null.
-  explicit TPluginPOP3(TUserInterface* UI = nullptr);
+  // Idle runs while the connection waits; may be null.
+  explicit TPluginPOP3(TIdleHook* Idle = nullptr);
   ~TPluginPOP3() override;
 
   TPop3Security Security = TPop3Security::Auto;  // set before Connect (ConnectAccount does)
@@ -64,6 +64,6 @@ class TPluginPOP3 : public TPluginProtocol {
   void ReportWork(int64_t Bytes);
 
   std::unique_ptr<TPop3Client> FClient;
-  TUserInterface* FUI;
+  TIdleHook* FIdle;
   int FBusy = 0;  // operations under way (more than one only through the idle hook)
 };

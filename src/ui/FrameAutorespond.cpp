@@ -6,9 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Language.h"
-#include "app/PopMain.h"
-#include "filter/AutorespondSettings.h"
+#include "model/Language.h"
+#include "state/PopMain.h"
+#include "model/AutorespondSettings.h"
+#include "store/FilterPaths.h"
 
 namespace {
 QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }

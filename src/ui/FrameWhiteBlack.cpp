@@ -9,9 +9,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "app/Language.h"
-#include "app/PopMain.h"
-#include "filter/Lists.h"
+#include "model/Language.h"
+#include "state/PopMain.h"
+#include "store/Lists.h"
 
 namespace {
 QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }

@@ -5,8 +5,8 @@
 #include <QPainterPath>
 #include <QtMath>
 
-#include "check/MessageRows.h"
-#include "check/TextUtilsFit.h"
+#include "present/MessageRows.h"
+#include "present/TextUtilsFit.h"
 
 #include <cstring>
 #include <vector>

@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QImage>
 
-#include "check/TrayColors.h"
+#include "present/TrayColors.h"
 
 namespace Icons {
 

@@ -12,10 +12,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/Language.h"
-#include "app/PopMain.h"
-#include "check/MailCounts.h"
-#include "check/MessageRows.h"
+#include "model/Language.h"
+#include "state/PopMain.h"
+#include "model/MailCounts.h"
+#include "present/MessageRows.h"
 #include "ui/Icons.h"
 
 namespace {

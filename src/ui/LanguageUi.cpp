@@ -13,8 +13,8 @@
 #include <QTreeWidget>
 #include <QWidget>
 
-#include "app/Language.h"
-#include "data/Settings.h"
+#include "model/Language.h"
+#include "model/Settings.h"
 
 namespace {
 const char kTagProperty[] = "tag";

@@ -2,12 +2,12 @@
 
 #include <QAction>
 
-#include "app/MailClient.h"
-#include "app/PopMain.h"
-#include "app/ViewedCommands.h"
-#include "filter/AllowBlockCommands.h"
-#include "server/DeleteCommand.h"
-#include "server/SpamCommands.h"
+#include "commands/MailClient.h"
+#include "state/PopMain.h"
+#include "commands/ViewedCommands.h"
+#include "commands/AllowBlockCommands.h"
+#include "commands/DeleteCommand.h"
+#include "commands/SpamCommands.h"
 #include "ui/MessageListPage.h"
 
 TMailCommands::TMailCommands(TPopMain& main, TMessageListPage* page) : QObject(page), FMain(main), FPage(page) {

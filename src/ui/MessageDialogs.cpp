@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/Language.h"
+#include "model/Language.h"
 #include "ui/LanguageUi.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // translates its own title and buttons. Results are TModalResult numbers.
 #include <string>
 
-#include "app/UserInterface.h"
+#include "state/UserInterface.h"
 
 class QMessageBox;
 class QWidget;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "check/MessageRows.h"
+#include "present/MessageRows.h"
 
 class TMessageListModel : public QAbstractTableModel {
   Q_OBJECT

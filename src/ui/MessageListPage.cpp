@@ -17,11 +17,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/AccountMove.h"
-#include "app/Language.h"
-#include "app/PopMain.h"
-#include "check/MailCounts.h"
-#include "check/MessageOrder.h"
+#include "commands/AccountMove.h"
+#include "model/Language.h"
+#include "state/PopMain.h"
+#include "model/MailCounts.h"
+#include "present/MessageOrder.h"
 #include "ui/Icons.h"
 #include "ui/MessageListModel.h"
 

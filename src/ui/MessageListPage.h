@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "check/MessageRows.h"
+#include "present/MessageRows.h"
 
 class QAction;
 class QLabel;

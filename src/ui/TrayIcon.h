@@ -9,8 +9,8 @@
 #include <QString>
 #include <QTimer>
 
-#include "app/TrayGesture.h"
-#include "app/UserInterface.h"
+#include "present/TrayGesture.h"
+#include "state/UserInterface.h"
 
 class QMenu;
 class QSystemTrayIcon;

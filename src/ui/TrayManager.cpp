@@ -10,11 +10,11 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "app/Language.h"
-#include "app/PopMain.h"
-#include "check/MailCounts.h"
-#include "check/TextUtilsFit.h"
-#include "mail/Plugins.h"
+#include "model/Language.h"
+#include "state/PopMain.h"
+#include "model/MailCounts.h"
+#include "present/TextUtilsFit.h"
+#include "store/Plugins.h"
 #include "ui/Icons.h"
 #include "ui/InfoWindow.h"
 #include "ui/TrayIcon.h"

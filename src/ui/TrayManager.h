@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/TrayGesture.h"
-#include "app/UserInterface.h"
-#include "check/TrayState.h"
+#include "present/TrayGesture.h"
+#include "state/UserInterface.h"
+#include "present/TrayState.h"
 
 class QAction;
 class QMenu;

@@ -7,8 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-
-TWelcomeForm::TWelcomeForm(QWidget* parent) : QDialog(parent) {
+TWelcomeForm::TWelcomeForm(const QString& settingsFile, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Welcome");
   auto* layout = new QVBoxLayout(this);
   auto* title = new QLabel("Welcome to Tarnwell 1.0", this);
@@ -35,6 +34,17 @@ TWelcomeForm::TWelcomeForm(QWidget* parent) : QDialog(parent) {
   choiceLayout->addWidget(rbImport);
   choiceLayout->addWidget(rbManual);
   layout->addWidget(choice);
+  // Neither the import nor the account wizard is in this version: say where accounts
+  // are set up instead of offering choices that do nothing.
+  choice->setEnabled(false);
+  lblNotYet = new QLabel(this);
+  lblNotYet->setObjectName("lblNotYet");
+  lblNotYet->setWordWrap(true);
+  lblNotYet->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblNotYet->setText(QString("This version cannot import or set up accounts in its window yet. "
+                             "Add an account section to the settings file %1 (see the help's "
+                             "Accounts page), then start Tarnwell again.").arg(settingsFile));
+  layout->addWidget(lblNotYet);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText("OK");
@@ -44,5 +54,3 @@ TWelcomeForm::TWelcomeForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(buttons);
   resize(460, sizeHint().height());
 }
-
-bool TWelcomeForm::ImportChosen() const { return rbImport->isChecked(); }

@@ -1,17 +1,17 @@
 #pragma once
-// TWelcomeForm: shown while no account is set up; offers the import of existing mail
-// client settings or the account wizard.
+// TWelcomeForm: shown while no account is set up. Its two ways to set up accounts (an
+// import and the account wizard) are shown disabled, with where to add an account now.
 #include <QDialog>
 
+class QLabel;
 class QRadioButton;
 
 class TWelcomeForm : public QDialog {
   Q_OBJECT
  public:
-  explicit TWelcomeForm(QWidget* parent = nullptr);
-  // True when the first choice (import the settings of an existing client) is taken.
-  bool ImportChosen() const;
+  explicit TWelcomeForm(const QString& settingsFile, QWidget* parent = nullptr);
 
   QRadioButton* rbImport = nullptr;
   QRadioButton* rbManual = nullptr;
+  QLabel* lblNotYet = nullptr;
 };

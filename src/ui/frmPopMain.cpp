@@ -20,9 +20,10 @@
 
 #include "app/Actions.h"
 #include "app/InstanceRequest.h"
-#include "app/ViewedCommands.h"
-#include "check/Desktop.h"
-#include "data/Settings.h"
+#include "app/Lifecycle.h"
+#include "commands/ViewedCommands.h"
+#include "platform/Desktop.h"
+#include "model/Settings.h"
 #include "ui/LanguageUi.h"
 #include "ui/MessageDialogs.h"
 #include "ui/MessageListPage.h"
@@ -56,7 +57,7 @@ TfrmPopMain::TfrmPopMain(QWidget* parent) : QMainWindow(parent), FMain(*this) {
 
 TfrmPopMain::~TfrmPopMain() {
   setAcceptDrops(false);
-  FMain.FormDestroy();
+  FormDestroy(FMain);
 }
 
 void TfrmPopMain::CreatePages() {
@@ -112,7 +113,7 @@ void TfrmPopMain::ApplyLanguage() { TranslateForm(this, true); }
 
 void TfrmPopMain::FormCreate(const std::vector<std::string>& params) {
   FMain.Params = params;
-  FMain.FormCreate();
+  ::FormCreate(FMain);
   // The lists and the autoresponder settings were read just now: show them.
   ReloadListsPage();
   ListsSaved();
@@ -237,12 +238,9 @@ void TfrmPopMain::QueueWelcome() {
 
 void TfrmPopMain::ShowWelcome() {
   ShowPage(pgAccounts);
-  TWelcomeForm welcome(this);
+  TWelcomeForm welcome(QString::fromStdString(FMain.FIniFileName), this);
   TranslateForm(&welcome);
-  if (welcome.exec() == QDialog::Accepted) {
-    if (welcome.ImportChosen()) ImportAccounts();
-    else RunAccountWizard();
-  }
+  welcome.exec();
   ShowPage(pgMessages);
 }
 
@@ -267,7 +265,7 @@ void TfrmPopMain::QuitProgram() { Quit(); }
 void TfrmPopMain::Quit() {
   if (!FQuitting) {
     FQuitting = true;
-    FMain.SaveOnExit();
+    SaveOnExit(FMain);
   }
   if (FTrayManager) FTrayManager->Tray()->Hide();
   // Modal dialogs (password, welcome) end first, so that no nested loop holds the
@@ -281,7 +279,7 @@ void TfrmPopMain::Quit() {
 
 void TfrmPopMain::EndSession() {
   if (FQuitting) return;
-  FMain.SaveOnExit();
+  SaveOnExit(FMain);
   FMain.FEndingSession = true;
   if (!close()) Quit();  // a close that did not go through quits all the same
 }

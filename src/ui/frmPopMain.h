@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/PopMain.h"
-#include "app/UserInterface.h"
+#include "state/PopMain.h"
+#include "state/UserInterface.h"
 
 class QAction;
 class QButtonGroup;
@@ -157,8 +157,6 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void Quit();
 
   // Account set-up started from the welcome dialog (the accounts page owns both).
-  void ImportAccounts();
-  void RunAccountWizard();
 
   TPopMain FMain;
   TTrayManager* FTrayManager = nullptr;

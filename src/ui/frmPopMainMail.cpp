@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QStackedWidget>
 
-#include "app/Language.h"
-#include "app/PopMain.h"
-#include "app/ViewedCommands.h"
+#include "model/Language.h"
+#include "state/PopMain.h"
+#include "commands/ViewedCommands.h"
 #include "check/CheckScheduler.h"
-#include "check/Desktop.h"
-#include "check/TrayState.h"
+#include "commands/HelpCommand.h"
+#include "present/TrayState.h"
 #include "ui/MailCommands.h"
 #include "ui/MessageListPage.h"
 #include "ui/TrayIcon.h"
@@ -27,7 +27,7 @@ void TfrmPopMain::CreateMailPage() {
   });
   connect(FMailPage->actCheckAll, &QAction::triggered, this, [this] { CheckAllCommand(FMain); });
   connect(FMailPage, &TMessageListPage::HelpRequested, this, [this](bool topic) {
-    ShowHtmlHelp(*this, FMain.FHelpFileName, topic ? "::/mail.htm" : "");
+    HelpCommand(FMain, topic ? "::/mail.htm" : "");
   });
   connect(FMailPage, &TMessageListPage::AccountSelected, this, [this](int) {
     if (!FMain.FInTray && ActivePage() == pgMessages) MarkAccountViewed(FMain, -1);

@@ -6,8 +6,7 @@
 #include <QTimer>
 
 #include "app/Actions.h"
-#include "app/MailClient.h"
-#include "app/PendingOperations.h"
+#include "commands/MailClient.h"
 #include "check/CheckScheduler.h"
 #include "ui/TrayIcon.h"
 #include "ui/TrayManager.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "base/CommandLine.h"
 #include "app/InstanceRequest.h"
 #include "ui/Application.h"
 #include "ui/SingleInstance.h"

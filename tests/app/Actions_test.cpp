@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingUI.h"
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 
 namespace {
 using Calls = std::vector<std::string>;

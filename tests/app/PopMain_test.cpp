@@ -1,4 +1,4 @@
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 
 #include "RecordingUI.h"
 #include "TestPaths.h"
-#include "app/Folders.h"
+#include "app/Lifecycle.h"
+#include "platform/Folders.h"
 
 namespace {
 using Calls = std::vector<std::string>;
@@ -91,7 +92,7 @@ TEST(PopMain, FormCreateShowsTheWindowThenRunsTheCommandLineActions) {
   TRecordingUI ui;
   TPopMain main(ui);
   main.Params = {data.Path(), "/ACTION:MENU", "/ACTION:SHOW"};
-  main.FormCreate();
+  FormCreate(main);
   EXPECT_EQ(ui.Calls.front(), "LoadToolbarLayout " + data.Path() + "Tarnwell 1.0.customize");
   EXPECT_EQ(StartUpTail(ui.Calls),
             (Calls{"ShowMainWindow", "ProcessMessages", "PopupTrayMenu", "ShowMessagesPage"}));
@@ -120,7 +121,7 @@ TEST(PopMain, FormCreateMinimizedOrBehindAPassword) {
     testsupport::WriteFile(data.File("Tarnwell 1.0.ini"), std::string("[Options]\nMinimized=") +
                                                                (c.Minimized ? "1" : "0") + "\nPasswordProtect=" +
                                                                (c.PasswordProtect ? "1" : "0") + "\n");
-    main.FormCreate();
+    FormCreate(main);
     EXPECT_EQ(StartUpTail(ui.Calls), c.Expected) << c.Minimized << c.PasswordProtect;
     EXPECT_TRUE(main.FInTray);
     EXPECT_FALSE(main.ShowAtStart);

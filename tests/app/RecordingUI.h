@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UserInterface.h"
+#include "state/UserInterface.h"
 
 class TRecordingUI : public TUserInterface {
  public:

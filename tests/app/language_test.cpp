@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "TestPaths.h"
-#include "app/Language.h"
-#include "data/FileLayer.h"
-#include "data/Settings.h"
+#include "model/Language.h"
+#include "base/FileLayer.h"
+#include "model/Settings.h"
 
 using testsupport::WriteFile;
 

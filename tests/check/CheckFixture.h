@@ -10,7 +10,7 @@
 #include "MemoryProtocol.h"
 #include "RecordingUI.h"
 #include "TestPaths.h"
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 
 // A small message; n makes its subject, sender and Message-ID unique.
 inline std::string SampleMessage(int n, const std::string& extraHeaders = "") {

@@ -9,7 +9,7 @@
 #include "Dovecot.h"
 #include "RecordingUI.h"
 #include "TestPaths.h"
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 #include "mail/PluginPOP3.h"
 
 class DovecotAccount : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include "DovecotAccount.h"
 #include "check/AccountCheck.h"
 #include "check/CheckScheduler.h"
-#include "data/RuleItem.h"
+#include "model/RuleItem.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "FakePop3Server.h"
 #include "RecordingUI.h"
 #include "TestPaths.h"
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 #include "check/AccountCheck.h"
 
 using testsupport::FakePop3Server;

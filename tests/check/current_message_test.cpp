@@ -7,7 +7,7 @@
 
 #include <glib.h>
 
-#include "check/CurrentMessage.h"
+#include "model/CurrentMessage.h"
 
 namespace {
 

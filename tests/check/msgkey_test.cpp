@@ -4,10 +4,10 @@
 
 #include <clocale>
 
-#include "check/CheckClock.h"
-#include "check/MsgKey.h"
+#include "base/CheckClock.h"
+#include "model/MsgKey.h"
 #include "check/RetrievalChoice.h"
-#include "data/Settings.h"
+#include "model/Settings.h"
 
 TEST(MsgKey, DateNumberIsShortestTextWithADotInAnyLocale) {
   struct Case { double date; const char* text; } cases[] = {

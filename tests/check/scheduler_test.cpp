@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "CheckFixture.h"
-#include "check/CheckClock.h"
+#include "base/CheckClock.h"
 #include "check/AccountCheck.h"
 #include "check/CheckScheduler.h"
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "TestPaths.h"
-#include "app/UserInterface.h"
-#include "check/Desktop.h"
-#include "check/DesktopFiles.h"
-#include "check/TextUtils.h"
-#include "check/TextUtilsFit.h"
+#include "state/UserInterface.h"
+#include "platform/Desktop.h"
+#include "platform/DesktopFiles.h"
+#include "base/TextUtils.h"
+#include "present/TextUtilsFit.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -372,7 +372,6 @@ TEST_F(DesktopTest, WithoutDesktopToolsNothingHappensAndCallersAreTold) {
 }
 
 TEST_F(DesktopTest, HelpPagesOpenInTheBrowser) {
-  RecordingUI ui;
   const std::string help = testsupport::SourceDir() + "/help";
   struct Case {
     std::string location, topic, page;
@@ -386,18 +385,16 @@ TEST_F(DesktopTest, HelpPagesOpenInTheBrowser) {
       {testsupport::SourceDir() + "/Tarnwell 1.0.chm", "mail.htm#delete", "mail.html"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ShowHtmlHelp(ui, c.location, c.topic), 1) << c.topic;
+    EXPECT_EQ(OpenHelpPage(c.location, c.topic), THelpResult::Opened) << c.topic;
     const auto args = Args(Recorded("xdg-open"));
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(fs::canonical(args[0]), fs::canonical(help + "/" + c.page)) << c.topic;
   }
-  EXPECT_TRUE(ui.Dialogs.empty());
   // Every page the program links to is shipped.
   for (const char* page : {"contents", "mail", "accounts", "options", "rules", "contact"})
     EXPECT_TRUE(fs::exists(help + "/" + page + ".html")) << page;
 
-  EXPECT_EQ(ShowHtmlHelp(ui, FTmp.File("nohelp"), "rules.htm"), HelpNotInstalled);
-  EXPECT_EQ(ui.Dialogs, std::vector<std::string>{"HTML Help not installed."});
+  EXPECT_EQ(OpenHelpPage(FTmp.File("nohelp"), "rules.htm"), THelpResult::NotInstalled);
 }
 
 TEST(Desktop, DefaultRouteFromRouteTables) {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "TestPaths.h"
-#include "app/PopMain.h"
-#include "app/UserInterface.h"
-#include "data/FileLayer.h"
+#include "state/PopMain.h"
+#include "state/UserInterface.h"
+#include "base/FileLayer.h"
 
 struct TRecordingUI : TUserInterface {
   std::vector<std::string> Errors;

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "StoreFixture.h"
-#include "data/AccountStore.h"
-#include "data/IniFile.h"
+#include "store/AccountStore.h"
+#include "base/IniFile.h"
 #include "mail/PluginProtocol.h"
 
 using testsupport::ReadFile;

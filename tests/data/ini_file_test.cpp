@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "StoreFixture.h"
-#include "data/IniFile.h"
+#include "base/IniFile.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;

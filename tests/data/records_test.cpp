@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "data/AccountItem.h"
-#include "data/JunkEntry.h"
-#include "data/MailItem.h"
-#include "data/RuleItem.h"
-#include "data/UniqueQueue.h"
+#include "model/AccountItem.h"
+#include "model/JunkEntry.h"
+#include "model/MailItem.h"
+#include "model/RuleItem.h"
+#include "model/UniqueQueue.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "StoreFixture.h"
-#include "data/IniFile.h"
-#include "data/RuleStore.h"
+#include "base/IniFile.h"
+#include "store/RuleStore.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;

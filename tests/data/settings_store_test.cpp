@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "StoreFixture.h"
-#include "data/IniFile.h"
-#include "data/Settings.h"
-#include "data/SettingsStore.h"
+#include "base/IniFile.h"
+#include "model/Settings.h"
+#include "store/SettingsStore.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;

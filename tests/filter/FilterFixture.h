@@ -7,8 +7,8 @@
 #include <string>
 
 #include "TestPaths.h"
-#include "app/PopMain.h"
-#include "check/CurrentMessage.h"
+#include "state/PopMain.h"
+#include "model/CurrentMessage.h"
 
 class TRecordingUI : public TUserInterface {
  public:

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "FilterFixture.h"
-#include "filter/FilterPaths.h"
+#include "store/FilterPaths.h"
 #include "filter/JunkArchive.h"
-#include "filter/LocalTimeText.h"
+#include "base/LocalTimeText.h"
 #include "filter/RuleLog.h"
 #include "filter/RuleProgram.h"
 

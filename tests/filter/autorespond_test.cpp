@@ -5,7 +5,7 @@
 #include "FilterFixture.h"
 #include "SmtpSink.h"
 #include "filter/AccountMail.h"
-#include "filter/AutorespondSettings.h"
+#include "model/AutorespondSettings.h"
 #include "filter/Autoresponder.h"
 
 using testsupport::ReadFile;

@@ -8,13 +8,13 @@
 #include "Dovecot.h"
 #include "FilterFixture.h"
 #include "SmtpSink.h"
-#include "app/PopMain.h"
+#include "state/PopMain.h"
 #include "check/AccountCheck.h"
-#include "check/CurrentMessage.h"
+#include "model/CurrentMessage.h"
 #include "filter/FilterEngine.h"
 #include "mail/PluginPOP3.h"
-#include "filter/FilterPaths.h"
-#include "filter/Lists.h"
+#include "store/FilterPaths.h"
+#include "store/Lists.h"
 
 using testsupport::ReadFile;
 namespace fs = std::filesystem;

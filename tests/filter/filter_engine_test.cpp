@@ -5,8 +5,8 @@
 #include "FilterFixture.h"
 #include "SmtpSink.h"
 #include "filter/FilterEngine.h"
-#include "filter/FilterPaths.h"
-#include "filter/Lists.h"
+#include "store/FilterPaths.h"
+#include "store/Lists.h"
 
 using testsupport::ReadFile;
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "FilterFixture.h"
-#include "filter/Lists.h"
+#include "store/Lists.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;

@@ -4,9 +4,9 @@
 
 #include "FilterFixture.h"
 #include "SmtpSink.h"
-#include "filter/FilterPaths.h"
-#include "filter/Lists.h"
-#include "filter/SharedBlockList.h"
+#include "store/FilterPaths.h"
+#include "store/Lists.h"
+#include "store/SharedBlockList.h"
 
 using testsupport::PythonService;
 using testsupport::ReadFile;

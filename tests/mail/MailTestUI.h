@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UserInterface.h"
+#include "state/UserInterface.h"
 
 class TMailTestUI : public TUserInterface {
  public:

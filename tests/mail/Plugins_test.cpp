@@ -8,12 +8,12 @@
 
 #include "MailTestUI.h"
 #include "TestPaths.h"
-#include "app/PopMain.h"
-#include "data/IniFile.h"
-#include "mail/ConnectAccount.h"
+#include "state/PopMain.h"
+#include "base/IniFile.h"
+#include "check/ConnectAccount.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginNotify.h"
-#include "mail/Plugins.h"
+#include "store/Plugins.h"
 
 namespace fs = std::filesystem;
 using testsupport::BinaryDir;

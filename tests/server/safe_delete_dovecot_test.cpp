@@ -4,7 +4,7 @@
 
 #include "../check/DovecotAccount.h"
 #include "check/AccountCheck.h"
-#include "server/DeleteMessages.h"
+#include "check/DeleteMessages.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <fstream>
 
-#include "check/MessageRows.h"
-#include "filter/AllowBlockCommands.h"
-#include "filter/FilterPaths.h"
+#include "present/MessageRows.h"
+#include "commands/AllowBlockCommands.h"
+#include "store/FilterPaths.h"
 #include "filter/JunkArchive.h"
-#include "server/DeleteCommand.h"
-#include "server/SpamCommands.h"
+#include "commands/DeleteCommand.h"
+#include "commands/SpamCommands.h"
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 

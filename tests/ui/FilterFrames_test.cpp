@@ -10,8 +10,9 @@
 #include <filesystem>
 
 #include "TestPaths.h"
-#include "app/PopMain.h"
-#include "filter/Lists.h"
+#include "state/PopMain.h"
+#include "store/Lists.h"
+#include "store/FilterPaths.h"
 #include "ui/FrameAutorespond.h"
 #include "ui/FrameWhiteBlack.h"
 

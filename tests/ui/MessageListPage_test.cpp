@@ -10,8 +10,8 @@
 #include <QTabBar>
 #include <QTreeView>
 
-#include "check/MessageRows.h"
-#include "server/SpamCommands.h"
+#include "present/MessageRows.h"
+#include "commands/SpamCommands.h"
 #include "ui/MessageListModel.h"
 #include "ui/MessageListPage.h"
 #include "TestPaths.h"

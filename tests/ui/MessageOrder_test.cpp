@@ -2,9 +2,9 @@
 // message list and the tray.
 #include <gtest/gtest.h>
 
-#include "check/MailtoLink.h"
-#include "check/MessageOrder.h"
-#include "check/TrayColors.h"
+#include "platform/MailtoLink.h"
+#include "present/MessageOrder.h"
+#include "present/TrayColors.h"
 
 TEST(MessageOrder, StripReplyPrefix) {
   struct Case { const char* in; const char* out; } cases[] = {

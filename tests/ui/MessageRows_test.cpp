@@ -2,9 +2,9 @@
 // sort orders, the tab captions and the status texts.
 #include <gtest/gtest.h>
 
-#include "check/MailCounts.h"
-#include "check/MessageOrder.h"
-#include "check/MessageRows.h"
+#include "model/MailCounts.h"
+#include "present/MessageOrder.h"
+#include "present/MessageRows.h"
 #include "UiTestSupport.h"
 
 using namespace uitest;

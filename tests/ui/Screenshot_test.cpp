@@ -10,7 +10,7 @@
 #include <QTabBar>
 #include <QTreeView>
 
-#include "check/TrayState.h"
+#include "present/TrayState.h"
 #include "ui/Icons.h"
 #include "ui/MessageListModel.h"
 #include "ui/MessageListPage.h"

@@ -5,9 +5,9 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
-#include "app/TrayGesture.h"
-#include "check/TrayState.h"
-#include "data/Settings.h"
+#include "present/TrayGesture.h"
+#include "present/TrayState.h"
+#include "model/Settings.h"
 #include "ui/Icons.h"
 #include "ui/TrayIcon.h"
 #include "ui/TrayManager.h"

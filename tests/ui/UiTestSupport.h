@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/PopMain.h"
-#include "app/UserInterface.h"
+#include "state/PopMain.h"
+#include "state/UserInterface.h"
 
 namespace uitest {
 

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QLineEdit>
@@ -133,7 +134,11 @@ TEST_F(MainWindowTest, WelcomeDialogOnEveryShowingWhileThereIsNoAccount) {
   auto answer = [&](TWelcomeForm* welcome) {
     ++welcomes;
     EXPECT_EQ(welcome->windowTitle(), "Welcome");
-    EXPECT_TRUE(welcome->rbImport->isChecked());
+    // The ways to set up accounts that this version lacks are disabled, and the
+    // dialog says where an account is added instead.
+    EXPECT_FALSE(welcome->rbImport->isEnabled());
+    EXPECT_FALSE(welcome->rbManual->isEnabled());
+    EXPECT_TRUE(welcome->lblNotYet->text().contains(QString::fromStdString(window.Main().FIniFileName)));
     EXPECT_EQ(window.ActivePage(), pgAccounts);
     welcome->reject();
   };

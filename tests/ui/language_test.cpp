@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "TestPaths.h"
-#include "app/Language.h"
-#include "data/Settings.h"
+#include "model/Language.h"
+#include "model/Settings.h"
 #include "ui/LanguageUi.h"
 #include "ui/MessageDialogs.h"
 

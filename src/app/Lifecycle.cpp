@@ -1,0 +1,89 @@
+#include "app/Lifecycle.h"
+
+#include "app/Actions.h"
+#include "check/CheckScheduler.h"
+#include "platform/Desktop.h"
+#include "state/PopMain.h"
+#include "store/AccountStore.h"
+#include "store/FilterPaths.h"
+#include "store/Lists.h"
+#include "store/RuleStore.h"
+#include "store/SettingsStore.h"
+
+void FormCreate(TPopMain& main) {
+  // Run-time state: nothing running, nothing pending, list unsorted.
+  main.Busy = false;
+  main.Aborted = false;
+  main.Deleting = false;
+  main.DeleteList.clear();
+  main.NumRules = 0;
+  main.FEndingSession = false;
+  main.SortColumn = -1;
+  main.SortDirection = 1;
+  main.FLastCheckTime.clear();
+
+  // Records and folders (the protocol table was made with the object).
+  main.Accounts.Clear();
+  main.Rules.Clear();
+  main.SetupFolders();
+  main.UI.LoadToolbarLayout(main.FCustomizeFileName);
+
+  // Options (with plug-ins) and the lists.
+  LoadOptions(main);
+  LoadLists(main);
+  main.UI.ApplyStayOnTop();
+  main.UI.ProcessMessages();
+
+  main.UI.ApplyLanguage();
+
+  // Accounts with their junk entries, each with its tabs.
+  for (int n = 1; n <= main.NumAccounts; ++n) {
+    main.Accounts.Add();
+    LoadAccount(main, n);
+    LoadJunkList(main, n);
+    main.UI.AddAccountTab(n);
+  }
+  main.UI.EnableAccountFields(main.NumAccounts > 0);
+
+  // Window layout, rules, autoresponder.
+  main.UI.FillRuleAccountChoice();
+  LoadWindowState(main);
+  LoadRules(main);
+  main.Autorespond.LoadFromFile(AutorespondFileName(main));  // a missing file keeps the defaults
+  if (main.NumAccounts > 0) main.UI.ShowAccountPage(1);
+
+  // Start minimised or not; with a password the window is shown only through it.
+  main.FInTray = main.Settings.Minimized;
+  main.ShowAtStart = !main.Settings.Minimized;
+  if (main.Settings.Minimized) main.UI.HideMainWindow();
+  if (main.Settings.PasswordProtect && !main.Settings.Minimized) {
+    main.ShowAtStart = false;
+    main.FInTray = true;
+    main.UI.ShowMainWindow();  // asks for the password first
+  }
+
+  StartupChecks(main);
+
+  // The command line's actions run once the window is up.
+  if (main.ShowAtStart) main.UI.ShowMainWindow();
+  main.UI.ProcessMessages();
+  ExecuteCommandLineActions(main);
+
+  TrimWorkingSet();
+}
+
+void FormDestroy(TPopMain& main) {
+  main.CheckQueue.Clear();
+  for (int i = 0; i < main.Accounts.Count(); ++i) {
+    TAccountItem& account = main.Accounts.Items(i);
+    account.ViewedIds.reset();
+    account.Mail.reset();
+  }
+  main.Accounts.Clear();
+  main.Rules.Clear();
+}
+
+void SaveOnExit(TPopMain& main) {
+  SaveWindowState(main);
+  SaveViewedIds(main);
+}

@@ -1,0 +1,272 @@
+#include "base/IniFile.h"
+
+#include <cstdio>
+#include <limits>
+#include <unordered_map>
+
+#include "base/FileLayer.h"
+
+namespace {
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerText(std::string s) {
+  for (char& c : s) c = Lower(c);
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+// A line of control characters (other than tab) is not text: a binary or damaged file.
+bool IsGarbage(const std::string& line) {
+  for (unsigned char c : line)
+    if (c < 0x20 && c != '\t') return true;
+  return false;
+}
+
+std::string OneLine(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (c == '\r' || c == '\n') c = ' ';
+  return r;
+}
+}  // namespace
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) { Load(); }
+
+bool TIniFile::Load() {
+  std::string text;
+  bool ok = ReadWholeFile(FFileName, text);
+  SetText(text);
+  return ok;
+}
+
+void TIniFile::SetText(const std::string& text) {
+  FSections.clear();
+  TSection* current = nullptr;
+  std::unordered_map<std::string, int> seenKeys;  // lower-case "section\nkey"
+  size_t pos = 0;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;  // UTF-8 byte-order mark
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+
+    if (IsGarbage(line)) continue;
+    std::string t = Trim(line);
+    if (t.empty()) continue;
+    if (t.front() == '[' && t.back() == ']') {
+      current = &FindOrAdd(Trim(t.substr(1, t.size() - 2)));
+      continue;
+    }
+    if (!current) {
+      FSections.push_back(TSection{"", true, {}});
+      current = &FSections.back();
+    }
+    if (t.front() == ';' || t.front() == '#') {
+      current->Lines.push_back(TLine{"", line});
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Trim(line.substr(0, eq));
+    if (key.empty()) continue;
+    // A repeated key keeps its first value.
+    std::string id = (current->Headless ? "\x01" : LowerText(current->Name)) + '\n' + LowerText(key);
+    if (seenKeys[id]++ == 0) current->Lines.push_back(TLine{key, line.substr(eq + 1)});
+  }
+}
+
+std::string TIniFile::Text() const {
+  std::string out;
+  for (const TSection& s : FSections) {
+    if (!out.empty()) out += "\n";
+    if (!s.Headless) out += "[" + s.Name + "]\n";
+    for (const TLine& l : s.Lines) out += l.Key.empty() ? l.Value + "\n" : l.Key + "=" + l.Value + "\n";
+  }
+  return out;
+}
+
+bool TIniFile::UpdateFile(bool ownerOnly, std::string* error) const {
+  return WriteFileAtomic(FFileName, Text(), ownerOnly, error);
+}
+
+const TIniFile::TSection* TIniFile::Find(const std::string& section) const {
+  for (const TSection& s : FSections)
+    if (!s.Headless && SameText(s.Name, section)) return &s;
+  return nullptr;
+}
+
+TIniFile::TSection& TIniFile::FindOrAdd(const std::string& section) {
+  for (TSection& s : FSections)
+    if (!s.Headless && SameText(s.Name, section)) return s;
+  FSections.push_back(TSection{section, false, {}});
+  return FSections.back();
+}
+
+const TIniFile::TLine* TIniFile::FindKey(const std::string& section, const std::string& key) const {
+  const TSection* s = Find(section);
+  if (!s) return nullptr;
+  for (const TLine& l : s->Lines)
+    if (!l.Key.empty() && SameText(l.Key, key)) return &l;
+  return nullptr;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+  const TLine* l = FindKey(section, key);
+  return l ? l->Value : def;
+}
+
+bool TIniFile::ParseInteger(const std::string& text, int32_t& value) {
+  std::string t = Trim(text);
+  bool negative = false;
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  int base = 10;
+  if (i < t.size() && t[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= t.size()) return false;
+  int64_t v = 0;
+  for (; i < t.size(); ++i) {
+    char c = Lower(t[i]);
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else return false;
+    v = v * base + d;
+    if (v > 0xFFFFFFFFLL) return false;
+  }
+  if (base == 16 && !negative) {
+    // Hexadecimal spells the 32 bits, as colours and key combinations are written.
+    value = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return true;
+  }
+  if (negative) v = -v;
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const {
+  const TLine* l = FindKey(section, key);
+  int32_t v;
+  return l && ParseInteger(l->Value, v) ? v : def;
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool TIniFile::ParseTime(const std::string& text, int32_t& seconds) {
+  std::string t = Trim(text);
+  int parts[3] = {0, 0, 0};
+  int count = 0;
+  size_t i = 0;
+  while (count < 3) {
+    size_t start = i;
+    int v = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && i - start < 2) v = v * 10 + (t[i++] - '0');
+    if (i == start) return false;
+    parts[count++] = v;
+    if (i == t.size()) break;
+    if (t[i] != ':') return false;
+    ++i;
+  }
+  if (i != t.size() || count < 2) return false;
+  if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return false;
+  seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
+  return true;
+}
+
+std::string TIniFile::FormatTime(int32_t seconds) {
+  if (seconds < 0 || seconds >= 86400) seconds = 0;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return buf;
+}
+
+int32_t TIniFile::ReadTime(const std::string& section, const std::string& key, int32_t def) const {
+  const TLine* l = FindKey(section, key);
+  int32_t v;
+  return l && ParseTime(l->Value, v) ? v : def;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  TSection& s = FindOrAdd(section);
+  for (TLine& l : s.Lines)
+    if (!l.Key.empty() && SameText(l.Key, key)) {
+      l.Value = OneLine(value);
+      return;
+    }
+  s.Lines.push_back(TLine{OneLine(Trim(key)), OneLine(value)});
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+void TIniFile::WriteTime(const std::string& section, const std::string& key, int32_t seconds) {
+  WriteString(section, key, FormatTime(seconds));
+}
+
+bool TIniFile::SectionExists(const std::string& section) const { return Find(section) != nullptr; }
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
+  return FindKey(section, key) != nullptr;
+}
+
+void TIniFile::EraseSection(const std::string& section) {
+  for (auto it = FSections.begin(); it != FSections.end(); ++it)
+    if (!it->Headless && SameText(it->Name, section)) {
+      FSections.erase(it);
+      return;
+    }
+}
+
+void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  for (TSection& s : FSections)
+    if (!s.Headless && SameText(s.Name, section))
+      for (auto it = s.Lines.begin(); it != s.Lines.end(); ++it)
+        if (!it->Key.empty() && SameText(it->Key, key)) {
+          s.Lines.erase(it);
+          return;
+        }
+}
+
+std::vector<std::string> TIniFile::Sections() const {
+  std::vector<std::string> r;
+  for (const TSection& s : FSections)
+    if (!s.Headless) r.push_back(s.Name);
+  return r;
+}
+
+std::vector<std::string> TIniFile::Keys(const std::string& section) const {
+  std::vector<std::string> r;
+  if (const TSection* s = Find(section))
+    for (const TLine& l : s->Lines)
+      if (!l.Key.empty()) r.push_back(l.Key);
+  return r;
+}

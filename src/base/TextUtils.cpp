@@ -1,0 +1,233 @@
+#include "base/TextUtils.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+char UpperAZ(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Position after the UTF-8 character that starts at pos.
+size_t NextChar(const std::string& text, size_t pos) {
+  ++pos;
+  while (pos < text.size() && IsContinuation(text[pos])) ++pos;
+  return pos;
+}
+
+// Replaces every non-overlapping occurrence, scanning left to right once.
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  for (size_t hit; (hit = text.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
+    out.append(text, pos, hit - pos);
+    out += to;
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+std::string ReplaceUntilGone(std::string text, const std::string& from, const std::string& to) {
+  while (text.find(from) != std::string::npos) text = ReplaceAll(text, from, to);
+  return text;
+}
+
+std::string TrimBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool IsVarChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+std::string TextBefore(const std::string& text, const std::string& separator) {
+  const size_t pos = separator.empty() ? std::string::npos : text.find(separator);
+  return pos == std::string::npos ? text : text.substr(0, pos);
+}
+
+std::string TextAfter(const std::string& text, const std::string& separator) {
+  const size_t pos = separator.empty() ? std::string::npos : text.find(separator);
+  return pos == std::string::npos ? std::string() : text.substr(pos + separator.size());
+}
+
+bool WildcardMatch(const std::string& text, const std::string& mask) {
+  // Same answers as trying every split for each "*", but backtracking only to the
+  // latest "*": the cost stays at most text length times mask length, so a mask
+  // with many stars cannot stall on a long header or body.
+  size_t t = 0, m = 0;
+  size_t starMask = std::string::npos, starText = 0;
+  while (t < text.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      starMask = ++m;
+      starText = t;
+    } else if (m < mask.size() && mask[m] == '?') {
+      t = NextChar(text, t);
+      ++m;
+    } else if (m < mask.size() && UpperAZ(mask[m]) == UpperAZ(text[t])) {
+      ++t;
+      ++m;
+    } else if (starMask != std::string::npos) {
+      starText = NextChar(text, starText);
+      t = starText;
+      m = starMask;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+std::vector<std::string> SplitAtLineFeeds(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    size_t end = nl == std::string::npos ? text.size() : nl;
+    size_t cut = end > start && text[end - 1] == '\r' ? end - 1 : end;
+    lines.push_back(text.substr(start, cut - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::string RemoveBlankLines(const std::string& text) {
+  std::string out = ReplaceUntilGone(text, "\r\n\r\n", "\r\n");
+  out = ReplaceUntilGone(out, "\r\r", "\r");
+  return ReplaceUntilGone(out, "\n\n", "\n");
+}
+
+std::string PercentEncode(const std::string& text, const std::string& chars) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (chars.find(c) == std::string::npos) {
+      out += c;
+    } else {
+      const auto b = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string ReplaceCharSet(const std::string& text, const std::string& chars, char replacement) {
+  std::string out = text;
+  for (char& c : out)
+    if (chars.find(c) != std::string::npos) c = replacement;
+  return out;
+}
+
+std::string ExtractTagText(const std::string& text) {
+  const size_t close = text.find('>');
+  const std::string rest = close == std::string::npos ? text : text.substr(close + 1);
+  const size_t open = rest.find('<');
+  return open == std::string::npos ? std::string() : rest.substr(0, open);
+}
+
+bool IntInArray(const std::vector<int32_t>& values, int highIndex, int32_t value) {
+  const int last = std::min(highIndex, static_cast<int>(values.size()) - 1);
+  for (int i = 0; i <= last; ++i)
+    if (values[i] == value) return true;
+  return false;
+}
+
+TCommandLine SplitCommandLine(const std::string& commandLine) {
+  std::string upper = commandLine;
+  std::transform(upper.begin(), upper.end(), upper.begin(), UpperAZ);
+  const size_t exe = upper.find(".EXE");
+  TCommandLine result;
+  if (exe != std::string::npos) {
+    result.Program = commandLine.substr(0, exe + 4);
+    std::erase(result.Program, '"');
+    if (exe + 5 < commandLine.size()) result.Parameters = TrimBlanks(commandLine.substr(exe + 5));
+    return result;
+  }
+  // Linux programs carry no ".EXE": find where the program ends by quotes, by an
+  // existing file of that whole name, or else at the first blank.
+  const std::string line = TrimBlanks(commandLine);
+  if (!line.empty() && line[0] == '"') {
+    const size_t close = line.find('"', 1);
+    if (close != std::string::npos) {
+      result.Program = line.substr(1, close - 1);
+      result.Parameters = TrimBlanks(line.substr(close + 1));
+      return result;
+    }
+  }
+  struct stat st {};
+  const size_t blank = line.find(' ');
+  if (blank == std::string::npos || stat(line.c_str(), &st) == 0) {
+    result.Program = commandLine;
+    return result;
+  }
+  result.Program = line.substr(0, blank);
+  result.Parameters = TrimBlanks(line.substr(blank + 1));
+  return result;
+}
+
+std::vector<std::string> SplitArguments(const std::string& parameters) {
+  std::vector<std::string> args;
+  std::string current;
+  bool inArg = false, quoted = false;
+  for (char c : parameters) {
+    if (c == '"') {
+      quoted = !quoted;
+      inArg = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inArg) args.push_back(current);
+      current.clear();
+      inArg = false;
+    } else {
+      current += c;
+      inArg = true;
+    }
+  }
+  if (inArg) args.push_back(current);
+  return args;
+}
+
+std::string ExpandEnvironment(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '%') {
+      const size_t close = text.find('%', i + 1);
+      if (close != std::string::npos && close > i + 1) {
+        const std::string name = text.substr(i + 1, close - i - 1);
+        if (const char* value = std::getenv(name.c_str())) {
+          out += value;
+          i = close + 1;
+          continue;
+        }
+      }
+    } else if (c == '$' && i + 1 < text.size()) {
+      const bool braced = text[i + 1] == '{';
+      size_t start = i + (braced ? 2 : 1), end = start;
+      while (end < text.size() && IsVarChar(text[end])) ++end;
+      const bool complete = end > start && (!braced || (end < text.size() && text[end] == '}'));
+      if (complete) {
+        const std::string name = text.substr(start, end - start);
+        if (const char* value = std::getenv(name.c_str())) {
+          out += value;
+          i = end + (braced ? 1 : 0);
+          continue;
+        }
+      }
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}

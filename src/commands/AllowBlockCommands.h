@@ -1,0 +1,26 @@
+#pragma once
+// The allow and block commands of the message list: the senders of the selected
+// rows go onto the allow or block list, and their mail is dealt with at once.
+#include <string>
+#include <vector>
+
+#include "present/MessageRows.h"
+
+class TPopMain;
+
+// Mails the archived copies of account n's junk entries from sender back to the
+// account's own address (From: the archived sender text). Returns how many were
+// sent; unreadable archive files are skipped, failed sends are silent.
+int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender);
+
+// "&Allow": allow the senders, release their junk copies, re-check, and delete
+// the junk rows of those senders. False when nothing was done.
+bool AllowCommand(TPopMain& main, int account, const std::vector<TMessageRow>& rows);
+
+// "&Block": block the senders, delete the selected messages on the server,
+// re-check, and delete everything else listed from the same senders.
+bool BlockCommand(TPopMain& main, int account, const std::vector<TMessageRow>& rows);
+
+// "Add sender to &Allow List" (toBlock false) and "Add sender to &Block List":
+// adds the senders to a sorted list and writes its file. True when added.
+bool AddSendersToList(TPopMain& main, int account, const std::vector<TMessageRow>& rows, bool toBlock);

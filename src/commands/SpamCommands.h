@@ -1,0 +1,33 @@
+#pragma once
+// Spam marks from the message list, the spam deletion and the two commands
+// that turn senders into rules.
+#include <string>
+#include <vector>
+
+#include "present/MessageRows.h"
+
+class TPopMain;
+
+// Numbers, in Mail order, of the account's messages that "Del &Spam" deletes:
+// marked as spam, not important, sender not on the allow list.
+std::vector<int> SpamNumbers(const TPopMain& main, int account);
+
+// Deletes account n's spam on the server (after a confirmation when ask), then
+// re-checks the account quietly. Refuses with the busy notice while a check or
+// a deletion runs. False when the deletion failed (a DELSPAM pass stops then).
+bool DeleteSpam(TPopMain& main, int account, bool ask);
+
+// "&Mark as Spam" (spam true) and "&Unmark as Spam": sets or clears the mark of
+// the message of every selected message row; nothing when the first selected row
+// is a junk row. True when marks were changed.
+bool MarkRowsSpam(TPopMain& main, int account, const std::vector<TMessageRow>& rows, bool spam);
+
+// The senders of the selected message rows, sorted, without duplicates that
+// differ only in letter case.
+std::vector<std::string> SelectedSenderAddresses(TPopMain& main, int account, const std::vector<TMessageRow>& rows);
+
+// "Add Rule to Delete all mail from Sender" (markSpam false) and "Add Rule to
+// mark messages from Sender as Spam" (markSpam true): one rule per sender after a
+// confirmation, rules saved, the selected messages marked as spam. True when
+// rules were added.
+bool AddSenderRules(TPopMain& main, int account, const std::vector<TMessageRow>& rows, bool markSpam);

@@ -1,0 +1,76 @@
+#pragma once
+// A configured mail account and the account collection.
+#include <cstdint>
+#include <forward_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/JunkEntry.h"
+#include "model/MailItem.h"
+
+class TPluginProtocol;
+
+using TViewedIds = std::vector<std::string>;
+
+struct TAccountItem {
+  // Stored settings
+  std::string Name;
+  std::string Server;
+  std::string SMTPServer;
+  int32_t Port = 0;
+  int32_t SMTPPort = 0;
+  std::string Protocol;
+  std::string Login;
+  std::string Password;       // plain in memory only
+  std::string MailProgram;
+  std::string Sound;
+  std::string Color;
+  std::string TLS;            // "auto", "starttls", "implicit", "off"
+  std::string SMTPSecurity;   // "none", "starttls", "tls"
+  bool SMTPAuth = false;
+  bool Enabled = false;
+  int32_t Interval = 0;
+
+  // Run-time state
+  std::string PreviousKeys;
+  // ViewedIds and Mail exist from the start so no caller meets a missing list;
+  // AssignTo copies share them.
+  std::shared_ptr<TViewedIds> ViewedIds = std::make_shared<TViewedIds>();
+  int32_t IgnoredCount = 0;
+  bool Error = false;
+  std::string Status;
+  int Timer = 0;                           // id of the account's own check timer; 0 none
+  int32_t TotalSize = 0;
+  bool Connecting = false;
+  int32_t OldPosition = 0;
+  TPluginProtocol* ProtocolObj = nullptr;  // not owned
+  bool UIDLSupported = true;
+  std::shared_ptr<TMailItems> Mail = std::make_shared<TMailItems>();
+  std::forward_list<TJunkEntry> JunkList;  // owned; newest first
+
+  // Copies every field except JunkList; ViewedIds and Mail are shared, not duplicated.
+  void AssignTo(TAccountItem& dest) const;
+};
+
+// The accounts in account order; account n is item n-1.
+class TAccountItems {
+ public:
+  // Appends a fresh account (UIDLSupported set, everything else zero or empty).
+  TAccountItem& Add();
+  TAccountItem& Items(int index) { return *FItems.at(index); }
+  const TAccountItem& Items(int index) const { return *FItems.at(index); }
+  // Copies source into the item at index as AssignTo does (its junk list stays).
+  void SetItem(int index, const TAccountItem& source) { source.AssignTo(*FItems.at(index)); }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  void Clear() { FItems.clear(); }
+  // Removes the account at index, releasing its junk list.
+  void Delete(int index);
+  // Moves item from to position to, the others shifting by one; the item itself
+  // is relocated, so its junk list travels with it. Out-of-range indexes are
+  // refused with std::out_of_range.
+  void Move(int from, int to);
+
+ private:
+  std::vector<std::unique_ptr<TAccountItem>> FItems;
+};

@@ -1,0 +1,74 @@
+#include "model/AutorespondSettings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "model/JunkEntry.h"
+
+namespace {
+void PutShortText(std::vector<unsigned char>& rec, size_t offset, const std::string& text) {
+  const std::string cut = CutUtf8(text, TAutorespondSettings::MaxShortText);
+  rec[offset] = static_cast<unsigned char>(cut.size());
+  std::memcpy(rec.data() + offset + 1, cut.data(), cut.size());
+}
+
+std::string GetShortText(const std::vector<unsigned char>& rec, size_t offset) {
+  return std::string(reinterpret_cast<const char*>(rec.data()) + offset + 1, rec[offset]);
+}
+}  // namespace
+
+std::string TAutorespondSettings::DefaultMessage() {
+  return std::string(
+             "You have been processed by %name's Tarnwell. In order to avoid this \r\n"
+             "message and be able to always send messages to %name, you must reply to \r\n"
+             "this message and include the number below in the subject line.\r\n"
+             " \r\n"
+             "Number to respond with as subject: %number\r\n"
+             " \r\n"
+             "Thank you and I apologize for the inconvenience.\r\n"
+             " \r\n"
+             "If you would like to order Tarnwell see more details here: \r\n") +
+         kOrderPageAddress + "\r\n\r\n";
+}
+
+bool TAutorespondSettings::LoadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::vector<unsigned char> rec(RecordSize);
+  in.read(reinterpret_cast<char*>(rec.data()), RecordSize);
+  if (static_cast<size_t>(in.gcount()) != RecordSize) return false;
+  size_t length = rec[512] | (static_cast<size_t>(rec[513]) << 8);
+  if (length > MaxMessage) length = MaxMessage;
+  Subject = GetShortText(rec, 0);
+  IDText = GetShortText(rec, 256);
+  Message.assign(reinterpret_cast<const char*>(rec.data()) + 514, length);
+  return true;
+}
+
+void TAutorespondSettings::SaveToFile(const std::string& path) const {
+  std::vector<unsigned char> rec(RecordSize, 0);
+  PutShortText(rec, 0, Subject);
+  PutShortText(rec, 256, IDText);
+  const std::string message = CutUtf8(Message, MaxMessage);
+  rec[512] = static_cast<unsigned char>(message.size() & 0xFF);
+  rec[513] = static_cast<unsigned char>(message.size() >> 8);
+  std::memcpy(rec.data() + 514, message.data(), message.size());
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(rec.data()), rec.size());
+    out.flush();
+    if (!out) {
+      std::remove(temp.c_str());
+      throw std::runtime_error("Cannot write " + path);
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    throw std::runtime_error("Cannot write " + path);
+  }
+}
+

@@ -1,0 +1,198 @@
+#include "model/CurrentMessage.h"
+
+#include <gmime/gmime.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+#include <strings.h>
+
+#include "base/GMimeSupport.h"
+#include "base/TextUtils.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+bool ContainsNoCase(const std::string& text, const char* what) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find(what) != std::string::npos;
+}
+
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+// Adds every mailbox of a GMime address list (groups flattened) to out.
+void CollectMailboxes(InternetAddressList* list, TMailAddresses& out) {
+  if (!list) return;
+  const int n = internet_address_list_length(list);
+  for (int i = 0; i < n; ++i) {
+    InternetAddress* ia = internet_address_list_get_address(list, i);
+    if (INTERNET_ADDRESS_IS_GROUP(ia)) {
+      CollectMailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out);
+      continue;
+    }
+    if (!INTERNET_ADDRESS_IS_MAILBOX(ia)) continue;
+    TMailAddress a;
+    if (const char* name = internet_address_get_name(ia)) a.Name = Trim(name);
+    if (const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia)))
+      a.Address = Trim(addr);
+    if (a.Name.empty() && a.Address.empty()) continue;
+    out.push_back(std::move(a));
+  }
+}
+
+TMailAddresses ParseAddresses(const std::string& raw) {
+  TMailAddresses result;
+  if (Trim(raw).empty()) return result;
+  InternetAddressList* list = internet_address_list_parse(nullptr, raw.c_str());
+  CollectMailboxes(list, result);
+  if (list) g_object_unref(list);
+  return result;
+}
+
+// The priority rules: "urgent" 1, "non-priority" 3, else first number minus 1 (3 when
+// missing or unreadable).
+int ParsePriority(const std::string& value) {
+  if (ContainsNoCase(value, "urgent")) return 1;
+  if (ContainsNoCase(value, "non-priority")) return 3;
+  std::string word = Trim(value);
+  size_t sp = word.find_first_of(" \t(");
+  if (sp != std::string::npos) word = word.substr(0, sp);
+  int number = 3;
+  if (!word.empty()) {
+    char* end = nullptr;
+    long v = std::strtol(word.c_str(), &end, 10);
+    if (end && *end == '\0' && v >= -1000 && v <= 1000) number = static_cast<int>(v);
+  }
+  return number - 1;
+}
+
+}  // namespace
+
+std::string TMailAddress::Text() const {
+  if (Name.empty()) return Address;
+  return Name + " <" + Address + ">";
+}
+
+std::string JoinAddresses(const TMailAddresses& list) {
+  std::string result;
+  for (const auto& a : list) {
+    if (!result.empty()) result += ", ";
+    result += a.Text();
+  }
+  return result;
+}
+
+void TCurrentMessage::Clear() { *this = TCurrentMessage(); }
+
+void TCurrentMessage::LoadText(const std::string& text, bool withBody) {
+  HeaderLines.clear();
+  BodyLines.clear();
+  std::vector<std::string> lines = SplitAtLineFeeds(text);
+  if (withBody) {
+    auto blank = std::find(lines.begin(), lines.end(), std::string());
+    if (blank != lines.end()) {
+      HeaderLines.assign(lines.begin(), blank);
+      BodyLines.assign(blank + 1, lines.end());
+      return;
+    }
+  }
+  for (auto& l : lines)
+    if (!l.empty()) HeaderLines.push_back(std::move(l));
+}
+
+std::vector<std::string> TCurrentMessage::Headers(const std::string& name) const {
+  std::vector<std::string> values;
+  bool inMatch = false;
+  for (const auto& line : HeaderLines) {
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      if (inMatch) values.back() += line;  // unfolding keeps the white space
+      continue;
+    }
+    inMatch = false;
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string field = Trim(line.substr(0, colon));
+    if (field.size() == name.size() && strcasecmp(field.c_str(), name.c_str()) == 0) {
+      values.push_back(line.substr(colon + 1));
+      inMatch = true;
+    }
+  }
+  for (auto& v : values) v = Trim(v);
+  return values;
+}
+
+std::string TCurrentMessage::Header(const std::string& name) const {
+  std::vector<std::string> v = Headers(name);
+  return v.empty() ? std::string() : v.front();
+}
+
+bool TCurrentMessage::HasHeader(const std::string& name) const { return !Headers(name).empty(); }
+
+std::string TCurrentMessage::DecodedHeader(const std::string& name) const {
+  std::string raw = Header(name);
+  if (raw.empty()) return raw;
+  EnsureGMime();
+  return Trim(TakeGString(g_mime_utils_header_decode_text(nullptr, raw.c_str())));
+}
+
+std::string TCurrentMessage::HeaderText() const {
+  std::string text;
+  for (const auto& l : HeaderLines) text += l + "\r\n";
+  return text;
+}
+
+std::string TCurrentMessage::BodyText() const {
+  std::string text;
+  for (const auto& l : BodyLines) text += l + "\r\n";
+  return text;
+}
+
+void TCurrentMessage::ParseHeader() {
+  EnsureGMime();
+  Subject = DecodedHeader("Subject");
+
+  TMailAddresses from = ParseAddresses(Header("From"));
+  Sender = from.empty() ? TMailAddress() : from.front();
+  Recipients = ParseAddresses(Header("To"));
+  CCList = ParseAddresses(Header("Cc"));
+  ReplyTo = ParseAddresses(Header("Reply-To"));
+
+  Date = 0;
+  std::string rawDate = Header("Date");
+  if (!rawDate.empty()) {
+    if (GDateTime* dt = g_mime_utils_header_decode_date(rawDate.c_str())) {
+      if (GDateTime* local = g_date_time_to_local(dt)) {
+        int y = 0, m = 0, d = 0;
+        g_date_time_get_ymd(local, &y, &m, &d);
+        const double seconds = g_date_time_get_hour(local) * 3600.0 +
+                               g_date_time_get_minute(local) * 60.0 + g_date_time_get_second(local);
+        const long long days = DaysFromCivil(y, m, d) - DaysFromCivil(1899, 12, 30);
+        Date = static_cast<double>(days) + seconds / 86400.0;
+        g_date_time_unref(local);
+      }
+      g_date_time_unref(dt);
+    }
+  }
+
+  MsgId = Header("Message-Id");
+  std::string prio = HasHeader("Priority") ? Header("Priority") : Header("X-Priority");
+  Priority = ParsePriority(prio);
+  ContentType = Header("Content-Type");
+}

@@ -1,0 +1,89 @@
+#include "platform/Folders.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "base/CommandLine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+bool IsWritableFolder(const std::string& folder) {
+  return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// $name when it is set to an absolute path, else $HOME + fallback (XDG base dirs).
+std::string XdgFolder(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  if (value && value[0] == '/') return IncludeTrailingSlash(value);
+  const char* home = std::getenv("HOME");
+  return IncludeTrailingSlash(std::string(home ? home : "") + fallback);
+}
+
+std::string EnsureFolder(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);  // a failure shows later, when a file is written
+  return folder;
+}
+}  // namespace
+
+std::string IncludeTrailingSlash(const std::string& folder) {
+  if (folder.empty() || folder.back() == '/') return folder;
+  return folder + '/';
+}
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "./";
+  return IncludeTrailingSlash(exe.parent_path().string());
+}
+
+TFolders ResolveFolders(const std::vector<std::string>& params, const std::string& exeFolder) {
+  TFolders folders;
+  folders.InstallFolder = IncludeTrailingSlash(exeFolder);
+  const bool exeWritable = IsWritableFolder(folders.InstallFolder);
+  folders.ProgramFolder = exeWritable
+      ? folders.InstallFolder
+      : EnsureFolder(XdgFolder("XDG_DATA_HOME", "/.local/share") + "tarnwell/");
+  std::string named = PlainParam(params, 1);
+  if (!named.empty())
+    folders.DataFolder = EnsureFolder(IncludeTrailingSlash(named));  // else nothing could be saved
+  else
+    folders.DataFolder = exeWritable
+        ? folders.InstallFolder
+        : EnsureFolder(XdgFolder("XDG_CONFIG_HOME", "/.config") + "tarnwell/");
+  return folders;
+}
+
+std::string ViewedIdsFileName(const std::string& dataFolder, int account) {
+  return dataFolder + "Account_" + std::to_string(account) + ".ids";
+}
+
+std::string AccountsFolder(const std::string& programFolder) {
+  return programFolder + "Accounts/";
+}
+
+std::string JunkListFileName(const std::string& programFolder, const std::string& name) {
+  return AccountsFolder(programFolder) + name + ".dat";
+}
+
+std::string JunkFolder(const std::string& programFolder) { return programFolder + "Junk/"; }
+
+std::string UpdateFileName(const std::string& programFolder) {
+  std::error_code ec;
+  if (fs::is_directory(JunkFolder(programFolder), ec))
+    return JunkFolder(programFolder) + UpdateFileBaseName;
+  return programFolder + UpdateFileBaseName;
+}
+
+std::string LanguagesFolder(const std::string& installFolder) { return installFolder + "languages/"; }
+
+std::string PluginsFolder(const std::string& installFolder) { return installFolder + "plugins/"; }
+
+std::string HelpFileName(const std::string& installFolder) {
+  return installFolder + "help/contents.html";
+}

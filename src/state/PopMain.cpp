@@ -1,0 +1,38 @@
+#include "state/PopMain.h"
+
+#include "mail/PluginPOP3.h"
+#include "model/Language.h"
+#include "platform/Folders.h"
+
+TPopMain::TPopMain(TUserInterface& ui) : UI(ui) {
+  // Row 0 of the protocol table is the built-in POP3, for the whole run.
+  POP3 = std::make_unique<TPluginPOP3>(&UI);
+  ProtocolList.push_back(TProtocol{"POP3", 110, POP3.get()});
+  Language().Settings = &Settings;  // Translate reads the active language from here
+}
+
+TPopMain::~TPopMain() {
+  if (Language().Settings == &Settings) Language().Settings = nullptr;
+}
+
+void TPopMain::SetupFolders() {
+  TFolders folders = ResolveFolders(Params);
+  FInstallFolder = folders.InstallFolder;
+  FProgramFolder = folders.ProgramFolder;
+  FDataFolder = folders.DataFolder;
+  FHelpFileName = HelpFileName(FInstallFolder);
+  FIniFileName = FDataFolder + IniFileBaseName;
+  FRulesFileName = FDataFolder + RulesFileBaseName;
+  FRulesLogFileName = FDataFolder + RulesLogFileBaseName;
+  FCustomizeFileName = FDataFolder + CustomizeFileBaseName;
+}
+
+void TPopMain::SetAutoCheck(bool enabled) {
+  AutoCheckEnabled = enabled;
+  UI.UpdateTrayIcon();
+}
+
+void TPopMain::SetSuspendSound(bool suspended) {
+  SoundSuspended = suspended;
+  UI.UpdateTrayIcon();
+}

@@ -1,0 +1,102 @@
+#pragma once
+// TPopMain: the model half of the main window. It owns all application state for
+// the whole run; subsystems add their operations as small classes taking a
+// TPopMain& (one file per concern). Everything visible goes through UI.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "state/UserInterface.h"
+#include "model/CurrentMessage.h"
+#include "model/AccountItem.h"
+#include "model/RuleItem.h"
+#include "model/Settings.h"
+#include "model/UniqueQueue.h"
+#include "model/AddressList.h"
+#include "model/AutorespondSettings.h"
+#include "mail/PluginProtocol.h"
+#include "mail/Protocol.h"
+
+class TPopMain {
+ public:
+  explicit TPopMain(TUserInterface& ui);
+  ~TPopMain();
+  TPopMain(const TPopMain&) = delete;
+  TPopMain& operator=(const TPopMain&) = delete;
+
+  TUserInterface& UI;
+
+  // ---- folders and files (set once by SetupFolders) ----
+  std::string FInstallFolder;     // folder of the executable: languages, plug-ins, help, sound
+  std::string FProgramFolder;     // folder of the executable (or its writable stand-in)
+  std::string FDataFolder;        // ends with '/'
+  std::string FIniFileName;
+  std::string FRulesFileName;
+  std::string FRulesLogFileName;
+  std::string FCustomizeFileName;
+  std::string FHelpFileName;
+
+  // ---- options (LoadOptions / SaveOptions, data/SettingsStore.h) ----
+  TSettings Settings;
+
+  // ---- collections ----
+  TAccountItems Accounts;
+  TRuleItems Rules;
+  int NumAccounts = 0;
+  int NumRules = 0;
+  TUniqueQueue CheckQueue;
+
+  // ---- mail access (mail/Plugins.h) ----
+  TProtocolList ProtocolList;     // row 0: the built-in POP3; then the protocol plug-ins
+  TPluginList PluginList;         // plug-in objects in the order of the settings section
+  TPluginList RetiredPlugins;     // replaced by a reload; kept alive, accounts may still use them
+  std::unique_ptr<TPluginProtocol> POP3;  // the built-in POP3 object, row 0 of ProtocolList
+  TWorkCountEvent PreviewProgress;  // transfer progress handler; BindProtocol installs it
+
+  // ---- run-time flags ----
+  bool Busy = false;              // a check runs
+  bool Deleting = false;          // a deletion runs
+  bool Aborted = false;           // Stop or Esc was pressed
+  bool FInTray = false;
+  bool FEndingSession = false;
+  bool FFirstRun = false;
+  int SortColumn = -1;
+  int SortDirection = 1;
+  int FTrayCount = 0;             // the number the tray icon announces
+  bool SoundSuspended = false;    // the check item "&Suspend Sound"
+  bool ShowAtStart = true;        // set by FormCreate: show the window when start-up ends
+
+  // ---- per-check fields (reset by the account check, filled by the filter) ----
+  std::vector<int> DeleteList;
+  std::string RuleSound;
+  bool RuleSoundChosen = false;
+  bool ImportantFound = false;
+
+  // ---- account check and scheduler ----
+  TCurrentMessage CurrentMessage;  // parsed header of the message being processed
+  bool ForceFullCheck = false;     // Shift held at the last Check command: no quick checks
+  std::string FLastCheckTime;      // date and time the last check ended
+  bool AutoCheckEnabled = true;    // the AutoCheck command's check mark (not stored)
+  int FFirstMailAccount = -1;      // first account with new mail in the current pass
+
+  // ---- filtering: allow and block lists, autoresponder (src/filter) ----
+  TAddressList AllowList;
+  TAddressList BlockList;
+  std::vector<std::string> PendingBlocked;  // newly blocked since the last SaveLists
+  bool ListsChanged = false;                // the lists page holds unsaved edits
+  bool SharedListUpdating = false;          // the download is saving: SaveLists posts nothing
+  TAutorespondSettings Autorespond;         // as shown on its page, saved or not
+
+  // ---- command line ----
+  std::vector<std::string> Params;  // the program's arguments without its own path
+
+  // Account n (from 1) as item n-1 of Accounts.
+  TAccountItem& Account(int n) { return Accounts.Items(n - 1); }
+
+  // Sets the folders and every file name from the command line (Folders.h).
+  void SetupFolders();
+  // Switches the AutoCheck item and refreshes the tray.
+  void SetAutoCheck(bool enabled);
+  // Switches the Suspend Sound item and refreshes the tray.
+  void SetSuspendSound(bool suspended);
+};

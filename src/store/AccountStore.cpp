@@ -1,0 +1,295 @@
+#include "store/AccountStore.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <fstream>
+
+#include "state/PopMain.h"
+#include "base/FileLayer.h"
+#include "base/IniFile.h"
+#include "model/Settings.h"
+#include "store/SettingsStore.h"
+#include "mail/PluginProtocol.h"
+
+namespace {
+// The constants of the password scramble, kept here and nowhere else. Settings files
+// written with other values cannot be read back. The scramble only keeps passwords from
+// being read at a glance; the settings file itself is readable by its owner only.
+struct TScrambleKeys {
+  uint16_t Key = 0x5A3C;         // start state of the keyed scramble
+  uint16_t Multiplier = 0x6F1D;
+  uint16_t Addend = 0x3B97;
+  uint8_t LegacySubtract = 0x11; // legacy form: (stored - LegacySubtract) xor LegacyXor
+  uint8_t LegacyXor = 0x2B;
+};
+constexpr TScrambleKeys kScramble;
+
+std::string KeyedScramble(const std::string& in, bool scramble) {
+  std::string out(in.size(), '\0');
+  uint16_t state = kScramble.Key;
+  for (size_t i = 0; i < in.size(); ++i) {
+    uint8_t inByte = static_cast<uint8_t>(in[i]);
+    uint8_t outByte = inByte ^ static_cast<uint8_t>(state >> 8);
+    out[i] = static_cast<char>(outByte);
+    uint8_t fed = scramble ? outByte : inByte;
+    state = static_cast<uint16_t>((state + fed) * kScramble.Multiplier + kScramble.Addend);
+  }
+  return out;
+}
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64Encode(const std::string& in) {
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < in.size(); i += 3) {
+    uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
+    for (int s = 18; s >= 0; s -= 6) out += kBase64[(v >> s) & 63];
+  }
+  if (i < in.size()) {
+    uint32_t v = uint8_t(in[i]) << 16;
+    if (i + 1 < in.size()) v |= uint8_t(in[i + 1]) << 8;
+    out += kBase64[(v >> 18) & 63];
+    out += kBase64[(v >> 12) & 63];
+    out += i + 1 < in.size() ? kBase64[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// Stops at the first "=" or character outside the alphabet; bits of an incomplete byte
+// are dropped.
+std::string Base64Decode(const std::string& in) {
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : in) {
+    const char* p = c ? std::strchr(kBase64, c) : nullptr;
+    if (!p) break;
+    bits = (bits << 6) | static_cast<uint32_t>(p - kBase64);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+struct TNamedColor {
+  const char* Name;
+  uint32_t Value;
+};
+const TNamedColor kColors[] = {
+    {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
+};
+
+std::string Section(int n) { return "Account" + std::to_string(n); }
+
+bool ShowError(TPopMain& main, const std::string& error) {
+  main.UI.ShowMessageDlg(error, TMsgDlgType::Error, mbOK);
+  return false;
+}
+}  // namespace
+
+std::string ScramblePassword(const std::string& password) {
+  return "<" + Base64Encode(KeyedScramble(password, true)) + ">";
+}
+
+std::string UnscramblePassword(const std::string& stored) {
+  if (stored.empty()) return "";
+  if (stored.size() >= 2 && stored.front() == '<' && stored.back() == '>')
+    return KeyedScramble(Base64Decode(stored.substr(1, stored.size() - 2)), false);
+  std::string out = stored;
+  for (char& c : out)
+    c = static_cast<char>(static_cast<uint8_t>(static_cast<uint8_t>(c) - kScramble.LegacySubtract) ^ kScramble.LegacyXor);
+  return out;
+}
+
+std::string ColorToAccountText(uint32_t color) {
+  if (color == 0x00F900) return "clLime";
+  for (const TNamedColor& c : kColors)
+    if (c.Value == color) return c.Name;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "$%08X", color);
+  return buf;
+}
+
+uint32_t AccountTextToColor(const std::string& text, uint32_t def) {
+  for (const TNamedColor& c : kColors)
+    if (SameText(c.Name, text)) return c.Value;
+  int32_t v;
+  return TIniFile::ParseInteger(text, v) ? static_cast<uint32_t>(v) : def;
+}
+
+std::string CleanFileName(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (std::string_view("/\\:*?\"<>|").find(c) == std::string_view::npos) out += c;
+  return out;
+}
+
+void ReadAccountSection(const TIniFile& ini, int n, TAccountItem& a) {
+  const std::string s = Section(n);
+  a.Name = ini.ReadString(s, "Name", "NoName");
+  a.Server = ini.ReadString(s, "Server", "");
+  a.SMTPServer = ini.ReadString(s, "SMTPServer", "");
+  a.Port = ini.ReadInteger(s, "Port", 110);
+  a.SMTPPort = ini.ReadInteger(s, "SMTPPort", 25);
+  a.Protocol = ini.ReadString(s, "Protocol", "POP3");
+  a.Login = ini.ReadString(s, "Login", "");
+  a.Password = UnscramblePassword(ini.ReadString(s, "Password", ""));
+  a.MailProgram = ini.ReadString(s, "MailProgram", "");
+  a.Sound = ini.ReadString(s, "Sound", "");
+  a.Color = ini.ReadString(s, "Color", "");
+  a.Enabled = ini.ReadBool(s, "Enabled", true);
+  a.Interval = ini.ReadInteger(s, "Interval", 2);
+  a.TLS = ini.ReadString(s, "TLS", "auto");
+  a.SMTPSecurity = ini.ReadString(s, "SMTPSecurity", "none");
+  a.SMTPAuth = ini.ReadBool(s, "SMTPAuth", false);
+  // "host:port" in the server field gives the port.
+  size_t colon = a.Server.find(':');
+  if (colon != std::string::npos && colon + 1 < a.Server.size()) {
+    int32_t port;
+    a.Port = TIniFile::ParseInteger(a.Server.substr(colon + 1), port) ? port : 110;
+    a.Server = a.Server.substr(0, colon);
+  }
+}
+
+void WriteAccountSection(TIniFile& ini, int n, const TAccountItem& a) {
+  const std::string s = Section(n);
+  ini.WriteString(s, "Name", a.Name);
+  ini.WriteString(s, "Server", a.Server);
+  ini.WriteString(s, "SMTPServer", a.SMTPServer);
+  ini.WriteInteger(s, "Port", a.Port);
+  ini.WriteInteger(s, "SMTPPort", a.SMTPPort);
+  ini.WriteString(s, "Protocol", a.Protocol);
+  ini.WriteString(s, "Login", a.Login);
+  ini.WriteString(s, "Password", ScramblePassword(a.Password));
+  ini.WriteString(s, "MailProgram", a.MailProgram);
+  ini.WriteString(s, "Sound", a.Sound);
+  ini.WriteString(s, "Color", a.Color);
+  ini.WriteBool(s, "Enabled", a.Enabled);
+  ini.WriteInteger(s, "Interval", a.Interval);
+  ini.WriteString(s, "TLS", a.TLS);
+  ini.WriteString(s, "SMTPSecurity", a.SMTPSecurity);
+  ini.WriteBool(s, "SMTPAuth", a.SMTPAuth);
+}
+
+void LoadAccount(TPopMain& main, int n) {
+  TIniFile ini(SettingsFileName(main));
+  TAccountItem& a = main.Account(n);
+  ReadAccountSection(ini, n, a);
+  a.ViewedIds = std::make_shared<TViewedIds>();
+  a.Mail = std::make_shared<TMailItems>();
+  LoadViewedIds(main, n);
+  BindProtocol(main, n);
+}
+
+bool SaveAccount(TPopMain& main, int n) {
+  TIniFile ini(SettingsFileName(main));
+  WriteAccountSection(ini, n, main.Account(n));
+  ini.WriteInteger("Options", "NumAccounts", main.NumAccounts);
+  std::string error;
+  return ini.UpdateFile(true, &error) || ShowError(main, error);
+}
+
+std::string ViewedIdsFileName(const TPopMain& main, int n) {
+  std::string ini = SettingsFileName(main);
+  std::string folder = ini.substr(0, ini.rfind('/') + 1);
+  return folder + "Account_" + std::to_string(n) + ".ids";
+}
+
+void LoadViewedIds(TPopMain& main, int n) {
+  if (!main.Settings.RememberViewed) return;
+  std::string text;
+  if (!ReadWholeFile(ViewedIdsFileName(main, n), text)) return;
+  TAccountItem& a = main.Account(n);
+  if (!a.ViewedIds) a.ViewedIds = std::make_shared<TViewedIds>();
+  a.ViewedIds->clear();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    if (end > pos) a.ViewedIds->push_back(text.substr(pos, end - pos));
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+  }
+}
+
+bool SaveViewedIds(TPopMain& main) {
+  if (!main.Settings.RememberViewed) return true;
+  for (int n = 1; n <= main.NumAccounts && n <= main.Accounts.Count(); ++n) {
+    const TAccountItem& a = main.Account(n);
+    if (!a.ViewedIds || a.ViewedIds->empty()) continue;
+    std::string text;
+    for (const std::string& key : *a.ViewedIds) text += key + "\r\n";
+    std::string error;
+    if (!WriteFileAtomic(ViewedIdsFileName(main, n), text, false, &error)) return ShowError(main, error);
+  }
+  return true;
+}
+
+std::string JunkFileName(const TPopMain& main, const std::string& accountName) {
+  return main.FProgramFolder + "Accounts/" + CleanFileName(accountName) + ".dat";
+}
+
+void LoadJunkList(TPopMain& main, int n) {
+  TAccountItem& a = main.Account(n);
+  std::ifstream in(JunkFileName(main, a.Name), std::ios::binary);
+  if (!in) return;
+  TJunkEntry::TRecord record;
+  while (in.read(reinterpret_cast<char*>(record.data()), record.size()))
+    a.JunkList.push_front(TJunkEntry::FromRecord(record.data()));
+}
+
+void SaveJunkList(TPopMain& main, int n) {
+  const TAccountItem& a = main.Account(n);
+  std::string folder = main.FProgramFolder + "Accounts";
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 && ::mkdir(folder.c_str(), 0777) != 0) return;
+  std::string path = JunkFileName(main, a.Name);
+  std::string data;
+  for (const TJunkEntry& e : a.JunkList) {
+    TJunkEntry::TRecord r = e.ToRecord();
+    data.append(reinterpret_cast<const char*>(r.data()), r.size());
+  }
+  if (data.empty()) {
+    std::remove(path.c_str());
+    return;
+  }
+  WriteFileAtomic(path, data, false);
+}
+
+void RenameJunkFile(TPopMain& main, const std::string& oldName, const std::string& newName) {
+  std::string from = JunkFileName(main, oldName), to = JunkFileName(main, newName);
+  if (from == to || !FileExists(from)) return;
+  std::string error;
+  TFileLayer::Current().Rename(from, to, error);
+}
+
+int FindProtocolIndex(const std::vector<std::string>& names, const std::string& name) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<int>(i);
+  return 0;
+}
+
+void BindProtocol(TPopMain& main, int n) {
+  TAccountItem& a = main.Account(n);
+  std::vector<std::string> names;
+  for (const TProtocol& p : main.ProtocolList) names.push_back(p.ProtocolName);
+  if (names.empty()) {
+    a.ProtocolObj = nullptr;
+    return;
+  }
+  a.ProtocolObj = main.ProtocolList[FindProtocolIndex(names, a.Protocol)].Plugin;
+  if (a.ProtocolObj) a.ProtocolObj->SetOnWork(main.PreviewProgress);
+}

@@ -1,0 +1,13 @@
+#include "store/FilterPaths.h"
+
+#include "state/PopMain.h"
+
+std::string ProgramFolderFile(const TPopMain& main, const std::string& name) {
+  std::string folder = main.FProgramFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + name;
+}
+
+std::string JunkFolder(const TPopMain& main) { return ProgramFolderFile(main, "Junk/"); }
+
+std::string AutorespondFileName(const TPopMain& main) { return ProgramFolderFile(main, "Autorespond.dat"); }

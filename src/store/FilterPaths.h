@@ -1,0 +1,13 @@
+#pragma once
+// Where the filter keeps its program-folder files: the junk archive folder and the
+// autoresponder settings.
+#include <string>
+
+class TPopMain;
+
+// name inside the program folder.
+std::string ProgramFolderFile(const TPopMain& main, const std::string& name);
+// The junk archive folder "Junk" in the program folder, ending with '/'.
+std::string JunkFolder(const TPopMain& main);
+// The autoresponder settings "Autorespond.dat" in the program folder.
+std::string AutorespondFileName(const TPopMain& main);

@@ -1,0 +1,99 @@
+#include <dlfcn.h>
+
+#include "platform/Folders.h"
+#include "model/Language.h"
+#include "state/PopMain.h"
+#include "mail/PluginNotify.h"
+#include "store/Plugins.h"
+
+namespace {
+template <typename T>
+T Export(void* handle, const char* name) {
+  return handle ? reinterpret_cast<T>(dlsym(handle, name)) : nullptr;
+}
+
+// Only a plain file name inside the plug-in folder may be loaded.
+bool SafeLibraryName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+}  // namespace
+
+std::string PluginFolder(const TPopMain& Main) {
+  std::string folder = !Main.FInstallFolder.empty() ? Main.FInstallFolder
+                       : !Main.FProgramFolder.empty() ? Main.FProgramFolder
+                                                       : ExecutableFolder();
+  return PluginsFolder(IncludeTrailingSlash(folder));
+}
+
+void ResolveEntryPoints(TPlugin& Plugin) {
+  Plugin.ClearEntryPoints();
+  void* h = Plugin.DLLHandle;
+  if (!h) return;
+  Plugin.InitProc = Export<tw_init_fn>(h, "Init");
+  Plugin.FreePCharProc = Export<tw_free_pchar_fn>(h, "FreePChar");
+  Plugin.UnloadProc = Export<tw_unload_fn>(h, "Unload");
+  if (auto* n = dynamic_cast<TPluginNotify*>(&Plugin)) {
+    n->NotifyProc = Export<tw_notify_fn>(h, "Notify");
+    n->MessageCheckProc = Export<tw_message_check_fn>(h, "MessageCheck");
+    n->MessageBodyProc = Export<tw_message_body_fn>(h, "MessageBody");
+  } else if (auto* p = dynamic_cast<TPluginProtocol*>(&Plugin)) {
+    p->ProtocolsProc = Export<tw_protocols_fn>(h, "Protocols");
+    p->ConnectProc = Export<tw_connect_fn>(h, "Connect");
+    p->DisconnectProc = Export<tw_disconnect_fn>(h, "Disconnect");
+    p->ConnectedProc = Export<tw_connected_fn>(h, "Connected");
+    p->CheckMessagesProc = Export<tw_check_messages_fn>(h, "CheckMessages");
+    p->RetrieveHeaderProc = Export<tw_retrieve_header_fn>(h, "RetrieveHeader");
+    p->RetrieveRawProc = Export<tw_retrieve_raw_fn>(h, "RetrieveRaw");
+    p->RetrieveTopProc = Export<tw_retrieve_top_fn>(h, "RetrieveTop");
+    p->RetrieveMsgSizeProc = Export<tw_retrieve_msg_size_fn>(h, "RetrieveMsgSize");
+    p->UIDLProc = Export<tw_uidl_fn>(h, "UIDL");
+    p->DeleteProc = Export<tw_delete_fn>(h, "Delete");
+    p->SetOnWorkProc = Export<tw_set_on_work_fn>(h, "SetOnWork");
+    p->LastErrorMsgProc = Export<tw_last_error_msg_fn>(h, "LastErrorMsg");
+  }
+}
+
+void LoadPluginEntries(TPopMain& Main, const std::vector<TPluginSetting>& Entries) {
+  // Accounts may still hold the old objects: keep them alive, libraries loaded.
+  for (auto& old : Main.PluginList) Main.RetiredPlugins.push_back(std::move(old));
+  Main.PluginList.clear();
+
+  const std::string folder = PluginFolder(Main);
+  for (const TPluginSetting& entry : Entries) {
+    std::unique_ptr<TPlugin> plugin;
+    if (entry.PluginType == 0) plugin = std::make_unique<TPluginNotify>();
+    else if (entry.PluginType == 1) plugin = std::make_unique<TPluginProtocol>();
+    else continue;  // unknown kind: left out
+    plugin->PluginName = entry.PluginName;
+    plugin->PluginDLLName = entry.PluginDLLName;
+    plugin->PluginType = static_cast<uint8_t>(entry.PluginType);
+    plugin->PluginEnabled = entry.PluginEnabled;
+
+    if (plugin->PluginEnabled && SafeLibraryName(entry.PluginDLLName)) {
+      // A library that cannot be loaded leaves the entry without entry points, silently.
+      plugin->DLLHandle = dlopen((folder + entry.PluginDLLName).c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (plugin->DLLHandle) {
+        auto version = Export<tw_interface_version_fn>(plugin->DLLHandle, "InterfaceVersion");
+        if (!version || version() < 1) {
+          Main.UI.ShowMessageModeless(Translate("Incompatible Plugin:") + "  " + entry.PluginDLLName,
+                                      TMsgDlgType::Warning);
+          dlclose(plugin->DLLHandle);
+          plugin->DLLHandle = nullptr;  // released: never closed twice
+        } else {
+          ResolveEntryPoints(*plugin);
+          plugin->Init();
+        }
+      }
+    }
+    Main.PluginList.push_back(std::move(plugin));
+  }
+  RebuildProtocolList(Main);
+}
+
+void UnloadPluginLibrary(TPopMain& Main, int Index) {
+  if (Index < 0 || Index >= static_cast<int>(Main.PluginList.size())) return;
+  TPlugin& plugin = *Main.PluginList[Index];
+  if (plugin.DLLHandle) dlclose(plugin.DLLHandle);
+  plugin.DLLHandle = nullptr;
+  plugin.ClearEntryPoints();
+}
