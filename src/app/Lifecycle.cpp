@@ -12,9 +12,8 @@
 
 void FormCreate(TPopMain& main) {
   // Run-time state: nothing running, nothing pending, list unsorted.
-  main.Busy = false;
+  main.Busy.Clear();
   main.Aborted = false;
-  main.Deleting = false;
   main.DeleteList.clear();
   main.NumRules = 0;
   main.FEndingSession = false;

@@ -140,7 +140,7 @@ int CheckAccount(TPopMain& main, int accountNum, bool announce) {
     a.Status = Translate("Not On-Line");
     return 0;
   }
-  if (main.Busy && announce) {
+  if (main.Busy.Checking() && announce) {
     ReportAccountError(main, accountNum, "Error:", true, Translate("Still busy checking"));
     return 0;
   }
@@ -155,7 +155,7 @@ int CheckAccount(TPopMain& main, int accountNum, bool announce) {
   }
   if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
 
-  main.Busy = true;
+  TBusyScope checking(main.Busy, TBusyKind::Check);
   main.Aborted = false;
   main.UI.ShowProgressPanel(true);
   main.UI.SetProgress(0, 0);
@@ -171,7 +171,6 @@ int CheckAccount(TPopMain& main, int accountNum, bool announce) {
       a.Error = true;
       main.UI.ShowProgressPanel(false);
       main.FLastCheckTime = NowText();
-      main.Busy = false;
       return 0;
     }
     main.UI.SetBusyCursor(true);
@@ -212,7 +211,6 @@ int CheckAccount(TPopMain& main, int accountNum, bool announce) {
     }
     main.UI.ShowProgressPanel(false);
     main.FLastCheckTime = NowText();
-    main.Busy = false;
     throw;
   }
 
@@ -220,7 +218,6 @@ int CheckAccount(TPopMain& main, int accountNum, bool announce) {
   if (announce && a.Mail->Count() > 0 && CountNew(a) > 0) main.UI.NotifyNewMail(accountNum);
   if (result >= 0) result = a.Mail->Count();
   main.FLastCheckTime = NowText();
-  main.Busy = false;
   try {
     SaveJunkList(main, accountNum);
   } catch (...) {
@@ -318,6 +315,5 @@ void StopChecking(TPopMain& main) {
     }
   }
   main.Aborted = true;
-  main.Busy = false;
-  main.Deleting = false;
+  main.Busy.Clear();
 }

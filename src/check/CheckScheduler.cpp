@@ -41,7 +41,7 @@ void AfterPass(TPopMain& main) {
 }  // namespace
 
 void CheckAllAccounts(TPopMain& main) {
-  if (main.Busy) {
+  if (main.Busy.Checking()) {
     if (!main.Settings.NoError)
       main.UI.ShowBalloon("Tarnwell 1.0",
                           Translate("Error:") + " " + Translate("Still Busy Checking"),
@@ -91,7 +91,7 @@ void SetupAccountTimers(TPopMain& main) {
 void AccountTimerTick(TPopMain& main, int accountNum) {
   if (!CanAutoCheck(main)) return;
   main.CheckQueue.Push(accountNum);
-  if (!main.CheckQueue.Empty() && !main.Busy) ProcessCheckQueue(main);
+  if (!main.CheckQueue.Empty() && !main.Busy.Checking()) ProcessCheckQueue(main);
 }
 
 void ProcessCheckQueue(TPopMain& main) {

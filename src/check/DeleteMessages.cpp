@@ -8,18 +8,6 @@
 
 namespace {
 
-// Sets Deleting for the lifetime of one delete operation.
-class TDeletingScope {
- public:
-  explicit TDeletingScope(TPopMain& main) : FMain(main) { FMain.Deleting = true; }
-  ~TDeletingScope() { FMain.Deleting = false; }
-  TDeletingScope(const TDeletingScope&) = delete;
-  TDeletingScope& operator=(const TDeletingScope&) = delete;
-
- private:
-  TPopMain& FMain;
-};
-
 // The object ConnectAccount connects through for the account.
 TPluginProtocol& ProtocolOf(TPopMain& main, int accountNum) {
   TPluginProtocol* proto = main.Account(accountNum).ProtocolObj;
@@ -62,7 +50,7 @@ bool SafeDeleteCheck(TPopMain& main, int accountNum, int msgNum, const std::stri
 }
 
 bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::string& expectedUID) {
-  TDeletingScope deleting(main);
+  TBusyScope deleting(main.Busy, TBusyKind::Deletion);
   bool deleted = false;
   WithConnection(main, accountNum, [&](TPluginProtocol& proto) {
     if (!SafeDeleteCheck(main, accountNum, msgNum, expectedUID)) return;
@@ -74,7 +62,7 @@ bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::str
 }
 
 void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgNums) {
-  TDeletingScope deleting(main);
+  TBusyScope deleting(main.Busy, TBusyKind::Deletion);
   WithConnection(main, accountNum, [&](TPluginProtocol& proto) {
     int count = 0;
     for (int number : msgNums) {

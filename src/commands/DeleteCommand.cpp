@@ -24,12 +24,12 @@ bool SafeJunkName(const std::string& name) {
 }  // namespace
 
 bool RefuseWhileBusy(TPopMain& main) {
-  if (main.Deleting) {
+  if (main.Busy.Deleting()) {
     if (!main.Settings.NoError)
       main.UI.ShowBalloon(ProgramTitle, Translate("Still busy deleting other messages."), TBalloonKind::Error, 15);
     return true;
   }
-  if (main.Busy) {
+  if (main.Busy.Checking()) {
     if (!main.Settings.NoError)
       main.UI.ShowBalloon(ProgramTitle, Translate("Error:") + " " + Translate("Still Busy Checking"),
                           TBalloonKind::Error, 15);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "state/BusyState.h"
 #include "state/UserInterface.h"
 #include "model/CurrentMessage.h"
 #include "model/AccountItem.h"
@@ -54,8 +55,7 @@ class TPopMain {
   TWorkCountEvent PreviewProgress;  // transfer progress handler; BindProtocol installs it
 
   // ---- run-time flags ----
-  bool Busy = false;              // a check runs
-  bool Deleting = false;          // a deletion runs
+  TBusyState Busy;                // which long operation runs (check, deletion, preview)
   bool Aborted = false;           // Stop or Esc was pressed
   bool FInTray = false;
   bool FEndingSession = false;

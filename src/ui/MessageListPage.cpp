@@ -350,7 +350,7 @@ void TMessageListPage::OnTabMoved(int from, int to) {
   // so that tab positions and account numbers never disagree.
   if (FRebuildingTabs) return;
   FRebuildingTabs = true;
-  if (FBusy || !MoveAccount(FMain, from + 1, to + 1)) {
+  if (!MoveAccount(FMain, from + 1, to + 1)) {
     tabMail->moveTab(to, from);  // refused: put the tab back
     FRebuildingTabs = false;
     return;
@@ -561,7 +561,8 @@ void TMessageListPage::TranslatePage() {
 // ---- keys and dragging ----
 
 bool TMessageListPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tabMail && event->type() == QEvent::MouseButtonPress && FBusy) return true;
+  if (watched == tabMail && event->type() == QEvent::MouseButtonPress && (FBusy || FMain.Busy.Any()))
+    return true;
   return QWidget::eventFilter(watched, event);
 }
 

@@ -82,7 +82,7 @@ void TfrmPopMain::ResetToolbarHighlight() {}
 void TfrmPopMain::StopClick() { StopChecking(FMain); }
 
 void TfrmPopMain::EscapePressed() {
-  bool open = FMain.Busy || FMain.Deleting;
+  bool open = FMain.Busy.Any();
   for (int n = 1; n <= FMain.Accounts.Count() && !open; ++n) {
     TPluginProtocol* proto = FMain.Account(n).ProtocolObj;
     try {

@@ -89,14 +89,14 @@ TEST_F(DovecotAccount, StopInTheMiddleLeavesUserAbortedWithoutAnErrorWindow) {
   for (int i = 0; i < 5; ++i) Server->AddMessage(kPlain);
   int pumps = 0;
   UI.OnProcessMessages = [&] {
-    if (Main.Busy && ++pumps == 3) StopChecking(Main);
+    if (Main.Busy.Checking() && ++pumps == 3) StopChecking(Main);
   };
   Main.Settings.QuickCheck = false;
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_EQ(Acc().Status.rfind("User Aborted. -- ", 0), 0u) << Acc().Status;
   EXPECT_TRUE(Acc().Error);
   EXPECT_TRUE(UI.With("connection error").empty());
-  EXPECT_FALSE(Main.Busy);
+  EXPECT_FALSE(Main.Busy.Any());
   EXPECT_FALSE(Main.ProtocolList[0].Plugin->Connected());
   UI.OnProcessMessages = nullptr;
   EXPECT_EQ(CheckAccount(Main, 1, true), 5);  // the next check starts afresh
@@ -108,7 +108,7 @@ TEST_F(DovecotAccount, WrongPasswordShowsTheConnectionErrorWindow) {
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_TRUE(Acc().Error);
   ASSERT_EQ(UI.With("connection error 1").size(), 1u);
-  EXPECT_FALSE(Main.Busy);
+  EXPECT_FALSE(Main.Busy.Any());
 }
 
 // Unknown senders are archived as junk and deleted at the end of the check, in one
@@ -128,6 +128,6 @@ TEST_F(DovecotAccount, QueuedDeletionsRunAfterTheCheckFollowedByAQuietCheck) {
   EXPECT_EQ(Acc().Status, "2 message(s) deleted.");  // the quiet re-check writes no "Checked:"
   EXPECT_EQ(Server->MessageUids().size(), 1u);
   EXPECT_EQ(std::distance(Acc().JunkList.begin(), Acc().JunkList.end()), 2);
-  EXPECT_FALSE(Main.Busy);
-  EXPECT_FALSE(Main.Deleting);
+  EXPECT_FALSE(Main.Busy.Any());
+  EXPECT_FALSE(Main.Busy.Deleting());
 }

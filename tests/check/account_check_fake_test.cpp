@@ -102,6 +102,6 @@ TEST_F(FakeServerCheck, DroppedConnectionShowsTheErrorWindowAndEndsTheCheck) {
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_TRUE(Acc().Error);
   EXPECT_EQ(UI.With("connection error 1").size(), 1u);
-  EXPECT_FALSE(Main.Busy);
+  EXPECT_FALSE(Main.Busy.Any());
   EXPECT_FALSE(Main.ProtocolList[0].Plugin->Connected());
 }

@@ -109,13 +109,14 @@ TEST_F(Scheduler, AccountTimersQueueWhileBusyAndDrainInOrderOnce) {
   AddAccount(1);
   AddAccount(1);
   AddAccount(1);
-  Main.Busy = true;  // a check is running
-  AccountTimerTick(Main, 3);
-  AccountTimerTick(Main, 1);
-  AccountTimerTick(Main, 3);
-  EXPECT_TRUE(Checked().empty());
-  EXPECT_EQ(Main.CheckQueue.Count(), 2);
-  Main.Busy = false;
+  {
+    TBusyScope checking(Main.Busy, TBusyKind::Check);  // a check is running
+    AccountTimerTick(Main, 3);
+    AccountTimerTick(Main, 1);
+    AccountTimerTick(Main, 3);
+    EXPECT_TRUE(Checked().empty());
+    EXPECT_EQ(Main.CheckQueue.Count(), 2);
+  }
   AccountTimerTick(Main, 2);  // the next tick with no check running drains the queue
   EXPECT_EQ(Checked(), (std::vector<std::string>{"tab 3 checking", "tab 3 normal", "tab 1 checking",
                                                   "tab 1 normal", "tab 2 checking", "tab 2 normal"}));
@@ -133,7 +134,7 @@ TEST_F(Scheduler, CheckAllSkipsDisabledAccountsAndRefusesWhileBusy) {
   EXPECT_EQ(Main.Account(2).Mail->Count(), 1);
 
   UI.Events.clear();
-  Main.Busy = true;
+  TBusyScope checking(Main.Busy, TBusyKind::Check);
   CheckAllAccounts(Main);
   EXPECT_EQ(UI.Events, std::vector<std::string>{"balloon: Tarnwell 1.0: Error: Still Busy Checking"});
   UI.Events.clear();

@@ -105,11 +105,12 @@ TEST_F(CommandsTest, DeleteSpamAsksNothingWithoutSpamAndRefusesWhileBusy) {
   EXPECT_TRUE(ui.Dialogs.empty());
   EXPECT_TRUE(ui.Calls.empty());  // no connection, no tab change
   home->Mail->Items(2).Spam = true;
-  main.Busy = true;
-  DeleteSpam(main, 1, true);
-  EXPECT_EQ(ui.Balloons, (std::vector<std::string>{"Tarnwell 1.0: Error: Still Busy Checking"}));
-  main.Busy = false;
-  main.Deleting = true;
+  {
+    TBusyScope checking(main.Busy, TBusyKind::Check);
+    DeleteSpam(main, 1, true);
+    EXPECT_EQ(ui.Balloons, (std::vector<std::string>{"Tarnwell 1.0: Error: Still Busy Checking"}));
+  }
+  TBusyScope deleting(main.Busy, TBusyKind::Deletion);
   main.Settings.NoError = true;
   DeleteSpam(main, 1, true);
   EXPECT_EQ(ui.Balloons.size(), 1u);  // quiet with NoError

@@ -82,7 +82,7 @@ TEST_F(MainWindowHooks, StopButtonEndsARunningCheckAsUserAborted) {
   bool panelSeen = false;
   QTimer stopper;  // fires from the check's own event pumping
   QObject::connect(&stopper, &QTimer::timeout, [&] {
-    if (!Window.Main().Busy || !Window.btnStop->isVisible()) return;
+    if (!Window.Main().Busy.Checking() || !Window.btnStop->isVisible()) return;
     panelSeen = true;
     Window.btnStop->click();
   });
@@ -92,7 +92,7 @@ TEST_F(MainWindowHooks, StopButtonEndsARunningCheckAsUserAborted) {
   EXPECT_TRUE(panelSeen);
   EXPECT_EQ(Acc().Status.rfind("User Aborted. -- ", 0), 0u) << Acc().Status;
   EXPECT_EQ(Window.ConnectionErrorWindow(), nullptr);
-  EXPECT_FALSE(Window.Main().Busy);
+  EXPECT_FALSE(Window.Main().Busy.Any());
 }
 
 TEST_F(MainWindowHooks, PagesHoldTheirFramesAndLeavingEditedListsAsks) {
@@ -133,11 +133,10 @@ TEST_F(MainWindowHooks, EscapeHidesTheIdleWindowAndStopsAsTheStopButtonDoes) {
   EXPECT_TRUE(Window.Main().FInTray);
 
   Window.ShowMainWindow();
-  Window.Main().Busy = true;  // a check (or deletion) under way: Esc only stops it
-  Window.Main().Deleting = true;
+  TBusyScope checking(Window.Main().Busy, TBusyKind::Check);  // a check and a deletion under way:
+  TBusyScope deleting(Window.Main().Busy, TBusyKind::Deletion);  // Esc only stops them
   Window.EscapePressed();
-  EXPECT_FALSE(Window.Main().Busy);
-  EXPECT_FALSE(Window.Main().Deleting);
+  EXPECT_FALSE(Window.Main().Busy.Any());
   EXPECT_FALSE(Window.Main().FInTray);
 }
 

@@ -132,7 +132,7 @@ TEST_F(ServerCommands, DeleteTwoSelectedMessagesWithSafeDelete) {
   Page->actDelete->trigger();
   EXPECT_EQ(Main.Account(n).Status, "2 message(s) deleted.");
   EXPECT_EQ(ListedSubjects(), "Message 1|Message 3|Message 5");
-  EXPECT_FALSE(Main.Deleting);
+  EXPECT_FALSE(Main.Busy.Deleting());
   // The server agrees: a fresh check finds three.
   EXPECT_EQ(CheckAccount(Main, n, false), 3);
 }
