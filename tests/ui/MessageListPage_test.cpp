@@ -193,8 +193,9 @@ TEST_F(PageTest, DraggingATabMovesTheAccountAndItsRules) {
   EXPECT_EQ(movedTo, 2);
   EXPECT_EQ(page->tabMail->tabText(1), "Home - 3");
   EXPECT_EQ(page->SelectedAccount(), 2);
-  // While busy, a move is refused and the tab goes back.
-  page->SetBusy(true);
+  // While a deletion runs, a move is refused and the tab goes back.
+  TBusyScope deleting(main.Busy, TBusyKind::Deletion);
   page->tabMail->moveTab(1, 0);
   EXPECT_EQ(main.Account(1).Name, "Work");
+  EXPECT_EQ(page->tabMail->tabText(0), "Work");
 }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QTreeView>
 #include <fstream>
+#include <functional>
 
 #include "Dovecot.h"
 #include "SmtpSink.h"
@@ -40,6 +41,12 @@ class TPageUI : public TTestUI {
     if (Page) Page->ClearList();
   }
   int SelectedAccountTab() const override { return Page ? Page->SelectedAccount() - 1 : -1; }
+  // Runs while a network call waits, as the window's event loop would.
+  std::function<void()> OnPump;
+  void ProcessMessages() override {
+    TTestUI::ProcessMessages();
+    if (OnPump) OnPump();
+  }
 };
 
 std::string Message(const std::string& fromName, const std::string& address, const std::string& subject, int n) {
@@ -135,6 +142,36 @@ TEST_F(ServerCommands, DeleteTwoSelectedMessagesWithSafeDelete) {
   EXPECT_FALSE(Main.Busy.Deleting());
   // The server agrees: a fresh check finds three.
   EXPECT_EQ(CheckAccount(Main, n, false), 3);
+}
+
+TEST_F(ServerCommands, TabDragDuringADeletionIsRefusedAndTheResultLandsOnItsAccount) {
+  const int home = AddServerAccount("Home");
+  const int work = AddServerAccount("Work");
+  Servers[0]->AddMessage(Message("Sender", "a@example.org", "Home 1", 1));
+  Servers[0]->AddMessage(Message("Sender", "b@example.org", "Home 2", 2));
+  Servers[1]->AddMessage(Message("Sender", "c@example.org", "Work 1", 3));
+  ASSERT_EQ(CheckAccount(Main, home, true), 2);
+  ASSERT_EQ(CheckAccount(Main, work, true), 1);
+  const std::string workStatus = Main.Account(work).Status;
+  ShowPage();
+  // The user drags Work's tab in front of Home's while Home's deletion waits on its server.
+  bool dragged = false;
+  UI.OnPump = [&] {
+    if (dragged || !Main.Busy.Deleting()) return;
+    dragged = true;
+    Page->tabMail->moveTab(1, 0);
+  };
+  Select({"Home 2"});
+  Page->actDelete->trigger();
+  ASSERT_TRUE(dragged);
+  EXPECT_EQ(Main.Account(1).Name, "Home");
+  EXPECT_EQ(Main.Account(2).Name, "Work");
+  EXPECT_EQ(Page->tabMail->tabText(0).left(4), "Home");
+  EXPECT_EQ(Main.Account(home).Status, "1 message deleted.");
+  EXPECT_EQ(Main.Account(work).Status, workStatus);
+  UI.OnPump = nullptr;
+  EXPECT_EQ(CheckAccount(Main, home, false), 1);
+  EXPECT_EQ(CheckAccount(Main, work, false), 1);
 }
 
 TEST_F(ServerCommands, SafeDeleteRefusesAMessageRemovedElsewhere) {
