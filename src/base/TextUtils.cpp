@@ -35,17 +35,39 @@ std::string ReplaceUntilGone(std::string text, const std::string& from, const st
   return text;
 }
 
-std::string TrimBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool IsVarChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 }  // namespace
+
+std::string TrimBlanks(const std::string& text, std::string_view chars) {
+  const size_t first = text.find_first_not_of(chars);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(chars) - first + 1);
+}
+
+int CompareIgnoreCase(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(UpperAZ(a[i]));
+    const unsigned char y = static_cast<unsigned char>(UpperAZ(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool ContainsIgnoreCase(const std::string& text, const std::string& what) {
+  const auto it = std::search(text.begin(), text.end(), what.begin(), what.end(),
+                              [](char x, char y) { return UpperAZ(x) == UpperAZ(y); });
+  return it != text.end();
+}
+
+std::string FoldAscii(const std::string& text) {
+  std::string out(text);
+  for (char& c : out) c = UpperAZ(c);
+  return out;
+}
 
 std::string TextBefore(const std::string& text, const std::string& separator) {
   const size_t pos = separator.empty() ? std::string::npos : text.find(separator);

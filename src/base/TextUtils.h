@@ -3,7 +3,31 @@
 // letters are compared without case only for a to z.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The characters std::isspace finds in the C locale: blank, tab, LF, VT, FF, CR.
+inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+// The text without the characters of chars at its start and end: by default
+// blanks only; callers pass " \t" for blanks and tabs, kWhiteSpace for all white
+// space. This is the one trimming helper.
+std::string TrimBlanks(const std::string& text, std::string_view chars = " ");
+
+// Compares two texts with a to z folded to upper case and every other byte
+// compared by its unsigned value: negative, zero or positive. UTF-8 letters
+// beyond ASCII are not folded. This is the one case-insensitive comparison;
+// the helpers below are its shortcuts.
+int CompareIgnoreCase(const std::string& a, const std::string& b);
+// True when CompareIgnoreCase finds both texts equal.
+inline bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CompareIgnoreCase(a, b) == 0;
+}
+// True when what occurs in text, a to z compared without case.
+bool ContainsIgnoreCase(const std::string& text, const std::string& what);
+// a to z folded to upper case, every other byte unchanged: the key under which
+// texts that SameText finds equal are stored once.
+std::string FoldAscii(const std::string& text);
 
 // The characters before the first occurrence of separator; the whole text when
 // it does not occur (or is empty).

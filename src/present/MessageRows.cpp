@@ -85,13 +85,13 @@ int CompareInts(long a, long b) { return a == b ? 0 : (a < b ? -1 : 1); }
 int CompareRows(const TMessageRow& a, const TMessageRow& b, int sortColumn, int direction, double now) {
   int r;
   switch (sortColumn) {
-    case 0: r = CompareTextNoCase(a.Caption, b.Caption); break;
-    case 2: r = CompareTextNoCase(StripReplyPrefix(a.Subject), StripReplyPrefix(b.Subject)); break;
+    case 0: r = CompareIgnoreCase(a.Caption, b.Caption); break;
+    case 2: r = CompareIgnoreCase(StripReplyPrefix(a.Subject), StripReplyPrefix(b.Subject)); break;
     case 3: r = CompareDateTexts(a.Date, b.Date, now); break;
     case 4: r = CompareDigitValues(a.Size, b.Size); break;
     case SortNone: r = CompareInts(std::labs(a.Number), std::labs(b.Number)); break;
     case SortMessageStatus: r = CompareInts(a.Icon, b.Icon); break;
-    default: r = CompareTextNoCase(a.To, b.To); break;
+    default: r = CompareIgnoreCase(a.To, b.To); break;
   }
   return r * direction;
 }
