@@ -14,7 +14,7 @@
 #include "check/DeleteMessages.h"
 
 namespace {
-const char* const ProgramTitle = "Tarnwell 1.0";
+const char* const ProgramTitle = ProductTitle;
 
 // A name inside the junk folder, never a path that leads out of it.
 bool SafeJunkName(const std::string& name) {
