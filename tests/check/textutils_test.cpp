@@ -315,12 +315,12 @@ TEST_F(DesktopTest, ProgramsGetTheirArgumentsLiterallyAndTheirFolder) {
   AddTool("recorder");
   fs::create_directory(FTmp.File("work dir"));
   const std::string workDir = FTmp.File("work dir");
-  EXPECT_GT(RunProgram(Bin() + "/recorder", "one \"two words\" ;touch $(id) `x`", workDir), 32);
+  EXPECT_EQ(RunProgram(Bin() + "/recorder", "one \"two words\" ;touch $(id) `x`", workDir), TRunResult::Started);
   EXPECT_EQ(Recorded("recorder"),
             (std::vector<std::string>{workDir, "one", "two words", ";touch", "$(id)", "`x`"}));
 
   // Found on PATH, arguments already split.
-  EXPECT_GT(RunProgramArgs("recorder", {"Subject: \"quoted\" & more", ""}), 32);
+  EXPECT_EQ(RunProgramArgs("recorder", {"Subject: \"quoted\" & more", ""}), TRunResult::Started);
   const auto lines = Recorded("recorder");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], "Subject: \"quoted\" & more");
@@ -328,16 +328,16 @@ TEST_F(DesktopTest, ProgramsGetTheirArgumentsLiterallyAndTheirFolder) {
 }
 
 TEST_F(DesktopTest, DocumentsAndLinksGoToTheDesktopHandler) {
-  EXPECT_GT(RunProgram("https://example.org/a?b=1&c=2", ""), 32);
+  EXPECT_EQ(RunProgram("https://example.org/a?b=1&c=2", ""), TRunResult::Started);
   EXPECT_EQ(Recorded("xdg-open").at(1), "https://example.org/a?b=1&c=2");
 
   WriteFile(FTmp.File("-notes.txt"), "text");
-  EXPECT_GT(RunProgram("-notes.txt", "", FTmp.Path()), 32);
+  EXPECT_EQ(RunProgram("-notes.txt", "", FTmp.Path()), TRunResult::Started);
   EXPECT_EQ(Recorded("xdg-open").at(1), FTmp.File("-notes.txt"));  // absolute, never an option
 
-  EXPECT_EQ(RunProgram(FTmp.File("missing.txt"), ""), RunFileNotFound);
-  EXPECT_EQ(RunProgram("no-such-program-anywhere", "x"), RunFileNotFound);
-  EXPECT_EQ(RunProgram("", ""), RunFileNotFound);
+  EXPECT_EQ(RunProgram(FTmp.File("missing.txt"), ""), TRunResult::FileNotFound);
+  EXPECT_EQ(RunProgram("no-such-program-anywhere", "x"), TRunResult::FileNotFound);
+  EXPECT_EQ(RunProgram("", ""), TRunResult::FileNotFound);
 }
 
 // Lines a tool recorded, without the working folder.
@@ -358,7 +358,7 @@ TEST_F(DesktopTest, ComposeAndSendFilesUseTheMailTool) {
 
   WriteFile(FTmp.File("a b.txt"), "a");
   WriteFile(FTmp.File("c.pdf"), "c");
-  EXPECT_EQ(SendFilesByMail({FTmp.File("a b.txt"), FTmp.File("c.pdf")}), 0);
+  EXPECT_TRUE(SendFilesByMail({FTmp.File("a b.txt"), FTmp.File("c.pdf")}));
   EXPECT_EQ(Args(Recorded("xdg-email")),
             (std::vector<std::string>{"--utf8", "--attach", FTmp.File("a b.txt"), "--attach", FTmp.File("c.pdf")}));
 }
@@ -366,8 +366,8 @@ TEST_F(DesktopTest, ComposeAndSendFilesUseTheMailTool) {
 TEST_F(DesktopTest, WithoutDesktopToolsNothingHappensAndCallersAreTold) {
   ScopedEnv bare("PATH", FTmp.File("empty"));
   EXPECT_FALSE(ComposeMail("you@example.org", "s", "b"));
-  EXPECT_EQ(SendFilesByMail({FTmp.File("x")}), MailNotAvailable);
-  EXPECT_EQ(RunProgram("https://example.org", ""), RunNoAssociation);
+  EXPECT_FALSE(SendFilesByMail({FTmp.File("x")}));
+  EXPECT_EQ(RunProgram("https://example.org", ""), TRunResult::NoAssociation);
   EXPECT_FALSE(fs::exists(Out("xdg-email")));
 }
 
