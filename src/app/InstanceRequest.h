@@ -1,7 +1,7 @@
 #pragma once
 // The three requests a second start hands to the running instance, as text lines on
 // the per-user local socket: "SHOW", "ACTION <code>" and "QUIT". The running instance
-// greets every connection with its title, ProductTitle, so that a socket of another
+// greets every connection with its title (ProductTitle), so that a socket of another
 // program is never mistaken for it.
 #include <optional>
 #include <string>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/Product.h"
 #include "model/Language.h"
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
