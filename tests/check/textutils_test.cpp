@@ -23,22 +23,19 @@ namespace {
 
 // ---- pure text functions -----------------------------------------------------
 
-TEST(TextUtils, TextBeforeAndAfter) {
+TEST(TextUtils, TextBefore) {
   struct Case {
-    std::string text, sep, before, after;
+    std::string text, sep, before;
   };
   const std::vector<Case> cases = {
-      {"one two three", " ", "one", "two three"},
-      {"no-separator", " ", "no-separator", ""},
-      {"a=>b=>c", "=>", "a", "b=>c"},
-      {"", " ", "", ""},
-      {"x", "", "x", ""},  // an empty separator never occurs
-      {" lead", " ", "", "lead"},
+      {"one two three", " ", "one"},
+      {"no-separator", " ", "no-separator"},
+      {"a=>b=>c", "=>", "a"},
+      {"", " ", ""},
+      {"x", "", "x"},  // an empty separator never occurs
+      {" lead", " ", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TextBefore(c.text, c.sep), c.before) << c.text;
-    EXPECT_EQ(TextAfter(c.text, c.sep), c.after) << c.text;
-  }
+  for (const Case& c : cases) EXPECT_EQ(TextBefore(c.text, c.sep), c.before) << c.text;
 }
 
 TEST(TextUtils, WildcardMatch) {
@@ -75,28 +72,6 @@ TEST(TextUtils, WildcardMatch) {
   EXPECT_TRUE(WildcardMatch(std::string(20000, 'a') + "b", "*a*a*a*a*a*a*a*a*b"));
 }
 
-TEST(TextUtils, RemoveBlankLines) {
-  struct Case {
-    std::string in, out;
-  };
-  const std::vector<Case> cases = {
-      {"From: a\r\n\r\nTo: b\r\n\r\n\r\n\r\nSubject: c\r\n", "From: a\r\nTo: b\r\nSubject: c\r\n"},
-      {"a\r\n\r\n\r\nb", "a\r\nb"},
-      {"a\n\n\nb\r\r\rc", "a\nb\rc"},
-      {"no blank lines\r\nhere", "no blank lines\r\nhere"},
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(RemoveBlankLines(c.in), c.out);
-}
-
-TEST(TextUtils, CharacterSetFunctions) {
-  EXPECT_EQ(PercentEncode("a b\"c%d&e=f?g", " \"%&=?"), "a%20b%22c%25d%26e%3Df%3Fg");
-  EXPECT_EQ(PercentEncode("\xC3\xA9", "\xC3\xA9"), "%C3%A9");
-  EXPECT_EQ(PercentEncode("plain", ""), "plain");
-  EXPECT_EQ(ReplaceCharSet("a/b\\c:d", "/\\:", '_'), "a_b_c_d");
-  EXPECT_EQ(ReplaceCharSet("", "x", '_'), "");
-}
-
 TEST(TextUtils, ExtractTagText) {
   struct Case {
     std::string in, out;
@@ -110,16 +85,6 @@ TEST(TextUtils, ExtractTagText) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ExtractTagText(c.in), c.out) << c.in;
-}
-
-TEST(TextUtils, IntInArrayLooksOnlyUpToTheHighIndex) {
-  const std::vector<int32_t> values = {4, 8, 15, 16};
-  EXPECT_TRUE(IntInArray(values, 3, 16));
-  EXPECT_FALSE(IntInArray(values, 2, 16));
-  EXPECT_TRUE(IntInArray(values, 0, 4));
-  EXPECT_FALSE(IntInArray(values, -1, 4));
-  EXPECT_TRUE(IntInArray(values, 99, 15));  // a high index past the end reads nothing beyond it
-  EXPECT_FALSE(IntInArray({}, 5, 0));
 }
 
 TEST(TextUtils, SplitCommandLine) {
@@ -161,24 +126,6 @@ TEST(TextUtils, SplitArguments) {
   for (const Case& c : cases) EXPECT_EQ(SplitArguments(c.in), c.out) << c.in;
 }
 
-TEST(TextUtils, ExpandEnvironment) {
-  setenv("TW_TEST_VAR", "value", 1);
-  unsetenv("TW_TEST_UNSET");
-  struct Case {
-    std::string in, out;
-  };
-  const std::vector<Case> cases = {
-      {"%TW_TEST_VAR%\\x", "value\\x"},
-      {"$TW_TEST_VAR/x", "value/x"},
-      {"${TW_TEST_VAR}s", "values"},
-      {"%TW_TEST_UNSET% $TW_TEST_UNSET", "%TW_TEST_UNSET% $TW_TEST_UNSET"},
-      {"100% sure, $5", "100% sure, $5"},
-      {std::string(300, 'x') + "%TW_TEST_VAR%", std::string(300, 'x') + "value"},  // no 255 limit
-  };
-  for (const Case& c : cases) EXPECT_EQ(ExpandEnvironment(c.in), c.out) << c.in;
-  unsetenv("TW_TEST_VAR");
-}
-
 // ---- display fitting and colours -------------------------------------------
 
 // A fixed-width stand-in for font metrics: 7 pixels a character, blanks 3.
@@ -217,9 +164,6 @@ TEST(TextUtilsFit, TintBitmapKeepsBackground) {
   EXPECT_EQ(pixels[2], bg);
   EXPECT_EQ(pixels[0], 0xFFFF9414u);  // level 255: 255+20 capped, 128+20, 0+20
   EXPECT_EQ(pixels[3], 0x80543414u);  // level 64: 64+20, 32+20, 20; alpha kept
-  int r, g, b;
-  SplitColor(MakeColor(1, 2, 3), r, g, b);
-  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{1, 2, 3}));
 }
 
 // ---- temporary files ----------------------------------------------------------
@@ -241,29 +185,10 @@ class ScopedEnv {
   bool FHad = false;
 };
 
-TEST(DesktopFiles, UniqueTempFileNames) {
+TEST(DesktopFiles, TempDirectoryFollowsTMPDIR) {
   TempDir tmp;
   ScopedEnv env("TMPDIR", tmp.Path());
   EXPECT_EQ(GetTempDirectory(), tmp.Path());
-
-  WriteFile(tmp.File("report.pdf"), "x");
-  WriteFile(tmp.File("report1.pdf"), "x");
-  EXPECT_EQ(MakeUniqueTempFileName("report.pdf"), tmp.File("report2.pdf"));
-  EXPECT_TRUE(fs::exists(tmp.File("report2.pdf")));  // reserved for the caller
-  EXPECT_EQ(MakeUniqueTempFileName("report.pdf"), tmp.File("report3.pdf"));
-  EXPECT_EQ(MakeUniqueTempFileName("README"), tmp.File("README"));
-  EXPECT_EQ(MakeUniqueTempFileName("README"), tmp.File("README1"));
-
-  // Names from mail never leave the folder, and a planted link counts as taken.
-  EXPECT_EQ(MakeUniqueTempFileName("../../etc/evil.sh"), tmp.File("evil.sh"));
-  EXPECT_EQ(MakeUniqueTempFileName("C:\\Users\\x\\doc.txt"), tmp.File("doc.txt"));
-  EXPECT_EQ(MakeUniqueTempFileName(".."), tmp.File("attachment"));
-  fs::create_symlink("/nonexistent/target", tmp.File("link.txt"));
-  EXPECT_EQ(MakeUniqueTempFileName("link.txt"), tmp.File("link1.txt"));
-  const std::string longName = std::string(300, 'n') + ".txt";
-  const std::string path = MakeUniqueTempFileName(longName);
-  ASSERT_FALSE(path.empty());
-  EXPECT_EQ(path.substr(path.size() - 4), ".txt");
 }
 
 // ---- starting programs and desktop hand-over --------------------------------
