@@ -23,6 +23,43 @@ namespace {
 
 // ---- pure text functions -----------------------------------------------------
 
+// The one trimming helper: blanks by default, or the characters a caller names.
+TEST(TextUtils, TrimBlanksTrimsOnlyTheGivenCharacters) {
+  struct Case {
+    std::string text;
+    std::string_view chars;
+    std::string trimmed;
+  };
+  const std::vector<Case> cases = {
+      {"  a b  ", " ", "a b"},
+      {"\ta\t", " ", "\ta\t"},  // blanks only: a tab stays
+      {" \ta\t ", " \t", "a"},
+      {"a\r\n", " \t", "a\r\n"},  // blanks and tabs: a line end stays
+      {"\r\n\v\f a \t", kWhiteSpace, "a"},
+      {"\xC2\xA0a", kWhiteSpace, "\xC2\xA0a"},  // a UTF-8 no-break space is not white space
+      {"   ", " ", ""},
+      {"", kWhiteSpace, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TrimBlanks(c.text, c.chars), c.trimmed) << c.text;
+  EXPECT_EQ(TrimBlanks("  x  "), "x");
+}
+
+// The one case-insensitive comparison folds a to z only and orders the other
+// bytes by their unsigned value, as the list and the address lists sort.
+TEST(TextUtils, CompareIgnoreCaseFoldsOnlyAsciiLetters) {
+  EXPECT_EQ(CompareIgnoreCase("Mail@Example.ORG", "mail@example.org"), 0);
+  EXPECT_LT(CompareIgnoreCase("apple", "Banana"), 0);
+  EXPECT_LT(CompareIgnoreCase("ab", "abc"), 0);
+  EXPECT_GT(CompareIgnoreCase("_", "a"), 0);  // letters fold to upper case, before "_"
+  EXPECT_GT(CompareIgnoreCase("\xC3\xA9", "z"), 0);
+  EXPECT_NE(CompareIgnoreCase("\xC3\xA9", "\xC3\x89"), 0);  // é and É differ: no UTF-8 folding
+  EXPECT_TRUE(SameText("STLS", "stls"));
+  EXPECT_FALSE(SameText("stls", "stls "));
+  EXPECT_TRUE(ContainsIgnoreCase("Multipart/Mixed; boundary=x", "multipart/mixed"));
+  EXPECT_FALSE(ContainsIgnoreCase("text/plain", "multipart"));
+  EXPECT_EQ(FoldAscii("a-Z\xC3\xA9"), "A-Z\xC3\xA9");
+}
+
 TEST(TextUtils, TextBefore) {
   struct Case {
     std::string text, sep, before;
