@@ -36,7 +36,7 @@ TEST(TextUtils, TrimBlanksTrimsOnlyTheGivenCharacters) {
       {" \ta\t ", " \t", "a"},
       {"a\r\n", " \t", "a\r\n"},  // blanks and tabs: a line end stays
       {"\r\n\v\f a \t", kWhiteSpace, "a"},
-      {"\xC2\xA0a", kWhiteSpace, "\xC2\xA0a"},  // a UTF-8 no-break space is not white space
+      {"\xC2\xA0" "a", kWhiteSpace, "\xC2\xA0" "a"},  // a UTF-8 no-break space is not white space
       {"   ", " ", ""},
       {"", kWhiteSpace, ""},
   };
