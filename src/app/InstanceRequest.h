@@ -1,11 +1,12 @@
 #pragma once
 // The three requests a second start hands to the running instance, as text lines on
 // the per-user local socket: "SHOW", "ACTION <code>" and "QUIT". The running instance
-// greets every connection with its title, "Tarnwell 1.0", so that a socket of another
+// greets every connection with its title (ProductTitle), so that a socket of another
 // program is never mistaken for it.
 #include <optional>
 #include <string>
 #include <vector>
+#include "base/Product.h"
 
 enum class TInstanceRequestKind { Show, Action, Quit };
 
@@ -15,7 +16,7 @@ struct TInstanceRequest {
 };
 
 // The greeting line of a running instance (its title).
-inline constexpr const char* InstanceGreeting = "Tarnwell 1.0";
+inline constexpr const char* InstanceGreeting = ProductTitle;
 
 // The requests of a second start's command line: one Action per ACTION switch, in
 // order, each code masked to its low 7 bits; else Quit with QUIT; else Show.

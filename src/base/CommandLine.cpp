@@ -1,16 +1,11 @@
 #include "base/CommandLine.h"
 
-#include <cctype>
+#include "base/TextUtils.h"
 
 namespace {
-std::string UpperAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The parameter, upper-cased and cut before its first ':', is "/NAME" or "-NAME".
 bool IsSwitch(const std::string& param, const std::string& upperName) {
-  std::string head = UpperAscii(param.substr(0, param.find(':')));
+  std::string head = FoldAscii(param.substr(0, param.find(':')));
   return head == "/" + upperName || head == "-" + upperName;
 }
 }  // namespace
@@ -20,7 +15,7 @@ bool HasSwitch(const TParams& params, const std::string& name) {
 }
 
 int FindSwitch(const TParams& params, const std::string& name, int start) {
-  const std::string upperName = UpperAscii(name);
+  const std::string upperName = FoldAscii(name);
   for (int i = start < 0 ? 1 : start + 1; i <= static_cast<int>(params.size()); ++i)
     if (IsSwitch(params[i - 1], upperName)) return i;
   return 0;

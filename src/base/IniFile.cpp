@@ -9,17 +9,8 @@
 namespace {
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string LowerText(std::string s) {
-  for (char& c : s) c = Lower(c);
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
+// Lines, names and keys are trimmed of blanks and tabs only.
+constexpr std::string_view kIniBlanks = " \t";
 
 // A line of control characters (other than tab) is not text: a binary or damaged file.
 bool IsGarbage(const std::string& line) {
@@ -35,13 +26,6 @@ std::string OneLine(const std::string& s) {
   return r;
 }
 }  // namespace
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) { Load(); }
 
@@ -67,10 +51,10 @@ void TIniFile::SetText(const std::string& text) {
     if (pos < text.size() && text[pos] == '\n') ++pos;
 
     if (IsGarbage(line)) continue;
-    std::string t = Trim(line);
+    std::string t = TrimBlanks(line, kIniBlanks);
     if (t.empty()) continue;
     if (t.front() == '[' && t.back() == ']') {
-      current = &FindOrAdd(Trim(t.substr(1, t.size() - 2)));
+      current = &FindOrAdd(TrimBlanks(t.substr(1, t.size() - 2), kIniBlanks));
       continue;
     }
     if (!current) {
@@ -83,10 +67,10 @@ void TIniFile::SetText(const std::string& text) {
     }
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    std::string key = Trim(line.substr(0, eq));
+    std::string key = TrimBlanks(line.substr(0, eq), kIniBlanks);
     if (key.empty()) continue;
     // A repeated key keeps its first value.
-    std::string id = (current->Headless ? "\x01" : LowerText(current->Name)) + '\n' + LowerText(key);
+    std::string id = (current->Headless ? "\x01" : FoldAscii(current->Name)) + '\n' + FoldAscii(key);
     if (seenKeys[id]++ == 0) current->Lines.push_back(TLine{key, line.substr(eq + 1)});
   }
 }
@@ -132,7 +116,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 }
 
 bool TIniFile::ParseInteger(const std::string& text, int32_t& value) {
-  std::string t = Trim(text);
+  std::string t = TrimBlanks(text, kIniBlanks);
   bool negative = false;
   size_t i = 0;
   if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
@@ -177,7 +161,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 }
 
 bool TIniFile::ParseTime(const std::string& text, int32_t& seconds) {
-  std::string t = Trim(text);
+  std::string t = TrimBlanks(text, kIniBlanks);
   int parts[3] = {0, 0, 0};
   int count = 0;
   size_t i = 0;
@@ -217,7 +201,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
       l.Value = OneLine(value);
       return;
     }
-  s.Lines.push_back(TLine{OneLine(Trim(key)), OneLine(value)});
+  s.Lines.push_back(TLine{OneLine(TrimBlanks(key, kIniBlanks)), OneLine(value)});
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/TextUtils.h"  // SameText, used by the readers of INI sections
+
 class TIniFile {
  public:
   TIniFile() = default;
@@ -71,6 +73,3 @@ class TIniFile {
   std::string FFileName;
   std::vector<TSection> FSections;
 };
-
-// ASCII comparison without regard to case.
-bool SameText(const std::string& a, const std::string& b);

@@ -17,44 +17,39 @@ size_t NextChar(const std::string& text, size_t pos) {
   return pos;
 }
 
-// Replaces every non-overlapping occurrence, scanning left to right once.
-std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
-  std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  for (size_t hit; (hit = text.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
-    out.append(text, pos, hit - pos);
-    out += to;
+}  // namespace
+
+std::string TrimBlanks(const std::string& text, std::string_view chars) {
+  const size_t first = text.find_first_not_of(chars);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(chars) - first + 1);
+}
+
+int CompareIgnoreCase(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(UpperAZ(a[i]));
+    const unsigned char y = static_cast<unsigned char>(UpperAZ(b[i]));
+    if (x != y) return x < y ? -1 : 1;
   }
-  out.append(text, pos, std::string::npos);
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool ContainsIgnoreCase(const std::string& text, const std::string& what) {
+  const auto it = std::search(text.begin(), text.end(), what.begin(), what.end(),
+                              [](char x, char y) { return UpperAZ(x) == UpperAZ(y); });
+  return it != text.end();
+}
+
+std::string FoldAscii(const std::string& text) {
+  std::string out(text);
+  for (char& c : out) c = UpperAZ(c);
   return out;
 }
-
-std::string ReplaceUntilGone(std::string text, const std::string& from, const std::string& to) {
-  while (text.find(from) != std::string::npos) text = ReplaceAll(text, from, to);
-  return text;
-}
-
-std::string TrimBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool IsVarChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-}  // namespace
 
 std::string TextBefore(const std::string& text, const std::string& separator) {
   const size_t pos = separator.empty() ? std::string::npos : text.find(separator);
   return pos == std::string::npos ? text : text.substr(0, pos);
-}
-
-std::string TextAfter(const std::string& text, const std::string& separator) {
-  const size_t pos = separator.empty() ? std::string::npos : text.find(separator);
-  return pos == std::string::npos ? std::string() : text.substr(pos + separator.size());
 }
 
 bool WildcardMatch(const std::string& text, const std::string& mask) {
@@ -99,48 +94,11 @@ std::vector<std::string> SplitAtLineFeeds(const std::string& text) {
   return lines;
 }
 
-std::string RemoveBlankLines(const std::string& text) {
-  std::string out = ReplaceUntilGone(text, "\r\n\r\n", "\r\n");
-  out = ReplaceUntilGone(out, "\r\r", "\r");
-  return ReplaceUntilGone(out, "\n\n", "\n");
-}
-
-std::string PercentEncode(const std::string& text, const std::string& chars) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (chars.find(c) == std::string::npos) {
-      out += c;
-    } else {
-      const auto b = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0x0F];
-    }
-  }
-  return out;
-}
-
-std::string ReplaceCharSet(const std::string& text, const std::string& chars, char replacement) {
-  std::string out = text;
-  for (char& c : out)
-    if (chars.find(c) != std::string::npos) c = replacement;
-  return out;
-}
-
 std::string ExtractTagText(const std::string& text) {
   const size_t close = text.find('>');
   const std::string rest = close == std::string::npos ? text : text.substr(close + 1);
   const size_t open = rest.find('<');
   return open == std::string::npos ? std::string() : rest.substr(0, open);
-}
-
-bool IntInArray(const std::vector<int32_t>& values, int highIndex, int32_t value) {
-  const int last = std::min(highIndex, static_cast<int>(values.size()) - 1);
-  for (int i = 0; i <= last; ++i)
-    if (values[i] == value) return true;
-  return false;
 }
 
 TCommandLine SplitCommandLine(const std::string& commandLine) {
@@ -197,37 +155,3 @@ std::vector<std::string> SplitArguments(const std::string& parameters) {
   return args;
 }
 
-std::string ExpandEnvironment(const std::string& text) {
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '%') {
-      const size_t close = text.find('%', i + 1);
-      if (close != std::string::npos && close > i + 1) {
-        const std::string name = text.substr(i + 1, close - i - 1);
-        if (const char* value = std::getenv(name.c_str())) {
-          out += value;
-          i = close + 1;
-          continue;
-        }
-      }
-    } else if (c == '$' && i + 1 < text.size()) {
-      const bool braced = text[i + 1] == '{';
-      size_t start = i + (braced ? 2 : 1), end = start;
-      while (end < text.size() && IsVarChar(text[end])) ++end;
-      const bool complete = end > start && (!braced || (end < text.size() && text[end] == '}'));
-      if (complete) {
-        const std::string name = text.substr(start, end - start);
-        if (const char* value = std::getenv(name.c_str())) {
-          out += value;
-          i = end + (braced ? 1 : 0);
-          continue;
-        }
-      }
-    }
-    out += c;
-    ++i;
-  }
-  return out;
-}

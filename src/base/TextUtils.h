@@ -3,27 +3,39 @@
 // letters are compared without case only for a to z.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The characters std::isspace finds in the C locale: blank, tab, LF, VT, FF, CR.
+inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+// The text without the characters of chars at its start and end: by default
+// blanks only; callers pass " \t" for blanks and tabs, kWhiteSpace for all white
+// space. This is the one trimming helper.
+std::string TrimBlanks(const std::string& text, std::string_view chars = " ");
+
+// Compares two texts with a to z folded to upper case and every other byte
+// compared by its unsigned value: negative, zero or positive. UTF-8 letters
+// beyond ASCII are not folded. This is the one case-insensitive comparison;
+// the helpers below are its shortcuts.
+int CompareIgnoreCase(const std::string& a, const std::string& b);
+// True when CompareIgnoreCase finds both texts equal.
+inline bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CompareIgnoreCase(a, b) == 0;
+}
+// True when what occurs in text, a to z compared without case.
+bool ContainsIgnoreCase(const std::string& text, const std::string& what);
+// a to z folded to upper case, every other byte unchanged: the key under which
+// texts that SameText finds equal are stored once.
+std::string FoldAscii(const std::string& text);
 
 // The characters before the first occurrence of separator; the whole text when
 // it does not occur (or is empty).
 std::string TextBefore(const std::string& text, const std::string& separator);
-// The characters after the first occurrence of separator; empty when it does not
-// occur (or is empty).
-std::string TextAfter(const std::string& text, const std::string& separator);
 
 // Matches text against a mask where "*" stands for any run of characters and "?"
 // for one character; a to z match without case. An empty text matches "*".
 bool WildcardMatch(const std::string& text, const std::string& mask);
-
-// Removes empty lines: CR LF CR LF becomes CR LF until none is left, then CR CR
-// becomes CR and LF LF becomes LF, each until none is left.
-std::string RemoveBlankLines(const std::string& text);
-
-// Each byte of text found in chars becomes "%" and two upper-case hex digits.
-std::string PercentEncode(const std::string& text, const std::string& chars);
-// Each byte of text found in chars becomes replacement.
-std::string ReplaceCharSet(const std::string& text, const std::string& chars, char replacement);
 
 // The lines of a text split at LF, each without a CR before its LF; a final
 // line end adds no empty line.
@@ -32,10 +44,6 @@ std::vector<std::string> SplitAtLineFeeds(const std::string& text);
 // The content of the first element of a one-line XML text: what follows the first
 // ">" up to the next "<"; empty when no "<" follows.
 std::string ExtractTagText(const std::string& text);
-
-// True when value occurs in values at an index from 0 to highIndex (indexes
-// beyond the array are not read).
-bool IntInArray(const std::vector<int32_t>& values, int highIndex, int32_t value);
 
 // A command line split into the program and its parameter text.
 struct TCommandLine {
@@ -53,7 +61,3 @@ TCommandLine SplitCommandLine(const std::string& commandLine);
 // Splits a parameter text into arguments: blanks separate them, double quotes
 // group blanks into one argument and are removed.
 std::vector<std::string> SplitArguments(const std::string& parameters);
-
-// Expands environment variable references written %NAME%, $NAME or ${NAME};
-// references to unset variables stay as written.
-std::string ExpandEnvironment(const std::string& text);

@@ -3,6 +3,7 @@
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
 #include "base/CheckClock.h"
+#include "base/Product.h"
 #include "model/MailCounts.h"
 #include "platform/Desktop.h"
 #include "store/SharedBlockList.h"
@@ -43,7 +44,7 @@ void AfterPass(TPopMain& main) {
 void CheckAllAccounts(TPopMain& main) {
   if (main.Busy.Checking()) {
     if (!main.Settings.NoError)
-      main.UI.ShowBalloon("Tarnwell 1.0",
+      main.UI.ShowBalloon(ProductTitle,
                           Translate("Error:") + " " + Translate("Still Busy Checking"),
                           TBalloonKind::Error, 15);
     return;

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
-#include <strings.h>
 
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
 #include "base/CheckClock.h"
+#include "base/TextUtils.h"
 #include "model/Language.h"
 #include "model/MsgKey.h"
 #include "model/Settings.h"
@@ -16,13 +16,6 @@
 #include "store/Plugins.h"
 
 namespace {
-
-bool ContainsNoCase(const std::string& text, const std::string& what) {
-  auto it = std::search(text.begin(), text.end(), what.begin(), what.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
-  return it != text.end();
-}
 
 // The first count bytes of text, cut back to a whole UTF-8 character.
 std::string Utf8Prefix(const std::string& text, size_t count) {
@@ -35,7 +28,7 @@ std::string Utf8Prefix(const std::string& text, size_t count) {
 bool InViewedIds(const TAccountItem& a, const std::string& key) {
   if (!a.ViewedIds) return false;
   return std::any_of(a.ViewedIds->begin(), a.ViewedIds->end(), [&](const std::string& v) {
-    return v.size() == key.size() && strcasecmp(v.c_str(), key.c_str()) == 0;
+    return SameText(v, key);
   });
 }
 
@@ -102,8 +95,8 @@ bool ProcessNewMessage(TPopMain& main, int accountNum, int msgNum) {
   item.Date = std::trunc(cur.Date) != 0 ? OleDateTimeText(cur.Date) : Utf8Prefix(cur.Header("Date"), 16);
   item.Size = sizeKB;
   item.Priority = static_cast<uint8_t>(cur.Priority >= 0 && cur.Priority <= 4 ? cur.Priority : 2);
-  item.Attachment = ContainsNoCase(cur.ContentType, "multipart/mixed") ||
-                    ContainsNoCase(cur.ContentType, "multipart/related");
+  item.Attachment = ContainsIgnoreCase(cur.ContentType, "multipart/mixed") ||
+                    ContainsIgnoreCase(cur.ContentType, "multipart/related");
   item.MsgKey = key;
   if (s.SafeDelete) item.UID = GetMessageUID(main, accountNum, msgNum);
   item.Viewed = InViewedIds(a, key);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/Product.h"
 #include "model/Language.h"
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
@@ -14,7 +15,7 @@
 #include "check/DeleteMessages.h"
 
 namespace {
-const char* const ProgramTitle = "Tarnwell 1.0";
+const char* const ProgramTitle = ProductTitle;
 
 // A name inside the junk folder, never a path that leads out of it.
 bool SafeJunkName(const std::string& name) {

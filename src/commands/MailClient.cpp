@@ -23,7 +23,7 @@ bool RunMailClient(TPopMain& main, int account) {
     return false;
   }
   const TCommandLine line = SplitCommandLine(command);
-  return RunProgram(line.Program, line.Parameters) > 32;
+  return RunProgram(line.Program, line.Parameters) == TRunResult::Started;
 }
 
 void StartNewMessage(TPopMain& main, const std::string& to, const std::string& subject, const std::string& body) {

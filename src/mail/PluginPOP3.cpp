@@ -1,7 +1,5 @@
 #include "mail/PluginPOP3.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <new>
 
 #include "base/IdleHook.h"
+#include "base/TextUtils.h"
 #include "mail/ConnectionError.h"
 #include "mail/Pop3Client.h"
 #include "mail/SocketStream.h"
@@ -26,16 +25,16 @@ char* HostText(const std::string& text) {
 // A login value must not carry a line end: it would end the command early.
 void CheckArgument(const std::string& value, const char* what) {
   if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-    throw EConnectionError(std::string("The ") + what + " contains a line break.");
+    throw EConnectionError(std::string("The ") + what + " contains a line break.", TConnectionErrorKind::Protocol);
 }
 
 std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
 }  // namespace
 
 TPop3Security ParsePop3Security(const std::string& Value) {
-  if (strcasecmp(Value.c_str(), "starttls") == 0) return TPop3Security::StartTls;
-  if (strcasecmp(Value.c_str(), "implicit") == 0) return TPop3Security::Implicit;
-  if (strcasecmp(Value.c_str(), "off") == 0) return TPop3Security::Off;
+  if (SameText(Value, "starttls")) return TPop3Security::StartTls;
+  if (SameText(Value, "implicit")) return TPop3Security::Implicit;
+  if (SameText(Value, "off")) return TPop3Security::Off;
   return TPop3Security::Auto;
 }
 
@@ -59,7 +58,7 @@ TPluginPOP3::~TPluginPOP3() {
 }
 
 TPop3Client& TPluginPOP3::Client() {
-  if (!FClient || !FClient->Stream().IsOpen()) throw EConnectionError("Not connected.");
+  if (!FClient || !FClient->Stream().IsOpen()) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   return *FClient;
 }
 
@@ -71,7 +70,7 @@ void TPluginPOP3::Protocols(TShortString& Buffer) { Buffer.Assign("POP3:110"); }
 
 void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::string& Protocol,
                           const std::string& UserName, const std::string& Password, int32_t TimeoutMs) {
-  if (FBusy) throw EConnectionError("The connection is in use.");
+  if (FBusy) throw EConnectionError("The connection is in use.", TConnectionErrorKind::NotConnected);
   TBusy busy(FBusy);
   if (FClient) FClient->Stream().Close();  // a connection left open is dropped, not reused
   std::unique_ptr<TMailStream> stream = StreamFactory ? StreamFactory() : std::make_unique<TSocketStream>();
@@ -90,7 +89,7 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
     s.Open(Server, Port, TimeoutMs);
     if (implicitTls) s.StartTls();
     TPop3Reply greeting = FClient->ReadReply();
-    if (!greeting.Ok) throw EConnectionError(greeting.Text.empty() ? "-ERR" : greeting.Text);
+    if (!greeting.Ok) throw EConnectionError(greeting.Text.empty() ? "-ERR" : greeting.Text, TConnectionErrorKind::ServerError);
     if (!implicitTls && Security != TPop3Security::Off) NegotiateStls();
     FClient->CommandOk("USER " + UserName);
     FClient->CommandOk("PASS " + Password);
@@ -110,7 +109,7 @@ void TPluginPOP3::NegotiateStls() {
     while (start < lines.size()) {
       size_t end = lines.find("\r\n", start);
       std::string word = FirstWord(lines.substr(start, end - start));
-      if (strcasecmp(word.c_str(), "STLS") == 0) offered = true;
+      if (SameText(word, "STLS")) offered = true;
       start = end + 2;
     }
   }
@@ -118,7 +117,8 @@ void TPluginPOP3::NegotiateStls() {
   TPop3Reply stls = FClient->Command("STLS");
   if (!stls.Ok)
     throw EConnectionError(offered ? "The server refused STLS: " + stls.Text
-                                   : "The server does not offer TLS (STLS): " + stls.Text);
+                                   : "The server does not offer TLS (STLS): " + stls.Text,
+                           TConnectionErrorKind::Tls);
   FClient->Stream().StartTls();
 }
 
@@ -149,7 +149,7 @@ int32_t TPluginPOP3::CheckMessages() {
   std::string word = FirstWord(reply.Text);
   if (word.empty()) return 0;
   int32_t count = 0;
-  if (!ParsePop3Number(word, count)) throw EConnectionError("Invalid answer to STAT: " + word.substr(0, 40));
+  if (!ParsePop3Number(word, count)) throw EConnectionError("Invalid answer to STAT: " + word.substr(0, 40), TConnectionErrorKind::Protocol);
   return count;
 }
 

@@ -43,7 +43,7 @@ TPop3Reply TPop3Client::ReadReply() {
   } else if (line.compare(0, 4, "-ERR") == 0) {
     reply.Text = line.substr(4);
   } else {
-    throw EConnectionError("Unexpected reply from the server: " + Quote(line));
+    throw EConnectionError("Unexpected reply from the server: " + Quote(line), TConnectionErrorKind::Protocol);
   }
   if (!reply.Text.empty() && reply.Text[0] == ' ') reply.Text.erase(0, 1);
   return reply;
@@ -56,7 +56,7 @@ TPop3Reply TPop3Client::Command(const std::string& Command) {
 
 TPop3Reply TPop3Client::CommandOk(const std::string& Command) {
   TPop3Reply reply = this->Command(Command);
-  if (!reply.Ok) throw EConnectionError(reply.Text.empty() ? "-ERR" : reply.Text);
+  if (!reply.Ok) throw EConnectionError(reply.Text.empty() ? "-ERR" : reply.Text, TConnectionErrorKind::ServerError);
   return reply;
 }
 
@@ -71,7 +71,7 @@ std::string TPop3Client::ReadLines(const std::function<void(int64_t)>& Progress)
     if (line.size() >= 2 && line[0] == '.' && line[1] == '.') line.erase(0, 1);
     if (received > MaxAnswerBytes) {
       FStream->Close();  // the rest of the answer cannot be skipped cheaply
-      throw EConnectionError("The server's answer is too large.");
+      throw EConnectionError("The server's answer is too large.", TConnectionErrorKind::Protocol);
     }
     text += line;
     text += "\r\n";

@@ -65,9 +65,9 @@ void TSocketStream::Close() {
   FScanned = 0;
 }
 
-void TSocketStream::Fail(const std::string& Message) {
+void TSocketStream::Fail(const std::string& Message, TConnectionErrorKind Kind) {
   Close();
-  throw EConnectionError(Message);
+  throw EConnectionError(Message, Kind);
 }
 
 TSocketStream::TClock::time_point TSocketStream::Deadline() const {
@@ -80,19 +80,19 @@ void TSocketStream::Idle() {
   unsigned generation = FGeneration;
   FLastIdle = TClock::now();
   OnIdle();
-  if (generation != FGeneration || FSocket < 0) throw EConnectionError("Connection closed.");
+  if (generation != FGeneration || FSocket < 0) throw EConnectionError("Connection closed.", TConnectionErrorKind::Closed);
 }
 
 void TSocketStream::WaitReady(TWaitFor What, TClock::time_point Deadline, const char* Doing) {
   for (;;) {
     auto now = TClock::now();
-    if (now >= Deadline) Fail(std::string(Doing) + " timed out.");
+    if (now >= Deadline) Fail(std::string(Doing) + " timed out.", TConnectionErrorKind::TimedOut);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - now).count();
     int slice = static_cast<int>(left < IdleSliceMs ? left : IdleSliceMs);
     pollfd p{FSocket, static_cast<short>(What == TWaitFor::Read ? POLLIN : POLLOUT), 0};
     int r = ::poll(&p, 1, slice < 1 ? 1 : slice);
     if (r > 0) return;  // ready, or an error the following call will report
-    if (r < 0 && errno != EINTR) Fail(std::string("Socket error: ") + std::strerror(errno));
+    if (r < 0 && errno != EINTR) Fail(std::string("Socket error: ") + std::strerror(errno), TConnectionErrorKind::Lost);
     Idle();
   }
 }
@@ -100,33 +100,33 @@ void TSocketStream::WaitReady(TWaitFor What, TClock::time_point Deadline, const 
 void TSocketStream::ConnectAddress(const addrinfo* Address, TClock::time_point Deadline) {
   FSocket = ::socket(Address->ai_family, Address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                      Address->ai_protocol);
-  if (FSocket < 0) throw EConnectionError(std::string("Socket error: ") + std::strerror(errno));
+  if (FSocket < 0) throw EConnectionError(std::string("Socket error: ") + std::strerror(errno), TConnectionErrorKind::Refused);
   if (::connect(FSocket, Address->ai_addr, Address->ai_addrlen) == 0) return;
   if (errno != EINPROGRESS) {
     int err = errno;
     Close();
-    throw EConnectionError(std::strerror(err));
+    throw EConnectionError(std::strerror(err), TConnectionErrorKind::Refused);
   }
   unsigned generation = FGeneration;
   for (;;) {
     auto now = TClock::now();
     if (now >= Deadline) {
       Close();
-      throw EConnectionError("Connection timed out.");
+      throw EConnectionError("Connection timed out.", TConnectionErrorKind::TimedOut);
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - now).count();
     pollfd p{FSocket, POLLOUT, 0};
     int r = ::poll(&p, 1, static_cast<int>(left < IdleSliceMs ? (left < 1 ? 1 : left) : IdleSliceMs));
     if (r > 0) break;
     Idle();
-    if (generation != FGeneration) throw EConnectionError("Connection closed.");
+    if (generation != FGeneration) throw EConnectionError("Connection closed.", TConnectionErrorKind::Closed);
   }
   int err = 0;
   socklen_t len = sizeof err;
   ::getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &err, &len);
   if (err != 0) {
     Close();
-    throw EConnectionError(std::strerror(err));
+    throw EConnectionError(std::strerror(err), TConnectionErrorKind::Refused);
   }
 }
 
@@ -137,8 +137,8 @@ void TSocketStream::Open(const std::string& Host, int32_t Port, int32_t TimeoutM
   FTimeoutMs = TimeoutMs;
   FLastIdle = TClock::now();
   const std::string where = Host + ":" + std::to_string(Port);
-  if (Host.empty()) throw EConnectionError("No server name given.");
-  if (Port < 1 || Port > 65535) throw EConnectionError("Invalid port number: " + std::to_string(Port));
+  if (Host.empty()) throw EConnectionError("No server name given.", TConnectionErrorKind::BadAddress);
+  if (Port < 1 || Port > 65535) throw EConnectionError("Invalid port number: " + std::to_string(Port), TConnectionErrorKind::BadAddress);
 
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -146,10 +146,11 @@ void TSocketStream::Open(const std::string& Host, int32_t Port, int32_t TimeoutM
   hints.ai_flags = AI_ADDRCONFIG;
   addrinfo* list = nullptr;
   int rc = ::getaddrinfo(Host.c_str(), std::to_string(Port).c_str(), &hints, &list);
-  if (rc != 0) throw EConnectionError("Host not found: " + Host + " (" + gai_strerror(rc) + ")");
+  if (rc != 0) throw EConnectionError("Host not found: " + Host + " (" + gai_strerror(rc) + ")", TConnectionErrorKind::BadAddress);
 
   auto deadline = Deadline();
   std::string lastError = "no address";
+  TConnectionErrorKind lastKind = TConnectionErrorKind::Refused;
   for (addrinfo* a = list; a; a = a->ai_next) {
     try {
       ConnectAddress(a, deadline);
@@ -159,27 +160,28 @@ void TSocketStream::Open(const std::string& Host, int32_t Port, int32_t TimeoutM
       return;
     } catch (const EConnectionError& e) {
       lastError = e.what();
-      if (lastError == "Connection closed.") {  // closed from the idle hook: stop trying
+      lastKind = e.Kind();
+      if (lastKind == TConnectionErrorKind::Closed) {  // closed from the idle hook: stop trying
         ::freeaddrinfo(list);
         throw;
       }
     }
   }
   ::freeaddrinfo(list);
-  throw EConnectionError("Could not connect to " + where + ": " + lastError);
+  throw EConnectionError("Could not connect to " + where + ": " + lastError, lastKind);
 }
 
 void TSocketStream::StartTls() {
-  if (FSocket < 0) throw EConnectionError("Not connected.");
+  if (FSocket < 0) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   // Plain text that arrived after the STLS answer would be taken as protected:
   // refuse it (the STARTTLS command injection attack).
-  if (FBuffer.size() > FStart) Fail("Unexpected data from the server before TLS started.");
+  if (FBuffer.size() > FStart) Fail("Unexpected data from the server before TLS started.", TConnectionErrorKind::Tls);
   FCtx = SSL_CTX_new(TLS_client_method());
-  if (!FCtx) Fail("TLS error: " + OpenSslErrors());
+  if (!FCtx) Fail("TLS error: " + OpenSslErrors(), TConnectionErrorKind::Tls);
   SSL_CTX_set_default_verify_paths(FCtx);  // honours SSL_CERT_FILE and SSL_CERT_DIR
   SSL_CTX_set_verify(FCtx, SSL_VERIFY_PEER, nullptr);
   FSsl = SSL_new(FCtx);
-  if (!FSsl) Fail("TLS error: " + OpenSslErrors());
+  if (!FSsl) Fail("TLS error: " + OpenSslErrors(), TConnectionErrorKind::Tls);
   SSL_set_mode(FSsl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   if (IsIpAddress(FHost)) {
     X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(FSsl), FHost.c_str());
@@ -203,16 +205,16 @@ void TSocketStream::StartTls() {
       std::string detail = OpenSslErrors();
       if (verify != X509_V_OK)
         Fail(std::string("TLS certificate verification failed for ") + FHost + ": " +
-             X509_verify_cert_error_string(verify));
+             X509_verify_cert_error_string(verify), TConnectionErrorKind::Tls);
       if (detail.empty()) detail = err == SSL_ERROR_SYSCALL ? "connection closed during the handshake" : "handshake failed";
-      Fail("TLS handshake with " + FHost + " failed: " + detail);
+      Fail("TLS handshake with " + FHost + " failed: " + detail, TConnectionErrorKind::Tls);
     }
   }
   FTlsUp = true;
 }
 
 void TSocketStream::Write(const std::string& Text) {
-  if (FSocket < 0) throw EConnectionError("Not connected.");
+  if (FSocket < 0) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   size_t done = 0;
   auto deadline = Deadline();
   while (done < Text.size()) {
@@ -226,7 +228,7 @@ void TSocketStream::Write(const std::string& Text) {
       int err = SSL_get_error(FSsl, r);
       if (err == SSL_ERROR_WANT_WRITE) WaitReady(TWaitFor::Write, deadline, "Sending");
       else if (err == SSL_ERROR_WANT_READ) WaitReady(TWaitFor::Read, deadline, "Sending");
-      else Fail("Connection lost while sending.");
+      else Fail("Connection lost while sending.", TConnectionErrorKind::Lost);
     } else {
       ssize_t r = ::send(FSocket, Text.data() + done, Text.size() - done, MSG_NOSIGNAL);
       if (r > 0) {
@@ -236,14 +238,14 @@ void TSocketStream::Write(const std::string& Text) {
       } else if (r < 0 && errno == EINTR) {
         continue;
       } else {
-        Fail(std::string("Connection lost while sending: ") + std::strerror(errno));
+        Fail(std::string("Connection lost while sending: ") + std::strerror(errno), TConnectionErrorKind::Lost);
       }
     }
   }
 }
 
 void TSocketStream::Fill() {
-  if (FSocket < 0) throw EConnectionError("Not connected.");
+  if (FSocket < 0) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   // Keep the program responsive during long transfers that never have to wait.
   if (TClock::now() - FLastIdle >= std::chrono::milliseconds(IdleSliceMs)) Idle();
   char chunk[16384];
@@ -259,10 +261,10 @@ void TSocketStream::Fill() {
       int err = SSL_get_error(FSsl, r);
       if (err == SSL_ERROR_WANT_READ) WaitReady(TWaitFor::Read, deadline, "Reading");
       else if (err == SSL_ERROR_WANT_WRITE) WaitReady(TWaitFor::Write, deadline, "Reading");
-      else if (err == SSL_ERROR_ZERO_RETURN) Fail("Connection closed by the server.");
+      else if (err == SSL_ERROR_ZERO_RETURN) Fail("Connection closed by the server.", TConnectionErrorKind::Lost);
       else {
         std::string detail = OpenSslErrors();
-        Fail("Connection closed by the server" + (detail.empty() ? std::string(".") : " (" + detail + ")."));
+        Fail("Connection closed by the server" + (detail.empty() ? std::string(".") : " (" + detail + ")."), TConnectionErrorKind::Lost);
       }
     } else {
       ssize_t r = ::recv(FSocket, chunk, sizeof chunk, 0);
@@ -270,9 +272,9 @@ void TSocketStream::Fill() {
         FBuffer.append(chunk, static_cast<size_t>(r));
         return;
       }
-      if (r == 0) Fail("Connection closed by the server.");
+      if (r == 0) Fail("Connection closed by the server.", TConnectionErrorKind::Lost);
       if (errno == EAGAIN || errno == EWOULDBLOCK) WaitReady(TWaitFor::Read, deadline, "Reading");
-      else if (errno != EINTR) Fail(std::string("Connection lost: ") + std::strerror(errno));
+      else if (errno != EINTR) Fail(std::string("Connection lost: ") + std::strerror(errno), TConnectionErrorKind::Lost);
     }
   }
 }
@@ -283,7 +285,7 @@ std::string TSocketStream::ReadLine() {
     if (end != std::string::npos) {
       size_t len = end - FStart;
       if (len > 0 && FBuffer[end - 1] == '\r') --len;
-      if (len > MaxLineLength) Fail("Max line length exceeded.");
+      if (len > MaxLineLength) Fail("Max line length exceeded.", TConnectionErrorKind::LineTooLong);
       std::string line = FBuffer.substr(FStart, len);
       FStart = end + 1;
       FScanned = 0;
@@ -291,7 +293,7 @@ std::string TSocketStream::ReadLine() {
     }
     FScanned = FBuffer.size() - FStart;
     // One extra character may be the CR of the line end.
-    if (FScanned > MaxLineLength + 1) Fail("Max line length exceeded.");
+    if (FScanned > MaxLineLength + 1) Fail("Max line length exceeded.", TConnectionErrorKind::LineTooLong);
     if (FStart > 0) {  // drop what was returned before reading more
       FBuffer.erase(0, FStart);
       FStart = 0;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "mail/ConnectionError.h"
 #include "mail/MailStream.h"
 
 typedef struct ssl_st SSL;
@@ -39,7 +40,7 @@ class TSocketStream : public TMailStream {
   TClock::time_point Deadline() const;
   // Receives at least one byte into the read buffer.
   void Fill();
-  [[noreturn]] void Fail(const std::string& Message);
+  [[noreturn]] void Fail(const std::string& Message, TConnectionErrorKind Kind);
   void ConnectAddress(const struct addrinfo* Address, TClock::time_point Deadline);
 
   int FSocket = -1;

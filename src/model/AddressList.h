@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/TextUtils.h"  // FoldAscii, CompareIgnoreCase
+
 class TAddressList {
  public:
   int Count() const { return static_cast<int>(FEntries.size()); }
@@ -53,9 +55,3 @@ class TAddressList {
   std::unordered_set<std::string> FDomains;   // D of every "*@D" entry without wildcards in D
   std::vector<std::string> FPatterns;         // every other entry holding "*" or "?"
 };
-
-// Folds a to z to upper case and leaves every other byte alone, the folding of
-// WildcardMatch.
-std::string FoldAscii(const std::string& text);
-// Compares ignoring the case of a to z: negative, zero or positive.
-int CompareIgnoreCase(const std::string& a, const std::string& b);

@@ -6,26 +6,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
-#include <strings.h>
 
 #include "base/GMimeSupport.h"
 #include "base/TextUtils.h"
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-bool ContainsNoCase(const std::string& text, const char* what) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find(what) != std::string::npos;
-}
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
@@ -49,9 +34,9 @@ void CollectMailboxes(InternetAddressList* list, TMailAddresses& out) {
     }
     if (!INTERNET_ADDRESS_IS_MAILBOX(ia)) continue;
     TMailAddress a;
-    if (const char* name = internet_address_get_name(ia)) a.Name = Trim(name);
+    if (const char* name = internet_address_get_name(ia)) a.Name = TrimBlanks(name, kWhiteSpace);
     if (const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia)))
-      a.Address = Trim(addr);
+      a.Address = TrimBlanks(addr, kWhiteSpace);
     if (a.Name.empty() && a.Address.empty()) continue;
     out.push_back(std::move(a));
   }
@@ -59,7 +44,7 @@ void CollectMailboxes(InternetAddressList* list, TMailAddresses& out) {
 
 TMailAddresses ParseAddresses(const std::string& raw) {
   TMailAddresses result;
-  if (Trim(raw).empty()) return result;
+  if (TrimBlanks(raw, kWhiteSpace).empty()) return result;
   InternetAddressList* list = internet_address_list_parse(nullptr, raw.c_str());
   CollectMailboxes(list, result);
   if (list) g_object_unref(list);
@@ -69,9 +54,9 @@ TMailAddresses ParseAddresses(const std::string& raw) {
 // The priority rules: "urgent" 1, "non-priority" 3, else first number minus 1 (3 when
 // missing or unreadable).
 int ParsePriority(const std::string& value) {
-  if (ContainsNoCase(value, "urgent")) return 1;
-  if (ContainsNoCase(value, "non-priority")) return 3;
-  std::string word = Trim(value);
+  if (ContainsIgnoreCase(value, "urgent")) return 1;
+  if (ContainsIgnoreCase(value, "non-priority")) return 3;
+  std::string word = TrimBlanks(value, kWhiteSpace);
   size_t sp = word.find_first_of(" \t(");
   if (sp != std::string::npos) word = word.substr(0, sp);
   int number = 3;
@@ -128,13 +113,13 @@ std::vector<std::string> TCurrentMessage::Headers(const std::string& name) const
     inMatch = false;
     size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    std::string field = Trim(line.substr(0, colon));
-    if (field.size() == name.size() && strcasecmp(field.c_str(), name.c_str()) == 0) {
+    std::string field = TrimBlanks(line.substr(0, colon), kWhiteSpace);
+    if (SameText(field, name)) {
       values.push_back(line.substr(colon + 1));
       inMatch = true;
     }
   }
-  for (auto& v : values) v = Trim(v);
+  for (auto& v : values) v = TrimBlanks(v, kWhiteSpace);
   return values;
 }
 
@@ -149,7 +134,7 @@ std::string TCurrentMessage::DecodedHeader(const std::string& name) const {
   std::string raw = Header(name);
   if (raw.empty()) return raw;
   EnsureGMime();
-  return Trim(TakeGString(g_mime_utils_header_decode_text(nullptr, raw.c_str())));
+  return TrimBlanks(TakeGString(g_mime_utils_header_decode_text(nullptr, raw.c_str())), kWhiteSpace);
 }
 
 std::string TCurrentMessage::HeaderText() const {

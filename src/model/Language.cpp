@@ -4,20 +4,10 @@
 #include <filesystem>
 
 #include "base/FileLayer.h"
+#include "base/TextUtils.h"
 #include "model/Settings.h"
 
 namespace {
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 std::string WithoutAmpersands(const std::string& s) {
   std::string r;
@@ -48,19 +38,19 @@ void TLanguage::SetTable(std::vector<TLanguageEntry> entries) {
   FByTranslation.clear();
   for (size_t i = 0; i < LanguageTable.size(); ++i) {
     // emplace keeps the first entry of a text
-    FByEnglish.emplace(LowerAscii(LanguageTable[i].English), i);
-    FByTranslation.emplace(LowerAscii(WithoutAmpersands(LanguageTable[i].Translation)), i);
+    FByEnglish.emplace(FoldAscii(LanguageTable[i].English), i);
+    FByTranslation.emplace(FoldAscii(WithoutAmpersands(LanguageTable[i].Translation)), i);
   }
   HasTable = true;
 }
 
 const TLanguageEntry* TLanguage::FindEnglish(const std::string& key) const {
-  auto it = FByEnglish.find(LowerAscii(key));
+  auto it = FByEnglish.find(FoldAscii(key));
   return it == FByEnglish.end() ? nullptr : &LanguageTable[it->second];
 }
 
 const TLanguageEntry* TLanguage::FindTranslation(const std::string& text) const {
-  auto it = FByTranslation.find(LowerAscii(text));
+  auto it = FByTranslation.find(FoldAscii(text));
   return it == FByTranslation.end() ? nullptr : &LanguageTable[it->second];
 }
 
@@ -74,7 +64,7 @@ std::vector<TLanguageEntry> ParseLanguageFile(const std::string& text) {
     pos = end;
     if (pos < text.size() && text[pos] == '\r') ++pos;
     if (pos < text.size() && text[pos] == '\n') ++pos;
-    if (Trim(line).rfind('#', 0) == 0) continue;
+    if (TrimBlanks(line, " \t").rfind('#', 0) == 0) continue;
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     entries.push_back(TLanguageEntry{line.substr(0, eq), line.substr(eq + 1)});
@@ -101,8 +91,7 @@ std::string Untranslate(const std::string& text) {
 }
 
 bool IsTemplateLanguage(const std::string& name) {
-  std::string n = LowerAscii(name);
-  return n == "blank" || n == "language";
+  return SameText(name, "blank") || SameText(name, "language");
 }
 
 bool LoadLanguageTable(const std::string& name) {

@@ -100,23 +100,23 @@ int Spawn(const std::vector<std::string>& argv, const std::string& directory) {
   return rc;
 }
 
-int ResultOf(int err) {
+TRunResult ResultOf(int err) {
   switch (err) {
-    case 0: return RunOk;
+    case 0: return TRunResult::Started;
     case ENOENT:
-    case ENOTDIR: return RunFileNotFound;
+    case ENOTDIR: return TRunResult::FileNotFound;
     case EACCES:
-    case EPERM: return RunAccessDenied;
-    default: return RunOutOfResources;
+    case EPERM: return TRunResult::AccessDenied;
+    default: return TRunResult::OutOfResources;
   }
 }
 
 // Hands a document or link to the desktop's handler.
-int OpenWithDesktop(const std::string& target) {
+TRunResult OpenWithDesktop(const std::string& target) {
   const std::string opener = FindOnPath("xdg-open");
-  if (opener.empty()) return RunNoAssociation;
+  if (opener.empty()) return TRunResult::NoAssociation;
   const int err = Spawn({opener, target}, "");
-  return err == ENOENT ? RunNoAssociation : ResultOf(err);
+  return err == ENOENT ? TRunResult::NoAssociation : ResultOf(err);
 }
 
 // Runs xdg-email with the given arguments; false when it is missing or fails to start.
@@ -134,42 +134,42 @@ void ReapChildPrograms() {
   std::erase_if(gChildren, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
-int RunProgramArgs(const std::string& file, const std::vector<std::string>& arguments,
-                   const std::string& directory) {
-  if (file.empty()) return RunFileNotFound;
+TRunResult RunProgramArgs(const std::string& file, const std::vector<std::string>& arguments,
+                          const std::string& directory) {
+  if (file.empty()) return TRunResult::FileNotFound;
   if (IsLink(file)) return OpenWithDesktop(file);
   std::string program;
   if (file.find('/') != std::string::npos) {
     const std::string path = Absolute(file, directory);
     if (IsExecutableFile(path)) program = path;
     else if (Exists(path)) return OpenWithDesktop(path);
-    else return RunFileNotFound;
+    else return TRunResult::FileNotFound;
   } else {
     program = FindOnPath(file);
     if (program.empty()) {
       const std::string path = Absolute(file, directory);
-      return Exists(path) ? OpenWithDesktop(path) : RunFileNotFound;
+      return Exists(path) ? OpenWithDesktop(path) : TRunResult::FileNotFound;
     }
   }
-  if (!directory.empty() && !Exists(directory)) return RunFileNotFound;
+  if (!directory.empty() && !Exists(directory)) return TRunResult::FileNotFound;
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return ResultOf(Spawn(argv, directory));
 }
 
-int RunProgram(const std::string& file, const std::string& parameters, const std::string& directory,
-               int showState) {
+TRunResult RunProgram(const std::string& file, const std::string& parameters, const std::string& directory,
+                      int showState) {
   return RunProgramArgs(file, SplitArguments(parameters), directory);
 }
 
-int SendFilesByMail(const std::vector<std::string>& paths) {
+bool SendFilesByMail(const std::vector<std::string>& paths) {
   std::vector<std::string> arguments;
   for (const std::string& path : paths) {
     if (path.empty()) continue;
     arguments.push_back("--attach");
     arguments.push_back(Absolute(path, ""));
   }
-  return RunMailTool(arguments) ? 0 : MailNotAvailable;
+  return RunMailTool(arguments);
 }
 
 bool ComposeMail(const std::string& address, const std::string& subject, const std::string& body) {
@@ -202,7 +202,7 @@ THelpResult OpenHelpPage(const std::string& helpLocation, const std::string& top
   page = page.substr(page.find_last_of("/\\:") == std::string::npos ? 0 : page.find_last_of("/\\:") + 1);
   if (page.size() > 4 && page.compare(page.size() - 4, 4, ".htm") == 0) page += 'l';
   if (page.empty() || page == "." || page == ".." || !Exists(folder + page)) page = "contents.html";
-  return OpenWithDesktop(folder + page) > 32 ? THelpResult::Opened : THelpResult::BrowserFailed;
+  return OpenWithDesktop(folder + page) == TRunResult::Started ? THelpResult::Opened : THelpResult::BrowserFailed;
 }
 
 void TrimWorkingSet() {

@@ -6,32 +6,30 @@
 #include <vector>
 
 
-// Results of RunProgram, in the convention of the desktop call it stands for:
-// above 32 means started.
-constexpr int RunOk = 42;
-constexpr int RunOutOfResources = 0;
-constexpr int RunFileNotFound = 2;
-constexpr int RunAccessDenied = 5;
-constexpr int RunNoAssociation = 31;  // nothing on the system opens documents
+// What became of a request to start a program or open a document.
+enum class TRunResult {
+  Started,         // the program or the desktop's handler was started
+  OutOfResources,  // the system could not start it (no memory, no processes left...)
+  FileNotFound,    // no such program or file, or the working folder is missing
+  AccessDenied,    // the file may not be run
+  NoAssociation,   // nothing on the system opens documents
+};
 
 // Opens file: an executable file (a path, or a name found on PATH) is started with
 // the parameters split into arguments (SplitArguments) in directory (empty: the
 // current one); a link ("scheme:...") or any other existing file is handed to the
 // desktop's handler (xdg-open). showState is accepted for callers and not used.
 // Does not wait for the program.
-int RunProgram(const std::string& file, const std::string& parameters, const std::string& directory = "",
-               int showState = 1);
+TRunResult RunProgram(const std::string& file, const std::string& parameters, const std::string& directory = "",
+                      int showState = 1);
 // The same with the arguments already split, for texts that must stay one
 // argument whatever they contain.
-int RunProgramArgs(const std::string& file, const std::vector<std::string>& arguments,
-                   const std::string& directory = "");
+TRunResult RunProgramArgs(const std::string& file, const std::vector<std::string>& arguments,
+                          const std::string& directory = "");
 
-// Result of SendFilesByMail when the desktop has no compose facility.
-constexpr int MailNotAvailable = 99;
 // Opens a new message of the desktop's mail client with the files attached
-// (xdg-email --attach); 0 when handed over, MailNotAvailable when xdg-email is
-// missing or could not start.
-int SendFilesByMail(const std::vector<std::string>& paths);
+// (xdg-email --attach); false when xdg-email is missing or could not start.
+bool SendFilesByMail(const std::vector<std::string>& paths);
 // Opens a new message of the desktop's mail client to address with subject and
 // body; false when there is no compose facility or the address is not usable.
 bool ComposeMail(const std::string& address, const std::string& subject, const std::string& body);

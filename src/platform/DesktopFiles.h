@@ -1,13 +1,6 @@
 #pragma once
-// The temporary folder and unique file names in it.
+// The temporary folder.
 #include <string>
 
 // The system's temporary folder ($TMPDIR, else /tmp) with a trailing "/".
 std::string GetTempDirectory();
-
-// A free path for fileName in the temporary folder: the name itself, or with 1, 2,
-// 3 ... inserted before its extension while a file of that path exists. Only the
-// last path component of fileName is used (names come from mail attachments), and
-// the file is created empty and private so no other process can take the path
-// before the caller writes it. Empty when no file could be created.
-std::string MakeUniqueTempFileName(const std::string& fileName);

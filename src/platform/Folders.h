@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Product.h"
+
 struct TFolders {
   std::string InstallFolder;
   std::string ProgramFolder;
@@ -18,10 +20,10 @@ struct TFolders {
 };
 
 // File names of the data folder.
-inline constexpr const char* IniFileBaseName = "Tarnwell 1.0.ini";
+inline constexpr const char* IniFileBaseName = TARNWELL_PRODUCT_TITLE ".ini";
 inline constexpr const char* RulesFileBaseName = "Rules.ini";
 inline constexpr const char* RulesLogFileBaseName = "Rules.log";
-inline constexpr const char* CustomizeFileBaseName = "Tarnwell 1.0.customize";
+inline constexpr const char* CustomizeFileBaseName = TARNWELL_PRODUCT_TITLE ".customize";
 inline constexpr const char* WhiteListFileBaseName = "WhiteList.dat";
 inline constexpr const char* BlackListFileBaseName = "BlackList.dat";
 // File names of the program folder.
@@ -29,7 +31,7 @@ inline constexpr const char* AutorespondFileBaseName = "Autorespond.dat";
 inline constexpr const char* PreviewCustomizeFileBaseName = "Preview.customize";
 inline constexpr const char* UpdateFileBaseName = "Update.xml";
 // File names of the install folder.
-inline constexpr const char* NewMailSoundBaseName = "Tarnwell 1.0_newmail_lo.wav";
+inline constexpr const char* NewMailSoundBaseName = TARNWELL_PRODUCT_TITLE "_newmail_lo.wav";
 
 // Appends '/' unless the text already ends with one; an empty text stays empty.
 std::string IncludeTrailingSlash(const std::string& folder);

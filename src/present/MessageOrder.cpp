@@ -43,18 +43,6 @@ int CompareDigitValues(const std::string& a, const std::string& b) {
   return CompareDigitKeys(DigitKey(a), DigitKey(b));
 }
 
-int CompareTextNoCase(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x -= 32;
-    if (y >= 'a' && y <= 'z') y -= 32;
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 namespace {
 
 // Days from 1899-12-30 to the given civil date (proleptic Gregorian).

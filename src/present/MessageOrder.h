@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/TextUtils.h"
+
 // Removes one reply or forward prefix: when the first ':' is the 3rd or 4th
 // character, everything up to and including the character after it goes
 // ("Re: Offer" and "Fwd: Offer" give "Offer"); otherwise the text is unchanged.
@@ -21,8 +23,9 @@ std::string DigitKey(const std::string& text);
 int CompareDigitValues(const std::string& a, const std::string& b);
 int CompareDigitKeys(const std::string& a, const std::string& b);
 
-// Case-insensitive comparison with ASCII letters folded, other bytes by code.
-int CompareTextNoCase(const std::string& a, const std::string& b);
+// The list's text columns compare with CompareIgnoreCase. This older name is
+// still used by callers in commands/ and ui/ and forwards to it.
+inline int CompareTextNoCase(const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b); }
 
 // Reads a date text as the list shows it (the locale's short date, optionally
 // followed by a time "HH:mm" or "HH:mm:ss"; ISO and day-first dates are read

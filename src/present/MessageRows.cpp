@@ -27,10 +27,10 @@ int GetMessageIcon(const TMailItem& m) {
 
 const std::string& TMessageRow::Column(int index) const {
   switch (index) {
-    case 0: return Caption;
-    case 1: return To;
-    case 2: return Subject;
-    case 3: return Date;
+    case colFrom: return Caption;
+    case colTo: return To;
+    case colSubject: return Subject;
+    case colDate: return Date;
     default: return Size;
   }
 }
@@ -85,29 +85,20 @@ int CompareInts(long a, long b) { return a == b ? 0 : (a < b ? -1 : 1); }
 int CompareRows(const TMessageRow& a, const TMessageRow& b, int sortColumn, int direction, double now) {
   int r;
   switch (sortColumn) {
-    case 0: r = CompareTextNoCase(a.Caption, b.Caption); break;
-    case 2: r = CompareTextNoCase(StripReplyPrefix(a.Subject), StripReplyPrefix(b.Subject)); break;
-    case 3: r = CompareDateTexts(a.Date, b.Date, now); break;
-    case 4: r = CompareDigitValues(a.Size, b.Size); break;
+    case colFrom: r = CompareIgnoreCase(a.Caption, b.Caption); break;
+    case colSubject: r = CompareIgnoreCase(StripReplyPrefix(a.Subject), StripReplyPrefix(b.Subject)); break;
+    case colDate: r = CompareDateTexts(a.Date, b.Date, now); break;
+    case colSize: r = CompareDigitValues(a.Size, b.Size); break;
     case SortNone: r = CompareInts(std::labs(a.Number), std::labs(b.Number)); break;
     case SortMessageStatus: r = CompareInts(a.Icon, b.Icon); break;
-    default: r = CompareTextNoCase(a.To, b.To); break;
+    default: r = CompareIgnoreCase(a.To, b.To); break;
   }
   return r * direction;
 }
 
-namespace {
-std::string Folded(const std::string& s) {
-  std::string f = s;
-  for (char& c : f)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return f;
-}
-}  // namespace
-
 std::vector<size_t> SortedOrder(const std::vector<TMessageRow>& rows, int sortColumn, int direction) {
   // Any column number CompareRows does not name compares the To texts.
-  if (sortColumn != SortNone && sortColumn != SortMessageStatus && (sortColumn < 0 || sortColumn > 4)) sortColumn = 1;
+  if (sortColumn != SortNone && sortColumn != SortMessageStatus && (sortColumn < colFrom || sortColumn > colSize)) sortColumn = colTo;
   const size_t n = rows.size();
   std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
@@ -116,15 +107,15 @@ std::vector<size_t> SortedOrder(const std::vector<TMessageRow>& rows, int sortCo
                      [&](size_t x, size_t y) { return compare(keys[x], keys[y]) * direction < 0; });
   };
   switch (sortColumn) {
-    case 0: case 2: case 1: {
+    case colFrom: case colSubject: case colTo: {
       std::vector<std::string> keys(n);
       for (size_t i = 0; i < n; ++i)
-        keys[i] = Folded(sortColumn == 0 ? rows[i].Caption
-                         : sortColumn == 2 ? StripReplyPrefix(rows[i].Subject) : rows[i].To);
+        keys[i] = FoldAscii(sortColumn == colFrom ? rows[i].Caption
+                            : sortColumn == colSubject ? StripReplyPrefix(rows[i].Subject) : rows[i].To);
       sortBy(keys, [](const std::string& x, const std::string& y) { int c = x.compare(y); return c < 0 ? -1 : c > 0; });
       break;
     }
-    case 3: {
+    case colDate: {
       const double now = NowOleDate();
       std::vector<double> keys(n);
       for (size_t i = 0; i < n; ++i)
@@ -132,7 +123,7 @@ std::vector<size_t> SortedOrder(const std::vector<TMessageRow>& rows, int sortCo
       sortBy(keys, [](double x, double y) { return x == y ? 0 : (x < y ? -1 : 1); });
       break;
     }
-    case 4: {
+    case colSize: {
       std::vector<std::string> keys(n);
       for (size_t i = 0; i < n; ++i) keys[i] = DigitKey(rows[i].Size);
       sortBy(keys, CompareDigitKeys);

@@ -25,7 +25,10 @@ enum TPopIcon : int {
   popUnviewed = 9, PopIconCount = 10
 };
 
-// Sort columns besides 0..4.
+// The list's columns. Their numbers are what the settings file stores as
+// SortColumn, so they never change.
+enum TListColumn : int { colFrom = 0, colTo = 1, colSubject = 2, colDate = 3, colSize = 4 };
+// Sort columns besides the five above.
 constexpr int SortNone = -1;
 constexpr int SortMessageStatus = -2;
 

@@ -33,12 +33,6 @@ std::string FitToWidth(const std::string& text, int pixels, const TMeasureText& 
   return measure(text) < pixels ? PadToWidth(text, pixels, measure) : TruncateToWidth(text, pixels, measure);
 }
 
-void SplitColor(TColorValue colour, int& red, int& green, int& blue) {
-  red = RedOf(colour);
-  green = GreenOf(colour);
-  blue = BlueOf(colour);
-}
-
 void TintBitmap(std::vector<uint32_t>& pixels, int width, int height, TColorValue colour) {
   if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height) return;
   const uint32_t background = pixels[static_cast<size_t>(height - 1) * width];

@@ -18,8 +18,6 @@ std::string TruncateToWidth(const std::string& text, int pixels, const TMeasureT
 // PadToWidth when the text is narrower than pixels, otherwise TruncateToWidth.
 std::string FitToWidth(const std::string& text, int pixels, const TMeasureText& measure);
 
-// The red, green and blue components of a $00BBGGRR colour.
-void SplitColor(TColorValue colour, int& red, int& green, int& blue);
 // Each component of colour scaled by level/255, plus 20, capped at 255.
 inline TColorValue TintColor(TColorValue colour, int level) { return TintLevelColor(colour, level); }
 
@@ -27,6 +25,3 @@ inline TColorValue TintColor(TColorValue colour, int level) { return TintLevelCo
 // 0xAARRGGBB layout: every pixel that differs from the bottom-left one (the
 // background) becomes TintColor(colour, its red component), alpha kept.
 void TintBitmap(std::vector<uint32_t>& pixels, int width, int height, TColorValue colour);
-
-// Chooses the true-colour icon set: every Linux desktop shows true colour.
-inline bool IsWindowsXPOrLater() { return true; }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "base/TextUtils.h"
+
 namespace {
 
 struct TNamedColor {
@@ -40,13 +42,6 @@ TColorValue SystemColor(unsigned index) {
   }
 }
 
-bool SameNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return i == a.size() && b[i] == 0;
-}
-
 }  // namespace
 
 bool ReadColorText(const std::string& raw, TColorValue& colour) {
@@ -55,7 +50,7 @@ bool ReadColorText(const std::string& raw, TColorValue& colour) {
   text.erase(text.find_last_not_of(' ') + 1);
   if (text.empty()) return false;
   for (const TNamedColor& c : NamedColors)
-    if (SameNoCase(text, c.Name)) {
+    if (SameText(text, c.Name)) {
       colour = c.Value;
       return true;
     }

@@ -1,16 +1,10 @@
 #include <cctype>
 
+#include "base/TextUtils.h"
 #include "state/PopMain.h"
 #include "store/Plugins.h"
 
 namespace {
-std::string Trim(const std::string& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  return text.substr(b, e - b);
-}
-
 // Items separated by commas; a comma inside a double-quoted stretch does not
 // split and the quotes stay. Items are trimmed, empty ones dropped.
 std::vector<std::string> SplitProtocols(const std::string& text) {
@@ -29,7 +23,7 @@ std::vector<std::string> SplitProtocols(const std::string& text) {
   items.push_back(item);
   std::vector<std::string> result;
   for (const std::string& i : items)
-    if (std::string t = Trim(i); !t.empty()) result.push_back(t);
+    if (std::string t = TrimBlanks(i, kWhiteSpace); !t.empty()) result.push_back(t);
   return result;
 }
 

@@ -113,14 +113,14 @@ bool WriteOrShow(TPopMain& main, const TIniFile& ini) {
 }  // namespace
 
 std::string SettingsFileName(const TPopMain& main) {
-  return main.FIniFileName.empty() ? main.FDataFolder + "Tarnwell 1.0.ini" : main.FIniFileName;
+  return main.FIniFileName.empty() ? main.FDataFolder + IniFileBaseName : main.FIniFileName;
 }
 
 void ReadOptions(const TIniFile& ini, TSettings& s, const std::string& programFolder) {
   ReadKeys(ini, kOptions, kOptionKeys, s);
   if (!ini.ValueExists(kOptions, "Program")) s.Program = DefaultMailClient();
   if (!ini.ValueExists(kOptions, "Sound")) {
-    std::string wav = programFolder + "Tarnwell 1.0_newmail_lo.wav";
+    std::string wav = programFolder + NewMailSoundBaseName;
     s.Sound = FileExists(wav) ? wav : "";
   }
   ReadKeys(ini, kMouse, kMouseKeys, s);

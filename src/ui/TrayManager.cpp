@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "model/Language.h"
+#include "base/Product.h"
 #include "state/PopMain.h"
 #include "model/MailCounts.h"
 #include "present/TextUtilsFit.h"
@@ -20,7 +21,7 @@
 #include "ui/TrayIcon.h"
 
 namespace {
-const char* const ProgramTitle = "Tarnwell 1.0";
+const char* const ProgramTitle = ProductTitle;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string Tr(const std::string& s) { return Translate(s); }
 

@@ -1,5 +1,7 @@
 #include "ui/WelcomeForm.h"
 
+#include "base/Product.h"
+
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,7 +12,7 @@
 TWelcomeForm::TWelcomeForm(const QString& settingsFile, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Welcome");
   auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel("Welcome to Tarnwell 1.0", this);
+  auto* title = new QLabel(QString("Welcome to ") + ProductTitle, this);
   QFont font = title->font();
   font.setBold(true);
   font.setPointSizeF(font.pointSizeF() * 1.4);

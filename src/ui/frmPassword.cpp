@@ -1,5 +1,7 @@
 #include "ui/frmPassword.h"
 
+#include "base/Product.h"
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -10,7 +12,7 @@
 
 
 TfrmPassword::TfrmPassword(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Tarnwell 1.0 - Password");
+  setWindowTitle(QString(ProductTitle) + " - Password");
   setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("Please enter the password to open Tarnwell 1.0", this));

@@ -41,7 +41,7 @@ const char* const PageCaptions[MainPageCount] = {
 }  // namespace
 
 TfrmPopMain::TfrmPopMain(QWidget* parent) : QMainWindow(parent), FMain(*this) {
-  setWindowTitle("Tarnwell 1.0");
+  setWindowTitle(ProductTitle);
   setObjectName("TfrmPopMain");
   resize(700, 554);
   CreatePages();

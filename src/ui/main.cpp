@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/CommandLine.h"
+#include "base/Product.h"
 #include "app/InstanceRequest.h"
 #include "ui/Application.h"
 #include "ui/SingleInstance.h"
@@ -13,8 +14,8 @@
 int main(int argc, char** argv) {
   std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
   TApplication app(argc, argv);
-  app.setApplicationName("Tarnwell 1.0");
-  app.setApplicationDisplayName("Tarnwell 1.0");
+  app.setApplicationName(ProductTitle);
+  app.setApplicationDisplayName(ProductTitle);
   app.setQuitOnLastWindowClosed(false);  // the program lives on in the tray
 
   // Looking for a running instance and taking its place are one step under a lock, so

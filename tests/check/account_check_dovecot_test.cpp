@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "DovecotAccount.h"
+#include "RecordingUI.h"
 #include "check/AccountCheck.h"
 #include "check/CheckScheduler.h"
 #include "model/RuleItem.h"
 
 namespace {
+
+using DovecotAccount = DovecotAccountFixture<TRecordingUI>;
 
 const std::string kPlain =
     "From: Anna Schmidt <anna@example.org>\r\nTo: Me <me@example.test>, bob@example.test\r\n"

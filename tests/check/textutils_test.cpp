@@ -23,22 +23,56 @@ namespace {
 
 // ---- pure text functions -----------------------------------------------------
 
-TEST(TextUtils, TextBeforeAndAfter) {
+// The one trimming helper: blanks by default, or the characters a caller names.
+TEST(TextUtils, TrimBlanksTrimsOnlyTheGivenCharacters) {
   struct Case {
-    std::string text, sep, before, after;
+    std::string text;
+    std::string_view chars;
+    std::string trimmed;
   };
   const std::vector<Case> cases = {
-      {"one two three", " ", "one", "two three"},
-      {"no-separator", " ", "no-separator", ""},
-      {"a=>b=>c", "=>", "a", "b=>c"},
-      {"", " ", "", ""},
-      {"x", "", "x", ""},  // an empty separator never occurs
-      {" lead", " ", "", "lead"},
+      {"  a b  ", " ", "a b"},
+      {"\ta\t", " ", "\ta\t"},  // blanks only: a tab stays
+      {" \ta\t ", " \t", "a"},
+      {"a\r\n", " \t", "a\r\n"},  // blanks and tabs: a line end stays
+      {"\r\n\v\f a \t", kWhiteSpace, "a"},
+      {"\xC2\xA0" "a", kWhiteSpace, "\xC2\xA0" "a"},  // a UTF-8 no-break space is not white space
+      {"   ", " ", ""},
+      {"", kWhiteSpace, ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TextBefore(c.text, c.sep), c.before) << c.text;
-    EXPECT_EQ(TextAfter(c.text, c.sep), c.after) << c.text;
-  }
+  for (const Case& c : cases) EXPECT_EQ(TrimBlanks(c.text, c.chars), c.trimmed) << c.text;
+  EXPECT_EQ(TrimBlanks("  x  "), "x");
+}
+
+// The one case-insensitive comparison folds a to z only and orders the other
+// bytes by their unsigned value, as the list and the address lists sort.
+TEST(TextUtils, CompareIgnoreCaseFoldsOnlyAsciiLetters) {
+  EXPECT_EQ(CompareIgnoreCase("Mail@Example.ORG", "mail@example.org"), 0);
+  EXPECT_LT(CompareIgnoreCase("apple", "Banana"), 0);
+  EXPECT_LT(CompareIgnoreCase("ab", "abc"), 0);
+  EXPECT_GT(CompareIgnoreCase("_", "a"), 0);  // letters fold to upper case, before "_"
+  EXPECT_GT(CompareIgnoreCase("\xC3\xA9", "z"), 0);
+  EXPECT_NE(CompareIgnoreCase("\xC3\xA9", "\xC3\x89"), 0);  // é and É differ: no UTF-8 folding
+  EXPECT_TRUE(SameText("STLS", "stls"));
+  EXPECT_FALSE(SameText("stls", "stls "));
+  EXPECT_TRUE(ContainsIgnoreCase("Multipart/Mixed; boundary=x", "multipart/mixed"));
+  EXPECT_FALSE(ContainsIgnoreCase("text/plain", "multipart"));
+  EXPECT_EQ(FoldAscii("a-Z\xC3\xA9"), "A-Z\xC3\xA9");
+}
+
+TEST(TextUtils, TextBefore) {
+  struct Case {
+    std::string text, sep, before;
+  };
+  const std::vector<Case> cases = {
+      {"one two three", " ", "one"},
+      {"no-separator", " ", "no-separator"},
+      {"a=>b=>c", "=>", "a"},
+      {"", " ", ""},
+      {"x", "", "x"},  // an empty separator never occurs
+      {" lead", " ", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextBefore(c.text, c.sep), c.before) << c.text;
 }
 
 TEST(TextUtils, WildcardMatch) {
@@ -75,28 +109,6 @@ TEST(TextUtils, WildcardMatch) {
   EXPECT_TRUE(WildcardMatch(std::string(20000, 'a') + "b", "*a*a*a*a*a*a*a*a*b"));
 }
 
-TEST(TextUtils, RemoveBlankLines) {
-  struct Case {
-    std::string in, out;
-  };
-  const std::vector<Case> cases = {
-      {"From: a\r\n\r\nTo: b\r\n\r\n\r\n\r\nSubject: c\r\n", "From: a\r\nTo: b\r\nSubject: c\r\n"},
-      {"a\r\n\r\n\r\nb", "a\r\nb"},
-      {"a\n\n\nb\r\r\rc", "a\nb\rc"},
-      {"no blank lines\r\nhere", "no blank lines\r\nhere"},
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(RemoveBlankLines(c.in), c.out);
-}
-
-TEST(TextUtils, CharacterSetFunctions) {
-  EXPECT_EQ(PercentEncode("a b\"c%d&e=f?g", " \"%&=?"), "a%20b%22c%25d%26e%3Df%3Fg");
-  EXPECT_EQ(PercentEncode("\xC3\xA9", "\xC3\xA9"), "%C3%A9");
-  EXPECT_EQ(PercentEncode("plain", ""), "plain");
-  EXPECT_EQ(ReplaceCharSet("a/b\\c:d", "/\\:", '_'), "a_b_c_d");
-  EXPECT_EQ(ReplaceCharSet("", "x", '_'), "");
-}
-
 TEST(TextUtils, ExtractTagText) {
   struct Case {
     std::string in, out;
@@ -110,16 +122,6 @@ TEST(TextUtils, ExtractTagText) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ExtractTagText(c.in), c.out) << c.in;
-}
-
-TEST(TextUtils, IntInArrayLooksOnlyUpToTheHighIndex) {
-  const std::vector<int32_t> values = {4, 8, 15, 16};
-  EXPECT_TRUE(IntInArray(values, 3, 16));
-  EXPECT_FALSE(IntInArray(values, 2, 16));
-  EXPECT_TRUE(IntInArray(values, 0, 4));
-  EXPECT_FALSE(IntInArray(values, -1, 4));
-  EXPECT_TRUE(IntInArray(values, 99, 15));  // a high index past the end reads nothing beyond it
-  EXPECT_FALSE(IntInArray({}, 5, 0));
 }
 
 TEST(TextUtils, SplitCommandLine) {
@@ -161,24 +163,6 @@ TEST(TextUtils, SplitArguments) {
   for (const Case& c : cases) EXPECT_EQ(SplitArguments(c.in), c.out) << c.in;
 }
 
-TEST(TextUtils, ExpandEnvironment) {
-  setenv("TW_TEST_VAR", "value", 1);
-  unsetenv("TW_TEST_UNSET");
-  struct Case {
-    std::string in, out;
-  };
-  const std::vector<Case> cases = {
-      {"%TW_TEST_VAR%\\x", "value\\x"},
-      {"$TW_TEST_VAR/x", "value/x"},
-      {"${TW_TEST_VAR}s", "values"},
-      {"%TW_TEST_UNSET% $TW_TEST_UNSET", "%TW_TEST_UNSET% $TW_TEST_UNSET"},
-      {"100% sure, $5", "100% sure, $5"},
-      {std::string(300, 'x') + "%TW_TEST_VAR%", std::string(300, 'x') + "value"},  // no 255 limit
-  };
-  for (const Case& c : cases) EXPECT_EQ(ExpandEnvironment(c.in), c.out) << c.in;
-  unsetenv("TW_TEST_VAR");
-}
-
 // ---- display fitting and colours -------------------------------------------
 
 // A fixed-width stand-in for font metrics: 7 pixels a character, blanks 3.
@@ -217,9 +201,6 @@ TEST(TextUtilsFit, TintBitmapKeepsBackground) {
   EXPECT_EQ(pixels[2], bg);
   EXPECT_EQ(pixels[0], 0xFFFF9414u);  // level 255: 255+20 capped, 128+20, 0+20
   EXPECT_EQ(pixels[3], 0x80543414u);  // level 64: 64+20, 32+20, 20; alpha kept
-  int r, g, b;
-  SplitColor(MakeColor(1, 2, 3), r, g, b);
-  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{1, 2, 3}));
 }
 
 // ---- temporary files ----------------------------------------------------------
@@ -241,29 +222,10 @@ class ScopedEnv {
   bool FHad = false;
 };
 
-TEST(DesktopFiles, UniqueTempFileNames) {
+TEST(DesktopFiles, TempDirectoryFollowsTMPDIR) {
   TempDir tmp;
   ScopedEnv env("TMPDIR", tmp.Path());
   EXPECT_EQ(GetTempDirectory(), tmp.Path());
-
-  WriteFile(tmp.File("report.pdf"), "x");
-  WriteFile(tmp.File("report1.pdf"), "x");
-  EXPECT_EQ(MakeUniqueTempFileName("report.pdf"), tmp.File("report2.pdf"));
-  EXPECT_TRUE(fs::exists(tmp.File("report2.pdf")));  // reserved for the caller
-  EXPECT_EQ(MakeUniqueTempFileName("report.pdf"), tmp.File("report3.pdf"));
-  EXPECT_EQ(MakeUniqueTempFileName("README"), tmp.File("README"));
-  EXPECT_EQ(MakeUniqueTempFileName("README"), tmp.File("README1"));
-
-  // Names from mail never leave the folder, and a planted link counts as taken.
-  EXPECT_EQ(MakeUniqueTempFileName("../../etc/evil.sh"), tmp.File("evil.sh"));
-  EXPECT_EQ(MakeUniqueTempFileName("C:\\Users\\x\\doc.txt"), tmp.File("doc.txt"));
-  EXPECT_EQ(MakeUniqueTempFileName(".."), tmp.File("attachment"));
-  fs::create_symlink("/nonexistent/target", tmp.File("link.txt"));
-  EXPECT_EQ(MakeUniqueTempFileName("link.txt"), tmp.File("link1.txt"));
-  const std::string longName = std::string(300, 'n') + ".txt";
-  const std::string path = MakeUniqueTempFileName(longName);
-  ASSERT_FALSE(path.empty());
-  EXPECT_EQ(path.substr(path.size() - 4), ".txt");
 }
 
 // ---- starting programs and desktop hand-over --------------------------------
@@ -315,12 +277,12 @@ TEST_F(DesktopTest, ProgramsGetTheirArgumentsLiterallyAndTheirFolder) {
   AddTool("recorder");
   fs::create_directory(FTmp.File("work dir"));
   const std::string workDir = FTmp.File("work dir");
-  EXPECT_GT(RunProgram(Bin() + "/recorder", "one \"two words\" ;touch $(id) `x`", workDir), 32);
+  EXPECT_EQ(RunProgram(Bin() + "/recorder", "one \"two words\" ;touch $(id) `x`", workDir), TRunResult::Started);
   EXPECT_EQ(Recorded("recorder"),
             (std::vector<std::string>{workDir, "one", "two words", ";touch", "$(id)", "`x`"}));
 
   // Found on PATH, arguments already split.
-  EXPECT_GT(RunProgramArgs("recorder", {"Subject: \"quoted\" & more", ""}), 32);
+  EXPECT_EQ(RunProgramArgs("recorder", {"Subject: \"quoted\" & more", ""}), TRunResult::Started);
   const auto lines = Recorded("recorder");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], "Subject: \"quoted\" & more");
@@ -328,16 +290,16 @@ TEST_F(DesktopTest, ProgramsGetTheirArgumentsLiterallyAndTheirFolder) {
 }
 
 TEST_F(DesktopTest, DocumentsAndLinksGoToTheDesktopHandler) {
-  EXPECT_GT(RunProgram("https://example.org/a?b=1&c=2", ""), 32);
+  EXPECT_EQ(RunProgram("https://example.org/a?b=1&c=2", ""), TRunResult::Started);
   EXPECT_EQ(Recorded("xdg-open").at(1), "https://example.org/a?b=1&c=2");
 
   WriteFile(FTmp.File("-notes.txt"), "text");
-  EXPECT_GT(RunProgram("-notes.txt", "", FTmp.Path()), 32);
+  EXPECT_EQ(RunProgram("-notes.txt", "", FTmp.Path()), TRunResult::Started);
   EXPECT_EQ(Recorded("xdg-open").at(1), FTmp.File("-notes.txt"));  // absolute, never an option
 
-  EXPECT_EQ(RunProgram(FTmp.File("missing.txt"), ""), RunFileNotFound);
-  EXPECT_EQ(RunProgram("no-such-program-anywhere", "x"), RunFileNotFound);
-  EXPECT_EQ(RunProgram("", ""), RunFileNotFound);
+  EXPECT_EQ(RunProgram(FTmp.File("missing.txt"), ""), TRunResult::FileNotFound);
+  EXPECT_EQ(RunProgram("no-such-program-anywhere", "x"), TRunResult::FileNotFound);
+  EXPECT_EQ(RunProgram("", ""), TRunResult::FileNotFound);
 }
 
 // Lines a tool recorded, without the working folder.
@@ -358,7 +320,7 @@ TEST_F(DesktopTest, ComposeAndSendFilesUseTheMailTool) {
 
   WriteFile(FTmp.File("a b.txt"), "a");
   WriteFile(FTmp.File("c.pdf"), "c");
-  EXPECT_EQ(SendFilesByMail({FTmp.File("a b.txt"), FTmp.File("c.pdf")}), 0);
+  EXPECT_TRUE(SendFilesByMail({FTmp.File("a b.txt"), FTmp.File("c.pdf")}));
   EXPECT_EQ(Args(Recorded("xdg-email")),
             (std::vector<std::string>{"--utf8", "--attach", FTmp.File("a b.txt"), "--attach", FTmp.File("c.pdf")}));
 }
@@ -366,8 +328,8 @@ TEST_F(DesktopTest, ComposeAndSendFilesUseTheMailTool) {
 TEST_F(DesktopTest, WithoutDesktopToolsNothingHappensAndCallersAreTold) {
   ScopedEnv bare("PATH", FTmp.File("empty"));
   EXPECT_FALSE(ComposeMail("you@example.org", "s", "b"));
-  EXPECT_EQ(SendFilesByMail({FTmp.File("x")}), MailNotAvailable);
-  EXPECT_EQ(RunProgram("https://example.org", ""), RunNoAssociation);
+  EXPECT_FALSE(SendFilesByMail({FTmp.File("x")}));
+  EXPECT_EQ(RunProgram("https://example.org", ""), TRunResult::NoAssociation);
   EXPECT_FALSE(fs::exists(Out("xdg-email")));
 }
 

@@ -166,6 +166,7 @@ TEST_F(Pop3Fixture, GreetingThatNeverComesTimesOut) {
     ADD_FAILURE() << "connected";
   } catch (const EConnectionError& e) {
     EXPECT_EQ(std::string(e.what()), "Reading timed out.");
+    EXPECT_EQ(e.Kind(), TConnectionErrorKind::TimedOut);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_FALSE(POP3.Connected());
@@ -181,6 +182,7 @@ TEST_F(Pop3Fixture, ServerThatStopsInTheMiddleOfRetr) {
     ADD_FAILURE() << "retrieved";
   } catch (const EConnectionError& e) {
     EXPECT_EQ(std::string(e.what()), "Connection closed by the server.");
+    EXPECT_EQ(e.Kind(), TConnectionErrorKind::Lost);
   }
   EXPECT_EQ(text, nullptr);
   EXPECT_FALSE(POP3.Connected());
@@ -210,6 +212,7 @@ TEST_F(Pop3Fixture, LinesAreLimitedTo16384Characters) {
     ADD_FAILURE() << "accepted a 20000-character line";
   } catch (const EConnectionError& e) {
     EXPECT_EQ(std::string(e.what()), "Max line length exceeded.");
+    EXPECT_EQ(e.Kind(), TConnectionErrorKind::LineTooLong);
   }
   EXPECT_FALSE(POP3.Connected());
 }
@@ -283,6 +286,7 @@ TEST_F(Pop3Fixture, StopDuringSilentRetrEndsItAtOnceWithoutQuit) {
     ADD_FAILURE() << "retrieved";
   } catch (const EConnectionError& e) {
     EXPECT_EQ(std::string(e.what()), "Connection closed.");
+    EXPECT_EQ(e.Kind(), TConnectionErrorKind::Closed);
   }
   // The retrieval ends as soon as the hook returns, not at the 120 s time-out.
   ASSERT_NE(stopped, std::chrono::steady_clock::time_point{});
@@ -304,6 +308,7 @@ TEST_F(Pop3Fixture, RefusedConnectionIsAConnectionError) {
     ADD_FAILURE() << "connected";
   } catch (const EConnectionError& e) {
     EXPECT_NE(std::string(e.what()).find("Connection refused"), std::string::npos) << e.what();
+    EXPECT_EQ(e.Kind(), TConnectionErrorKind::Refused);
   }
   EXPECT_THROW(POP3.Connect("", 110, "POP3", "a", "b", 2000), EConnectionError);
   EXPECT_THROW(POP3.Connect("127.0.0.1", 70000, "POP3", "a", "b", 2000), EConnectionError);

@@ -1,5 +1,6 @@
 // Renders the message list page filled like a real mailbox and saves the
-// picture as build/artifacts/message_list.png, so a person can look at it.
+// picture as build/artifacts/message_list.png, so a person can look at it; the
+// tests check that what the pictures show is the mailbox they were filled with.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +10,10 @@
 #include <QPixmap>
 #include <QTabBar>
 #include <QTreeView>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "present/TrayState.h"
 #include "ui/Icons.h"
@@ -48,6 +53,20 @@ void FillDemo(TPopMain& main) {
   TAccountItem& old = AddAccount(main, "Old address", false);
   (void)old;
 }
+
+// The From column of every row FillDemo gives the first account (viewed rows
+// shown): its seven messages and its two junk entries, in name order.
+std::vector<std::string> DemoCaptions() {
+  return {"Anna Berg", "Bank Notices", "Hardware Store", "Lena Park", "Newsletter",
+          "Tom Ellis", "WIN BIG NOW", "offers@deals.example", "unknown@mailer.example"};
+}
+
+std::vector<std::string> Captions(const TMessageListModel& model) {
+  std::vector<std::string> captions;
+  for (int i = 0; i < model.Count(); ++i) captions.push_back(model.Row(i).Caption);
+  std::sort(captions.begin(), captions.end());
+  return captions;
+}
 }  // namespace
 
 TEST(Screenshot, MessageListPage) {
@@ -76,6 +95,9 @@ TEST(Screenshot, MessageListPage) {
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
   window.show();
   QApplication::processEvents();
+  // The picture shows the first account's rows, one of them selected.
+  EXPECT_EQ(Captions(*page->Model), DemoCaptions());
+  EXPECT_EQ(page->lvMail->selectionModel()->selectedRows().size(), 1);
   const QPixmap shot = window.grab();
   ASSERT_FALSE(shot.isNull());
   const QString folder = QString::fromStdString(testsupport::BinaryDir()) + "/artifacts";
@@ -122,7 +144,7 @@ TEST(Screenshot, MainWindowWithTheListFilled) {
   page->lvMail->header()->resizeSection(3, 125);
   page->lvMail->header()->resizeSection(4, 70);
   window.ShowAccountMessages(1);
-  EXPECT_EQ(page->Model->Count(), 9);
+  EXPECT_EQ(Captions(*page->Model), DemoCaptions());
   EXPECT_EQ(page->tabMail->tabText(0), "Home - 7");
   QApplication::processEvents();
   const QString folder = QString::fromStdString(testsupport::BinaryDir()) + "/artifacts";

@@ -2,6 +2,12 @@
 // frames read pixel by pixel, balloons, and the mouse gestures.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFont>
+#include <QFontDatabase>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -29,6 +35,36 @@ int CountPixels(const QImage& image, const QColor& colour) {
       if (p.alpha() == 255 && p.rgb() == colour.rgb()) ++n;
     }
   return n;
+}
+
+// How many opaque pixels of the digit area (inside the count's ellipse or
+// rectangle) are within tolerance of colour in every channel: anti-aliased
+// digits of any font have a core of such pixels.
+int CountDigitPixels(const QImage& image, const QColor& colour, int tolerance = 40) {
+  int n = 0;
+  for (int y = 2; y < 11; ++y)
+    for (int x = 5; x < 14; ++x) {
+      const QColor p = image.pixelColor(x, y);
+      if (p.alpha() == 255 && std::abs(p.red() - colour.red()) <= tolerance &&
+          std::abs(p.green() - colour.green()) <= tolerance && std::abs(p.blue() - colour.blue()) <= tolerance)
+        ++n;
+    }
+  return n;
+}
+
+// The count's digits are drawn in "Arial". Where that family is not installed the
+// test supplies the bundled DejaVu Sans (fonts-dejavu-core), so the picture never
+// depends on which fonts the machine happens to have.
+void UseBundledFont() {
+  static const bool loaded = [] {
+    bool any = false;
+    for (const char* file : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"})
+      any = QFontDatabase::addApplicationFont(file) >= 0 || any;
+    QFont::insertSubstitution("Arial", "DejaVu Sans");
+    return any;
+  }();
+  ASSERT_TRUE(loaded) << "fonts-dejavu-core is not installed (scripts/install-deps.sh)";
 }
 }  // namespace
 
@@ -130,6 +166,7 @@ TEST_F(TrayStateTest, RotatingAndAnimatedFrames) {
 
 TEST(TrayPictures, CountFrameShapeColourAndDigits) {
   App();
+  UseBundledFont();
   // Below 10 an ellipse: its corner stays free; from 10 a rectangle fills it.
   const QImage five = Icons::DrawCountIcon(5, 0x800000);
   const QImage twelve = Icons::DrawCountIcon(12, 0x800000);
@@ -137,10 +174,10 @@ TEST(TrayPictures, CountFrameShapeColourAndDigits) {
   EXPECT_EQ(twelve.pixelColor(3, 1), ColorOf(0x800000));
   EXPECT_EQ(five.pixelColor(9, 2), ColorOf(0x800000));  // near the top of the ellipse
   // Navy takes white digits, yellow black ones.
-  EXPECT_GT(CountPixels(five, Qt::white), 3);
+  EXPECT_GT(CountDigitPixels(five, Qt::white), 3);
   EXPECT_EQ(CountPixels(five, Qt::black), 0);
   const QImage yellow = Icons::DrawCountIcon(5, 0x00FFFF);
-  EXPECT_GT(CountPixels(yellow, Qt::black), 3);
+  EXPECT_GT(CountDigitPixels(yellow, Qt::black), 3);
   EXPECT_EQ(CountPixels(yellow, Qt::white), 0);
   // Outside the count the frame is transparent or the mail picture, never lime.
   EXPECT_EQ(CountPixels(five, QColor(0, 255, 0)), 0);
@@ -148,11 +185,12 @@ TEST(TrayPictures, CountFrameShapeColourAndDigits) {
 
 TEST(TrayPictures, LimeIsTransparentSoLimeAccountsUseAlmostLime) {
   App();
+  UseBundledFont();
   const QImage pure = Icons::DrawCountIcon(12, clLime);
   EXPECT_EQ(pure.pixelColor(3, 1).alpha(), 0);  // pure lime vanished
   const QImage account = Icons::DrawCountIcon(12, AccountColor("clLime"));
   EXPECT_EQ(account.pixelColor(3, 1), QColor(0, 249, 0));
-  EXPECT_GT(CountPixels(account, Qt::black), 3);  // $0000F900 takes black digits
+  EXPECT_GT(CountDigitPixels(account, Qt::black), 3);  // $0000F900 takes black digits
 }
 
 TEST(TrayPictures, CheckingFramesAreTintedInTheAccountColour) {
@@ -211,15 +249,26 @@ TEST(TrayGestures, DoubleClickPerformsOnlyDoubleAsTheTrayReportsIt) {
   codes.clear();
   main.Settings.DoubleClickDelay = true;
   tray.ApplySettings();
+  // The icon reports each delayed click once its double-click time has passed;
+  // waiting for that report shows what the manager made of it.
+  int delayedClicks = 0;
+  QObject::connect(tray.Tray(), &TTrayIcon::Gesture, [&](TTrayGesture g, bool) {
+    if (g == TTrayGesture::Left) ++delayedClicks;
+  });
+  auto waitForDelayedClicks = [&](int count) {
+    QDeadlineTimer deadline(QApplication::doubleClickInterval() + 5000);
+    while (delayedClicks < count && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return delayedClicks == count;
+  };
   tray.Tray()->Activate(QSystemTrayIcon::Trigger);
   tray.Tray()->Activate(QSystemTrayIcon::DoubleClick);
   tray.Tray()->Activate(QSystemTrayIcon::Trigger);
-  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  ASSERT_TRUE(waitForDelayedClicks(1));  // only the release after the double click
   EXPECT_EQ(codes, (std::vector<int>{8}));
   // A single click arrives after the double-click time.
   codes.clear();
   tray.Tray()->Activate(QSystemTrayIcon::Trigger);
-  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  ASSERT_TRUE(waitForDelayedClicks(2));
   EXPECT_EQ(codes, (std::vector<int>{1}));
 }
 

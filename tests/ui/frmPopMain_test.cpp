@@ -149,7 +149,8 @@ TEST_F(MainWindowTest, WelcomeDialogOnEveryShowingWhileThereIsNoAccount) {
   EXPECT_EQ(window.ActivePage(), pgMessages);
 
   window.HideMainWindow();
-  WaitFor([] { return false; }, 300);  // the window system takes the window away
+  // The next showing is a real one once the window is hidden or minimised.
+  ASSERT_TRUE(WaitFor([&] { return !window.isVisible() || window.isMinimized(); }));
   WhenModal<TWelcomeForm>(answer);
   window.ShowMainWindow();
   EXPECT_TRUE(WaitFor([&] { return welcomes == 2; }));

@@ -1,0 +1,10 @@
+#pragma once
+// The product's name and version as the user sees it: the title of the windows and
+// notifications, the greeting of a running instance, and the base name of the
+// program's own files ("Tarnwell 1.0.ini", "Tarnwell 1.0.customize"). Those file
+// names are on users' disks, so the text never changes with a release.
+
+// The title as a string literal, for names built at compile time.
+#define TARNWELL_PRODUCT_TITLE "Tarnwell 1.0"
+
+inline constexpr const char* ProductTitle = TARNWELL_PRODUCT_TITLE;
