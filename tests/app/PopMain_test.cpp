@@ -90,6 +90,7 @@ Calls StartUpTail(const Calls& calls) {
 TEST(PopMain, FormCreateShowsTheWindowThenRunsTheCommandLineActions) {
   testsupport::TempDir data;
   TRecordingUI ui;
+  ui.RecordIdle = true;
   TPopMain main(ui);
   main.Params = {data.Path(), "/ACTION:MENU", "/ACTION:SHOW"};
   FormCreate(main);
@@ -115,6 +116,7 @@ TEST(PopMain, FormCreateMinimizedOrBehindAPassword) {
   for (const TCase& c : cases) {
     testsupport::TempDir data;
     TRecordingUI ui;
+    ui.RecordIdle = true;
     TPopMain main(ui);
     main.Params = {data.Path()};
     // FormCreate reads the options from the settings file.
