@@ -9,6 +9,7 @@
 #include "commands/ViewedCommands.h"
 #include "state/PopMain.h"
 #include "commands/SpamCommands.h"
+#include "present/TrayState.h"
 
 namespace {
 struct TActionInfo {
@@ -67,12 +68,12 @@ void ExecuteAction(TPopMain& main, int code) {
     case acRunClient: actStartProgramExecute(main); break;
     case acCheckShow:
       CheckAllAccounts(main);
-      if (main.FTrayCount > 0) ui.ShowMessagesPage();
+      if (TrayCounts(main).TrayCount > 0) ui.ShowMessagesPage();
       break;
     case acInfo: ShowMailInfo(main, false); break;
     case acCheckInfo:
       CheckAllAccounts(main);
-      if (main.FTrayCount > 0) ShowMailInfo(main, false);
+      if (TrayCounts(main).TrayCount > 0) ShowMailInfo(main, false);
       break;
     case acWindow:
       if (!ui.MainWindowVisible()) ui.ShowMessagesPage();

@@ -50,7 +50,6 @@ void CheckAllAccounts(TPopMain& main) {
     return;
   }
   if (main.Settings.CheckOnline && !IsOnline()) return;
-  main.FFirstMailAccount = -1;
   main.RuleSoundChosen = false;
   for (int n = 1; n <= main.Accounts.Count(); ++n) {
     if (!main.Account(n).Enabled) continue;

@@ -49,3 +49,8 @@ void THeadlessInterface::ShowConnectionError(int account, const std::string& tex
   if (FMain && account >= 1 && account <= FMain->Accounts.Count()) name = FMain->Account(account).Name;
   Line("Connection Error: " + (name.empty() ? "account " + std::to_string(account) : name) + ": " + text);
 }
+
+void THeadlessInterface::WorkArea(int& width, int& height) const {
+  width = 1024;
+  height = 768;
+}

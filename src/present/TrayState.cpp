@@ -1,6 +1,9 @@
 #include "present/TrayState.h"
 
+#include <algorithm>
+
 #include "model/MailCounts.h"
+#include "state/PopMain.h"
 
 namespace {
 const char* const TrayTitle = "Tarnwell v1.0";
@@ -11,6 +14,36 @@ TTrayFrame CountFrame(int count, TColorValue colour) { return TTrayFrame{-1, cou
 
 std::string CheckingHint(const std::string& accountName, const TTranslateFn& tr) {
   return std::string(TrayTitle) + "\r\n" + tr("Checking") + " " + accountName + " ...";
+}
+
+TTrayCounts ComputeTrayCounts(const TAccountItems& accounts, int numAccounts, bool autoCheck, bool resetTray) {
+  TTrayCounts c;
+  if (!autoCheck) return c;
+  const int n = std::min(numAccounts, accounts.Count());
+  for (int i = 0; i < n; ++i) {
+    const TAccountItem& a = accounts.Items(i);
+    const int all = MessageCount(a) - a.IgnoredCount, unviewed = CountUnviewed(a);
+    c.Total += all;
+    c.Unviewed += unviewed;
+    c.New += CountNew(a);
+    if (c.FirstMailAccount < 0 && (resetTray ? unviewed : all) >= 1) c.FirstMailAccount = i + 1;
+  }
+  c.TrayCount = resetTray ? c.Unviewed : c.Total;
+  return c;
+}
+
+TTrayOptions TrayOptions(const TPopMain& main) {
+  TTrayOptions o;
+  o.AutoCheck = main.AutoCheckEnabled;
+  o.ResetTray = main.Settings.ResetTray;
+  o.RotateIcon = main.Settings.RotateIcon;
+  o.AnimatedTray = main.Settings.AnimatedTray;
+  o.NoError = main.Settings.NoError;
+  return o;
+}
+
+TTrayCounts TrayCounts(const TPopMain& main) {
+  return ComputeTrayCounts(main.Accounts, main.NumAccounts, main.AutoCheckEnabled, main.Settings.ResetTray);
 }
 
 TTrayState ComputeTrayState(const TAccountItems& accounts, int numAccounts, const TTrayOptions& o,
@@ -25,22 +58,23 @@ TTrayState ComputeTrayState(const TAccountItems& accounts, int numAccounts, cons
   auto countOf = [&](const TAccountItem& a) {
     return o.ResetTray ? CountUnviewed(a) : MessageCount(a) - a.IgnoredCount;
   };
-  int k = 0, first = -1, last = -1;
+  const TTrayCounts counts = ComputeTrayCounts(accounts, numAccounts, o.AutoCheck, o.ResetTray);
+  s.Total = counts.Total;
+  s.Unviewed = counts.Unviewed;
+  s.New = counts.New;
+  s.TrayCount = counts.TrayCount;
+  s.FirstMailAccount = counts.FirstMailAccount;
+  const int first = counts.FirstMailAccount;
+  int k = 0, last = -1;
   std::string lastName;
   for (int i = 0; i < n; ++i) {
     const TAccountItem& a = accounts.Items(i);
-    s.Total += MessageCount(a) - a.IgnoredCount;
-    s.Unviewed += CountUnviewed(a);
-    s.New += CountNew(a);
     if (countOf(a) >= 1) {
       ++k;
-      if (first < 0) first = i + 1;
-      else last = i + 1;
+      if (i + 1 != first) last = i + 1;
       lastName = a.Name;
     }
   }
-  s.FirstMailAccount = first;
-  s.TrayCount = o.ResetTray ? s.Unviewed : s.Total;
   const int e = FirstErrorAccount(accounts, n);
   const bool showError = e > 0 && !o.NoError;
   std::string text;

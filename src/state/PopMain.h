@@ -62,7 +62,6 @@ class TPopMain {
   bool FFirstRun = false;
   int SortColumn = -1;
   int SortDirection = 1;
-  int FTrayCount = 0;             // the number the tray icon announces
   bool SoundSuspended = false;    // the check item "&Suspend Sound"
   bool ShowAtStart = true;        // set by FormCreate: show the window when start-up ends
 
@@ -77,7 +76,6 @@ class TPopMain {
   bool ForceFullCheck = false;     // Shift held at the last Check command: no quick checks
   std::string FLastCheckTime;      // date and time the last check ended
   bool AutoCheckEnabled = true;    // the AutoCheck command's check mark (not stored)
-  int FFirstMailAccount = -1;      // first account with new mail in the current pass
 
   // ---- filtering: allow and block lists, autoresponder (src/filter) ----
   TAddressList AllowList;

@@ -1,6 +1,7 @@
 #pragma once
 // The one port through which the core asks for anything visible or platform-bound.
-// Implemented by the Qt main window, the headless command-line adapter and test fakes.
+// Implemented by the Qt main window, the headless command-line adapter and test fakes;
+// every method is pure, so an adapter that misses one does not compile.
 #include <string>
 #include <vector>
 
@@ -21,114 +22,144 @@ enum TModalResult : int {
 
 enum class TBalloonKind { None = 0, Info = 1, Warning = 2, Error = 3 };
 
-class TUserInterface : public TIdleHook {
+// ---- The port, by role. Every method is called by the core; each adapter implements all.
+
+// Questions and messages that need the user's eye.
+class TDialogs {
  public:
-  virtual ~TUserInterface() = default;
-
-  // Keeps the program responsive while a network call waits: handles pending
-  // window events, timers and commands. Called every few tens of milliseconds.
-  void ProcessMessages() override {}
-
+  virtual ~TDialogs() = default;
   // A modal message dialog (texts already translated); returns a TModalResult.
-  virtual int ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) { return mrNone; }
+  virtual int ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) = 0;
   // A message that does not block the program.
-  virtual void ShowMessageModeless(const std::string& text, TMsgDlgType kind) {}
+  virtual void ShowMessageModeless(const std::string& text, TMsgDlgType kind) = 0;
   // A plain, untranslated yes/no question; true for Yes.
-  virtual bool AskYesNo(const std::string& caption, const std::string& text) { return false; }
+  virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+  // The "Connection Error" window for an account (from 1).
+  virtual void ShowConnectionError(int account, const std::string& text) = 0;
+};
 
-  // ProtocolList was rebuilt: the account page's protocol list shows its names.
-  virtual void ProtocolListChanged() {}
-
-  // Account n (from 1) is shown as checking or in its normal state.
-  virtual void UpdateAccountTab(int account, bool checking) {}
-  // Rebuild the message list for account n if it is the shown one.
-  virtual void ShowAccountMessages(int account) {}
-  virtual void UpdateTrayIcon() {}
-  virtual void ShowBalloon(const std::string& title, const std::string& text, TBalloonKind kind, int seconds) {}
-  // The "Connection Error" window for an account.
-  virtual void ShowConnectionError(int account, const std::string& text) {}
-  // Status bar text of the main window (panel index from 0).
-  virtual void SetStatusText(int panel, const std::string& text) {}
-  virtual void SetBusyCursor(bool busy) {}
-  // Progress of a long transfer: done out of total (bytes or items); total 0 shows an
-  // empty bar. ShowProgressPanel shows and hides the panel.
-  virtual void SetProgress(long long done, long long total) {}
-
-  // ---- account check and scheduler ----
-  // The progress panel of the message loop (its bar is driven by SetProgress).
-  virtual void ShowProgressPanel(bool visible) {}
-  // Clears the hover highlight of the Mail toolbar's buttons after the busy cursor.
-  virtual void ResetToolbarHighlight() {}
-  // Empties the message list while its account is being checked.
-  virtual void ClearMessageList() {}
+// The tray icon and what appears beside it: balloons, pop-ups, sounds.
+class TNotifications {
+ public:
+  virtual ~TNotifications() = default;
+  // The accounts or options changed: the tray shows their state again.
+  virtual void UpdateTrayIcon() = 0;
+  // The tray shows the "no mail" picture alone, without cycling.
+  virtual void ResetTrayIcon() = 0;
+  virtual void PopupTrayMenu() = 0;
+  virtual void ShowBalloon(const std::string& title, const std::string& text, TBalloonKind kind, int seconds) = 0;
   // New-mail notification of an account after its check (sound, tray, hint).
-  virtual void NotifyNewMail(int account) {}
+  virtual void NotifyNewMail(int account) = 0;
   // The "Important" balloon for an account's important new messages.
-  virtual void ShowImportantMessages(int account) {}
+  virtual void ShowImportantMessages(int account) = 0;
   // The new-mail information pop-up after a pass over the accounts.
-  virtual void ShowMailInfo(bool onlyWithMail) {}
-  // Scheduler timers by id (ids in check/CheckScheduler.h): (re)start one that calls
-  // TimerFired(main, id) every intervalMs, or once when singleShot; stop one.
-  virtual void StartTimer(int id, int intervalMs, bool singleShot) {}
-  virtual void StopTimer(int id) {}
+  virtual void ShowMailInfo(bool onlyWithMail) = 0;
+  // Closes the information pop-up when it is open.
+  virtual void CloseMailInfo() = 0;
+  virtual void PlaySoundFile(const std::string& path) = 0;
+};
 
-  virtual void PlaySoundFile(const std::string& path) {}
-  // Opens a document or link with the desktop's handler.
-  virtual void OpenDocument(const std::string& pathOrUrl) {}
+// The scheduler's timers by id (ids in check/CheckScheduler.h).
+class TTimers {
+ public:
+  virtual ~TTimers() = default;
+  // (Re)starts one that calls TimerFired(main, id) every intervalMs, or once when singleShot.
+  virtual void StartTimer(int id, int intervalMs, bool singleShot) = 0;
+  virtual void StopTimer(int id) = 0;
+};
 
-  // The lists were saved or reverted: the lists page disables "Save Lists" and "Cancel".
-  virtual void ListsSaved() {}
-  // The lists changed outside the lists page: if the page is shown, it shows them again.
-  virtual void ReloadListsPage() {}
+// Progress of the account check's message loop.
+class TProgress {
+ public:
+  virtual ~TProgress() = default;
+  virtual void SetBusyCursor(bool busy) = 0;
+  // The progress panel of the message loop (its bar is driven by SetProgress).
+  virtual void ShowProgressPanel(bool visible) = 0;
+  // Done out of total (bytes or items); total 0 shows an empty bar.
+  virtual void SetProgress(long long done, long long total) = 0;
+  // Clears the hover highlight of the Mail toolbar's buttons after the busy cursor.
+  virtual void ResetToolbarHighlight() = 0;
+};
 
-  // ---- message list, tray and mail client (ui/MessageListPage, ui/TrayManager) ----
+// The message list: one tab per account, the shown account's messages.
+class TMessageView {
+ public:
+  virtual ~TMessageView() = default;
+  // Adds account n (from 1) as a tab of the message list.
+  virtual void AddAccountTab(int account) = 0;
+  // Account n (from 1) is shown as checking or in its normal state.
+  virtual void UpdateAccountTab(int account, bool checking) = 0;
   // Account n's tab while a deletion runs on its server: normal caption and icon,
   // the tray shows the busy picture alone.
-  virtual void ShowDeletingTab(int account) {}
-  // The tray shows the "no mail" picture alone, without cycling.
-  virtual void ResetTrayIcon() {}
-  // Closes the information pop-up when it is open.
-  virtual void CloseMailInfo() {}
+  virtual void ShowDeletingTab(int account) = 0;
+  // Rebuild the message list for account n if it is the shown one.
+  virtual void ShowAccountMessages(int account) = 0;
+  // Empties the message list while its account is being checked.
+  virtual void ClearMessageList() = 0;
+  // The selected tab of the message list, from 0; -1 when there is none.
+  virtual int SelectedAccountTab() const = 0;
   // Whether the messages page is the main window's active page.
-  virtual bool MessagesPageActive() const { return true; }
+  virtual bool MessagesPageActive() const = 0;
+};
 
-  // Main window visibility (driven by action codes and the second start).
-  virtual void ShowMainWindow() {}
-  virtual void HideMainWindow() {}
-  virtual void ShowMessagesPage() {}
-  virtual bool MainWindowVisible() const { return false; }
-  virtual void PopupTrayMenu() {}
-  virtual void QuitProgram() {}
-
-  // ---- options, window layout and rules (data/SettingsStore.h, data/RuleStore.h) ----
+// The main window as a whole: visibility, layout, options, language, the desktop.
+class TWindowShell {
+ public:
+  virtual ~TWindowShell() = default;
+  virtual void ShowMainWindow() = 0;
+  virtual void HideMainWindow() = 0;
+  virtual void ShowMessagesPage() = 0;
+  virtual bool MainWindowVisible() const = 0;
   // Width and height of the work area of the screen the main window is on.
-  virtual void WorkArea(int& width, int& height) const { width = 1024; height = 768; }
+  virtual void WorkArea(int& width, int& height) const = 0;
+  // Copies the window's layout into the [Position]/[Info] fields of settings.
+  virtual void GetWindowState(TSettings& settings) = 0;
+  // Applies the [Position]/[Info] fields (already kept on the work area) to the window.
+  virtual void ApplyWindowState(const TSettings& settings) = 0;
+  // Restores the toolbar layout from the customise file, if it exists.
+  virtual void LoadToolbarLayout(const std::string& fileName) = 0;
+  // The main window stays on top of others when the option OnTop is on.
+  virtual void ApplyStayOnTop() = 0;
+  // Shows the active language on the main window.
+  virtual void ApplyLanguage() = 0;
   // Options were loaded (saved = false) or saved: bring timers, tabs, hot keys, the
   // language and the options page in line with Settings.
-  virtual void ApplyOptions(bool saved) {}
-  // Copies the window's layout into the [Position]/[Info] fields of settings.
-  virtual void GetWindowState(TSettings& settings) {}
-  // Applies the [Position]/[Info] fields (already kept on the work area) to the window.
-  virtual void ApplyWindowState(const TSettings& settings) {}
+  virtual void ApplyOptions(bool saved) = 0;
+  // Opens a document or link with the desktop's handler.
+  virtual void OpenDocument(const std::string& pathOrUrl) = 0;
+};
+
+// The pages that edit the accounts, the rules and the lists.
+class TPages {
+ public:
+  virtual ~TPages() = default;
+  // ProtocolList was rebuilt: the account page's protocol list shows its names.
+  virtual void ProtocolListChanged() = 0;
+  // Fills the account page from account n (from 1).
+  virtual void ShowAccountPage(int account) = 0;
+  // Enables or disables the fields of the account page.
+  virtual void EnableAccountFields(bool enabled) = 0;
   // The rules changed on load or import: rebuild the rules page's list; canSave enables
   // its "Save Rules" and "Cancel" buttons.
-  virtual void ShowRules(bool canSave) {}
-
-  // ---- start-up of the main window ----
-  // Restores the toolbar layout from the customise file, if it exists.
-  virtual void LoadToolbarLayout(const std::string& fileName) {}
-  // The main window stays on top of others when the option OnTop is on.
-  virtual void ApplyStayOnTop() {}
-  // Shows the active language on the main window.
-  virtual void ApplyLanguage() {}
-  // Adds account n (from 1) as a tab of the message list and of the account page.
-  virtual void AddAccountTab(int account) {}
-  // Enables or disables the fields of the account page.
-  virtual void EnableAccountFields(bool enabled) {}
+  virtual void ShowRules(bool canSave) = 0;
   // Refills the rules page's choice of accounts.
-  virtual void FillRuleAccountChoice() {}
-  // Fills the account page from account n (from 1).
-  virtual void ShowAccountPage(int account) {}
-  // The selected tab of the message list, from 0; -1 when there is none.
-  virtual int SelectedAccountTab() const { return -1; }
+  virtual void FillRuleAccountChoice() = 0;
+  // The lists were saved or reverted: the lists page disables "Save Lists" and "Cancel".
+  virtual void ListsSaved() = 0;
+  // The lists changed outside the lists page: if the page is shown, it shows them again.
+  virtual void ReloadListsPage() = 0;
+};
+
+// The whole port. ProcessMessages (from TIdleHook) keeps the program responsive while
+// a network call waits: pending window events, timers and commands.
+class TUserInterface : public TIdleHook,
+                       public TDialogs,
+                       public TNotifications,
+                       public TTimers,
+                       public TProgress,
+                       public TMessageView,
+                       public TWindowShell,
+                       public TPages {
+ public:
+  ~TUserInterface() override = default;
 };

@@ -77,16 +77,9 @@ void TTrayManager::OnGesture(TTrayGesture gesture, bool shift) {
 }
 
 TTrayState TTrayManager::UpdateTrayIcon() {
-  TTrayOptions o;
-  o.AutoCheck = FMain.AutoCheckEnabled;
-  o.ResetTray = FMain.Settings.ResetTray;
-  o.RotateIcon = FMain.Settings.RotateIcon;
-  o.AnimatedTray = FMain.Settings.AnimatedTray;
-  o.NoError = FMain.Settings.NoError;
+  const TTrayOptions o = TrayOptions(FMain);
   FState = ComputeTrayState(FMain.Accounts, FMain.NumAccounts, o, FMain.FLastCheckTime, Tr);
   if (o.AutoCheck) {
-    FMain.FFirstMailAccount = FState.FirstMailAccount;
-    FMain.FTrayCount = FState.TrayCount;
     NotifyPluginsCounts(FMain, FState.Total, FState.Unviewed, FState.New, o.ResetTray);
   }
   QList<QIcon> frames;

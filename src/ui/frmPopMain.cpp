@@ -373,3 +373,14 @@ void TfrmPopMain::ApplyWindowState(const TSettings& settings) {
 void TfrmPopMain::ApplyStayOnTop() {
   setWindowFlag(Qt::WindowStaysOnTopHint, FMain.Settings.OnTop);
 }
+
+// The accounts page and the rules page are not built yet: the page slots hold
+// placeholders, so these have nothing to fill. Each says so rather than hiding
+// behind an empty default of the port.
+void TfrmPopMain::ProtocolListChanged() {}  // no account page yet to list the protocols
+void TfrmPopMain::ShowAccountPage(int account) {}  // no account page yet to fill
+void TfrmPopMain::EnableAccountFields(bool enabled) {}  // no account page yet whose fields to enable
+void TfrmPopMain::ShowRules(bool canSave) {}  // no rules page yet to rebuild
+void TfrmPopMain::FillRuleAccountChoice() {}  // no rules page yet with an account choice
+// The Mail toolbar has a fixed layout; there is no customised layout to restore yet.
+void TfrmPopMain::LoadToolbarLayout(const std::string& fileName) {}

@@ -53,6 +53,11 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   QWidget* Page(int index) const;
   void SetPage(int index, QWidget* page);
 
+  // Status bar text (panel index from 0).
+  void SetStatusText(int panel, const std::string& text);
+  // Saves and quits (the tray menu's "Quit").
+  void QuitProgram();
+
   // True once the program is on its way out (QuitProgram, a close, the session's end).
   bool Quitting() const { return FQuitting; }
 
@@ -82,7 +87,6 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   int ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) override;
   void ShowMessageModeless(const std::string& text, TMsgDlgType kind) override;
   bool AskYesNo(const std::string& caption, const std::string& text) override;
-  void SetStatusText(int panel, const std::string& text) override;
   void SetBusyCursor(bool busy) override;
   void OpenDocument(const std::string& pathOrUrl) override;
   void ShowMainWindow() override;
@@ -90,7 +94,6 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ShowMessagesPage() override;
   bool MainWindowVisible() const override;
   void PopupTrayMenu() override;
-  void QuitProgram() override;
   void WorkArea(int& width, int& height) const override;
   void GetWindowState(TSettings& settings) override;
   void ApplyWindowState(const TSettings& settings) override;
@@ -134,6 +137,13 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ReloadListsPage() override;
   TframeWhiteBlack* ListsFrame() const { return FListsFrame; }
   TframeAutorespond* AutorespondFrame() const { return FAutorespondFrame; }
+  // ---- account and rules pages, toolbar layout (frmPopMain.cpp) ----
+  void ProtocolListChanged() override;
+  void ShowAccountPage(int account) override;
+  void EnableAccountFields(bool enabled) override;
+  void ShowRules(bool canSave) override;
+  void FillRuleAccountChoice() override;
+  void LoadToolbarLayout(const std::string& fileName) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -71,9 +71,7 @@ void TfrmPopMain::PopupTrayMenu() {
 }
 
 void TfrmPopMain::UpdateTrayIcon() {
-  const TTrayState& state = FTrayManager->UpdateTrayIcon();
-  FMain.FTrayCount = state.TrayCount;
-  FMain.FFirstMailAccount = state.FirstMailAccount;
+  FTrayManager->UpdateTrayIcon();
   actAutoCheck->setChecked(FMain.AutoCheckEnabled);
   actSuspendSound->setChecked(FMain.SoundSuspended);
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "RecordingUI.h"
+#include "present/TrayState.h"
 #include "state/PopMain.h"
 
 namespace {
@@ -108,4 +112,46 @@ TEST(Actions, CommandLineActionsRunInOrderSkippingOtherSwitches) {
   ExecuteCommandLineActions(main);
   EXPECT_EQ(ui.Calls, (Calls{"ShowMessagesPage", "HideMainWindow", "PopupTrayMenu"}));
 }
+// The tray's count and first account with mail are the core's: a run without a window
+// (the recording interface has no tray) acts on them as the window would.
+TEST(Actions, TrayCountsDriveTheActionsWithoutAWindow) {
+  TRecordingUI ui;  // no window, no tray
+  TPopMain main(ui);
+  for (int n = 1; n <= 3; ++n) {
+    TAccountItem& a = main.Accounts.Add();
+    a.Name = "Account " + std::to_string(n);
+    a.Enabled = false;  // the pass of the check actions has nothing to connect to
+    a.Mail = std::make_shared<TMailItems>();
+    a.ViewedIds = std::make_shared<TViewedIds>();
+  }
+  main.NumAccounts = 3;
+  for (int n : {2, 3}) main.Account(n).Mail->Add().MsgNum = 1;
+  main.Account(2).MailProgram = "/bin/true";  // its own client; no default client is set
+  main.Settings.Program.clear();
+  auto has = [&ui](const std::string& call) { return std::count(ui.Calls.begin(), ui.Calls.end(), call) > 0; };
+
+  const TTrayCounts counts = TrayCounts(main);
+  EXPECT_EQ(counts.TrayCount, 2);
+  EXPECT_EQ(counts.FirstMailAccount, 2);
+
+  ExecuteAction(main, acCheckShow);
+  EXPECT_TRUE(has("ShowMessagesPage"));
+  ui.Calls.clear();
+  ExecuteAction(main, acCheckInfo);
+  EXPECT_TRUE(has("ShowMailInfo 0"));
+  ui.Calls.clear();
+  // The mail client of the first account with mail starts; the window would hide.
+  ExecuteAction(main, acRunClient);
+  EXPECT_TRUE(ui.With("ShowMessageDlg").empty());
+  EXPECT_TRUE(has("HideMainWindow"));
+
+  // Automatic checking off: the tray announces nothing, so nothing is shown.
+  main.SetAutoCheck(false);
+  EXPECT_EQ(TrayCounts(main).TrayCount, 0);
+  EXPECT_EQ(TrayCounts(main).FirstMailAccount, -1);
+  ui.Calls.clear();
+  ExecuteAction(main, acCheckShow);
+  EXPECT_FALSE(has("ShowMessagesPage"));
+}
+
 }  // namespace

@@ -90,12 +90,14 @@ Calls StartUpTail(const Calls& calls) {
 TEST(PopMain, FormCreateShowsTheWindowThenRunsTheCommandLineActions) {
   testsupport::TempDir data;
   TRecordingUI ui;
+  ui.RecordIdle = true;
   TPopMain main(ui);
   main.Params = {data.Path(), "/ACTION:MENU", "/ACTION:SHOW"};
   FormCreate(main);
   EXPECT_EQ(ui.Calls.front(), "LoadToolbarLayout " + data.Path() + "Tarnwell 1.0.customize");
   EXPECT_EQ(StartUpTail(ui.Calls),
-            (Calls{"ShowMainWindow", "ProcessMessages", "PopupTrayMenu", "ShowMessagesPage"}));
+            (Calls{"FillRuleAccountChoice", "ApplyWindowState", "ShowRules 1", "StartTimer 1 120000",
+                   "ShowMainWindow", "ProcessMessages", "PopupTrayMenu", "ShowMessagesPage"}));
   EXPECT_FALSE(main.FInTray);
   EXPECT_TRUE(main.FFirstRun);  // no account yet: the welcome dialog will show
 }
@@ -106,15 +108,16 @@ TEST(PopMain, FormCreateMinimizedOrBehindAPassword) {
     Calls Expected;
   };
   const TCase cases[] = {
-      {true, false, {"HideMainWindow", "ProcessMessages"}},
+      {true, false, {"HideMainWindow", "StartTimer 1 120000", "ProcessMessages"}},
       // The password is asked by ShowMainWindow, with the window still in the tray.
-      {false, true, {"ShowMainWindow", "ProcessMessages"}},
+      {false, true, {"ShowMainWindow", "StartTimer 1 120000", "ProcessMessages"}},
       // Minimised with a password: asked only when the window is first shown.
-      {true, true, {"HideMainWindow", "ProcessMessages"}},
+      {true, true, {"HideMainWindow", "StartTimer 1 120000", "ProcessMessages"}},
   };
   for (const TCase& c : cases) {
     testsupport::TempDir data;
     TRecordingUI ui;
+    ui.RecordIdle = true;
     TPopMain main(ui);
     main.Params = {data.Path()};
     // FormCreate reads the options from the settings file.
@@ -122,7 +125,9 @@ TEST(PopMain, FormCreateMinimizedOrBehindAPassword) {
                                                                (c.Minimized ? "1" : "0") + "\nPasswordProtect=" +
                                                                (c.PasswordProtect ? "1" : "0") + "\n");
     FormCreate(main);
-    EXPECT_EQ(StartUpTail(ui.Calls), c.Expected) << c.Minimized << c.PasswordProtect;
+    Calls expected{"FillRuleAccountChoice", "ApplyWindowState", "ShowRules 1"};  // pages and layout filled
+    expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
+    EXPECT_EQ(StartUpTail(ui.Calls), expected) << c.Minimized << c.PasswordProtect;
     EXPECT_TRUE(main.FInTray);
     EXPECT_FALSE(main.ShowAtStart);
   }

@@ -34,6 +34,7 @@ class CheckFixture : public ::testing::Test {
     Main.FProgramFolder = Dir.Path();
     Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
     Main.FRulesLogFileName = Dir.File("Rules.log");
+    UI.DialogAnswer = mrNo;  // every question of a check is answered No
   }
 
   // Adds an enabled account with its own mailbox of messages 1..count.

@@ -91,17 +91,17 @@ TEST_F(DovecotAccount, FullThenQuickCheckFollowsTheMailbox) {
 TEST_F(DovecotAccount, StopInTheMiddleLeavesUserAbortedWithoutAnErrorWindow) {
   for (int i = 0; i < 5; ++i) Server->AddMessage(kPlain);
   int pumps = 0;
-  UI.OnProcessMessages = [&] {
+  UI.OnIdle = [&] {
     if (Main.Busy.Checking() && ++pumps == 3) StopChecking(Main);
   };
   Main.Settings.QuickCheck = false;
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_EQ(Acc().Status.rfind("User Aborted. -- ", 0), 0u) << Acc().Status;
   EXPECT_TRUE(Acc().Error);
-  EXPECT_TRUE(UI.With("connection error").empty());
+  EXPECT_TRUE(UI.With("ShowConnectionError").empty());
   EXPECT_FALSE(Main.Busy.Any());
   EXPECT_FALSE(Main.ProtocolList[0].Plugin->Connected());
-  UI.OnProcessMessages = nullptr;
+  UI.OnIdle = nullptr;
   EXPECT_EQ(CheckAccount(Main, 1, true), 5);  // the next check starts afresh
 }
 
@@ -110,7 +110,7 @@ TEST_F(DovecotAccount, WrongPasswordShowsTheConnectionErrorWindow) {
   Acc().Password = "wrong";
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_TRUE(Acc().Error);
-  ASSERT_EQ(UI.With("connection error 1").size(), 1u);
+  ASSERT_EQ(UI.With("ShowConnectionError 1:").size(), 1u);
   EXPECT_FALSE(Main.Busy.Any());
 }
 
@@ -127,7 +127,7 @@ TEST_F(DovecotAccount, QueuedDeletionsRunAfterTheCheckFollowedByAQuietCheck) {
   EXPECT_EQ(CheckAccount(Main, 1, true), 1) << Acc().Status;
   EXPECT_EQ(Subjects(), "Minutes");
   EXPECT_TRUE(Mail().Items(0).New);  // still new after the quiet re-check
-  EXPECT_EQ(UI.With("new mail"), std::vector<std::string>{"new mail 1"});
+  EXPECT_EQ(UI.With("NotifyNewMail"), std::vector<std::string>{"NotifyNewMail 1"});
   EXPECT_EQ(Acc().Status, "2 message(s) deleted.");  // the quiet re-check writes no "Checked:"
   EXPECT_EQ(Server->MessageUids().size(), 1u);
   EXPECT_EQ(std::distance(Acc().JunkList.begin(), Acc().JunkList.end()), 2);

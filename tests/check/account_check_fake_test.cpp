@@ -83,15 +83,15 @@ TEST_F(FakeServerCheck, RefusedRetrievalStopsTheCheckUnlessIgnored) {
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_EQ(Acc().Status.rfind("Retrieve Error: Unable to Retrieve Message -- ", 0), 0u) << Acc().Status;
   EXPECT_TRUE(Acc().Error);
-  EXPECT_EQ(UI.With("dialog: Retrieve Error:").size(), 1u);
+  EXPECT_EQ(UI.With("ShowMessageDlg Retrieve Error:").size(), 1u);
 
   Main.Settings.IgnoreRetrieveErrors = true;
-  UI.Events.clear();
+  UI.Calls.clear();
   EXPECT_EQ(CheckAccount(Main, 1, true), 2) << Acc().Status;
   EXPECT_FALSE(Acc().Error);
   EXPECT_EQ(Acc().Mail->Items(0).Subject, "");
   EXPECT_EQ(Acc().Mail->Items(1).Subject, "One");
-  EXPECT_TRUE(UI.With("dialog").empty());
+  EXPECT_TRUE(UI.With("ShowMessageDlg").empty());
   EXPECT_TRUE(server.WaitDone(5000));
   EXPECT_EQ(server.Failures(), "");
 }
@@ -101,7 +101,7 @@ TEST_F(FakeServerCheck, DroppedConnectionShowsTheErrorWindowAndEndsTheCheck) {
   Use(server);
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_TRUE(Acc().Error);
-  EXPECT_EQ(UI.With("connection error 1").size(), 1u);
+  EXPECT_EQ(UI.With("ShowConnectionError 1:").size(), 1u);
   EXPECT_FALSE(Main.Busy.Any());
   EXPECT_FALSE(Main.ProtocolList[0].Plugin->Connected());
 }

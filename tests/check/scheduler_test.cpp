@@ -33,7 +33,7 @@ class Scheduler : public CheckFixture {
     Main.AllowList.Add("*");
   }
   void TearDown() override { SetCheckClock(nullptr); }
-  std::vector<std::string> Checked() { return UI.With("tab"); }
+  std::vector<std::string> Checked() { return UI.With("UpdateAccountTab"); }
 };
 
 }  // namespace
@@ -79,29 +79,29 @@ TEST_F(Scheduler, TimersFollowTimerAccount) {
   Main.Account(2).Enabled = false;
   Main.Settings.Interval = 3;
   SetupAccountTimers(Main);
-  EXPECT_EQ(UI.Events, (std::vector<std::string>{"start timer 1 180000"}));
+  EXPECT_EQ(UI.Calls, (std::vector<std::string>{"StartTimer 1 180000"}));
 
-  UI.Events.clear();
+  UI.Calls.clear();
   Main.Settings.TimerAccount = true;
   SetupAccountTimers(Main);
-  EXPECT_EQ(UI.Events, (std::vector<std::string>{"stop timer 1", "start timer 1001 300000", "stop timer 1002"}));
+  EXPECT_EQ(UI.Calls, (std::vector<std::string>{"StopTimer 1", "StartTimer 1001 300000", "StopTimer 1002"}));
   EXPECT_EQ(Main.Account(1).Timer, 1001);
 
-  UI.Events.clear();
+  UI.Calls.clear();
   Main.Settings.TimerAccount = false;
   SetupAccountTimers(Main);
-  EXPECT_EQ(UI.Events,
-            (std::vector<std::string>{"start timer 1 180000", "stop timer 1001", "stop timer 1002"}));
+  EXPECT_EQ(UI.Calls,
+            (std::vector<std::string>{"StartTimer 1 180000", "StopTimer 1001", "StopTimer 1002"}));
   EXPECT_EQ(Main.Account(1).Timer, 0);
 
-  UI.Events.clear();
+  UI.Calls.clear();
   Main.Settings.CheckStartup = true;
   Main.Settings.FirstWait = 10;
   StartupChecks(Main);
-  EXPECT_EQ(UI.Events.front(), "start timer 2 10000 once");
-  UI.Events.clear();
+  EXPECT_EQ(UI.Calls.front(), "StartTimer 2 10000 once");
+  UI.Calls.clear();
   TimerFired(Main, kFirstWaitTimerId);
-  EXPECT_EQ(UI.Events.front(), "stop timer 2");
+  EXPECT_EQ(UI.Calls.front(), "StopTimer 2");
   EXPECT_EQ(Checked().size(), 2u);  // account 1 only: account 2 is disabled
 }
 
@@ -118,8 +118,8 @@ TEST_F(Scheduler, AccountTimersQueueWhileBusyAndDrainInOrderOnce) {
     EXPECT_EQ(Main.CheckQueue.Count(), 2);
   }
   AccountTimerTick(Main, 2);  // the next tick with no check running drains the queue
-  EXPECT_EQ(Checked(), (std::vector<std::string>{"tab 3 checking", "tab 3 normal", "tab 1 checking",
-                                                  "tab 1 normal", "tab 2 checking", "tab 2 normal"}));
+  EXPECT_EQ(Checked(), (std::vector<std::string>{"UpdateAccountTab 3 checking", "UpdateAccountTab 3", "UpdateAccountTab 1 checking",
+                                                  "UpdateAccountTab 1", "UpdateAccountTab 2 checking", "UpdateAccountTab 2"}));
   EXPECT_TRUE(Main.CheckQueue.Empty());
 }
 
@@ -127,26 +127,26 @@ TEST_F(Scheduler, CheckAllSkipsDisabledAccountsAndRefusesWhileBusy) {
   AddAccount(1);
   AddAccount(1);
   Main.Account(1).Enabled = false;
-  UI.Selected = 2;
+  UI.SelectedTab = 1;
   CheckAllAccounts(Main);
-  EXPECT_EQ(Checked(), (std::vector<std::string>{"tab 2 checking", "tab 2 normal"}));
-  EXPECT_EQ(UI.With("show"), std::vector<std::string>{"show 2"});
+  EXPECT_EQ(Checked(), (std::vector<std::string>{"UpdateAccountTab 2 checking", "UpdateAccountTab 2"}));
+  EXPECT_EQ(UI.With("ShowAccountMessages"), std::vector<std::string>{"ShowAccountMessages 2"});
   EXPECT_EQ(Main.Account(2).Mail->Count(), 1);
 
-  UI.Events.clear();
+  UI.Calls.clear();
   TBusyScope checking(Main.Busy, TBusyKind::Check);
   CheckAllAccounts(Main);
-  EXPECT_EQ(UI.Events, std::vector<std::string>{"balloon: Tarnwell 1.0: Error: Still Busy Checking"});
-  UI.Events.clear();
+  EXPECT_EQ(UI.Calls, std::vector<std::string>{"ShowBalloon Tarnwell 1.0: Error: Still Busy Checking"});
+  UI.Calls.clear();
   Main.Settings.NoError = true;
   CheckAllAccounts(Main);
-  EXPECT_TRUE(UI.Events.empty());
+  EXPECT_TRUE(UI.Calls.empty());
 }
 
 TEST_F(Scheduler, ShiftCheckForcesFullChecksUntilTheNextPlainCheck) {
   Main.Settings.QuickCheck = true;
   TMemoryProtocol& box = AddAccount(2);
-  UI.Selected = 1;
+  UI.SelectedTab = 0;
   CheckCommand(Main, true);
   EXPECT_TRUE(Main.ForceFullCheck);
   box.Commands.clear();

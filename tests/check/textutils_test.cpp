@@ -230,15 +230,6 @@ TEST(DesktopFiles, TempDirectoryFollowsTMPDIR) {
 
 // ---- starting programs and desktop hand-over --------------------------------
 
-class RecordingUI : public TUserInterface {
- public:
-  int ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) override {
-    Dialogs.push_back(text);
-    return mrOk;
-  }
-  std::vector<std::string> Dialogs;
-};
-
 // A folder of stand-in desktop tools on PATH; each writes its working folder and
 // its arguments, one a line, to <name>.out in the folder.
 class DesktopTest : public ::testing::Test {

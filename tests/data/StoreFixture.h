@@ -3,30 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "RecordingUI.h"
 #include "TestPaths.h"
 #include "state/PopMain.h"
-#include "state/UserInterface.h"
 #include "base/FileLayer.h"
-
-struct TRecordingUI : TUserInterface {
-  std::vector<std::string> Errors;
-  int AppliedOptions = 0;
-  int RulesShown = 0;
-  bool RulesCanSave = false;
-  int ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) override {
-    Errors.push_back(text);
-    return mrOk;
-  }
-  void ApplyOptions(bool) override { ++AppliedOptions; }
-  void ShowRules(bool canSave) override {
-    ++RulesShown;
-    RulesCanSave = canSave;
-  }
-  void WorkArea(int& w, int& h) const override {
-    w = 1280;
-    h = 1000;
-  }
-};
 
 // A file layer whose rename or write fails on demand.
 struct TFailingLayer : TFileLayer {
@@ -55,6 +35,9 @@ struct TStoreFixture {
   TRecordingUI UI;
   TPopMain Main{UI};
   TStoreFixture() {
+    UI.DialogAnswer = mrOk;
+    UI.AreaWidth = 1280;
+    UI.AreaHeight = 1000;
     Main.FDataFolder = Dir.Path();
     Main.FProgramFolder = Dir.Path();
     Main.FInstallFolder = Dir.Path();

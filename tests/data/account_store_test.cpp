@@ -193,7 +193,7 @@ TEST(AccountStore, FailedViewedIdsWriteShowsErrorOnceAndStops) {
   TFileLayer::SetCurrent(&layer);
   EXPECT_FALSE(SaveViewedIds(f.Main));
   TFileLayer::SetCurrent(nullptr);
-  EXPECT_EQ(f.UI.Errors.size(), 1u);
+  EXPECT_EQ(f.UI.Dialogs().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(ViewedIdsFileName(f.Main, 2)));
 }
 
@@ -262,5 +262,5 @@ TEST(AccountStore, JunkFileFollowsRenameAndSurvivesFailedWrite) {
   SaveJunkList(f.Main, 1);
   TFileLayer::SetCurrent(nullptr);
   EXPECT_EQ(ReadFile(f.Dir.File("Accounts/New1.dat")), before);
-  EXPECT_TRUE(f.UI.Errors.empty());
+  EXPECT_TRUE(f.UI.Dialogs().empty());
 }

@@ -33,7 +33,7 @@ TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
   WriteFile(f.Main.FIniFileName, kLegacy);
   LoadRules(f.Main);
   ASSERT_EQ(f.Main.NumRules, 2);
-  EXPECT_TRUE(f.UI.RulesCanSave);
+  EXPECT_EQ(f.UI.Last("ShowRules"), "ShowRules 1");
   const TRuleItem& r1 = f.Main.Rules.Items(0);
   EXPECT_EQ(r1.Name, "Spam words");
   EXPECT_TRUE(r1.Enabled);
@@ -49,7 +49,7 @@ TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
   EXPECT_EQ(r2.Compare, RuleCompare::Equals);
 
   ASSERT_TRUE(SaveRules(f.Main));
-  EXPECT_FALSE(f.UI.RulesCanSave);
+  EXPECT_NE(f.UI.Last("ShowRules"), "ShowRules 1");
   EXPECT_EQ(f.Ini(), "[Options]\nInterval=5\n\n[Account1]\nName=Home\n");
   std::string rules = ReadFile(f.Main.FRulesFileName);
   EXPECT_NE(rules.find("[Rule1]\nName=Spam words\nEnabled=1\nNew=0\nAccount=1\nArea=Subject\nFunc=Contains\n"
@@ -62,7 +62,7 @@ TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
   LoadRules(f.Main);
   ASSERT_EQ(f.Main.NumRules, 2);
   EXPECT_EQ(f.Main.Rules.Items(1).Name, "Boss");
-  EXPECT_FALSE(f.UI.RulesCanSave);
+  EXPECT_NE(f.UI.Last("ShowRules"), "ShowRules 1");
   ASSERT_TRUE(SaveRules(f.Main));
   EXPECT_EQ(f.Ini(), "[Options]\nNumRules=9\n[Rule1]\nName=stale\n");
 }
@@ -107,7 +107,7 @@ TEST(RuleStore, FailedSaveKeepsBothFiles) {
   TFileLayer::SetCurrent(&layer);
   EXPECT_FALSE(SaveRules(f.Main));
   TFileLayer::SetCurrent(nullptr);
-  EXPECT_EQ(f.UI.Errors.size(), 1u);
+  EXPECT_EQ(f.UI.Dialogs().size(), 1u);
   EXPECT_EQ(f.Ini(), kLegacy);  // the legacy rules are still where they were
   EXPECT_FALSE(std::filesystem::exists(f.Main.FRulesFileName));
 }

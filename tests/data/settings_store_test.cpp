@@ -25,7 +25,7 @@ TEST(SettingsStore, EmptyDataFolderGivesDefaultsAndFirstRun) {
   EXPECT_EQ(s.Sound, "");
   EXPECT_EQ(f.Main.NumAccounts, 0);
   EXPECT_TRUE(f.Main.FFirstRun);
-  EXPECT_EQ(f.UI.AppliedOptions, 1);
+  EXPECT_EQ(f.UI.With("ApplyOptions").size(), 1u);
 }
 
 TEST(SettingsStore, DefaultSoundIsTheProgramFoldersWave) {
@@ -144,8 +144,8 @@ TEST(SettingsStore, FailedWindowStateSaveShowsErrorAndKeepsFile) {
   TFileLayer::SetCurrent(&layer);
   EXPECT_FALSE(SaveWindowState(f.Main));
   TFileLayer::SetCurrent(nullptr);
-  ASSERT_EQ(f.UI.Errors.size(), 1u);
-  EXPECT_NE(f.UI.Errors[0].find("Input/output error"), std::string::npos);
+  ASSERT_EQ(f.UI.Dialogs().size(), 1u);
+  EXPECT_NE(f.UI.Dialogs()[0].find("Input/output error"), std::string::npos);
   EXPECT_EQ(f.Ini(), "[Options]\nInterval=5\n");
 }
 

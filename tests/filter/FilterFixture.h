@@ -6,17 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "RecordingUI.h"
 #include "TestPaths.h"
 #include "state/PopMain.h"
 #include "model/CurrentMessage.h"
-
-class TRecordingUI : public TUserInterface {
- public:
-  int ListsSavedCount = 0;
-  int ReloadCount = 0;
-  void ListsSaved() override { ++ListsSavedCount; }
-  void ReloadListsPage() override { ++ReloadCount; }
-};
 
 class FilterFixture : public ::testing::Test {
  protected:

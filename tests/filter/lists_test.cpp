@@ -102,7 +102,7 @@ TEST_F(ListFiles, ReadLinesAsTheyAreAndWriteThemWithCrLf) {
   EXPECT_TRUE(SaveLists(Main));
   EXPECT_EQ(ReadFile(AllowListFileName(Main)), "a@x\r\n\r\nb@x\r\nc@x\r\nd@x\r\n");
   EXPECT_FALSE(std::filesystem::exists(BlockListFileName(Main)));
-  EXPECT_EQ(UI.ListsSavedCount, 1);
+  EXPECT_EQ(UI.Count("ListsSaved"), 1);
 }
 
 TEST_F(ListFiles, SavingAnEmptiedListDeletesItsFile) {
@@ -125,7 +125,7 @@ TEST_F(ListFiles, RevertReloadsFromTheFiles) {
   RevertLists(Main);
   EXPECT_EQ(Main.BlockList.Entries(), (std::vector<std::string>{"spam@x"}));
   EXPECT_FALSE(Main.ListsChanged);
-  EXPECT_EQ(UI.ReloadCount, 1);
+  EXPECT_EQ(UI.Count("ReloadListsPage"), 1);
 }
 
 TEST_F(ListFiles, AFileThatCannotBeWrittenThrowsAndKeepsTheOldOne) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "MailTestUI.h"
+#include "RecordingUI.h"
 #include "TestPaths.h"
 #include "state/PopMain.h"
 #include "base/IniFile.h"
@@ -37,7 +37,7 @@ class PluginFixture : public ::testing::Test {
   TPluginProtocol& Protocol(int index) { return dynamic_cast<TPluginProtocol&>(*Main.PluginList.at(index)); }
 
   TempDir Folder;
-  TMailTestUI UI;
+  TRecordingUI UI;
   TPopMain Main{UI};
 };
 
@@ -56,7 +56,7 @@ TEST_F(PluginFixture, BadLibrariesGiveWarningsOrNothing) {
   WriteFile(Folder.File("outside.so"), "");
   LoadPluginEntries(Main, {Entry(0, "noversion.so"), Entry(1, "version0.so"), Entry(0, "text.so"),
                            Entry(1, "missing.so"), Entry(7, "bare.so"), Entry(1, "../outside.so")});
-  EXPECT_EQ(UI.Messages, (std::vector<std::string>{"Incompatible Plugin:  noversion.so",
+  EXPECT_EQ(UI.Messages(), (std::vector<std::string>{"Incompatible Plugin:  noversion.so",
                                                     "Incompatible Plugin:  version0.so"}));
   ASSERT_EQ(Main.PluginList.size(), 5u);  // the type-7 entry is left out
   for (const auto& p : Main.PluginList) {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "Dovecot.h"
-#include "MailTestUI.h"
+#include "RecordingUI.h"
 #include "TestPaths.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginPOP3.h"
@@ -71,7 +71,7 @@ class DovecotSuite : public ::testing::Test {
 
   static Dovecot* Server;
   static testsupport::TempDir* Empty;
-  TMailTestUI UI;
+  TRecordingUI UI;
   TPluginPOP3 POP3{&UI};
 };
 Dovecot* DovecotSuite::Server = nullptr;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FakePop3Server.h"
-#include "MailTestUI.h"
+#include "RecordingUI.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginPOP3.h"
 
@@ -18,7 +18,7 @@ namespace {
 std::string Login() { return FakePop3Server::LoginScript(); }
 
 struct Pop3Fixture : ::testing::Test {
-  TMailTestUI UI;
+  TRecordingUI UI;
   TPluginPOP3 POP3{&UI};
   std::vector<std::string> Transcript;
   Pop3Fixture() {

@@ -30,8 +30,8 @@ TEST_F(DovecotAccount, SafeDeleteRefusesRenumberedMessagesAndDeletesTheOthers) {
   EXPECT_EQ(Acc().Status, "1 message(s) deleted.");
   EXPECT_TRUE(Acc().UIDLSupported);
   EXPECT_FALSE(Main.Busy.Deleting());
-  EXPECT_EQ(UI.With("dialog").size(), 2u);  // one refusal reported per number
-  EXPECT_NE(UI.With("dialog").front().find("Message identifiers don't match."), std::string::npos);
+  EXPECT_EQ(UI.With("ShowMessageDlg").size(), 2u);  // one refusal reported per number
+  EXPECT_NE(UI.With("ShowMessageDlg").front().find("Message identifiers don't match."), std::string::npos);
 
   ASSERT_EQ(CheckAccount(Main, 1, true), 2);
   EXPECT_EQ(Subjects(), "C|D");

@@ -64,7 +64,7 @@ TEST_F(CommandsTest, SenderRulesOnePerAddressIgnoringCase) {
   EXPECT_EQ(r.Area, RuleArea::FromAddress);
   EXPECT_EQ(r.Compare, RuleCompare::Equals);
   EXPECT_EQ(r.Account, 0);
-  EXPECT_EQ(ui.Dialogs.back(),
+  EXPECT_EQ(ui.Dialogs().back(),
             "This will create a rule to delete all future e-mails from\r\nann@x.org\r\nbob@y.org\r\n\r\nAre you sure?");
   EXPECT_TRUE(home->Mail->Items(0).Spam && home->Mail->Items(2).Spam);
   std::ifstream rules(dir.File("Rules.ini"));
@@ -80,7 +80,7 @@ TEST_F(CommandsTest, SenderRulesOnePerAddressIgnoringCase) {
   EXPECT_FALSE(AddSenderRules(main, 1, MessageRows({1}), false));
   EXPECT_EQ(main.Rules.Count(), 7);
   EXPECT_FALSE(AddSenderRules(main, 1, {}, false));
-  EXPECT_EQ(ui.Dialogs.back(), "No message selected.");
+  EXPECT_EQ(ui.Dialogs().back(), "No message selected.");
 }
 
 TEST_F(CommandsTest, SelectionStartingWithAJunkRowChangesNothing) {
@@ -102,22 +102,22 @@ TEST_F(CommandsTest, SpamNumbersSkipImportantAndAllowedButNotProtected) {
 
 TEST_F(CommandsTest, DeleteSpamAsksNothingWithoutSpamAndRefusesWhileBusy) {
   EXPECT_TRUE(DeleteSpam(main, 1, true));
-  EXPECT_TRUE(ui.Dialogs.empty());
+  EXPECT_TRUE(ui.Dialogs().empty());
   EXPECT_TRUE(ui.Calls.empty());  // no connection, no tab change
   home->Mail->Items(2).Spam = true;
   {
     TBusyScope checking(main.Busy, TBusyKind::Check);
     DeleteSpam(main, 1, true);
-    EXPECT_EQ(ui.Balloons, (std::vector<std::string>{"Tarnwell 1.0: Error: Still Busy Checking"}));
+    EXPECT_EQ(ui.Balloons(), (std::vector<std::string>{"Tarnwell 1.0: Error: Still Busy Checking"}));
   }
   TBusyScope deleting(main.Busy, TBusyKind::Deletion);
   main.Settings.NoError = true;
   DeleteSpam(main, 1, true);
-  EXPECT_EQ(ui.Balloons.size(), 1u);  // quiet with NoError
-  EXPECT_TRUE(ui.Dialogs.empty());
+  EXPECT_EQ(ui.Balloons().size(), 1u);  // quiet with NoError
+  EXPECT_TRUE(ui.Dialogs().empty());
   main.Settings.NoError = false;
   EXPECT_FALSE(DeleteCommand(main, 1, MessageRows({1})));
-  EXPECT_EQ(ui.Balloons.back(), "Tarnwell 1.0: Still busy deleting other messages.");
+  EXPECT_EQ(ui.Balloons().back(), "Tarnwell 1.0: Still busy deleting other messages.");
 }
 
 TEST_F(CommandsTest, DeletingAJunkRowRemovesItsEntryAndFile) {
@@ -130,7 +130,7 @@ TEST_F(CommandsTest, DeletingAJunkRowRemovesItsEntryAndFile) {
   const TMessageRow row = Rows().front();
   ASSERT_EQ(row.Caption, "offer@z.org");
   ASSERT_TRUE(DeleteCommand(main, 1, {row}));
-  EXPECT_EQ(ui.Dialogs.front(), "Delete Message from Server? \r\n\r\nFrom: offer@z.org\r\nSubject: Offer");
+  EXPECT_EQ(ui.Dialogs().front(), "Delete Message from Server? \r\n\r\nFrom: offer@z.org\r\nSubject: Offer");
   EXPECT_FALSE(std::ifstream(gone).good());
   EXPECT_TRUE(std::ifstream(kept).good());
   ASSERT_EQ(std::distance(home->JunkList.begin(), home->JunkList.end()), 1);
@@ -154,7 +154,7 @@ TEST_F(CommandsTest, ConfirmationForSeveralRowsWarnsWithoutSafeDelete) {
   home->UIDLSupported = false;
   ui.DialogAnswers = {mrNo};
   EXPECT_FALSE(DeleteCommand(main, 1, MessageRows({1, 3})));
-  EXPECT_EQ(ui.Dialogs.back(),
+  EXPECT_EQ(ui.Dialogs().back(),
             "WARNING: This account does NOT support Safe Delete.\r\n\r\nDelete Messages from Server? \r\n\r\n"
             "Number of selected messages: 2\r\nThis will delete all these selected messages.");
   EXPECT_TRUE(ui.Calls.empty());
@@ -166,7 +166,7 @@ TEST_F(CommandsTest, AddSendersToListsWritesSortedFiles) {
   ui.DialogAnswers = {mrOk};
   ASSERT_TRUE(AddSendersToList(main, 1, rows, false));
   EXPECT_EQ(testsupport::ReadFile(dir.File("WhiteList.dat")), "ann@x.org\r\nbob@y.org\r\nzed@z.org\r\n");
-  EXPECT_EQ(ui.Dialogs.back(), "Added to the White List:\r\nann@x.org\r\nbob@y.org\r\nzed@z.org\r\n");
+  EXPECT_EQ(ui.Dialogs().back(), "Added to the White List:\r\nann@x.org\r\nbob@y.org\r\nzed@z.org\r\n");
 
   ui.DialogAnswers = {mrNo};
   EXPECT_FALSE(AddSendersToList(main, 1, MessageRows({3}), true));

@@ -251,7 +251,7 @@ TEST_F(ServerCommands, DelSpamEmptiesTheSpamOfEveryAccountWithoutAsking) {
     ASSERT_EQ(CountSpam(Main.Account(n)), 1);
   }
   ExecuteAction(Main, acDelSpam);
-  EXPECT_TRUE(UI.Dialogs.empty());  // no question although DeleteConfirm is on
+  EXPECT_TRUE(UI.Dialogs().empty());  // no question although DeleteConfirm is on
   for (int n = 1; n <= 2; ++n) {
     EXPECT_EQ(CheckAccount(Main, n, false), 1) << n;
     EXPECT_EQ(Main.Account(n).Mail->Items(0).Subject.substr(0, 4), "Mail") << n;

@@ -282,7 +282,8 @@ TEST(TrayManager, UpdateShowsFramesCycleAndHint) {
   main.Settings.AnimatedTray = true;
   TTrayManager tray(main, nullptr);
   const TTrayState s = tray.UpdateTrayIcon();
-  EXPECT_EQ(main.FFirstMailAccount, 1);
+  EXPECT_EQ(s.FirstMailAccount, 1);
+  EXPECT_EQ(TrayCounts(main).FirstMailAccount, 1);
   EXPECT_EQ(tray.Tray()->Frames().size(), 2);
   EXPECT_EQ(tray.Tray()->CycleInterval(), 1500);
   EXPECT_EQ(tray.Tray()->Hint(), "1 message in Home -- Checked: now");

@@ -1,14 +1,14 @@
 #pragma once
 // Shared pieces of the message-list and tray tests: a Qt application on the
-// offscreen platform, a user interface that records what the core shows and
-// answers its questions, and builders for accounts, messages and junk entries.
+// offscreen platform, the shared recording user interface with this folder's
+// defaults, and builders for accounts, messages and junk entries.
 #include <QApplication>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "RecordingUI.h"
 #include "state/PopMain.h"
-#include "state/UserInterface.h"
 
 namespace uitest {
 
@@ -24,46 +24,14 @@ inline QApplication& App() {
   return *app;
 }
 
-class TTestUI : public TUserInterface {
+// The shared recording interface as the message-list tests expect it: the window is
+// shown and the first account's tab is selected.
+class TTestUI : public TRecordingUI {
  public:
-  std::vector<std::string> Calls;
-  std::deque<int> DialogAnswers;   // answers of ShowMessageDlg, mrNone when empty
-  std::deque<bool> YesNoAnswers;   // answers of AskYesNo, false when empty
-  std::vector<std::string> Dialogs;
-  std::vector<std::string> Balloons;
-  bool Visible = true;
-  int SelectedTab = 0;
-
-  int ShowMessageDlg(const std::string& text, TMsgDlgType, int) override {
-    Dialogs.push_back(text);
-    if (DialogAnswers.empty()) return mrNone;
-    const int a = DialogAnswers.front();
-    DialogAnswers.pop_front();
-    return a;
+  TTestUI() {
+    Visible = true;
+    SelectedTab = 0;
   }
-  bool AskYesNo(const std::string& caption, const std::string& text) override {
-    Dialogs.push_back(caption + ": " + text);
-    if (YesNoAnswers.empty()) return false;
-    const bool a = YesNoAnswers.front();
-    YesNoAnswers.pop_front();
-    return a;
-  }
-  void ShowBalloon(const std::string& title, const std::string& text, TBalloonKind, int) override {
-    Balloons.push_back(title + ": " + text);
-  }
-  void UpdateAccountTab(int account, bool checking) override {
-    Calls.push_back("UpdateAccountTab " + std::to_string(account) + (checking ? " checking" : ""));
-  }
-  void ShowAccountMessages(int account) override { Calls.push_back("ShowAccountMessages " + std::to_string(account)); }
-  void ShowDeletingTab(int account) override { Calls.push_back("ShowDeletingTab " + std::to_string(account)); }
-  void ClearMessageList() override { Calls.push_back("ClearMessageList"); }
-  void UpdateTrayIcon() override { Calls.push_back("UpdateTrayIcon"); }
-  void ShowRules(bool) override { Calls.push_back("ShowRules"); }
-  void ReloadListsPage() override { Calls.push_back("ReloadListsPage"); }
-  void PlaySoundFile(const std::string& path) override { Calls.push_back("PlaySoundFile " + path); }
-  void ShowMessagesPage() override { Calls.push_back("ShowMessagesPage"); }
-  bool MainWindowVisible() const override { return Visible; }
-  int SelectedAccountTab() const override { return SelectedTab; }
 };
 
 // Appends an account with an empty message collection and returns it.
