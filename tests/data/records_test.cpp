@@ -342,6 +342,25 @@ TEST_F(AccountsTest, AssignToSharesListsButLeavesJunkWithItsOwner) {
   EXPECT_EQ(accounts.Items(3).JunkList.front().Sender, "junk2@D");
 }
 
+TEST_F(AccountsTest, IdsStayWithTheirAccountAndAreNeverGivenOutAgain) {
+  std::vector<int> ids;
+  for (int i = 0; i < accounts.Count(); ++i) ids.push_back(accounts.Items(i).Id);
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
+  accounts.Move(0, 3);  // A goes last
+  EXPECT_EQ(accounts.NumberOf(ids[0]), 4);
+  EXPECT_EQ(accounts.NumberOf(ids[1]), 1);
+  // Copies into an account keep the destination's identity.
+  accounts.SetItem(0, accounts.Items(3));
+  EXPECT_EQ(accounts.Items(0).Id, ids[1]);
+  accounts.Delete(0);
+  EXPECT_EQ(accounts.NumberOf(ids[1]), 0);  // gone
+  EXPECT_EQ(accounts.NumberOf(0), 0);
+  EXPECT_EQ(accounts.Add().Id, 5);
+  accounts.Clear();
+  EXPECT_EQ(accounts.Add().Id, 6);
+  EXPECT_EQ(accounts.NumberOf(ids[2]), 0);
+}
+
 TEST(RuleItems, MoveAndAssignCopyEveryField) {
   TRuleItems rules;
   for (const char* name : {"r0", "r1", "r2"}) {
