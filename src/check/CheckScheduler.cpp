@@ -28,11 +28,13 @@ namespace {
 // The account whose messages the list shows; 0 when no tab is selected.
 int ShownAccount(TPopMain& main) { return main.UI.SelectedAccountTab() + 1; }
 
-// One account of a pass: shown as checking, checked, shown again.
+// One account of a pass: shown as checking, checked, shown again (under its number
+// after the check, which ran events).
 void CheckInPass(TPopMain& main, int n) {
+  const int id = main.Account(n).Id;
   main.UI.UpdateAccountTab(n, true);
   CheckAccount(main, n, !main.RuleSoundChosen);
-  main.UI.UpdateAccountTab(n, false);
+  if ((n = main.Accounts.NumberOf(id)) != 0) main.UI.UpdateAccountTab(n, false);
 }
 
 void AfterPass(TPopMain& main) {
@@ -90,16 +92,22 @@ void SetupAccountTimers(TPopMain& main) {
 
 void AccountTimerTick(TPopMain& main, int accountNum) {
   if (!CanAutoCheck(main)) return;
-  main.CheckQueue.Push(accountNum);
+  // The queue holds account ids: events run between the queued checks, and a tab
+  // moved meanwhile changes the accounts' numbers.
+  if (accountNum >= 1 && accountNum <= main.Accounts.Count()) main.CheckQueue.Push(main.Account(accountNum).Id);
   if (!main.CheckQueue.Empty() && !main.Busy.Checking()) ProcessCheckQueue(main);
 }
 
 void ProcessCheckQueue(TPopMain& main) {
   main.RuleSoundChosen = false;
   while (!main.CheckQueue.Empty()) {
-    const int n = main.CheckQueue.Pop();
-    if (n >= 1 && n <= main.Accounts.Count() && main.Account(n).Enabled) CheckInPass(main, n);
-    if (main.Accounts.Count() > 0 && n == ShownAccount(main)) main.UI.ShowAccountMessages(n);
+    const int id = main.CheckQueue.Pop();
+    int n = main.Accounts.NumberOf(id);  // 0 once the account is gone
+    if (n >= 1 && main.Account(n).Enabled) {
+      CheckInPass(main, n);
+      n = main.Accounts.NumberOf(id);
+    }
+    if (n >= 1 && n == ShownAccount(main)) main.UI.ShowAccountMessages(n);
     main.UI.ProcessMessages();
   }
   AfterPass(main);

@@ -26,7 +26,8 @@ void SetupAccountTimers(TPopMain& main);
 // Account n's timer fired: queue it and drain the queue unless a check runs.
 void AccountTimerTick(TPopMain& main, int accountNum);
 
-// Checks the queued accounts in the order they were queued.
+// Checks the queued accounts (CheckQueue holds their ids) in the order they were
+// queued; an account gone meanwhile is skipped.
 void ProcessCheckQueue(TPopMain& main);
 
 // The check timer fired.

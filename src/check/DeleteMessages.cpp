@@ -42,8 +42,11 @@ bool SafeDeleteCheck(TPopMain& main, int accountNum, int msgNum, const std::stri
     if (const TMailItem* item = a.Mail->FindByNumber(msgNum)) expected = item->UID;
   }
   if (!main.Settings.SafeDelete || !a.UIDLSupported) return true;
+  const int id = a.Id;
   if (GetMessageUID(main, accountNum, msgNum) == expected) return true;
-  ReportAccountError(main, accountNum, "Error:", main.Settings.NoError,
+  const int n = main.Accounts.NumberOf(id);  // the server was asked while events ran
+  if (n == 0) return false;
+  ReportAccountError(main, n, "Error:", main.Settings.NoError,
                      Translate("Message identifiers don't match.\r\n"
                                      "The Safe Delete option prevented deletion of this message."));
   return false;
@@ -51,11 +54,16 @@ bool SafeDeleteCheck(TPopMain& main, int accountNum, int msgNum, const std::stri
 
 bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::string& expectedUID) {
   TBusyScope deleting(main.Busy, TBusyKind::Deletion);
+  // The connection waits on the network while events run; the account is found
+  // again by its id afterwards, and nothing more is done once it is gone.
+  const int id = main.Account(accountNum).Id;
   bool deleted = false;
   WithConnection(main, accountNum, [&](TPluginProtocol& proto) {
-    if (!SafeDeleteCheck(main, accountNum, msgNum, expectedUID)) return;
+    int n = main.Accounts.NumberOf(id);
+    if (n == 0 || !SafeDeleteCheck(main, n, msgNum, expectedUID)) return;
     proto.Delete(msgNum);
-    main.Account(accountNum).Status = Translate("1 message deleted.");
+    if ((n = main.Accounts.NumberOf(id)) == 0) return;
+    main.Account(n).Status = Translate("1 message deleted.");
     deleted = true;
   });
   return deleted;
@@ -63,13 +71,17 @@ bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::str
 
 void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgNums) {
   TBusyScope deleting(main.Busy, TBusyKind::Deletion);
+  const int id = main.Account(accountNum).Id;
   WithConnection(main, accountNum, [&](TPluginProtocol& proto) {
     int count = 0;
     for (int number : msgNums) {
-      if (!SafeDeleteCheck(main, accountNum, number, std::string())) continue;
+      const int n = main.Accounts.NumberOf(id);
+      if (n == 0) return;
+      if (!SafeDeleteCheck(main, n, number, std::string())) continue;
       proto.Delete(number);
       ++count;
     }
-    main.Account(accountNum).Status = std::to_string(count) + " " + Translate("message(s) deleted.");
+    if (const int n = main.Accounts.NumberOf(id))
+      main.Account(n).Status = std::to_string(count) + " " + Translate("message(s) deleted.");
   });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Deleting messages on a server: each deletion opens its own connection, is guarded
-// by the unique-id check and takes effect when the connection is closed.
+// by the unique-id check and takes effect when the connection is closed. Callers pass
+// the account's current number; while the server is waited on, events run, so the
+// account is found again by its id afterwards (and left alone once it is gone).
 #include <string>
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/ItemKey.h"
 #include "model/Language.h"
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
@@ -25,20 +26,24 @@ bool StartsWithNoCase(const std::string& line, const std::string& prefix) {
   return line.size() >= prefix.size() && CompareIgnoreCase(line.substr(0, prefix.size()), prefix) == 0;
 }
 
-TMailItem* MessageOf(TPopMain& main, int account, const TMessageRow& row) {
-  if (row.IsJunk() || !main.Account(account).Mail) return nullptr;
-  return main.Account(account).Mail->FindByNumber(row.Number);
+TMailItem* MessageOf(TPopMain& main, int account, const TItemKey& key) {
+  if (key.Junk || !main.Account(account).Mail) return nullptr;
+  return FindMessage(*main.Account(account).Mail, key);
 }
 
-// The rows of the rebuilt list whose caption is one of captions, and the Delete
-// command on them (skipped when none is left to delete).
-void DeleteRowsOfCaptions(TPopMain& main, int account, const std::vector<std::string>& captions) {
-  if (captions.empty()) return;
-  std::vector<TMessageRow> rows = BuildAccountRows(main.Account(account), main.Settings.HideViewed, Translate("KB"));
-  if (main.SortColumn != SortNone) SortRows(rows, main.SortColumn, main.SortDirection);
-  std::vector<TMessageRow> selected;
-  for (TMessageRow& row : rows)
-    if (ContainsNoCase(captions, row.Caption)) selected.push_back(std::move(row));
+// The Delete command on everything account n lists from one of the senders: junk
+// entries whose sender address, and messages whose From text, is one of them
+// (letter case aside). Skipped when nothing is left to delete.
+void DeleteListedFrom(TPopMain& main, int account, const std::vector<std::string>& senders) {
+  if (senders.empty()) return;
+  TAccountItem& a = main.Account(account);
+  std::vector<TItemKey> selected;
+  for (TItemKey& key : ListedKeys(a, main.Settings.HideViewed)) {
+    const TJunkEntry* e = key.Junk ? FindJunkEntry(a.JunkList, key) : nullptr;
+    const TMailItem* m = key.Junk ? nullptr : MessageOf(main, account, key);
+    const std::string* sender = e ? &e->Sender : m ? &m->From : nullptr;
+    if (sender && ContainsNoCase(senders, *sender)) selected.push_back(std::move(key));
+  }
   if (!selected.empty()) DeleteCommand(main, account, selected);
 }
 
@@ -56,7 +61,12 @@ int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender) 
     if (CompareIgnoreCase(e.Sender, sender) == 0) entries.push_back(e);
   int sent = 0;
   const std::string own = OwnAddress(main.Account(account));
+  const int id = main.Account(account).Id;
   for (const TJunkEntry& e : entries) {
+    // Each send runs events: the account is found again by its id, and the rest
+    // is not sent once it is gone.
+    account = main.Accounts.NumberOf(id);
+    if (account == 0) break;
     if (e.FileName.empty() || e.FileName.find('/') != std::string::npos || e.FileName == "..") continue;
     std::ifstream in(JunkFolder(main) + e.FileName, std::ios::binary);
     if (!in) continue;
@@ -86,25 +96,36 @@ int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender) 
   return sent;
 }
 
-bool AllowCommand(TPopMain& main, int account, const std::vector<TMessageRow>& rows) {
-  if (rows.empty()) {
+bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys) {
+  if (keys.empty()) {
     NoMessageSelected(main);
     return false;
   }
   if (account < 1 || account > main.Accounts.Count()) return false;
+  // The question, the mail sent back and the re-check run events: the account is
+  // found again by its id after each.
+  const int id = main.Account(account).Id;
   if (!main.UI.AskYesNo("Allow List", "Are you sure you want to add the message(s) to the allow list?")) return false;
-  std::vector<std::string> captions, released;
-  for (const TMessageRow& row : rows) {
-    if (!ContainsNoCase(captions, row.Caption)) captions.push_back(row.Caption);
-    if (row.IsJunk()) {
-      AddToList(main.AllowList, row.Caption);
-    } else if (TMailItem* m = MessageOf(main, account, row)) {
+  std::vector<std::string> senders, released;
+  for (const TItemKey& key : keys) {
+    if ((account = main.Accounts.NumberOf(id)) == 0) break;
+    std::string sender;
+    if (key.Junk) {
+      const TJunkEntry* e = FindJunkEntry(main.Account(account).JunkList, key);
+      if (!e) continue;
+      sender = e->Sender;
+      AddToList(main.AllowList, sender);
+    } else if (TMailItem* m = MessageOf(main, account, key)) {
+      sender = m->From;
       m->Allowed = true;
       AddToList(main.AllowList, m->FromAddress);
+    } else {
+      continue;
     }
-    if (!ContainsNoCase(released, row.Caption)) {
-      released.push_back(row.Caption);
-      ReleaseJunkMessages(main, account, row.Caption);
+    if (!ContainsNoCase(senders, sender)) senders.push_back(sender);
+    if (!ContainsNoCase(released, sender)) {
+      released.push_back(sender);
+      ReleaseJunkMessages(main, account, sender);
     }
   }
   try {
@@ -114,30 +135,40 @@ bool AllowCommand(TPopMain& main, int account, const std::vector<TMessageRow>& r
   }
   main.UI.ReloadListsPage();
   if (RefuseWhileBusy(main)) return true;
+  if ((account = main.Accounts.NumberOf(id)) == 0) return true;
   RecheckAndShow(main, account);
   // Messages of allowed senders are no longer listed; what is left of them are
-  // their junk rows, whose copies were just released.
-  DeleteRowsOfCaptions(main, account, captions);
+  // their junk entries, whose copies were just released.
+  if ((account = main.Accounts.NumberOf(id)) != 0) DeleteListedFrom(main, account, senders);
   return true;
 }
 
-bool BlockCommand(TPopMain& main, int account, const std::vector<TMessageRow>& rows) {
-  if (rows.empty()) {
+bool BlockCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys) {
+  if (keys.empty()) {
     NoMessageSelected(main);
     return false;
   }
   if (account < 1 || account > main.Accounts.Count()) return false;
+  const int id = main.Account(account).Id;
   if (!main.UI.AskYesNo("Block List", "Are you sure you want to add the message(s) to the block list?")) return false;
-  std::vector<std::string> captions;
+  if ((account = main.Accounts.NumberOf(id)) == 0) return false;
+  std::vector<std::string> senders;
   std::vector<int> numbers;
-  for (const TMessageRow& row : rows) {
-    if (!ContainsNoCase(captions, row.Caption)) captions.push_back(row.Caption);
-    if (row.IsJunk()) {
-      AddBlockedAddress(main, row.Caption);
+  for (const TItemKey& key : keys) {
+    std::string sender;
+    if (key.Junk) {
+      const TJunkEntry* e = FindJunkEntry(main.Account(account).JunkList, key);
+      if (!e) continue;
+      sender = e->Sender;
+      AddBlockedAddress(main, sender);
+    } else if (const TMailItem* m = MessageOf(main, account, key)) {
+      sender = m->From;
+      numbers.push_back(m->MsgNum);
+      AddBlockedAddress(main, m->FromAddress);
     } else {
-      numbers.push_back(row.Number);
-      if (TMailItem* m = MessageOf(main, account, row)) AddBlockedAddress(main, m->FromAddress);
+      continue;
     }
+    if (!ContainsNoCase(senders, sender)) senders.push_back(sender);
   }
   try {
     SaveLists(main);
@@ -151,27 +182,28 @@ bool BlockCommand(TPopMain& main, int account, const std::vector<TMessageRow>& r
   if (!numbers.empty()) {
     main.UI.ShowDeletingTab(account);
     try {
-      if (rows.size() == 1) DeleteOneMessage(main, account, numbers.front(), "");
+      if (keys.size() == 1) DeleteOneMessage(main, account, numbers.front(), "");
       else DeleteMessages(main, account, numbers);
     } catch (const std::exception&) {
       // The deletion's errors are swallowed; the re-check and the final Delete follow.
     }
   }
+  if ((account = main.Accounts.NumberOf(id)) == 0) return true;
   RecheckAndShow(main, account);
-  DeleteRowsOfCaptions(main, account, captions);
+  if ((account = main.Accounts.NumberOf(id)) != 0) DeleteListedFrom(main, account, senders);
   return true;
 }
 
-bool AddSendersToList(TPopMain& main, int account, const std::vector<TMessageRow>& rows, bool toBlock) {
-  if (rows.empty()) {
+bool AddSendersToList(TPopMain& main, int account, const std::vector<TItemKey>& keys, bool toBlock) {
+  if (keys.empty()) {
     NoMessageSelected(main);
     return false;
   }
   if (account < 1 || account > main.Accounts.Count()) return false;
   std::vector<std::string> senders;
-  for (const TMessageRow& row : rows) {
-    if (row.IsJunk()) senders.push_back(row.Caption);
-    else if (const TMailItem* m = MessageOf(main, account, row)) senders.push_back(m->FromAddress);
+  for (const TItemKey& key : keys) {
+    if (const TJunkEntry* e = FindJunkEntry(main.Account(account).JunkList, key)) senders.push_back(e->Sender);
+    else if (const TMailItem* m = MessageOf(main, account, key)) senders.push_back(m->FromAddress);
   }
   std::stable_sort(senders.begin(), senders.end(),
                    [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) < 0; });

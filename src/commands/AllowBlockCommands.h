@@ -1,10 +1,11 @@
 #pragma once
 // The allow and block commands of the message list: the senders of the selected
-// rows go onto the allow or block list, and their mail is dealt with at once.
+// messages and junk entries (the keys of the selected rows) go onto the allow or
+// block list, and their mail is dealt with at once.
 #include <string>
 #include <vector>
 
-#include "present/MessageRows.h"
+#include "model/ItemKey.h"
 
 class TPopMain;
 
@@ -14,13 +15,13 @@ class TPopMain;
 int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender);
 
 // "&Allow": allow the senders, release their junk copies, re-check, and delete
-// the junk rows of those senders. False when nothing was done.
-bool AllowCommand(TPopMain& main, int account, const std::vector<TMessageRow>& rows);
+// the junk entries of those senders. False when nothing was done.
+bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys);
 
 // "&Block": block the senders, delete the selected messages on the server,
 // re-check, and delete everything else listed from the same senders.
-bool BlockCommand(TPopMain& main, int account, const std::vector<TMessageRow>& rows);
+bool BlockCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys);
 
 // "Add sender to &Allow List" (toBlock false) and "Add sender to &Block List":
 // adds the senders to a sorted list and writes its file. True when added.
-bool AddSendersToList(TPopMain& main, int account, const std::vector<TMessageRow>& rows, bool toBlock);
+bool AddSendersToList(TPopMain& main, int account, const std::vector<TItemKey>& keys, bool toBlock);

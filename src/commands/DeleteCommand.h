@@ -1,11 +1,12 @@
 #pragma once
-// The Delete command of the message list: message rows are deleted on the
-// server (with the safe-delete check), junk rows lose their entry and archive
-// file; a quiet re-check and a rebuild of the list follow.
+// The Delete command of the message list: selected messages are deleted on the
+// server (with the safe-delete check), selected junk entries lose their entry and
+// archive file; a quiet re-check and a rebuild of the list follow. The selection
+// comes as keys (model/ItemKey.h), resolved here against the account's lists.
 #include <string>
 #include <vector>
 
-#include "present/MessageRows.h"
+#include "model/ItemKey.h"
 
 class TPopMain;
 
@@ -13,16 +14,18 @@ class TPopMain;
 // so no second connection may be opened now.
 bool RefuseWhileBusy(TPopMain& main);
 
-// Removes the junk entry a junk row shows (matched on sender, recipients,
-// subject, size text and file name) and deletes its archive file; the account's
-// junk file is rewritten. Nothing happens when no entry matches. Throws
-// std::runtime_error when the archive file exists but cannot be deleted.
-void RemoveJunkRecord(TPopMain& main, int account, const TMessageRow& row);
+// Removes the junk entry key names (by its archive file name) and deletes its
+// archive file; the account's junk file is rewritten. Nothing happens when no
+// entry matches. Throws std::runtime_error when the archive file exists but
+// cannot be deleted.
+void RemoveJunkRecord(TPopMain& main, int account, const TItemKey& key);
 
-// The Delete command on the selected rows (list order) of account n. Returns
-// whether a deletion was confirmed and carried out.
-bool DeleteCommand(TPopMain& main, int account, const std::vector<TMessageRow>& rows);
+// The Delete command on the keys of the selected rows (list order) of account n.
+// Keys whose message or entry is no longer there are skipped. Returns whether a
+// deletion was confirmed and carried out.
+bool DeleteCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys);
 
 // After the server changed: a quiet re-check unless the account failed, then the
-// list rebuilt (when its tab is still shown) or the tab updated.
+// list rebuilt (when its tab is still shown) or the tab updated, under the account's
+// number after the check; nothing more once the account is gone.
 void RecheckAndShow(TPopMain& main, int account);

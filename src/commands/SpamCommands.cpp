@@ -27,47 +27,51 @@ bool DeleteSpam(TPopMain& main, int account, bool ask) {
   if (RefuseWhileBusy(main)) return true;
   const std::vector<int> numbers = SpamNumbers(main, account);
   if (numbers.empty()) return true;
+  // The question and the server run events; the account is found again by its id.
+  const int id = main.Account(account).Id;
   if (ask) {
     const std::string text = Translate("Delete Spam from Server?") + " \r\n\r\n" +
                              Translate("Number of messages marked as Spam:") + " " + std::to_string(numbers.size()) +
                              "\r\n" + Translate("This will delete all these messages.");
     if (main.UI.ShowMessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return true;
+    if ((account = main.Accounts.NumberOf(id)) == 0) return true;
   }
   main.UI.ShowDeletingTab(account);
   try {
     DeleteMessages(main, account, numbers);
   } catch (const std::exception&) {
     // The deletion's error ends the command without a message.
-    main.UI.UpdateAccountTab(account, false);
+    if ((account = main.Accounts.NumberOf(id)) != 0) main.UI.UpdateAccountTab(account, false);
     return false;
   }
+  if ((account = main.Accounts.NumberOf(id)) == 0) return true;
   if (CheckAccount(main, account, false) < 0) main.UI.ClearMessageList();
-  else main.UI.UpdateAccountTab(account, false);
+  else if ((account = main.Accounts.NumberOf(id)) != 0) main.UI.UpdateAccountTab(account, false);
   return true;
 }
 
 namespace {
-TMailItem* MessageOf(TPopMain& main, int account, const TMessageRow& row) {
-  if (row.IsJunk() || account < 1 || account > main.Accounts.Count() || !main.Account(account).Mail) return nullptr;
-  return main.Account(account).Mail->FindByNumber(row.Number);
+TMailItem* MessageOf(TPopMain& main, int account, const TItemKey& key) {
+  if (key.Junk || account < 1 || account > main.Accounts.Count() || !main.Account(account).Mail) return nullptr;
+  return FindMessage(*main.Account(account).Mail, key);
 }
 }  // namespace
 
-bool MarkRowsSpam(TPopMain& main, int account, const std::vector<TMessageRow>& rows, bool spam) {
-  if (rows.empty() || rows.front().IsJunk()) return false;
+bool MarkRowsSpam(TPopMain& main, int account, const std::vector<TItemKey>& keys, bool spam) {
+  if (keys.empty() || keys.front().Junk) return false;
   bool changed = false;
-  for (const TMessageRow& row : rows)
-    if (TMailItem* m = MessageOf(main, account, row)) {
+  for (const TItemKey& key : keys)
+    if (TMailItem* m = MessageOf(main, account, key)) {
       m->Spam = spam;
       changed = true;
     }
   return changed;
 }
 
-std::vector<std::string> SelectedSenderAddresses(TPopMain& main, int account, const std::vector<TMessageRow>& rows) {
+std::vector<std::string> SelectedSenderAddresses(TPopMain& main, int account, const std::vector<TItemKey>& keys) {
   std::vector<std::string> senders;
-  for (const TMessageRow& row : rows)
-    if (const TMailItem* m = MessageOf(main, account, row)) senders.push_back(m->FromAddress);
+  for (const TItemKey& key : keys)
+    if (const TMailItem* m = MessageOf(main, account, key)) senders.push_back(m->FromAddress);
   std::stable_sort(senders.begin(), senders.end(),
                    [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) < 0; });
   senders.erase(std::unique(senders.begin(), senders.end(),
@@ -76,20 +80,23 @@ std::vector<std::string> SelectedSenderAddresses(TPopMain& main, int account, co
   return senders;
 }
 
-bool AddSenderRules(TPopMain& main, int account, const std::vector<TMessageRow>& rows, bool markSpam) {
-  if (rows.empty()) {
+bool AddSenderRules(TPopMain& main, int account, const std::vector<TItemKey>& keys, bool markSpam) {
+  if (keys.empty()) {
     main.UI.ShowMessageDlg(Translate("No message selected."), TMsgDlgType::Error, mbOK);
     return false;
   }
-  if (rows.front().IsJunk()) return false;
-  const std::vector<std::string> senders = SelectedSenderAddresses(main, account, rows);
+  if (keys.front().Junk) return false;
+  const std::vector<std::string> senders = SelectedSenderAddresses(main, account, keys);
   if (senders.empty()) return false;
   std::string text = Translate(markSpam ? "This will create a rule to spam mark all future e-mails from"
                                         : "This will create a rule to delete all future e-mails from") +
                      "\r\n";
   for (const std::string& s : senders) text += s + "\r\n";
   text += "\r\n" + Translate("Are you sure?");
+  // The question runs events: the account is found again by its id.
+  const int id = account >= 1 && account <= main.Accounts.Count() ? main.Account(account).Id : 0;
   if (main.UI.ShowMessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
+  account = main.Accounts.NumberOf(id);
   for (const std::string& address : senders) {
     main.NumRules += 1;
     TRuleItem& rule = main.Rules.Add();
@@ -106,8 +113,8 @@ bool AddSenderRules(TPopMain& main, int account, const std::vector<TMessageRow>&
     rule.Spam = markSpam;
     main.UI.ShowRules(false);
     SaveRules(main);
-    for (const TMessageRow& row : rows)
-      if (TMailItem* m = MessageOf(main, account, row)) m->Spam = true;
+    for (const TItemKey& key : keys)
+      if (TMailItem* m = MessageOf(main, account, key)) m->Spam = true;
   }
   return true;
 }

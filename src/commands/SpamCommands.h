@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "present/MessageRows.h"
+#include "model/ItemKey.h"
 
 class TPopMain;
 
@@ -18,16 +18,16 @@ std::vector<int> SpamNumbers(const TPopMain& main, int account);
 bool DeleteSpam(TPopMain& main, int account, bool ask);
 
 // "&Mark as Spam" (spam true) and "&Unmark as Spam": sets or clears the mark of
-// the message of every selected message row; nothing when the first selected row
-// is a junk row. True when marks were changed.
-bool MarkRowsSpam(TPopMain& main, int account, const std::vector<TMessageRow>& rows, bool spam);
+// every selected message (keys of the selected rows); nothing when the first key
+// is a junk entry's. True when marks were changed.
+bool MarkRowsSpam(TPopMain& main, int account, const std::vector<TItemKey>& keys, bool spam);
 
-// The senders of the selected message rows, sorted, without duplicates that
+// The sender addresses of the selected messages, sorted, without duplicates that
 // differ only in letter case.
-std::vector<std::string> SelectedSenderAddresses(TPopMain& main, int account, const std::vector<TMessageRow>& rows);
+std::vector<std::string> SelectedSenderAddresses(TPopMain& main, int account, const std::vector<TItemKey>& keys);
 
 // "Add Rule to Delete all mail from Sender" (markSpam false) and "Add Rule to
 // mark messages from Sender as Spam" (markSpam true): one rule per sender after a
 // confirmation, rules saved, the selected messages marked as spam. True when
 // rules were added.
-bool AddSenderRules(TPopMain& main, int account, const std::vector<TMessageRow>& rows, bool markSpam);
+bool AddSenderRules(TPopMain& main, int account, const std::vector<TItemKey>& keys, bool markSpam);

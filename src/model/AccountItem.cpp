@@ -4,20 +4,30 @@
 #include <stdexcept>
 
 void TAccountItem::AssignTo(TAccountItem& dest) const {
-  // The destination keeps its own junk list; everything else, the shared
-  // ViewedIds and Mail references included, comes from this item.
+  // The destination keeps its own junk list and identity; everything else, the
+  // shared ViewedIds and Mail references included, comes from this item.
   std::forward_list<TJunkEntry> keep = std::move(dest.JunkList);
+  const int id = dest.Id;
   if (&dest != this) {
     TAccountItem copy = *this;
     copy.JunkList.clear();
     dest = std::move(copy);
   }
   dest.JunkList = std::move(keep);
+  dest.Id = id;
 }
 
 TAccountItem& TAccountItems::Add() {
   FItems.push_back(std::make_unique<TAccountItem>());
+  FItems.back()->Id = ++FLastId;
   return *FItems.back();
+}
+
+int TAccountItems::NumberOf(int id) const {
+  if (id <= 0) return 0;
+  for (int i = 0; i < Count(); ++i)
+    if (FItems[i]->Id == id) return i + 1;
+  return 0;
 }
 
 void TAccountItems::Delete(int index) {

@@ -33,6 +33,10 @@ struct TAccountItem {
   int32_t Interval = 0;
 
   // Run-time state
+  // The account's identity for this run: set when the collection adds it, never
+  // reused, never stored. Long operations hold it across event pumps, during which
+  // the account's number can change or the account can go; 0 outside a collection.
+  int Id = 0;
   std::string PreviousKeys;
   // ViewedIds and Mail exist from the start so no caller meets a missing list;
   // AssignTo copies share them.
@@ -49,20 +53,21 @@ struct TAccountItem {
   std::shared_ptr<TMailItems> Mail = std::make_shared<TMailItems>();
   std::forward_list<TJunkEntry> JunkList;  // owned; newest first
 
-  // Copies every field except JunkList; ViewedIds and Mail are shared, not duplicated.
+  // Copies every field except JunkList and Id; ViewedIds and Mail are shared, not duplicated.
   void AssignTo(TAccountItem& dest) const;
 };
 
 // The accounts in account order; account n is item n-1.
 class TAccountItems {
  public:
-  // Appends a fresh account (UIDLSupported set, everything else zero or empty).
+  // Appends a fresh account (UIDLSupported set, a new Id, everything else zero or empty).
   TAccountItem& Add();
   TAccountItem& Items(int index) { return *FItems.at(index); }
   const TAccountItem& Items(int index) const { return *FItems.at(index); }
   // Copies source into the item at index as AssignTo does (its junk list stays).
   void SetItem(int index, const TAccountItem& source) { source.AssignTo(*FItems.at(index)); }
   int Count() const { return static_cast<int>(FItems.size()); }
+  // Removes every account; their ids are not given out again.
   void Clear() { FItems.clear(); }
   // Removes the account at index, releasing its junk list.
   void Delete(int index);
@@ -70,7 +75,10 @@ class TAccountItems {
   // is relocated, so its junk list travels with it. Out-of-range indexes are
   // refused with std::out_of_range.
   void Move(int from, int to);
+  // The current account number (from 1) of the account with id; 0 when it is gone.
+  int NumberOf(int id) const;
 
  private:
   std::vector<std::unique_ptr<TAccountItem>> FItems;
+  int FLastId = 0;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// First-in first-out queue of account numbers where each number waits at most once.
+// First-in first-out queue of account ids where each id waits at most once.
 #include <deque>
 
 class TUniqueQueue {

@@ -43,12 +43,13 @@ TMessageRow MessageRowOf(const TMailItem& m, const std::string& kbText) {
   row.Date = m.Date;
   row.Size = std::to_string(m.Size) + " " + kbText;
   row.Number = m.MsgNum;
+  row.Key = MessageKeyOf(m);
   row.Icon = GetMessageIcon(m);
   row.Unviewed = !m.Viewed;
   return row;
 }
 
-TMessageRow JunkRowOf(const TJunkEntry& e, int number, const std::string& kbText) {
+TMessageRow JunkRowOf(const TJunkEntry& e, int number, const TItemKey& key, const std::string& kbText) {
   TMessageRow row;
   row.Caption = e.Sender;
   row.To = e.Recipients;
@@ -56,7 +57,7 @@ TMessageRow JunkRowOf(const TJunkEntry& e, int number, const std::string& kbText
   row.Date = ShortDateText(e.Date);
   row.Size = std::to_string(e.SizeKB) + " " + kbText;
   row.Number = number;
-  row.FileName = e.FileName;
+  row.Key = key;
   row.Icon = iconJunk;
   row.Unviewed = true;
   return row;
@@ -65,15 +66,16 @@ TMessageRow JunkRowOf(const TJunkEntry& e, int number, const std::string& kbText
 std::vector<TMessageRow> BuildAccountRows(const TAccountItem& account, bool hideViewed, const std::string& kbText) {
   std::vector<TMessageRow> rows;
   rows.reserve(MessageCount(account) + std::distance(account.JunkList.begin(), account.JunkList.end()));
+  const std::vector<TItemKey> junkKeys = JunkKeysOf(account.JunkList);
   int number = 0;
-  for (const TJunkEntry& e : account.JunkList) rows.push_back(JunkRowOf(e, number++, kbText));
+  for (const TJunkEntry& e : account.JunkList) {
+    rows.push_back(JunkRowOf(e, number, junkKeys[number], kbText));
+    ++number;
+  }
   if (account.Mail) {
     const TMailItems& mail = *account.Mail;
-    for (int i = 0; i < mail.Count(); ++i) {
-      const TMailItem& m = mail.Items(i);
-      if (m.Allowed || (hideViewed && m.Viewed)) continue;
-      rows.push_back(MessageRowOf(m, kbText));
-    }
+    for (int i = 0; i < mail.Count(); ++i)
+      if (IsListed(mail.Items(i), hideViewed)) rows.push_back(MessageRowOf(mail.Items(i), kbText));
   }
   return rows;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/AccountItem.h"
+#include "model/ItemKey.h"
 
 // Row and header icon numbers (the sort by message status compares them).
 enum TMessageIcon : int {
@@ -39,8 +40,8 @@ using TTranslateFn = std::function<std::string(const std::string&)>;
 // important and spam, each later step overriding the earlier ones.
 int GetMessageIcon(const TMailItem& message);
 
-// One row of the list. Message rows carry the message number; junk rows
-// (icon 18) carry their running number and the archive file name.
+// One row of the list. Message rows show the message number; junk rows (icon 18)
+// their running number. Commands act on a row through its Key, never its texts.
 struct TMessageRow {
   std::string Caption;   // From column: the sender name, or a junk entry's address
   std::string To;        // sub-item 0
@@ -48,7 +49,7 @@ struct TMessageRow {
   std::string Date;      // sub-item 2
   std::string Size;      // sub-item 3: "12 KB"
   int Number = 0;        // sub-item 4: MsgNum, or the junk row's running number
-  std::string FileName;  // sub-item 6 of a junk row
+  TItemKey Key;          // the message or junk entry the row stands for
   int Icon = 0;
   bool Unviewed = false; // shown bold while the ShowViewed option is on
   bool IsJunk() const { return Icon == iconJunk; }
@@ -57,7 +58,8 @@ struct TMessageRow {
 };
 
 TMessageRow MessageRowOf(const TMailItem& message, const std::string& kbText);
-TMessageRow JunkRowOf(const TJunkEntry& entry, int number, const std::string& kbText);
+// A junk entry's row; key is the entry's (JunkKeysOf gives the keys of a junk list).
+TMessageRow JunkRowOf(const TJunkEntry& entry, int number, const TItemKey& key, const std::string& kbText);
 
 // Rows of an account in insertion order: junk rows first (junk list from its
 // front), then messages in server order without allowed ones and, with

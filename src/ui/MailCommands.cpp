@@ -31,27 +31,27 @@ TMailCommands::TMailCommands(TPopMain& main, TMessageListPage* page) : QObject(p
 }
 
 void TMailCommands::actDeleteExecute() {
-  DeleteCommand(FMain, FPage->SelectedAccount(), FPage->SelectedRows());
+  DeleteCommand(FMain, FPage->SelectedAccount(), FPage->SelectedKeys());
 }
 
-void TMailCommands::actReplyExecute() { AllowCommand(FMain, FPage->SelectedAccount(), FPage->SelectedRows()); }
+void TMailCommands::actReplyExecute() { AllowCommand(FMain, FPage->SelectedAccount(), FPage->SelectedKeys()); }
 
 void TMailCommands::actHideViewedExecute() {
-  BlockCommand(FMain, FPage->SelectedAccount(), FPage->SelectedRows());
+  BlockCommand(FMain, FPage->SelectedAccount(), FPage->SelectedKeys());
 }
 
 void TMailCommands::actAddWhiteListExecute() {
-  if (AddSendersToList(FMain, FPage->SelectedAccount(), FPage->SelectedRows(), false) && FMain.Settings.BlackListSpam)
+  if (AddSendersToList(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), false) && FMain.Settings.BlackListSpam)
     actUnmarkSpamExecute();
 }
 
 void TMailCommands::actAddBlackListExecute() {
-  if (AddSendersToList(FMain, FPage->SelectedAccount(), FPage->SelectedRows(), true) && FMain.Settings.BlackListSpam)
+  if (AddSendersToList(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), true) && FMain.Settings.BlackListSpam)
     actMarkSpamExecute();
 }
 
 void TMailCommands::MarkSelection(bool spam) {
-  if (MarkRowsSpam(FMain, FPage->SelectedAccount(), FPage->SelectedRows(), spam)) AfterMarks();
+  if (MarkRowsSpam(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), spam)) AfterMarks();
 }
 
 void TMailCommands::AfterMarks() {
@@ -69,9 +69,9 @@ void TMailCommands::actDeleteSpamExecute() {
 }
 
 void TMailCommands::actRuleFromExecute() {
-  if (AddSenderRules(FMain, FPage->SelectedAccount(), FPage->SelectedRows(), false)) AfterMarks();
+  if (AddSenderRules(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), false)) AfterMarks();
 }
 
 void TMailCommands::actRuleToMarkSpamExecute() {
-  if (AddSenderRules(FMain, FPage->SelectedAccount(), FPage->SelectedRows(), true)) AfterMarks();
+  if (AddSenderRules(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), true)) AfterMarks();
 }

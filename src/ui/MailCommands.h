@@ -1,6 +1,6 @@
 #pragma once
 // Binds the commands of the message list page to the core: each command takes
-// the selected tab's account and the selected rows, lets the core do the work,
+// the selected tab's account and the keys of the selected rows, lets the core do the work,
 // then brings the page's icons and spam commands up to date.
 #include <QObject>
 

@@ -170,7 +170,7 @@ void TMessageListPage::CreateWidgets() {
   Model->SetToolTipProvider([this](const TMessageRow& row) -> QString {
     const int n = SelectedAccount();
     if (n < 1 || n > FMain.Accounts.Count() || !FMain.Account(n).Mail) return {};
-    const TMailItem* m = FMain.Account(n).Mail->FindByNumber(row.Number);
+    const TMailItem* m = FindMessage(*FMain.Account(n).Mail, row.Key);
     return m ? QString::fromStdString(m->FromAddress) : QString();
   });
   lvMail = new TMailView(this);
@@ -414,6 +414,12 @@ std::vector<TMessageRow> TMessageListPage::SelectedRows() const {
   return rows;
 }
 
+std::vector<TItemKey> TMessageListPage::SelectedKeys() const {
+  std::vector<TItemKey> keys;
+  for (int i : SelectedIndexes()) keys.push_back(Model->Row(i).Key);
+  return keys;
+}
+
 void TMessageListPage::SelectRowsWithCaptions(const std::vector<std::string>& captions) {
   QItemSelection selection;
   for (int i = 0; i < Model->Count(); ++i)
@@ -433,7 +439,7 @@ void TMessageListPage::SelectSpamRows() {
   for (int i = 0; i < Model->Count(); ++i) {
     const TMessageRow& row = Model->Row(i);
     if (row.IsJunk()) continue;
-    const TMailItem* m = mail.FindByNumber(row.Number);
+    const TMailItem* m = FindMessage(mail, row.Key);
     if (m && m->Spam) selection.select(Model->index(i, 0), Model->index(i, TMessageListModel::ColumnCount - 1));
   }
   lvMail->selectionModel()->select(selection, QItemSelectionModel::Select);
@@ -446,7 +452,7 @@ void TMessageListPage::RefreshSelectedIcons() {
   for (int i : SelectedIndexes()) {
     const TMessageRow& row = Model->Row(i);
     if (row.IsJunk()) continue;
-    if (const TMailItem* m = mail.FindByNumber(row.Number)) Model->SetRowIcon(i, GetMessageIcon(*m));
+    if (const TMailItem* m = FindMessage(mail, row.Key)) Model->SetRowIcon(i, GetMessageIcon(*m));
   }
 }
 

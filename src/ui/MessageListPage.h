@@ -79,6 +79,8 @@ class TMessageListPage : public QWidget {
 
   // Selected rows in list order, and their positions in the list.
   std::vector<TMessageRow> SelectedRows() const;
+  // The keys of the selected rows, in list order: what the commands act on.
+  std::vector<TItemKey> SelectedKeys() const;
   std::vector<int> SelectedIndexes() const;
   // Selects exactly the rows whose caption equals one of captions ignoring case.
   void SelectRowsWithCaptions(const std::vector<std::string>& captions);

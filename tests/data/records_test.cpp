@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/AccountItem.h"
+#include "model/ItemKey.h"
 #include "model/JunkEntry.h"
 #include "model/MailItem.h"
 #include "model/RuleItem.h"
@@ -340,6 +341,72 @@ TEST_F(AccountsTest, AssignToSharesListsButLeavesJunkWithItsOwner) {
   accounts.Items(3).AssignTo(accounts.Items(3));
   EXPECT_EQ(accounts.Items(3).Name, "D");
   EXPECT_EQ(accounts.Items(3).JunkList.front().Sender, "junk2@D");
+}
+
+TEST_F(AccountsTest, IdsStayWithTheirAccountAndAreNeverGivenOutAgain) {
+  std::vector<int> ids;
+  for (int i = 0; i < accounts.Count(); ++i) ids.push_back(accounts.Items(i).Id);
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
+  accounts.Move(0, 3);  // A goes last
+  EXPECT_EQ(accounts.NumberOf(ids[0]), 4);
+  EXPECT_EQ(accounts.NumberOf(ids[1]), 1);
+  // Copies into an account keep the destination's identity.
+  accounts.SetItem(0, accounts.Items(3));
+  EXPECT_EQ(accounts.Items(0).Id, ids[1]);
+  accounts.Delete(0);
+  EXPECT_EQ(accounts.NumberOf(ids[1]), 0);  // gone
+  EXPECT_EQ(accounts.NumberOf(0), 0);
+  EXPECT_EQ(accounts.Add().Id, 5);
+  accounts.Clear();
+  EXPECT_EQ(accounts.Add().Id, 6);
+  EXPECT_EQ(accounts.NumberOf(ids[2]), 0);
+}
+
+TEST(ItemKeys, JunkKeysNameTheSameEntriesWhenNewOnesArrive) {
+  std::forward_list<TJunkEntry> junk;
+  for (const char* name : {"a.txt", "", "b.txt", ""}) {  // two entries without a file
+    TJunkEntry e;
+    e.FileName = name;
+    e.Sender = std::string("sender of ") + name + std::to_string(std::distance(junk.begin(), junk.end()));
+    junk.push_front(e);
+  }
+  const std::vector<TItemKey> keys = JunkKeysOf(junk);
+  std::vector<const TJunkEntry*> named;
+  for (const TItemKey& k : keys) named.push_back(FindJunkEntry(junk, k));
+  EXPECT_EQ(named[0], &junk.front());
+  EXPECT_NE(named[0], named[2]);  // the two nameless entries stay apart
+  // A newer entry with a name already in use goes to the front and changes nothing.
+  TJunkEntry newer;
+  newer.FileName = "";
+  junk.push_front(newer);
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(FindJunkEntry(junk, keys[i]), named[i]) << i;
+  TItemKey gone = keys[3];
+  gone.FileName = "c.txt";
+  EXPECT_EQ(FindJunkEntry(junk, gone), nullptr);
+  TItemKey message;
+  EXPECT_EQ(FindJunkEntry(junk, message), nullptr);
+}
+
+TEST(ItemKeys, MessageKeysFollowRenumberingAndMissTheRemoved) {
+  TMailItems mail;
+  for (int n = 1; n <= 3; ++n) {
+    TMailItem& m = mail.Add();
+    m.MsgNum = n;
+    m.MsgKey = "k" + std::to_string(n);
+    m.UID = "u" + std::to_string(n);
+  }
+  const TItemKey third = MessageKeyOf(mail.Items(2));
+  const TItemKey first = MessageKeyOf(mail.Items(0));
+  EXPECT_EQ(FindMessage(mail, third), &mail.Items(2));
+  // Message 1 went away on the server: a check renumbers the others.
+  mail.Delete(0);
+  mail.Items(0).MsgNum = 1;
+  mail.Items(1).MsgNum = 2;
+  EXPECT_EQ(FindMessage(mail, third), &mail.Items(1));
+  EXPECT_EQ(FindMessage(mail, first), nullptr);  // number 1 now names another message
+  TItemKey junk = third;
+  junk.Junk = true;
+  EXPECT_EQ(FindMessage(mail, junk), nullptr);
 }
 
 TEST(RuleItems, MoveAndAssignCopyEveryField) {

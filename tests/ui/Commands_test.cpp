@@ -33,12 +33,18 @@ class CommandsTest : public ::testing::Test {
     AddMessage(*home, {.Num = 3, .From = "Bob", .Subject = "c", .Address = "bob@y.org"});
   }
   std::vector<TMessageRow> Rows() { return BuildAccountRows(*home, false, "KB"); }
-  // Rows of the list whose hidden number is in numbers (message rows only).
-  std::vector<TMessageRow> MessageRows(std::initializer_list<int> numbers) {
-    std::vector<TMessageRow> out;
+  // The keys of all rows of the list, as the page hands them to the commands.
+  std::vector<TItemKey> Keys() {
+    std::vector<TItemKey> out;
+    for (const TMessageRow& r : Rows()) out.push_back(r.Key);
+    return out;
+  }
+  // Keys of the list's message rows whose number is in numbers.
+  std::vector<TItemKey> MessageRows(std::initializer_list<int> numbers) {
+    std::vector<TItemKey> out;
     for (const TMessageRow& r : Rows())
       for (int n : numbers)
-        if (!r.IsJunk() && r.Number == n) out.push_back(r);
+        if (!r.IsJunk() && r.Number == n) out.push_back(r.Key);
     return out;
   }
   std::string WriteJunkFile(const std::string& name, const std::string& text) {
@@ -85,8 +91,8 @@ TEST_F(CommandsTest, SenderRulesOnePerAddressIgnoringCase) {
 
 TEST_F(CommandsTest, SelectionStartingWithAJunkRowChangesNothing) {
   AddJunk(*home, "junk@z.org", "j", 1, "j.txt");
-  const std::vector<TMessageRow> rows = Rows();  // junk row first
-  ASSERT_TRUE(rows.front().IsJunk());
+  const std::vector<TItemKey> rows = Keys();  // junk row first
+  ASSERT_TRUE(rows.front().Junk);
   EXPECT_FALSE(MarkRowsSpam(main, 1, rows, true));
   EXPECT_FALSE(AddSenderRules(main, 1, rows, false));
   EXPECT_FALSE(home->Mail->Items(0).Spam);
@@ -129,7 +135,7 @@ TEST_F(CommandsTest, DeletingAJunkRowRemovesItsEntryAndFile) {
   ui.DialogAnswers = {mrYes};
   const TMessageRow row = Rows().front();
   ASSERT_EQ(row.Caption, "offer@z.org");
-  ASSERT_TRUE(DeleteCommand(main, 1, {row}));
+  ASSERT_TRUE(DeleteCommand(main, 1, {row.Key}));
   EXPECT_EQ(ui.Dialogs().front(), "Delete Message from Server? \r\n\r\nFrom: offer@z.org\r\nSubject: Offer");
   EXPECT_FALSE(std::ifstream(gone).good());
   EXPECT_TRUE(std::ifstream(kept).good());
@@ -143,7 +149,7 @@ TEST_F(CommandsTest, DeletingAJunkRowRemovesItsEntryAndFile) {
   std::ofstream(outside) << "z";
   AddJunk(*home, "evil@z.org", "Evil", 1, "../outside.txt");
   ui.DialogAnswers = {mrYes};
-  ASSERT_TRUE(DeleteCommand(main, 1, {Rows().front()}));
+  ASSERT_TRUE(DeleteCommand(main, 1, {Rows().front().Key}));
   EXPECT_TRUE(std::ifstream(outside).good());
   EXPECT_EQ(std::distance(home->JunkList.begin(), home->JunkList.end()), 1);
 }
@@ -162,7 +168,7 @@ TEST_F(CommandsTest, ConfirmationForSeveralRowsWarnsWithoutSafeDelete) {
 
 TEST_F(CommandsTest, AddSendersToListsWritesSortedFiles) {
   AddJunk(*home, "zed@z.org", "j", 1, "j.txt");
-  std::vector<TMessageRow> rows = Rows();
+  std::vector<TItemKey> rows = Keys();
   ui.DialogAnswers = {mrOk};
   ASSERT_TRUE(AddSendersToList(main, 1, rows, false));
   EXPECT_EQ(testsupport::ReadFile(dir.File("WhiteList.dat")), "ann@x.org\r\nbob@y.org\r\nzed@z.org\r\n");

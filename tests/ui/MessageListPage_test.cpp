@@ -156,9 +156,9 @@ TEST_F(PageTest, CommandsFollowTheSelection) {
 TEST_F(PageTest, SpamMarksAndSelectSpam) {
   // A selection that starts with a junk row marks nothing.
   Select({0, 1});
-  EXPECT_FALSE(MarkRowsSpam(main, 1, page->SelectedRows(), true));
+  EXPECT_FALSE(MarkRowsSpam(main, 1, page->SelectedKeys(), true));
   Select({1, 2});
-  EXPECT_TRUE(MarkRowsSpam(main, 1, page->SelectedRows(), true));
+  EXPECT_TRUE(MarkRowsSpam(main, 1, page->SelectedKeys(), true));
   page->RefreshSelectedIcons();
   EXPECT_EQ(page->Model->Row(1).Icon, iconSpam);
   // Select Spam adds every spam message row and keeps the rest selected.
@@ -166,7 +166,7 @@ TEST_F(PageTest, SpamMarksAndSelectSpam) {
   page->actSelectSpam->trigger();
   EXPECT_EQ(page->SelectedIndexes(), (std::vector<int>{0, 1, 2, 3}));
   Select({1, 2, 3});
-  EXPECT_TRUE(MarkRowsSpam(main, 1, page->SelectedRows(), false));
+  EXPECT_TRUE(MarkRowsSpam(main, 1, page->SelectedKeys(), false));
   page->RefreshSelectedIcons();
   page->UpdateSpamCommands();
   EXPECT_EQ(page->Model->Row(3).Icon, iconPriorityNormal);

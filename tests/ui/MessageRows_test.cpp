@@ -59,7 +59,8 @@ TEST_F(RowsTest, JunkRowsFirstThenListedMessages) {
   EXPECT_EQ(rows[0].Number, 0);
   EXPECT_EQ(rows[0].Icon, iconJunk);
   EXPECT_TRUE(rows[0].Unviewed);
-  EXPECT_EQ(rows[0].FileName, "Offer - junk2.txt");
+  EXPECT_TRUE(rows[0].Key.Junk);
+  EXPECT_EQ(rows[0].Key.FileName, "Offer - junk2.txt");
   EXPECT_EQ(rows[0].Size, "4 KB");
   EXPECT_EQ(rows[1].Number, 1);
   EXPECT_EQ(rows[2].Caption, "Carol");

@@ -16,6 +16,7 @@
 #include "UiTestSupport.h"
 #include "app/Actions.h"
 #include "check/AccountCheck.h"
+#include "check/CheckScheduler.h"
 #include "model/MailCounts.h"
 #include "filter/Autoresponder.h"
 #include "store/FilterPaths.h"
@@ -46,6 +47,12 @@ class TPageUI : public TTestUI {
   void ProcessMessages() override {
     TTestUI::ProcessMessages();
     if (OnPump) OnPump();
+  }
+  // Runs while a question is open (a modal dialog runs events too).
+  std::function<void()> OnDialog;
+  int ShowMessageDlg(const std::string& text, TMsgDlgType type, int buttons) override {
+    if (OnDialog) OnDialog();
+    return TTestUI::ShowMessageDlg(text, type, buttons);
   }
 };
 
@@ -172,6 +179,68 @@ TEST_F(ServerCommands, TabDragDuringADeletionIsRefusedAndTheResultLandsOnItsAcco
   UI.OnPump = nullptr;
   EXPECT_EQ(CheckAccount(Main, home, false), 1);
   EXPECT_EQ(CheckAccount(Main, work, false), 1);
+}
+
+TEST_F(ServerCommands, ATabDraggedWhileTheDeleteQuestionIsOpenMovesTheAccountNotTheDeletion) {
+  const int home = AddServerAccount("Home");
+  AddServerAccount("Work");
+  Servers[0]->AddMessage(Message("Sender", "a@example.org", "Home 1", 1));
+  Servers[0]->AddMessage(Message("Sender", "b@example.org", "Home 2", 2));
+  Servers[1]->AddMessage(Message("Sender", "c@example.org", "Work 1", 3));
+  ASSERT_EQ(CheckAccount(Main, 1, true), 2);
+  ASSERT_EQ(CheckAccount(Main, 2, true), 1);
+  ShowPage();
+  Main.Settings.DeleteConfirm = true;
+  // Nothing runs yet while the question is open, so the drag is allowed: Home
+  // becomes account 2, and the deletion must follow it there.
+  UI.OnDialog = [&] {
+    UI.OnDialog = nullptr;
+    Page->tabMail->moveTab(0, 1);
+  };
+  UI.DialogAnswers = {mrYes};
+  Select({"Home 2"});
+  ASSERT_EQ(home, Page->SelectedAccount());
+  Page->actDelete->trigger();
+  ASSERT_EQ(Main.Account(1).Name, "Work");
+  ASSERT_EQ(Main.Account(2).Name, "Home");
+  EXPECT_EQ(UI.Dialogs.front(), "Delete Message from Server? \r\n\r\nFrom: Sender\r\nSubject: Home 2");
+  EXPECT_EQ(Main.Account(2).Status, "1 message deleted.");
+  EXPECT_FALSE(Main.Account(1).Error);
+  EXPECT_EQ(CheckAccount(Main, 1, false), 1);  // Work keeps its message
+  ASSERT_EQ(CheckAccount(Main, 2, false), 1);  // Home lost the one chosen
+  EXPECT_EQ(Main.Account(2).Mail->Items(0).Subject, "Home 1");
+}
+
+TEST_F(ServerCommands, QueuedChecksFindTheirAccountsAfterATabDragBetweenThem) {
+  AddServerAccount("Home");
+  AddServerAccount("Work");
+  Servers[0]->AddMessage(Message("Sender", "a@example.org", "Home 1", 1));
+  Servers[0]->AddMessage(Message("Sender", "b@example.org", "Home 2", 2));
+  Servers[1]->AddMessage(Message("Sender", "c@example.org", "Work 1", 3));
+  ShowPage();
+  Main.AutoCheckEnabled = true;
+  {
+    TBusyScope checking(Main.Busy, TBusyKind::Check);  // a check runs: both timers queue
+    AccountTimerTick(Main, 1);
+    AccountTimerTick(Main, 2);
+  }
+  ASSERT_EQ(Main.CheckQueue.Count(), 2);
+  // Between the two queued checks nothing runs, so a drag is allowed: Work moves
+  // in front of Home, and the second queued check must still be Work's.
+  bool dragged = false;
+  UI.OnPump = [&] {
+    if (dragged || Main.Busy.Any()) return;
+    dragged = true;
+    Page->tabMail->moveTab(1, 0);
+  };
+  ProcessCheckQueue(Main);
+  ASSERT_TRUE(dragged);
+  ASSERT_EQ(Main.Account(1).Name, "Work");
+  ASSERT_EQ(Main.Account(2).Name, "Home");
+  ASSERT_EQ(Main.Account(1).Mail->Count(), 1);
+  EXPECT_EQ(Main.Account(1).Mail->Items(0).Subject, "Work 1");
+  EXPECT_EQ(Main.Account(2).Mail->Count(), 2);
+  EXPECT_TRUE(Main.CheckQueue.Empty());
 }
 
 TEST_F(ServerCommands, SafeDeleteRefusesAMessageRemovedElsewhere) {
