@@ -1,5 +1,6 @@
 #include "check/CheckScheduler.h"
 
+#include "state/CheckRun.h"
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
 #include "base/CheckClock.h"
@@ -27,10 +28,14 @@ namespace {
 // The account whose messages the list shows; 0 when no tab is selected.
 int ShownAccount(TPopMain& main) { return main.UI.SelectedAccountTab() + 1; }
 
-// One account of a pass: shown as checking, checked, shown again.
-void CheckInPass(TPopMain& main, int n) {
+// One account of a pass: shown as checking, checked, shown again. Once an account
+// of the pass has chosen or played the new-mail sound (soundChosen), the accounts
+// after it are checked without announcing.
+void CheckInPass(TPopMain& main, int n, bool& soundChosen) {
   main.UI.UpdateAccountTab(n, true);
-  CheckAccount(main, n, !main.RuleSoundChosen);
+  TCheckRun run(!soundChosen);
+  CheckAccount(main, run, n, !soundChosen);
+  soundChosen = run.RuleSoundChosen;
   main.UI.UpdateAccountTab(n, false);
 }
 
@@ -50,10 +55,10 @@ void CheckAllAccounts(TPopMain& main) {
   }
   if (main.Settings.CheckOnline && !IsOnline()) return;
   main.FFirstMailAccount = -1;
-  main.RuleSoundChosen = false;
+  bool soundChosen = false;
   for (int n = 1; n <= main.Accounts.Count(); ++n) {
     if (!main.Account(n).Enabled) continue;
-    CheckInPass(main, n);
+    CheckInPass(main, n, soundChosen);
     if (n == ShownAccount(main)) main.UI.ShowAccountMessages(n);
   }
   AfterPass(main);
@@ -95,10 +100,10 @@ void AccountTimerTick(TPopMain& main, int accountNum) {
 }
 
 void ProcessCheckQueue(TPopMain& main) {
-  main.RuleSoundChosen = false;
+  bool soundChosen = false;
   while (!main.CheckQueue.Empty()) {
     const int n = main.CheckQueue.Pop();
-    if (n >= 1 && n <= main.Accounts.Count() && main.Account(n).Enabled) CheckInPass(main, n);
+    if (n >= 1 && n <= main.Accounts.Count() && main.Account(n).Enabled) CheckInPass(main, n, soundChosen);
     if (main.Accounts.Count() > 0 && n == ShownAccount(main)) main.UI.ShowAccountMessages(n);
     main.UI.ProcessMessages();
   }
