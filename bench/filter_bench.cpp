@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "state/CheckRun.h"
 #include "state/PopMain.h"
 #include "filter/FilterEngine.h"
 #include "store/Lists.h"
@@ -91,12 +92,12 @@ void BM_FilterMessages(benchmark::State& state) {
   acc.Name = "Bench";
   for (int i = 0; i < kMessages; ++i) acc.Mail->Add().MsgNum = i + 1;
   for (auto _ : state) {
-    main.DeleteList.clear();
+    TCheckRun run(true);
     for (int i = 0; i < kMessages; ++i) {
-      main.CurrentMessage = d.Messages[i];
-      FilterMessage(main, 1, i + 1);
+      run.CurrentMessage = d.Messages[i];
+      FilterMessage(main, run, 1, i + 1);
     }
-    benchmark::DoNotOptimize(main.DeleteList.size());
+    benchmark::DoNotOptimize(run.DeleteList.size());
   }
   if (!acc.JunkList.empty()) state.SkipWithError("a sender was unknown: the benchmark would measure archiving");
   state.counters["messages/s"] = benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate);

@@ -13,8 +13,6 @@
 void FormCreate(TPopMain& main) {
   // Run-time state: nothing running, nothing pending, list unsorted.
   main.Busy.Clear();
-  main.Aborted = false;
-  main.DeleteList.clear();
   main.NumRules = 0;
   main.FEndingSession = false;
   main.SortColumn = -1;

@@ -5,6 +5,7 @@
 #include <random>
 #include <unordered_set>
 
+#include "state/CheckRun.h"
 #include "state/PopMain.h"
 #include "base/CheckClock.h"
 #include "base/TextUtils.h"
@@ -20,6 +21,8 @@
 
 namespace {
 
+// Trims blanks, tabs and line ends (server replies end with CR LF); TrimBlanks of the
+// text utilities takes only blanks off.
 std::string Trim(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return {};
@@ -48,7 +51,7 @@ bool ValidAccount(TPopMain& main, int n) { return n >= 1 && n <= main.Accounts.C
 
 // The message loop of a quick check; false when it was not used (no unique ids).
 // result becomes -1 when a message could not be processed.
-bool QuickCheck(TPopMain& main, int n, int& result) {
+bool QuickCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
   std::vector<std::string> list;
   if (!FetchUIDList(main, n, list)) return false;
   TMailItems& mail = *main.Account(n).Mail;
@@ -71,7 +74,7 @@ bool QuickCheck(TPopMain& main, int n, int& result) {
   mail.DeleteUnmatched();
   const long long total = static_cast<long long>(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
-    if (!list[i].empty() && !ProcessNewMessage(main, n, LineNumber(list[i]))) {
+    if (!list[i].empty() && !ProcessNewMessage(main, run, n, LineNumber(list[i]))) {
       result = -1;
       break;
     }
@@ -81,13 +84,13 @@ bool QuickCheck(TPopMain& main, int n, int& result) {
   return true;
 }
 
-void FullCheck(TPopMain& main, int n, int& result) {
+void FullCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
   TAccountItem& a = main.Account(n);
   const int count = a.ProtocolObj->CheckMessages();
   a.Mail->Clear();
   main.UI.SetProgress(0, count > 0 ? count : 0);
   for (int m = 1; m <= count; ++m) {
-    if (!ProcessNewMessage(main, n, m)) {
+    if (!ProcessNewMessage(main, run, n, m)) {
       result = -1;
       break;
     }
@@ -96,15 +99,17 @@ void FullCheck(TPopMain& main, int n, int& result) {
   }
 }
 
-// Step 12: closing the connection, deleting what the filter queued, the important balloon.
-void ClosingSteps(TPopMain& main, int n) {
+int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce);
+
+// Closing the connection, deleting what the filter queued, the important balloon.
+void ClosingSteps(TPopMain& main, TCheckRun& run, int n) {
   main.UI.SetBusyCursor(false);
   main.UI.ResetToolbarHighlight();
   TPluginProtocol* proto = main.Account(n).ProtocolObj;
   if (proto && proto->Connected()) proto->Disconnect();
-  if (!main.DeleteList.empty()) {
-    if (!main.RuleSound.empty()) main.UI.NotifyNewMail(n);
-    const std::vector<int> numbers = main.DeleteList;
+  if (!run.DeleteList.empty()) {
+    if (!run.RuleSound.empty()) main.UI.NotifyNewMail(n);
+    const std::vector<int> numbers = run.DeleteList;
     // The re-check sees every remaining message as known; the ones that arrived with
     // this check stay new, so they are still announced and marked.
     std::unordered_set<std::string> newKeys;
@@ -112,27 +117,86 @@ void ClosingSteps(TPopMain& main, int n) {
     for (int i = 0; i < before.Count(); ++i)
       if (before.Items(i).New) newKeys.insert(before.Items(i).MsgKey);
     DeleteMessages(main, n, numbers);
-    CheckAccount(main, n, false);
+    // The re-check belongs to this check: it starts the run's state afresh, as any
+    // check does, and what it finds is what the rest of this check sees.
+    RunCheck(main, run, n, false);
     TMailItems& after = *main.Account(n).Mail;
     for (int i = 0; i < after.Count(); ++i)
       if (newKeys.count(after.Items(i).MsgKey) && !after.Items(i).Viewed) after.Items(i).New = true;
   }
-  if (main.ImportantFound) main.UI.ShowImportantMessages(n);
+  if (run.ImportantFound) main.UI.ShowImportantMessages(n);
 }
 
-void ConnectionFailed(TPopMain& main, int n, const std::exception& e) {
+void ConnectionFailed(TPopMain& main, const TCheckRun& run, int n, const std::exception& e) {
   main.UI.SetBusyCursor(false);
   TAccountItem& a = main.Account(n);
-  if (main.Aborted)
+  if (run.Aborted)
     a.Status = Translate("User Aborted.") + " -- " + NowText();
   else
     main.UI.ShowConnectionError(n, e.what());
   a.Error = true;
 }
 
-}  // namespace
+// The wind-up of a started check, each part run once whichever way the check ends.
+// A return hides the progress panel and records the time the check ended (unless the
+// check did so already); an exception first turns the busy cursor off and runs the
+// closing steps when the connection was made and they have not run, then does the
+// same, and passes on.
+class TCheckWindUp {
+ public:
+  TCheckWindUp(TPopMain& main, TCheckRun& run, int n)
+      : FMain(main), FRun(run), FAccount(n), FExceptions(std::uncaught_exceptions()) {}
+  ~TCheckWindUp() {
+    if (std::uncaught_exceptions() > FExceptions) {
+      // Not a connection error: it passes on once the check is wound up.
+      FMain.UI.SetBusyCursor(false);
+      if (FConnected && !FClosed) {
+        FClosed = true;
+        try {
+          ClosingSteps(FMain, FRun, FAccount);
+        } catch (...) {
+        }
+      }
+    }
+    HidePanel();
+    Stamp();
+  }
+  TCheckWindUp(const TCheckWindUp&) = delete;
+  TCheckWindUp& operator=(const TCheckWindUp&) = delete;
 
-int CheckAccount(TPopMain& main, int accountNum, bool announce) {
+  // The connection is made: from now on the closing steps belong to the wind-up.
+  void Connected() { FConnected = true; }
+  bool IsConnected() const { return FConnected; }
+  // The closing steps, once; a connection error in them passes to the caller.
+  void Close() {
+    if (FClosed) return;
+    FClosed = true;
+    ClosingSteps(FMain, FRun, FAccount);
+  }
+  void HidePanel() {
+    if (FPanelHidden) return;
+    FPanelHidden = true;
+    FMain.UI.ShowProgressPanel(false);
+  }
+  void Stamp() {
+    if (FStamped) return;
+    FStamped = true;
+    FMain.FLastCheckTime = NowText();
+  }
+
+ private:
+  TPopMain& FMain;
+  TCheckRun& FRun;
+  int FAccount;
+  int FExceptions;
+  bool FConnected = false;
+  bool FClosed = false;
+  bool FPanelHidden = false;
+  bool FStamped = false;
+};
+
+// The check of account accountNum within run (see CheckAccount).
+int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
   if (!ValidAccount(main, accountNum)) return 0;
   TAccountItem& a = main.Account(accountNum);
   int result = 0;
@@ -144,10 +208,10 @@ int CheckAccount(TPopMain& main, int accountNum, bool announce) {
     ReportAccountError(main, accountNum, "Error:", true, Translate("Still busy checking"));
     return 0;
   }
-  main.RuleSoundChosen = !announce;
-  main.RuleSound.clear();
-  main.DeleteList.clear();
-  main.ImportantFound = false;
+  run.RuleSoundChosen = !announce;
+  run.RuleSound.clear();
+  run.DeleteList.clear();
+  run.ImportantFound = false;
   if (!a.ProtocolObj) {
     ReportAccountError(main, accountNum, "Error:", false,
                        Translate("No protocol defined for account") + " " + a.Name);
@@ -156,68 +220,50 @@ int CheckAccount(TPopMain& main, int accountNum, bool announce) {
   if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
 
   TBusyScope checking(main.Busy, TBusyKind::Check);
-  main.Aborted = false;
+  run.Aborted = false;
   main.UI.ShowProgressPanel(true);
   main.UI.SetProgress(0, 0);
   main.UI.ProcessMessages();
 
   TPluginProtocol& proto = *a.ProtocolObj;
-  bool connected = false;  // the error came after connecting: the closing steps run
-  bool closed = false;     // the closing steps have run
+  TCheckWindUp windUp(main, run, accountNum);
+  if (proto.Connected()) {
+    a.Status = Translate("Error:") + " " + Translate("Already Connected");
+    proto.Disconnect();
+    a.Error = true;
+    return 0;
+  }
+  main.UI.SetBusyCursor(true);
   try {
-    if (proto.Connected()) {
-      a.Status = Translate("Error:") + " " + Translate("Already Connected");
-      proto.Disconnect();
-      a.Error = true;
-      main.UI.ShowProgressPanel(false);
-      main.FLastCheckTime = NowText();
-      return 0;
+    ConnectAccount(main, accountNum);
+    windUp.Connected();
+    if (ShownAccount(main) == accountNum) main.UI.ClearMessageList();
+    bool quick = false;
+    if (main.Settings.QuickCheck && !main.ForceFullCheck) quick = QuickCheck(main, run, accountNum, result);
+    if (!quick) FullCheck(main, run, accountNum, result);
+    UpdateAccountTotals(main, accountNum);
+    if (!run.Aborted && result >= 0) {
+      if (announce)
+        a.Status = Translate(quick ? "Quick Checked:" : "Checked:") + " " + NowText();
+      a.Error = false;
     }
-    main.UI.SetBusyCursor(true);
+  } catch (const EConnectionError& e) {
+    ConnectionFailed(main, run, accountNum, e);
+    result = -1;
+  }
+  if (windUp.IsConnected()) {
     try {
-      ConnectAccount(main, accountNum);
-      connected = true;
-      if (ShownAccount(main) == accountNum) main.UI.ClearMessageList();
-      bool quick = false;
-      if (main.Settings.QuickCheck && !main.ForceFullCheck) quick = QuickCheck(main, accountNum, result);
-      if (!quick) FullCheck(main, accountNum, result);
-      UpdateAccountTotals(main, accountNum);
-      if (!main.Aborted && result >= 0) {
-        if (announce)
-          a.Status = Translate(quick ? "Quick Checked:" : "Checked:") + " " + NowText();
-        a.Error = false;
-      }
+      windUp.Close();
     } catch (const EConnectionError& e) {
-      ConnectionFailed(main, accountNum, e);
+      ConnectionFailed(main, run, accountNum, e);
       result = -1;
     }
-    if (connected) {
-      closed = true;
-      try {
-        ClosingSteps(main, accountNum);
-      } catch (const EConnectionError& e) {
-        ConnectionFailed(main, accountNum, e);
-        result = -1;
-      }
-    }
-  } catch (...) {
-    // Not a connection error: it passes on once the check is wound up.
-    main.UI.SetBusyCursor(false);
-    if (connected && !closed) {
-      try {
-        ClosingSteps(main, accountNum);
-      } catch (...) {
-      }
-    }
-    main.UI.ShowProgressPanel(false);
-    main.FLastCheckTime = NowText();
-    throw;
   }
 
-  main.UI.ShowProgressPanel(false);
+  windUp.HidePanel();
   if (announce && a.Mail->Count() > 0 && CountNew(a) > 0) main.UI.NotifyNewMail(accountNum);
   if (result >= 0) result = a.Mail->Count();
-  main.FLastCheckTime = NowText();
+  windUp.Stamp();
   try {
     SaveJunkList(main, accountNum);
   } catch (...) {
@@ -225,16 +271,27 @@ int CheckAccount(TPopMain& main, int accountNum, bool announce) {
   return result;
 }
 
+}  // namespace
+
+int CheckAccount(TPopMain& main, int accountNum, bool announce) {
+  TCheckRun run(announce);
+  return CheckAccount(main, run, accountNum, announce);
+}
+
+int CheckAccount(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
+  TActiveCheckRun active(main.ActiveRun, run);
+  return RunCheck(main, run, accountNum, announce);
+}
+
 bool FetchUIDList(TPopMain& main, int accountNum, std::vector<std::string>& list) {
   TAccountItem& a = main.Account(accountNum);
   if (!a.UIDLSupported || !a.ProtocolObj) return false;
-  char* text = nullptr;
+  TPluginText text(*a.ProtocolObj);
   bool ok = false;
   try {
-    ok = a.ProtocolObj->UIDL(text, -1);
-    list = SplitAtLineFeeds(a.ProtocolObj->TakeText(text));
+    ok = a.ProtocolObj->UIDL(text.Out(), -1);
+    list = SplitAtLineFeeds(text.Take());
   } catch (...) {
-    a.ProtocolObj->FreePChar(text);
     return false;
   }
   if (!ok) {
@@ -249,11 +306,11 @@ std::string GetMessageUID(TPopMain& main, int accountNum, int msgNum) {
   std::vector<std::string> list;
   bool ok = false;
   if (a.UIDLSupported && a.ProtocolObj) {
-    char* text = nullptr;
-    char* all = nullptr;
+    TPluginText text(*a.ProtocolObj);
+    TPluginText all(*a.ProtocolObj);
     try {
-      ok = a.ProtocolObj->UIDL(text, msgNum);
-      std::string got = a.ProtocolObj->TakeText(text);
+      ok = a.ProtocolObj->UIDL(text.Out(), msgNum);
+      std::string got = text.Take();
       if (ok) {
         list = SplitAtLineFeeds(got);
       } else {
@@ -261,13 +318,13 @@ std::string GetMessageUID(TPopMain& main, int accountNum, int msgNum) {
         // last check). Only a server that refuses the whole listing as well lacks unique
         // ids; otherwise one missing message would switch the safe-delete test off for
         // the numbers that follow it.
-        const bool listed = a.ProtocolObj->UIDL(all, -1);
-        a.ProtocolObj->FreePChar(all);
+        const bool listed = a.ProtocolObj->UIDL(all.Out(), -1);
+        all.Release();
         if (!listed) a.UIDLSupported = false;
       }
     } catch (...) {
-      a.ProtocolObj->FreePChar(text);
-      a.ProtocolObj->FreePChar(all);
+      text.Release();
+      all.Release();
       ok = false;
     }
   }
@@ -314,6 +371,6 @@ void StopChecking(TPopMain& main) {
     } catch (...) {
     }
   }
-  main.Aborted = true;
+  if (main.ActiveRun) main.ActiveRun->Aborted = true;
   main.Busy.Clear();
 }

@@ -4,12 +4,17 @@
 #include <vector>
 
 class TPopMain;
+struct TCheckRun;
 
 // Checks account n (from 1). announce: user-level check (busy notice, "Checked:" line,
 // new-mail sound); false for the quiet re-check after a change on the server.
 // Returns 0 when nothing was checked, -1 when the check failed or was stopped,
 // otherwise the number of messages of the account after the check.
+// The check has its own TCheckRun, active on main while it lasts (Stop aborts it).
 int CheckAccount(TPopMain& main, int accountNum, bool announce);
+// The same within run, which the caller made with the same announce and reads
+// afterwards (a pass of the scheduler passes RuleSoundChosen on to the next account).
+int CheckAccount(TPopMain& main, TCheckRun& run, int accountNum, bool announce);
 
 // Fills list with the server's unique-id listing ("number uid" lines). False when the
 // server gives none (the account then stops asking) or on any error.
@@ -28,5 +33,6 @@ void UpdateAccountTotals(TPopMain& main, int accountNum);
 void ReportAccountError(TPopMain& main, int accountNum, const std::string& caption, bool quiet,
                         const std::string& message);
 
-// Stop and disconnect: closes every open connection and ends the running check.
+// Stop and disconnect: closes every open connection and ends the running check (its
+// run is marked aborted).
 void StopChecking(TPopMain& main);

@@ -1,5 +1,6 @@
 #include "check/CheckScheduler.h"
 
+#include "state/CheckRun.h"
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
 #include "base/CheckClock.h"
@@ -29,11 +30,14 @@ namespace {
 int ShownAccount(TPopMain& main) { return main.UI.SelectedAccountTab() + 1; }
 
 // One account of a pass: shown as checking, checked, shown again (under its number
-// after the check, which ran events).
-void CheckInPass(TPopMain& main, int n) {
+// after the check, which ran events). Once an account of the pass has chosen or played
+// the new-mail sound (soundChosen), the accounts after it are checked without announcing.
+void CheckInPass(TPopMain& main, int n, bool& soundChosen) {
   const int id = main.Account(n).Id;
   main.UI.UpdateAccountTab(n, true);
-  CheckAccount(main, n, !main.RuleSoundChosen);
+  TCheckRun run(!soundChosen);
+  CheckAccount(main, run, n, !soundChosen);
+  soundChosen = run.RuleSoundChosen;
   if ((n = main.Accounts.NumberOf(id)) != 0) main.UI.UpdateAccountTab(n, false);
 }
 
@@ -52,10 +56,10 @@ void CheckAllAccounts(TPopMain& main) {
     return;
   }
   if (main.Settings.CheckOnline && !IsOnline()) return;
-  main.RuleSoundChosen = false;
+  bool soundChosen = false;
   for (int n = 1; n <= main.Accounts.Count(); ++n) {
     if (!main.Account(n).Enabled) continue;
-    CheckInPass(main, n);
+    CheckInPass(main, n, soundChosen);
     if (n == ShownAccount(main)) main.UI.ShowAccountMessages(n);
   }
   AfterPass(main);
@@ -99,12 +103,12 @@ void AccountTimerTick(TPopMain& main, int accountNum) {
 }
 
 void ProcessCheckQueue(TPopMain& main) {
-  main.RuleSoundChosen = false;
+  bool soundChosen = false;
   while (!main.CheckQueue.Empty()) {
     const int id = main.CheckQueue.Pop();
     int n = main.Accounts.NumberOf(id);  // 0 once the account is gone
     if (n >= 1 && main.Account(n).Enabled) {
-      CheckInPass(main, n);
+      CheckInPass(main, n, soundChosen);
       n = main.Accounts.NumberOf(id);
     }
     if (n >= 1 && n == ShownAccount(main)) main.UI.ShowAccountMessages(n);

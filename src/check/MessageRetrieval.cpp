@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 
+#include "state/CheckRun.h"
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
 #include "base/CheckClock.h"
@@ -34,11 +35,11 @@ bool InViewedIds(const TAccountItem& a, const std::string& key) {
 
 }  // namespace
 
-bool ProcessNewMessage(TPopMain& main, int accountNum, int msgNum) {
-  TCurrentMessage& cur = main.CurrentMessage;
+bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNum) {
+  TCurrentMessage& cur = run.CurrentMessage;
   cur.Clear();
   TAccountItem& a = main.Account(accountNum);
-  if (main.Aborted) {
+  if (run.Aborted) {
     a.Status = Translate("User Aborted.") + " -- " + NowText();
     a.Error = true;
     return false;
@@ -48,19 +49,14 @@ bool ProcessNewMessage(TPopMain& main, int accountNum, int msgNum) {
 
   const int32_t sizeKB = SizeInKB(proto.RetrieveMsgSize(msgNum));
   const TRetrieval how = ChooseRetrieval(s, sizeKB);
-  char* raw = nullptr;
+  TPluginText raw(proto);
   bool ok = false;
-  try {
-    switch (how.Kind) {
-      case TRetrieveKind::Header: ok = proto.RetrieveHeader(msgNum, raw); break;
-      case TRetrieveKind::Top: ok = proto.RetrieveTop(msgNum, how.Lines, raw); break;
-      case TRetrieveKind::Raw: ok = proto.RetrieveRaw(msgNum, raw); break;
-    }
-  } catch (...) {
-    proto.FreePChar(raw);
-    throw;
+  switch (how.Kind) {
+    case TRetrieveKind::Header: ok = proto.RetrieveHeader(msgNum, raw.Out()); break;
+    case TRetrieveKind::Top: ok = proto.RetrieveTop(msgNum, how.Lines, raw.Out()); break;
+    case TRetrieveKind::Raw: ok = proto.RetrieveRaw(msgNum, raw.Out()); break;
   }
-  const std::string text = proto.TakeText(raw);
+  const std::string text = raw.Take();
   if (!ok && !s.IgnoreRetrieveErrors) {
     ReportAccountError(main, accountNum, "Retrieve Error:", false,
                        Translate("Unable to Retrieve Message"));
@@ -102,7 +98,7 @@ bool ProcessNewMessage(TPopMain& main, int accountNum, int msgNum) {
   item.Viewed = InViewedIds(a, key);
   item.New = !item.Viewed && a.PreviousKeys.find(key) == std::string::npos;
 
-  if (readable) FilterMessage(main, accountNum, msgNum);
+  if (readable) FilterMessage(main, run, accountNum, msgNum);
 
   // The filter may have run window events; look the item up again.
   const TMailItem* done = main.Account(accountNum).Mail->FindByNumber(msgNum);

@@ -3,10 +3,12 @@
 #include "check/RetrievalChoice.h"
 
 class TPopMain;
+struct TCheckRun;
 
-// Reads message msgNum of account accountNum (from 1), parses it into CurrentMessage,
-// appends its TMailItem to the account's Mail, runs the filter and tells the
-// notification plug-ins. False when the check must stop (stopped by the user, or a
+// Reads message msgNum of account accountNum (from 1), parses it into
+// run.CurrentMessage, appends its TMailItem to the account's Mail, runs the filter
+// (which fills run) and tells the notification plug-ins. False when the check must
+// stop (run aborted by the user, or a
 // message that cannot be read while IgnoreRetrieveErrors is off). Connection errors
 // pass to the caller.
-bool ProcessNewMessage(TPopMain& main, int accountNum, int msgNum);
+bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNum);

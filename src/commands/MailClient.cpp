@@ -56,7 +56,7 @@ std::string NewMailSound(const TPopMain& main, int account) {
   if (account < 1 || account > main.Accounts.Count() || main.SoundSuspended) return {};
   const TAccountItem& a = main.Accounts.Items(account - 1);
   if (MessageCount(a) <= a.IgnoredCount) return {};
-  if (!main.RuleSound.empty()) return main.RuleSound;
+  if (main.ActiveRun && !main.ActiveRun->RuleSound.empty()) return main.ActiveRun->RuleSound;
   if (!a.Sound.empty()) return a.Sound;
   return main.Settings.Sound;
 }
@@ -70,5 +70,5 @@ void NotifyNewMail(TPopMain& main, int account) {
       if (main.Settings.ShowForm) main.UI.ShowMessagesPage();
     }
   }
-  main.RuleSoundChosen = true;
+  if (main.ActiveRun) main.ActiveRun->RuleSoundChosen = true;
 }

@@ -1,20 +1,16 @@
 #include "filter/AccountMail.h"
 
-#include <curl/curl.h>
 #include <gmime/gmime.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "state/PopMain.h"
 #include "base/GMimeSupport.h"
+#include "mail/Smtp.h"
 #include "model/AddressList.h"
 
 namespace {
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kTransferTimeoutSeconds = 120;
-
 struct TMailbox {
   std::string Name;
   std::string Address;
@@ -56,26 +52,6 @@ std::string NormaliseLineEnds(const std::string& text) {
     }
   }
   return out;
-}
-
-struct TUpload {
-  const std::string* Data;
-  size_t Offset = 0;
-};
-
-size_t ReadUpload(char* buffer, size_t size, size_t n, void* state) {
-  auto* up = static_cast<TUpload*>(state);
-  const size_t count = std::min(size * n, up->Data->size() - up->Offset);
-  std::memcpy(buffer, up->Data->data() + up->Offset, count);
-  up->Offset += count;
-  return count;
-}
-
-size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
-
-int Progress(void* ui, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  static_cast<TUserInterface*>(ui)->ProcessMessages();
-  return 0;
 }
 
 std::string Lower(std::string s) {
@@ -135,39 +111,21 @@ bool SendAccountMail(TPopMain& main, int account, const TOutgoingMail& mail) {
 
   try {
     const std::string security = Lower(acc.SMTPSecurity);
-    const long port = acc.SMTPPort > 0 ? acc.SMTPPort : (security == "tls" ? 465 : 25);
-    const std::string url =
-        (security == "tls" ? "smtps://" : "smtp://") + acc.SMTPServer + ":" + std::to_string(port);
-    const std::string data = ComposeOutgoingMail(mail);
-
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> c(curl_easy_init(), curl_easy_cleanup);
-    if (!c) return false;
-    const std::string mailFrom = "<" + sender + ">";
-    curl_slist* rcpt = curl_slist_append(nullptr, ("<" + recipient + ">").c_str());
-    TUpload upload{&data};
-    curl_easy_setopt(c.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(c.get(), CURLOPT_MAIL_FROM, mailFrom.c_str());
-    curl_easy_setopt(c.get(), CURLOPT_MAIL_RCPT, rcpt);
-    curl_easy_setopt(c.get(), CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c.get(), CURLOPT_READFUNCTION, ReadUpload);
-    curl_easy_setopt(c.get(), CURLOPT_READDATA, &upload);
-    curl_easy_setopt(c.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
-    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, Discard);
-    curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(c.get(), CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
-    curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &main.UI);
-    if (security == "starttls") curl_easy_setopt(c.get(), CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    TSmtpTransfer t;
+    t.Server = acc.SMTPServer;
+    t.Port = acc.SMTPPort;
+    t.Security = security == "tls"        ? TSmtpSecurity::Tls
+                 : security == "starttls" ? TSmtpSecurity::StartTls
+                                          : TSmtpSecurity::None;
+    t.Authenticate = acc.SMTPAuth;
     if (acc.SMTPAuth) {
-      curl_easy_setopt(c.get(), CURLOPT_USERNAME, acc.Login.c_str());
-      curl_easy_setopt(c.get(), CURLOPT_PASSWORD, acc.Password.c_str());
+      t.Login = acc.Login;
+      t.Password = acc.Password;
     }
-    const CURLcode rc = curl_easy_perform(c.get());
-    curl_slist_free_all(rcpt);
-    return rc == CURLE_OK;
+    t.EnvelopeSender = sender;
+    t.Recipient = recipient;
+    t.Data = ComposeOutgoingMail(mail);
+    return SendSmtp(t, &main.UI);
   } catch (...) {
     return false;
   }

@@ -1,20 +1,30 @@
 #pragma once
 // The filter engine: classifies one message waiting on a server during an account
-// check. It decides; deletions are only queued in DeleteList for DeleteMessages.
+// check. DecideFilter (FilterDecision.h) decides; this carries the decision out:
+// the item's flags, the check run's deletion queue, sound and important flag, the
+// allow list, the junk archive, the challenge mail, rule programs and the rule log.
+// Deletions are only queued; DeleteMessages does them when the check closes.
 #include <string>
 
-#include "model/RuleItem.h"
+#include "filter/FilterDecision.h"
 
 class TPopMain;
 class TCurrentMessage;
-struct TMailItem;
+struct TCheckRun;
 
 // Classifies message msgNum of account (from 1), whose TMailItem ProcessNewMessage
-// has just added and whose parsed header is main.CurrentMessage. Sets the item's
-// flags, queues deletions, answers challenges, archives unknown senders' mail, sends
-// challenges and carries out the rules. Errors writing the rule log, the lists or the
-// junk archive are thrown to the account check; network failures are never thrown.
-void FilterMessage(TPopMain& main, int account, int msgNum);
+// has just added and whose parsed header is run.CurrentMessage: decides, then
+// carries the decision out. Errors writing the rule log, the lists or the junk
+// archive are thrown to the account check; network failures are never thrown.
+void FilterMessage(TPopMain& main, TCheckRun& run, int account, int msgNum);
 
-// Appends msgNum to main.DeleteList unless it is already there.
-void QueueForDeletion(TPopMain& main, int msgNum);
+// Carries out decision for message msgNum of account, parsed as msg: sets the item's
+// flags, then runs the decision's steps in order. An accepted answer adds the sender
+// to the allow list, saves the lists and reloads the lists page; an archive step
+// makes the junk entry, sends the challenge when the decision says so and writes the
+// archive file.
+void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msgNum, const TCurrentMessage& msg,
+                            const TFilterDecision& decision);
+
+// Appends msgNum to run.DeleteList unless it is already there.
+void QueueForDeletion(TCheckRun& run, int msgNum);

@@ -42,8 +42,7 @@ std::string UniqueJunkFileName(const std::string& folder, const std::string& bas
   }
 }
 
-TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TMailItem& item) {
-  const TCurrentMessage& msg = main.CurrentMessage;
+TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TCurrentMessage& msg, const TMailItem& item) {
   const std::string base = JunkBaseName(msg.Subject, msg.Sender.Address, ShortDateText(msg.Date));
   TJunkEntry entry;
   entry.Sender = CutUtf8(msg.Sender.Address, 255);
@@ -100,9 +99,9 @@ void ArchiveMessage(TPopMain& main, int account, int msgNum, const TJunkEntry& e
   std::vector<std::string> lines;
   try {
     if (TPluginProtocol* protocol = main.Account(account).ProtocolObj) {
-      char* text = nullptr;
-      const bool ok = protocol->RetrieveRaw(msgNum, text);
-      lines = SplitLines(protocol->TakeText(text));
+      TPluginText text(*protocol);
+      const bool ok = protocol->RetrieveRaw(msgNum, text.Out());
+      lines = SplitLines(text.Take());
       if (!ok) lines.clear();
       lines.push_back(".");
     }

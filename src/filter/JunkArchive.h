@@ -7,6 +7,7 @@
 #include "model/JunkEntry.h"
 
 class TPopMain;
+class TCurrentMessage;
 struct TMailItem;
 
 // Longest name the file system takes, in bytes.
@@ -21,10 +22,10 @@ std::string JunkBaseName(const std::string& subject, const std::string& address,
 // kMaxJunkFileName bytes and still ends with ".txt".
 std::string UniqueJunkFileName(const std::string& folder, const std::string& base);
 
-// Creates the junk entry of the message being filtered (main.CurrentMessage, item)
-// with its archive file name, puts it at the front of the account's JunkList and
-// returns a copy.
-TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TMailItem& item);
+// Creates the junk entry of the message being filtered (parsed as message, listed as
+// item) with its archive file name, puts it at the front of the account's JunkList
+// and returns a copy.
+TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TCurrentMessage& message, const TMailItem& item);
 
 // Creates the junk folder when it is missing. Throws std::runtime_error on failure.
 void EnsureJunkFolder(TPopMain& main);

@@ -21,7 +21,8 @@ std::string LogFileName(const TPopMain& main) {
 }
 }  // namespace
 
-void LogRuleAction(TPopMain& main, int account, const std::string& action, const std::string& ruleName) {
+void LogRuleAction(TPopMain& main, int account, const TCurrentMessage& message, const std::string& action,
+                   const std::string& ruleName) {
   if (!main.Settings.LogRules) return;
   const std::string path = LogFileName(main);
   struct stat st;
@@ -30,8 +31,8 @@ void LogRuleAction(TPopMain& main, int account, const std::string& action, const
   if (!exists) text = "Date\tAction\tRuleName\tFrom\tSubject\tAccount\r\n";
   // The rule name is written as the user typed it; sender and subject come from the
   // message and must not break the record apart.
-  text += NowDateTimeText() + "\t" + action + "\t" + ruleName + "\t" + OneField(main.CurrentMessage.SenderText()) +
-          "\t" + OneField(main.CurrentMessage.Subject) + "\t" + main.Account(account).Name + "\r\n";
+  text += NowDateTimeText() + "\t" + action + "\t" + ruleName + "\t" + OneField(message.SenderText()) +
+          "\t" + OneField(message.Subject) + "\t" + main.Account(account).Name + "\r\n";
   FILE* f = std::fopen(path.c_str(), "ab");
   if (!f) throw std::runtime_error("Cannot open the rule log " + path);
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();

@@ -4,9 +4,11 @@
 #include <string>
 
 class TPopMain;
+class TCurrentMessage;
 
 // Appends a record (date, action, rule name, sender, subject, account name) for the
-// message being filtered (main.CurrentMessage of account) when the option LogRules is
+// message being filtered (message, of account) when the option LogRules is
 // on. The file is opened and closed for every record. Throws std::runtime_error when
 // the file cannot be opened or written.
-void LogRuleAction(TPopMain& main, int account, const std::string& action, const std::string& ruleName);
+void LogRuleAction(TPopMain& main, int account, const TCurrentMessage& message, const std::string& action,
+                   const std::string& ruleName);

@@ -102,9 +102,13 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
 }
 
 void RunRuleProgram(TPopMain& main, const TRuleItem& rule, int account, int msgNum) {
+  RunRuleProgram(main, rule.EXE, account, msgNum);
+}
+
+void RunRuleProgram(TPopMain& main, const std::string& exe, int account, int msgNum) {
   const TMailItem* item = main.Account(account).Mail ? main.Account(account).Mail->FindByNumber(msgNum) : nullptr;
   if (!item) return;
-  const TRuleCommand cmd = SplitRuleCommand(rule.EXE);
+  const TRuleCommand cmd = SplitRuleCommand(exe);
   if (cmd.OpenDocument) {
     main.UI.OpenDocument(cmd.Program);
     return;

@@ -32,5 +32,8 @@ std::string ReplaceRulePlaceholders(const std::string& argument, const TAccountI
 // Children that ended are reaped on later calls.
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments);
 
-// Starts the rule's program for message msgNum of account; failures are ignored.
+// Starts the program of a rule's EXE text for message msgNum of account; failures
+// are ignored.
+void RunRuleProgram(TPopMain& main, const std::string& exe, int account, int msgNum);
+// The same with the rule's EXE.
 void RunRuleProgram(TPopMain& main, const TRuleItem& rule, int account, int msgNum);

@@ -31,3 +31,25 @@ class TPlugin {
   // Sets every entry point to nullptr (the library is gone).
   virtual void ClearEntryPoints();
 };
+
+// A text a plug-in object hands out through an out parameter, released through that
+// object exactly once: by Take or Release, or when the holder goes out of scope
+// (an exception included).
+class TPluginText {
+ public:
+  explicit TPluginText(TPlugin& owner) : FOwner(owner) {}
+  ~TPluginText() { FOwner.FreePChar(FText); }
+  TPluginText(const TPluginText&) = delete;
+  TPluginText& operator=(const TPluginText&) = delete;
+
+  // The out parameter to hand to the plug-in call.
+  char*& Out() { return FText; }
+  // Copies the text (empty when none) and releases it.
+  std::string Take() { return FOwner.TakeText(FText); }
+  // Releases the text unread.
+  void Release() { FOwner.FreePChar(FText); }
+
+ private:
+  TPlugin& FOwner;
+  char* FText = nullptr;
+};

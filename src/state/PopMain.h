@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "state/BusyState.h"
+#include "state/CheckRun.h"
 #include "state/UserInterface.h"
-#include "model/CurrentMessage.h"
 #include "model/AccountItem.h"
 #include "model/RuleItem.h"
 #include "model/Settings.h"
@@ -56,7 +56,6 @@ class TPopMain {
 
   // ---- run-time flags ----
   TBusyState Busy;                // which long operation runs (check, deletion, preview)
-  bool Aborted = false;           // Stop or Esc was pressed
   bool FInTray = false;
   bool FEndingSession = false;
   bool FFirstRun = false;
@@ -65,14 +64,8 @@ class TPopMain {
   bool SoundSuspended = false;    // the check item "&Suspend Sound"
   bool ShowAtStart = true;        // set by FormCreate: show the window when start-up ends
 
-  // ---- per-check fields (reset by the account check, filled by the filter) ----
-  std::vector<int> DeleteList;
-  std::string RuleSound;
-  bool RuleSoundChosen = false;
-  bool ImportantFound = false;
-
   // ---- account check and scheduler ----
-  TCurrentMessage CurrentMessage;  // parsed header of the message being processed
+  TCheckRun* ActiveRun = nullptr;  // the check under way (TActiveCheckRun sets it); Stop aborts it
   bool ForceFullCheck = false;     // Shift held at the last Check command: no quick checks
   std::string FLastCheckTime;      // date and time the last check ended
   bool AutoCheckEnabled = true;    // the AutoCheck command's check mark (not stored)

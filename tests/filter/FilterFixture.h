@@ -8,6 +8,7 @@
 
 #include "RecordingUI.h"
 #include "TestPaths.h"
+#include "state/CheckRun.h"
 #include "state/PopMain.h"
 #include "model/CurrentMessage.h"
 
@@ -25,18 +26,18 @@ class FilterFixture : public ::testing::Test {
     Main.NumAccounts = 1;
   }
 
-  // Parses raw header text into CurrentMessage and adds its TMailItem as number n.
+  // Parses raw header text into Run.CurrentMessage and adds its TMailItem as number n.
   TMailItem& Message(int n, const std::string& header, bool isNew = true) {
-    Main.CurrentMessage.Clear();
-    Main.CurrentMessage.LoadText(header, false);
-    Main.CurrentMessage.ParseHeader();
+    Run.CurrentMessage.Clear();
+    Run.CurrentMessage.LoadText(header, false);
+    Run.CurrentMessage.ParseHeader();
     TMailItem& item = Main.Account(1).Mail->Add();
     item.MsgNum = n;
-    item.FromAddress = Main.CurrentMessage.Sender.Address;
-    item.From = Main.CurrentMessage.Sender.Name.empty() ? Main.CurrentMessage.Sender.Address
-                                                        : Main.CurrentMessage.Sender.Name;
-    item.Subject = Main.CurrentMessage.Subject;
-    item.To = JoinAddresses(Main.CurrentMessage.Recipients);
+    item.FromAddress = Run.CurrentMessage.Sender.Address;
+    item.From = Run.CurrentMessage.Sender.Name.empty() ? Run.CurrentMessage.Sender.Address
+                                                        : Run.CurrentMessage.Sender.Name;
+    item.Subject = Run.CurrentMessage.Subject;
+    item.To = JoinAddresses(Run.CurrentMessage.Recipients);
     item.New = isNew;
     return item;
   }
@@ -49,4 +50,5 @@ class FilterFixture : public ::testing::Test {
   testsupport::TempDir Dir;
   TRecordingUI UI;
   TPopMain Main;
+  TCheckRun Run{true};  // the check the filtered messages belong to
 };

@@ -76,12 +76,12 @@ TEST_F(FilterDovecot, AnUnknownSendersMessageIsFetchedWholeThroughTheOpenConnect
   Main.Account(1).ProtocolObj = &pop3;
   char* header = nullptr;
   ASSERT_TRUE(pop3.RetrieveHeader(1, header));
-  Main.CurrentMessage.LoadText(pop3.TakeText(header), false);
-  Main.CurrentMessage.ParseHeader();
+  Run.CurrentMessage.LoadText(pop3.TakeText(header), false);
+  Run.CurrentMessage.ParseHeader();
   Main.Account(1).Mail->Add().MsgNum = 1;
-  FilterMessage(Main, 1, 1);
+  FilterMessage(Main, Run, 1, 1);
   pop3.Disconnect();
-  EXPECT_EQ(Main.DeleteList, (std::vector<int>{1}));
+  EXPECT_EQ(Run.DeleteList, (std::vector<int>{1}));
   const auto files = JunkFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(ReadFile(JunkFolder(Main) + files[0]), text + ".\r\n");

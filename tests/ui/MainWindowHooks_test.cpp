@@ -128,8 +128,12 @@ TEST_F(MainWindowHooks, PagesHoldTheirFramesAndLeavingEditedListsAsks) {
 
 TEST_F(MainWindowHooks, EscapeHidesTheIdleWindowAndStopsAsTheStopButtonDoes) {
   Window.Main().Settings.MinimizeTray = false;
-  Window.EscapePressed();
-  EXPECT_TRUE(Window.Main().Aborted);
+  TCheckRun run(true);
+  {
+    TActiveCheckRun active(Window.Main().ActiveRun, run);
+    Window.EscapePressed();
+  }
+  EXPECT_TRUE(run.Aborted);
   EXPECT_TRUE(Window.Main().FInTray);
 
   Window.ShowMainWindow();

@@ -1,0 +1,36 @@
+#pragma once
+// The state of one account check: what the filter decided for the messages seen so
+// far and the message being read. The account check creates it and hands it to the
+// retrieval and the filter; TPopMain only points at the run under way, so Stop can
+// reach it.
+#include <string>
+#include <vector>
+
+#include "model/CurrentMessage.h"
+
+class TPopMain;
+
+struct TCheckRun {
+  explicit TCheckRun(bool announce) : RuleSoundChosen(!announce) {}
+
+  std::vector<int> DeleteList;   // message numbers to delete on the server, in order
+  std::string RuleSound;         // sound of the first matching rule that has one
+  bool RuleSoundChosen;          // no rule may choose the sound any more (also: sound played)
+  bool ImportantFound = false;   // a rule marked a message important
+  bool Aborted = false;          // Stop or Esc was pressed during this check
+  TCurrentMessage CurrentMessage;  // parsed header of the message being processed
+};
+
+// Makes run the active check run of main for its lifetime and restores the previous
+// one (normally none) when it ends, however the check ends.
+class TActiveCheckRun {
+ public:
+  TActiveCheckRun(TCheckRun*& active, TCheckRun& run) : FActive(active), FPrevious(active) { active = &run; }
+  ~TActiveCheckRun() { FActive = FPrevious; }
+  TActiveCheckRun(const TActiveCheckRun&) = delete;
+  TActiveCheckRun& operator=(const TActiveCheckRun&) = delete;
+
+ private:
+  TCheckRun*& FActive;
+  TCheckRun* FPrevious;
+};
