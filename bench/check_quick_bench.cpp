@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/check/MemoryProtocol.h"
+#include "../tests/support/RecordingUI.h"
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 void QuickCheckUnchanged(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  TUserInterface ui;
+  TRecordingUI ui;
   TPopMain main(ui);
   main.AllowList.Add("*");
   main.Settings.QuickCheck = true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/RecordingUI.h"
 #include "state/CheckRun.h"
 #include "state/PopMain.h"
 #include "filter/FilterEngine.h"
@@ -79,7 +80,7 @@ const TBenchData& Data() {
 
 void BM_FilterMessages(benchmark::State& state) {
   const TBenchData& d = Data();
-  TUserInterface ui;
+  TRecordingUI ui;
   TPopMain main(ui);
   main.BlockList = d.Block;
   main.AllowList = d.Allow;

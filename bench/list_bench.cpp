@@ -10,6 +10,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "../tests/support/RecordingUI.h"
 #include "state/PopMain.h"
 #include "present/MessageRows.h"
 #include "ui/MessageListModel.h"
@@ -38,7 +39,7 @@ long ResidentBytes() {
 double HeapMB() { return mallinfo2().uordblks / 1048576.0; }
 
 TUserInterface& QuietUI() {
-  static TUserInterface ui;
+  static TRecordingUI ui;
   return ui;
 }
 

@@ -163,7 +163,7 @@ TEST_F(CommandsTest, ConfirmationForSeveralRowsWarnsWithoutSafeDelete) {
   EXPECT_EQ(ui.Dialogs().back(),
             "WARNING: This account does NOT support Safe Delete.\r\n\r\nDelete Messages from Server? \r\n\r\n"
             "Number of selected messages: 2\r\nThis will delete all these selected messages.");
-  EXPECT_TRUE(ui.Calls.empty());
+  EXPECT_EQ(ui.Calls.size(), 1u);  // the question alone: no connection, no tab change
 }
 
 TEST_F(CommandsTest, AddSendersToListsWritesSortedFiles) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "RecordingUI.h"
 #include "TestPaths.h"
 #include "state/PopMain.h"
 #include "store/Lists.h"
@@ -44,7 +45,7 @@ class FilterFrames : public ::testing::Test {
     Main.FProgramFolder = Dir.Path();
   }
   testsupport::TempDir Dir;
-  TUserInterface UI;
+  TRecordingUI UI;
   TPopMain Main;
 };
 }  // namespace
