@@ -26,18 +26,18 @@ class FilterFixture : public ::testing::Test {
     Main.NumAccounts = 1;
   }
 
-  // Parses raw header text into Run.CurrentMessage and adds its TMailItem as number n.
+  // Parses raw header text into Check.CurrentMessage and adds its TMailItem as number n.
   TMailItem& Message(int n, const std::string& header, bool isNew = true) {
-    Run.CurrentMessage.Clear();
-    Run.CurrentMessage.LoadText(header, false);
-    Run.CurrentMessage.ParseHeader();
+    Check.CurrentMessage.Clear();
+    Check.CurrentMessage.LoadText(header, false);
+    Check.CurrentMessage.ParseHeader();
     TMailItem& item = Main.Account(1).Mail->Add();
     item.MsgNum = n;
-    item.FromAddress = Run.CurrentMessage.Sender.Address;
-    item.From = Run.CurrentMessage.Sender.Name.empty() ? Run.CurrentMessage.Sender.Address
-                                                        : Run.CurrentMessage.Sender.Name;
-    item.Subject = Run.CurrentMessage.Subject;
-    item.To = JoinAddresses(Run.CurrentMessage.Recipients);
+    item.FromAddress = Check.CurrentMessage.Sender.Address;
+    item.From = Check.CurrentMessage.Sender.Name.empty() ? Check.CurrentMessage.Sender.Address
+                                                        : Check.CurrentMessage.Sender.Name;
+    item.Subject = Check.CurrentMessage.Subject;
+    item.To = JoinAddresses(Check.CurrentMessage.Recipients);
     item.New = isNew;
     return item;
   }
@@ -50,5 +50,5 @@ class FilterFixture : public ::testing::Test {
   testsupport::TempDir Dir;
   TRecordingUI UI;
   TPopMain Main;
-  TCheckRun Run{true};  // the check the filtered messages belong to
+  TCheckRun Check{true};  // the check the filtered messages belong to
 };

@@ -58,12 +58,12 @@ class Archive : public FilterFixture {};
 TEST_F(Archive, EntryTakesTheMessageFieldsAndGoesToTheFront) {
   TMailItem& item = Message(3, Header("Bob <bob@x.org>", "Offer: 50% off?"));
   item.Size = 70000;
-  const TJunkEntry entry = CreateJunkEntry(Main, 1, Run.CurrentMessage, item);
+  const TJunkEntry entry = CreateJunkEntry(Main, 1, Check.CurrentMessage, item);
   EXPECT_EQ(entry.Sender, "bob@x.org");
   EXPECT_EQ(entry.Subject, "Offer: 50% off?");
   EXPECT_EQ(entry.Recipients, "alice@example.org");
   EXPECT_EQ(entry.SizeKB, 4464);
-  EXPECT_EQ(entry.FileName, JunkBaseName("Offer 50% off", "bob@x.org", ShortDateText(Run.CurrentMessage.Date)) + ".txt");
+  EXPECT_EQ(entry.FileName, JunkBaseName("Offer 50% off", "bob@x.org", ShortDateText(Check.CurrentMessage.Date)) + ".txt");
   EXPECT_EQ(Main.Account(1).JunkList.front().FileName, entry.FileName);
   // The default protocol object fetches nothing: the file holds only the "." line.
   TPluginProtocol none;
@@ -78,7 +78,7 @@ TEST_F(Archive, EntryTakesTheMessageFieldsAndGoesToTheFront) {
 TEST_F(Archive, AJunkFolderThatCannotBeCreatedThrows) {
   WriteFile(Main.FProgramFolder + "Junk", "a file in the way");
   TMailItem& item = Message(1, Header("bob@x.org", "s"));
-  const TJunkEntry entry = CreateJunkEntry(Main, 1, Run.CurrentMessage, item);
+  const TJunkEntry entry = CreateJunkEntry(Main, 1, Check.CurrentMessage, item);
   EXPECT_THROW(ArchiveMessage(Main, 1, 1, entry), std::runtime_error);
 }
 
@@ -90,10 +90,10 @@ class RuleLogFile : public FilterFixture {
 TEST_F(RuleLogFile, HeaderOnceThenOneTabSeparatedRecordPerAction) {
   Main.FRulesLogFileName = LogPath();
   Message(1, Header("\"Bob\" <bob@x.org>", "a\tb"));
-  LogRuleAction(Main, 1, Run.CurrentMessage, "DELETE", "BlackList");
+  LogRuleAction(Main, 1, Check.CurrentMessage, "DELETE", "BlackList");
   Main.Settings.LogRules = true;
-  LogRuleAction(Main, 1, Run.CurrentMessage, "DELETE", "BlackList");
-  LogRuleAction(Main, 1, Run.CurrentMessage, "EXE", "my\trule");
+  LogRuleAction(Main, 1, Check.CurrentMessage, "DELETE", "BlackList");
+  LogRuleAction(Main, 1, Check.CurrentMessage, "EXE", "my\trule");
   const std::string log = ReadFile(LogPath());
   const size_t first = log.find("\r\n");
   EXPECT_EQ(log.substr(0, first), "Date\tAction\tRuleName\tFrom\tSubject\tAccount");
@@ -106,11 +106,11 @@ TEST_F(RuleLogFile, HeaderOnceThenOneTabSeparatedRecordPerAction) {
 TEST_F(RuleLogFile, OffWritesNothingAndAnUnwritableLogThrows) {
   Main.FRulesLogFileName = LogPath();
   Message(1, Header("bob@x.org", "s"));
-  LogRuleAction(Main, 1, Run.CurrentMessage, "SPAM", "r");
+  LogRuleAction(Main, 1, Check.CurrentMessage, "SPAM", "r");
   EXPECT_FALSE(fs::exists(LogPath()));
   Main.Settings.LogRules = true;
   fs::create_directory(LogPath());
-  EXPECT_THROW(LogRuleAction(Main, 1, Run.CurrentMessage, "SPAM", "r"), std::runtime_error);
+  EXPECT_THROW(LogRuleAction(Main, 1, Check.CurrentMessage, "SPAM", "r"), std::runtime_error);
 }
 
 class RuleProgram : public FilterFixture {

@@ -11,6 +11,7 @@
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
 #include "model/CurrentMessage.h"
+#include "state/CheckRun.h"
 #include "filter/FilterEngine.h"
 #include "mail/PluginPOP3.h"
 #include "store/FilterPaths.h"
@@ -76,12 +77,13 @@ TEST_F(FilterDovecot, AnUnknownSendersMessageIsFetchedWholeThroughTheOpenConnect
   Main.Account(1).ProtocolObj = &pop3;
   char* header = nullptr;
   ASSERT_TRUE(pop3.RetrieveHeader(1, header));
-  Run.CurrentMessage.LoadText(pop3.TakeText(header), false);
-  Run.CurrentMessage.ParseHeader();
+  TCheckRun Check(true);
+  Check.CurrentMessage.LoadText(pop3.TakeText(header), false);
+  Check.CurrentMessage.ParseHeader();
   Main.Account(1).Mail->Add().MsgNum = 1;
-  FilterMessage(Main, Run, 1, 1);
+  FilterMessage(Main, Check, 1, 1);
   pop3.Disconnect();
-  EXPECT_EQ(Run.DeleteList, (std::vector<int>{1}));
+  EXPECT_EQ(Check.DeleteList, (std::vector<int>{1}));
   const auto files = JunkFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(ReadFile(JunkFolder(Main) + files[0]), text + ".\r\n");

@@ -40,8 +40,8 @@ TEST_F(Filter, UnknownSenderIsArchivedChallengedAndQueuedAndRulesStillRun) {
   TRuleItem& r = Rule("flag", RuleArea::Subject, RuleCompare::Contains, "offer");
   r.Important = true;
   TMailItem& item = Message(4, Header("Stranger <who@spam.example>", "Offer"));
-  FilterMessage(Main, Run, 1, 4);
-  EXPECT_EQ(Run.DeleteList, (std::vector<int>{4}));
+  FilterMessage(Main, Check, 1, 4);
+  EXPECT_EQ(Check.DeleteList, (std::vector<int>{4}));
   ASSERT_EQ(std::distance(Main.Account(1).JunkList.begin(), Main.Account(1).JunkList.end()), 1);
   const TJunkEntry& entry = Main.Account(1).JunkList.front();
   EXPECT_EQ(entry.Sender, "who@spam.example");
@@ -50,7 +50,7 @@ TEST_F(Filter, UnknownSenderIsArchivedChallengedAndQueuedAndRulesStillRun) {
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].RcptTo, (std::vector<std::string>{"who@spam.example"}));
   EXPECT_TRUE(item.Important);  // the rules ran after the junk treatment
-  EXPECT_TRUE(Run.ImportantFound);
+  EXPECT_TRUE(Check.ImportantFound);
   EXPECT_FALSE(item.Protected);
 }
 
@@ -59,18 +59,18 @@ TEST_F(Filter, AutomaticMailFromAnUnknownSenderIsArchivedButNeverAnswered) {
   Main.Account(1).SMTPServer = "127.0.0.1";
   Main.Account(1).SMTPPort = sink.Port();
   Message(1, Header("Other Responder <robot@x.org>", "Please confirm", "Auto-Submitted: auto-replied\r\n"));
-  FilterMessage(Main, Run, 1, 1);
+  FilterMessage(Main, Check, 1, 1);
   Message(2, Header("news@list.org", "Digest", "List-Id: <digest.list.org>\r\n"));
-  FilterMessage(Main, Run, 1, 2);
-  EXPECT_EQ(Run.DeleteList, (std::vector<int>{1, 2}));
+  FilterMessage(Main, Check, 1, 2);
+  EXPECT_EQ(Check.DeleteList, (std::vector<int>{1, 2}));
   EXPECT_EQ(std::distance(Main.Account(1).JunkList.begin(), Main.Account(1).JunkList.end()), 2);
   EXPECT_TRUE(sink.WaitForMessages(1, 1500).empty());
 }
 
 TEST_F(Filter, NoSenderIsQueuedOnceAndTreatedAsUnknown) {
   Message(2, "Subject: nobody\r\n\r\n");
-  FilterMessage(Main, Run, 1, 2);
-  EXPECT_EQ(Run.DeleteList, (std::vector<int>{2}));
+  FilterMessage(Main, Check, 1, 2);
+  EXPECT_EQ(Check.DeleteList, (std::vector<int>{2}));
   EXPECT_FALSE(Main.Account(1).JunkList.empty());
 }
 
@@ -78,10 +78,10 @@ TEST_F(Filter, SenderOnBothListsIsProtectedAndLeftAlone) {
   Main.AllowList.Add("*@friend.org");
   Main.BlockList.Add("bob@friend.org");
   TMailItem& item = Message(1, Header("bob@FRIEND.org", "hi"));
-  FilterMessage(Main, Run, 1, 1);
+  FilterMessage(Main, Check, 1, 1);
   EXPECT_TRUE(item.Allowed);
   EXPECT_TRUE(item.Protected);
-  EXPECT_TRUE(Run.DeleteList.empty());
+  EXPECT_TRUE(Check.DeleteList.empty());
   EXPECT_TRUE(Main.Account(1).JunkList.empty());
   EXPECT_FALSE(fs::exists(Main.FRulesLogFileName));
 }
@@ -89,24 +89,24 @@ TEST_F(Filter, SenderOnBothListsIsProtectedAndLeftAlone) {
 TEST_F(Filter, ChallengeAnswerAllowsTheSenderAndStaysOnTheServer) {
   Main.Autorespond.IDText = "0123456789";
   TMailItem& reply = Message(1, Header("Bob <bob@x.org>", "Re: 0123456789"));
-  FilterMessage(Main, Run, 1, 1);
+  FilterMessage(Main, Check, 1, 1);
   EXPECT_FALSE(reply.Protected);  // a reply prefix does not count
   TMailItem& answer = Message(2, Header("Bob <bob@x.org>", "0123456789"));
-  FilterMessage(Main, Run, 1, 2);
+  FilterMessage(Main, Check, 1, 2);
   EXPECT_TRUE(answer.Protected);
   EXPECT_FALSE(answer.Allowed);
-  EXPECT_EQ(Run.DeleteList, (std::vector<int>{1}));
+  EXPECT_EQ(Check.DeleteList, (std::vector<int>{1}));
   EXPECT_EQ(ReadFile(AllowListFileName(Main)), "bob@x.org\r\n");
   EXPECT_EQ(UI.Count("ReloadListsPage"), 1);
   TMailItem& later = Message(3, Header("bob@x.org", "anything"));
-  FilterMessage(Main, Run, 1, 3);
+  FilterMessage(Main, Check, 1, 3);
   EXPECT_TRUE(later.Allowed);
 }
 
 TEST_F(Filter, EmptyIdTextMakesAnEmptySubjectAnAnswer) {
   Main.Autorespond.IDText = "";
   TMailItem& item = Message(1, Header("bob@x.org", ""));
-  FilterMessage(Main, Run, 1, 1);
+  FilterMessage(Main, Check, 1, 1);
   EXPECT_TRUE(item.Protected);
   EXPECT_TRUE(InList(Main.AllowList, "bob@x.org"));
 }
@@ -114,14 +114,14 @@ TEST_F(Filter, EmptyIdTextMakesAnEmptySubjectAnAnswer) {
 TEST_F(Filter, BlockListDeletesOrMarksAsSpamAndLogs) {
   Main.BlockList.Add("*@spam.example");
   Message(1, Header("a@spam.example", "x"));
-  FilterMessage(Main, Run, 1, 1);
-  EXPECT_EQ(Run.DeleteList, (std::vector<int>{1}));
+  FilterMessage(Main, Check, 1, 1);
+  EXPECT_EQ(Check.DeleteList, (std::vector<int>{1}));
   Main.Settings.BlackListSpam = true;
   TMailItem& marked = Message(2, Header("b@spam.example", "y"));
-  FilterMessage(Main, Run, 1, 2);
+  FilterMessage(Main, Check, 1, 2);
   EXPECT_TRUE(marked.Spam);
   EXPECT_TRUE(marked.Ignored);
-  EXPECT_EQ(Run.DeleteList, (std::vector<int>{1}));
+  EXPECT_EQ(Check.DeleteList, (std::vector<int>{1}));
   const std::string log = Log();
   EXPECT_NE(log.find("\tDELETE\tBlackList\ta@spam.example\tx\tHome\r\n"), std::string::npos);
   EXPECT_NE(log.find("\tSPAM\tBlackList\tb@spam.example\ty\tHome\r\n"), std::string::npos);
@@ -136,10 +136,10 @@ TEST_F(Filter, ProtectionComesBeforeDeletionWhateverTheRuleOrder) {
   prot.Protect = true;
   prot.Delete = true;
   TMailItem& item = Message(1, Header("boss@x.org", "Big sale"));
-  FilterMessage(Main, Run, 1, 1);
+  FilterMessage(Main, Check, 1, 1);
   EXPECT_TRUE(item.Protected);
   EXPECT_FALSE(item.Spam);
-  EXPECT_TRUE(Run.DeleteList.empty());
+  EXPECT_TRUE(Check.DeleteList.empty());
   const std::string log = Log();
   EXPECT_NE(log.find("\tPROTECT\tprot\t"), std::string::npos);
   EXPECT_EQ(log.find("\tDELETE\t"), std::string::npos);
@@ -147,7 +147,7 @@ TEST_F(Filter, ProtectionComesBeforeDeletionWhateverTheRuleOrder) {
 
 TEST_F(Filter, ActionsOfEveryMatchingRuleInOrder) {
   Main.AllowList.Add("b@y.org");  // a known sender: nothing challenged or blocked
-  Run.RuleSoundChosen = false;
+  Check.RuleSoundChosen = false;
   TRuleItem& first = Rule("first", RuleArea::Header, RuleCompare::Contains, "Subject:");
   first.Wav = "one.wav";
   first.Ignore = true;
@@ -161,12 +161,12 @@ TEST_F(Filter, ActionsOfEveryMatchingRuleInOrder) {
   other.Account = 2;
   other.Delete = true;
   TMailItem& item = Message(1, Header("Boss <b@y.org>", "Plan"));
-  FilterMessage(Main, Run, 1, 1);
-  EXPECT_EQ(Run.RuleSound, "one.wav");
+  FilterMessage(Main, Check, 1, 1);
+  EXPECT_EQ(Check.RuleSound, "one.wav");
   EXPECT_TRUE(item.Ignored);
   EXPECT_TRUE(item.Important);
   EXPECT_FALSE(item.Spam);
-  EXPECT_TRUE(Run.DeleteList.empty());  // protected by the allow list, and important
+  EXPECT_TRUE(Check.DeleteList.empty());  // protected by the allow list, and important
   const std::string log = Log();
   EXPECT_NE(log.find("\tWAV\tfirst\t"), std::string::npos);
   EXPECT_NE(log.find("\tWAV\timp\t"), std::string::npos);
@@ -184,8 +184,8 @@ TEST_F(Filter, ImportantStopsOnlyTheRulesAfterIt) {
   TRuleItem& after = Rule("after", RuleArea::Subject, RuleCompare::Contains, "x");
   after.Spam = true;
   TMailItem& item = Message(5, Header("c@z.org", "x"));
-  FilterMessage(Main, Run, 1, 5);
-  EXPECT_EQ(Run.DeleteList, (std::vector<int>{5}));  // queued before Important: not undone
+  FilterMessage(Main, Check, 1, 5);
+  EXPECT_EQ(Check.DeleteList, (std::vector<int>{5}));  // queued before Important: not undone
   EXPECT_TRUE(item.Important);
   EXPECT_FALSE(item.Spam);  // the block list marked it; Important cleared it; "after" did not mark it again
 }
@@ -196,6 +196,6 @@ TEST_F(Filter, AnUnwritableRuleLogStopsTheMessageWithAnError) {
   TRuleItem& r = Rule("r", RuleArea::Subject, RuleCompare::Contains, "s");
   r.Ignore = true;
   TMailItem& item = Message(1, Header("b@x.org", "s"));
-  EXPECT_THROW(FilterMessage(Main, Run, 1, 1), std::runtime_error);
+  EXPECT_THROW(FilterMessage(Main, Check, 1, 1), std::runtime_error);
   EXPECT_TRUE(item.Ignored);  // done before its log line failed
 }

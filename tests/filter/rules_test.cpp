@@ -36,7 +36,7 @@ class RuleAreas : public FilterFixture {};
 TEST_F(RuleAreas, EachAreaGivesItsText) {
   Message(1, "From: \"Bob Jones\" <bob@example.org>\r\nTo: Alice <alice@example.org>,  c@d\r\n"
              "Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\r\nCc: Carl <carl@x.org>, dan@y.org\r\n\r\n");
-  const TCurrentMessage& m = Run.CurrentMessage;
+  const TCurrentMessage& m = Check.CurrentMessage;
   EXPECT_EQ(RuleAreaText(m, RuleArea::From), "Bob Jones <bob@example.org>");
   EXPECT_EQ(RuleAreaText(m, RuleArea::Subject), "Gr\xC3\xBC\xC3\x9F" "e");
   EXPECT_EQ(RuleAreaText(m, RuleArea::To), "Alice <alice@example.org>,  c@d");
@@ -67,7 +67,7 @@ TEST_F(RuleAreas, ApplyingDependsOnEnabledAccountAndNewOnly) {
 
 TEST_F(RuleAreas, TheCachingMatcherAgreesWithRuleMatches) {
   Message(1, "From: \"B\xC3\xB6b\" <bob@example.org>\r\nSubject: Gr\xC3\xBC\xC3\x9F" "e\r\nCc: c@x\r\n\r\n");
-  TRuleMatcher matcher(Run.CurrentMessage);
+  TRuleMatcher matcher(Check.CurrentMessage);
   const char* texts[] = {"", "bob", "GR\xC3\x9C", "*example*", "b\xC3\x96" "b", "c@x"};
   for (int area = 0; area <= 8; ++area)
     for (int compare = 0; compare <= 5; ++compare)
@@ -77,7 +77,7 @@ TEST_F(RuleAreas, TheCachingMatcherAgreesWithRuleMatches) {
         rule.Compare = static_cast<RuleCompare>(compare);
         rule.Text = text;
         EXPECT_EQ(matcher.Matches(rule),
-                  RuleMatches(RuleAreaText(Run.CurrentMessage, rule.Area), rule.Compare, rule.Text))
+                  RuleMatches(RuleAreaText(Check.CurrentMessage, rule.Area), rule.Compare, rule.Text))
             << area << " " << compare << " " << text;
       }
 }
