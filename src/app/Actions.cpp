@@ -9,7 +9,6 @@
 #include "commands/ViewedCommands.h"
 #include "state/PopMain.h"
 #include "commands/SpamCommands.h"
-#include "present/TrayState.h"
 
 namespace {
 struct TActionInfo {
@@ -68,12 +67,12 @@ void ExecuteAction(TPopMain& main, int code) {
     case acRunClient: actStartProgramExecute(main); break;
     case acCheckShow:
       CheckAllAccounts(main);
-      if (TrayCounts(main).TrayCount > 0) ui.ShowMessagesPage();
+      if (main.TrayCounts().TrayCount > 0) ui.ShowMessagesPage();
       break;
     case acInfo: ShowMailInfo(main, false); break;
     case acCheckInfo:
       CheckAllAccounts(main);
-      if (TrayCounts(main).TrayCount > 0) ShowMailInfo(main, false);
+      if (main.TrayCounts().TrayCount > 0) ShowMailInfo(main, false);
       break;
     case acWindow:
       if (!ui.MainWindowVisible()) ui.ShowMessagesPage();

@@ -59,6 +59,7 @@ bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::str
   const int id = main.Account(accountNum).Id;
   bool deleted = false;
   WithConnection(main, accountNum, [&](TPluginProtocol& proto) {
+    main.UI.ProcessMessages();  // the window stays responsive between server calls
     int n = main.Accounts.NumberOf(id);
     if (n == 0 || !SafeDeleteCheck(main, n, msgNum, expectedUID)) return;
     proto.Delete(msgNum);
@@ -75,6 +76,7 @@ void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgN
   WithConnection(main, accountNum, [&](TPluginProtocol& proto) {
     int count = 0;
     for (int number : msgNums) {
+      main.UI.ProcessMessages();  // the window stays responsive between server calls
       const int n = main.Accounts.NumberOf(id);
       if (n == 0) return;
       if (!SafeDeleteCheck(main, n, number, std::string())) continue;

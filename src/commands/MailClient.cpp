@@ -6,7 +6,6 @@
 #include "platform/Desktop.h"
 #include "model/MailCounts.h"
 #include "platform/MailtoLink.h"
-#include "present/TrayState.h"
 #include "base/TextUtils.h"
 
 std::string MailClientCommand(const TPopMain& main, int account) {
@@ -37,7 +36,7 @@ void StartNewMessage(TPopMain& main, const std::string& to, const std::string& s
 
 void actStartProgramExecute(TPopMain& main) {
   TUserInterface& ui = main.UI;
-  const int account = !ui.MainWindowVisible() || !ui.MessagesPageActive() ? TrayCounts(main).FirstMailAccount
+  const int account = !ui.MainWindowVisible() || !ui.MessagesPageActive() ? main.TrayCounts().FirstMailAccount
                                                                            : ui.SelectedAccountTab() + 1;
   const bool started = RunMailClient(main, account);
   ui.CloseMailInfo();

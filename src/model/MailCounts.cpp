@@ -1,5 +1,7 @@
 #include "model/MailCounts.h"
 
+#include <algorithm>
+
 namespace {
 template <class Pred>
 int CountIf(const TAccountItem& account, Pred pred) {
@@ -55,4 +57,20 @@ bool MarkAccountViewed(TAccountItem& account) {
     ids.push_back(m.MsgKey);
   }
   return true;
+}
+
+TTrayCounts ComputeTrayCounts(const TAccountItems& accounts, int numAccounts, bool autoCheck, bool resetTray) {
+  TTrayCounts c;
+  if (!autoCheck) return c;
+  const int n = std::min(numAccounts, accounts.Count());
+  for (int i = 0; i < n; ++i) {
+    const TAccountItem& a = accounts.Items(i);
+    const int all = MessageCount(a) - a.IgnoredCount, unviewed = CountUnviewed(a);
+    c.Total += all;
+    c.Unviewed += unviewed;
+    c.New += CountNew(a);
+    if (c.FirstMailAccount < 0 && (resetTray ? unviewed : all) >= 1) c.FirstMailAccount = i + 1;
+  }
+  c.TrayCount = resetTray ? c.Unviewed : c.Total;
+  return c;
 }

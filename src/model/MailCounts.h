@@ -23,3 +23,13 @@ int FirstErrorAccount(const TAccountItems& accounts, int numAccounts);
 // Marks every message viewed and makes ViewedIds hold exactly their keys.
 // False (nothing changed) when the account has no messages.
 bool MarkAccountViewed(TAccountItem& account);
+
+// What the tray announces, counted over accounts 1..numAccounts: nothing while
+// automatic checking is off. The window's tray and the action codes read the same
+// numbers, so the window and the headless program act alike.
+struct TTrayCounts {
+  int TrayCount = 0;          // the number announced: unviewed (ResetTray) or all, less ignored
+  int FirstMailAccount = -1;  // number of the first account with counted mail
+  int Total = 0, Unviewed = 0, New = 0;
+};
+TTrayCounts ComputeTrayCounts(const TAccountItems& accounts, int numAccounts, bool autoCheck, bool resetTray);

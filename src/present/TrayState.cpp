@@ -16,22 +16,6 @@ std::string CheckingHint(const std::string& accountName, const TTranslateFn& tr)
   return std::string(TrayTitle) + "\r\n" + tr("Checking") + " " + accountName + " ...";
 }
 
-TTrayCounts ComputeTrayCounts(const TAccountItems& accounts, int numAccounts, bool autoCheck, bool resetTray) {
-  TTrayCounts c;
-  if (!autoCheck) return c;
-  const int n = std::min(numAccounts, accounts.Count());
-  for (int i = 0; i < n; ++i) {
-    const TAccountItem& a = accounts.Items(i);
-    const int all = MessageCount(a) - a.IgnoredCount, unviewed = CountUnviewed(a);
-    c.Total += all;
-    c.Unviewed += unviewed;
-    c.New += CountNew(a);
-    if (c.FirstMailAccount < 0 && (resetTray ? unviewed : all) >= 1) c.FirstMailAccount = i + 1;
-  }
-  c.TrayCount = resetTray ? c.Unviewed : c.Total;
-  return c;
-}
-
 TTrayOptions TrayOptions(const TPopMain& main) {
   TTrayOptions o;
   o.AutoCheck = main.AutoCheckEnabled;
@@ -40,10 +24,6 @@ TTrayOptions TrayOptions(const TPopMain& main) {
   o.AnimatedTray = main.Settings.AnimatedTray;
   o.NoError = main.Settings.NoError;
   return o;
-}
-
-TTrayCounts TrayCounts(const TPopMain& main) {
-  return ComputeTrayCounts(main.Accounts, main.NumAccounts, main.AutoCheckEnabled, main.Settings.ResetTray);
 }
 
 TTrayState ComputeTrayState(const TAccountItems& accounts, int numAccounts, const TTrayOptions& o,

@@ -36,3 +36,7 @@ void TPopMain::SetSuspendSound(bool suspended) {
   SoundSuspended = suspended;
   UI.UpdateTrayIcon();
 }
+
+TTrayCounts TPopMain::TrayCounts() const {
+  return ComputeTrayCounts(Accounts, NumAccounts, AutoCheckEnabled, Settings.ResetTray);
+}

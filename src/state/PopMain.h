@@ -10,6 +10,7 @@
 #include "state/CheckRun.h"
 #include "state/UserInterface.h"
 #include "model/AccountItem.h"
+#include "model/MailCounts.h"
 #include "model/RuleItem.h"
 #include "model/Settings.h"
 #include "model/UniqueQueue.h"
@@ -80,6 +81,9 @@ class TPopMain {
 
   // ---- command line ----
   std::vector<std::string> Params;  // the program's arguments without its own path
+
+  // What the tray announces now (the window's tray and the action codes read the same).
+  TTrayCounts TrayCounts() const;
 
   // Account n (from 1) as item n-1 of Accounts.
   TAccountItem& Account(int n) { return Accounts.Items(n - 1); }

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "RecordingUI.h"
-#include "present/TrayState.h"
 #include "state/PopMain.h"
 
 namespace {
@@ -130,7 +129,7 @@ TEST(Actions, TrayCountsDriveTheActionsWithoutAWindow) {
   main.Settings.Program.clear();
   auto has = [&ui](const std::string& call) { return std::count(ui.Calls.begin(), ui.Calls.end(), call) > 0; };
 
-  const TTrayCounts counts = TrayCounts(main);
+  const TTrayCounts counts = main.TrayCounts();
   EXPECT_EQ(counts.TrayCount, 2);
   EXPECT_EQ(counts.FirstMailAccount, 2);
 
@@ -147,8 +146,8 @@ TEST(Actions, TrayCountsDriveTheActionsWithoutAWindow) {
 
   // Automatic checking off: the tray announces nothing, so nothing is shown.
   main.SetAutoCheck(false);
-  EXPECT_EQ(TrayCounts(main).TrayCount, 0);
-  EXPECT_EQ(TrayCounts(main).FirstMailAccount, -1);
+  EXPECT_EQ(main.TrayCounts().TrayCount, 0);
+  EXPECT_EQ(main.TrayCounts().FirstMailAccount, -1);
   ui.Calls.clear();
   ExecuteAction(main, acCheckShow);
   EXPECT_FALSE(has("ShowMessagesPage"));

@@ -11,8 +11,6 @@
 
 namespace {
 
-using DovecotAccount = DovecotAccountFixture<TRecordingUI>;
-
 const std::string kPlain =
     "From: Anna Schmidt <anna@example.org>\r\nTo: Me <me@example.test>, bob@example.test\r\n"
     "Subject: Minutes\r\nDate: Tue, 15 Dec 2026 10:30:00 +0000\r\nMessage-ID: <plain@example.org>\r\n"

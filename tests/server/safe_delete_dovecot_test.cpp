@@ -2,14 +2,11 @@
 // another message (or none) are refused, the others deleted, in one connection.
 #include <gtest/gtest.h>
 
-#include "../check/RecordingUI.h"
 #include "DovecotAccount.h"
 #include "check/AccountCheck.h"
 #include "check/DeleteMessages.h"
 
 namespace {
-
-using DovecotAccount = DovecotAccountFixture<TRecordingUI>;
 
 std::string Message(const std::string& subject) {
   return "From: a@example.org\r\nTo: me@example.test\r\nSubject: " + subject +

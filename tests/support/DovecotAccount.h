@@ -1,24 +1,23 @@
 #pragma once
 // A TPopMain whose account 1 is a private Dovecot on loopback, reached through the
-// built-in POP3 object, for integration tests of checking and deleting. The fixture
-// takes the recording user interface of its test folder as TUI:
-//   using DovecotAccount = DovecotAccountFixture<TRecordingUI>;
+// built-in POP3 object, for integration tests of checking and deleting, with the
+// shared recording user interface.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "Dovecot.h"
+#include "RecordingUI.h"
 #include "TestPaths.h"
 #include "state/PopMain.h"
 #include "mail/PluginPOP3.h"
 
-template <class TUI>
-class DovecotAccountFixture : public ::testing::Test {
+class DovecotAccount : public ::testing::Test {
  protected:
   std::unique_ptr<testsupport::Dovecot> Server;
   testsupport::TempDir Dir;
-  TUI UI;
+  TRecordingUI UI;
   TPopMain Main{UI};
 
   void SetUp() override {

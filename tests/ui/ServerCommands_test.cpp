@@ -203,7 +203,7 @@ TEST_F(ServerCommands, ATabDraggedWhileTheDeleteQuestionIsOpenMovesTheAccountNot
   Page->actDelete->trigger();
   ASSERT_EQ(Main.Account(1).Name, "Work");
   ASSERT_EQ(Main.Account(2).Name, "Home");
-  EXPECT_EQ(UI.Dialogs.front(), "Delete Message from Server? \r\n\r\nFrom: Sender\r\nSubject: Home 2");
+  EXPECT_EQ(UI.Dialogs().front(), "Delete Message from Server? \r\n\r\nFrom: Sender\r\nSubject: Home 2");
   EXPECT_EQ(Main.Account(2).Status, "1 message deleted.");
   EXPECT_FALSE(Main.Account(1).Error);
   EXPECT_EQ(CheckAccount(Main, 1, false), 1);  // Work keeps its message

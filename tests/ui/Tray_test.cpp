@@ -283,7 +283,7 @@ TEST(TrayManager, UpdateShowsFramesCycleAndHint) {
   TTrayManager tray(main, nullptr);
   const TTrayState s = tray.UpdateTrayIcon();
   EXPECT_EQ(s.FirstMailAccount, 1);
-  EXPECT_EQ(TrayCounts(main).FirstMailAccount, 1);
+  EXPECT_EQ(main.TrayCounts().FirstMailAccount, 1);
   EXPECT_EQ(tray.Tray()->Frames().size(), 2);
   EXPECT_EQ(tray.Tray()->CycleInterval(), 1500);
   EXPECT_EQ(tray.Tray()->Hint(), "1 message in Home -- Checked: now");
