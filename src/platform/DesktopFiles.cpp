@@ -7,10 +7,6 @@
 
 #include "model/JunkEntry.h"  // CutUtf8
 
-namespace {
-
-// The last component of a name that may carry folders (either separator), never
-// empty, "." or "..".
 std::string SafeBaseName(const std::string& fileName) {
   const size_t slash = fileName.find_last_of("/\\");
   std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
@@ -24,8 +20,6 @@ std::string SafeBaseName(const std::string& fileName) {
   return base;
 }
 
-}  // namespace
-
 std::string GetTempDirectory() {
   const char* env = std::getenv("TMPDIR");
   std::string dir = (env && *env) ? env : "/tmp";
@@ -34,12 +28,16 @@ std::string GetTempDirectory() {
 }
 
 std::string MakeUniqueTempFileName(const std::string& fileName) {
+  return MakeUniqueFileNameIn(GetTempDirectory(), fileName);
+}
+
+std::string MakeUniqueFileNameIn(const std::string& folder, const std::string& fileName) {
   const std::string base = SafeBaseName(fileName);
   const size_t dot = base.rfind('.');
   const bool hasExt = dot != std::string::npos && dot > 0;
   const std::string stem = hasExt ? base.substr(0, dot) : base;
   const std::string ext = hasExt ? base.substr(dot) : "";
-  const std::string dir = GetTempDirectory();
+  const std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + '/';
   for (int n = 0; n < 100000; ++n) {
     const std::string path = dir + stem + (n == 0 ? "" : std::to_string(n)) + ext;
     // O_EXCL with O_NOFOLLOW: an existing file or link of that name counts as taken.

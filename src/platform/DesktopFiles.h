@@ -11,3 +11,12 @@ std::string GetTempDirectory();
 // the file is created empty and private so no other process can take the path
 // before the caller writes it. Empty when no file could be created.
 std::string MakeUniqueTempFileName(const std::string& fileName);
+
+// The same in folder (ending with '/'): a new empty private file named after the
+// last component of fileName, numbered before its extension while the name is
+// taken; never an existing file or link. Empty when none could be created.
+std::string MakeUniqueFileNameIn(const std::string& folder, const std::string& fileName);
+
+// The last component of a name that may carry folders (either separator), never
+// empty, "." or "..", and at most 200 bytes with its extension kept.
+std::string SafeBaseName(const std::string& fileName);
