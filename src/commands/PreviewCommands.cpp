@@ -54,8 +54,9 @@ class TDownloadGuard {
       if (FProtocol->Connected()) FProtocol->Disconnect();
     } catch (...) {
     }
-    FMain.UI.SetBusyCursor(false);
+    if (CursorSet) FMain.UI.SetBusyCursor(false);
   }
+  bool CursorSet = false;
 
  private:
   TPopMain& FMain;
@@ -100,23 +101,20 @@ void ComposePreview(TPreviewData& data, int topLines) {
   }
 }
 
-TPreviewStatus PreviewMessage(TPopMain& main, int account, int msgNum, TPreviewView& view, TPreviewData& data) {
-  TUserInterface& ui = main.UI;
-  if (account < 1 || account > main.Accounts.Count()) return TPreviewStatus::NotFound;
-  if (RefuseWhileBusy(main)) return TPreviewStatus::Refused;
-  if (main.Busy.Is(TBusyKind::Preview)) return TPreviewStatus::Refused;  // one download at a time
-  TAccountItem& a = main.Account(account);
-  const TMailItem* message = nullptr;
-  for (int i = 0; i < a.Mail->Count(); ++i)
-    if (a.Mail->Items(i).MsgNum == msgNum) message = &a.Mail->Items(i);
-  if (!message || !a.ProtocolObj) return TPreviewStatus::NotFound;
+namespace {
 
+// Connects, downloads and parses; message is the listed message (nullptr for a
+// number given on the command line, which is checked against the server's count).
+TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailItem* message, TPreviewView& view,
+                          TPreviewData& data) {
+  TUserInterface& ui = main.UI;
+  TAccountItem& a = main.Account(account);
   TBusyScope scope(main.Busy, TBusyKind::Preview);
   TPluginProtocol* protocol = a.ProtocolObj;
   data = TPreviewData();
   data.AccountItem = &a;
   data.MsgNum = msgNum;
-  const std::string uid = message->UID;
+  const std::string uid = message ? message->UID : std::string();
   if (!uid.empty() && uid.rfind("Error", 0) != 0 && main.Settings.SafeDelete) {
     data.CanDelete = true;
     data.UID = uid;
@@ -132,12 +130,27 @@ TPreviewStatus PreviewMessage(TPopMain& main, int account, int msgNum, TPreviewV
   try {
     if (protocol->Connected()) protocol->Disconnect();
     ui.SetBusyCursor(true);
+    guard.CursorSet = true;
     ConnectAccount(main, account);
   } catch (const std::exception& e) {
     ui.SetBusyCursor(false);
+    guard.CursorSet = false;
     ui.ShowMessageDlg(Translate("Unable to Retrieve message.") + "\r\n\r\n" + Translate(e.what()), TMsgDlgType::Error,
                       mbOK);
     return TPreviewStatus::ConnectFailed;
+  }
+  if (!message) {
+    int32_t count = -1;
+    try {
+      count = protocol->CheckMessages();
+    } catch (const std::exception&) {
+    }
+    if (msgNum < 1 || msgNum > count) {
+      ui.ShowMessageDlg("There is no message " + std::to_string(msgNum) + " on the server of account " +
+                            std::to_string(account) + ".",
+                        TMsgDlgType::Error, mbOK);
+      return TPreviewStatus::NotFound;
+    }
   }
   view.PreviewOpened();
   view.PreviewProgress(0, 0);
@@ -185,6 +198,36 @@ TPreviewStatus PreviewMessage(TPopMain& main, int account, int msgNum, TPreviewV
                       mbOK);
   ComposePreview(data, topLines);
   return TPreviewStatus::Shown;
+}
+
+// Whether a preview may start on account n now.
+bool MayPreview(TPopMain& main, int account) {
+  if (account < 1 || account > main.Accounts.Count() || !main.Account(account).ProtocolObj) return false;
+  if (RefuseWhileBusy(main)) return false;
+  return !main.Busy.Is(TBusyKind::Preview);  // one download at a time
+}
+
+}  // namespace
+
+TPreviewStatus PreviewMessage(TPopMain& main, int account, int msgNum, TPreviewView& view, TPreviewData& data) {
+  if (account < 1 || account > main.Accounts.Count()) return TPreviewStatus::NotFound;
+  TAccountItem& a = main.Account(account);
+  const TMailItem* message = nullptr;
+  for (int i = 0; i < a.Mail->Count(); ++i)
+    if (a.Mail->Items(i).MsgNum == msgNum) message = &a.Mail->Items(i);
+  if (!message) return TPreviewStatus::NotFound;
+  if (!MayPreview(main, account)) return TPreviewStatus::Refused;
+  return RunPreview(main, account, msgNum, message, view, data);
+}
+
+TPreviewStatus PreviewServerMessage(TPopMain& main, int account, int msgNum, TPreviewView& view,
+                                    TPreviewData& data) {
+  if (account < 1 || account > main.Accounts.Count()) {
+    main.UI.ShowMessageDlg("There is no account " + std::to_string(account) + ".", TMsgDlgType::Error, mbOK);
+    return TPreviewStatus::NotFound;
+  }
+  if (!MayPreview(main, account)) return TPreviewStatus::Refused;
+  return RunPreview(main, account, msgNum, nullptr, view, data);
 }
 
 void StopPreview(TPopMain& main, const TPreviewData& data) {

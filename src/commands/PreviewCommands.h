@@ -70,6 +70,10 @@ enum class TPreviewStatus {
 // through the port.
 TPreviewStatus PreviewMessage(TPopMain& main, int account, int msgNum, TPreviewView& view, TPreviewData& data);
 
+// The same for a message known only by its server number (the command line):
+// after connecting, a number the server does not have is an error (NotFound).
+TPreviewStatus PreviewServerMessage(TPopMain& main, int account, int msgNum, TPreviewView& view, TPreviewData& data);
+
 // Closes the preview's connection at once (Stop during a download).
 void StopPreview(TPopMain& main, const TPreviewData& data);
 

@@ -61,12 +61,12 @@ bool TPrivateTempFolder::Create(std::string* error) {
   return true;
 }
 
-std::string TPrivateTempFolder::WriteFile(const std::string& name, const std::string& data, std::string* error) {
-  if (!Create(error)) return {};
+std::string WriteUniqueFile(const std::string& folder, const std::string& name, const std::string& data,
+                            std::string* error) {
   // The unique name is created empty and private first; it is then filled in place.
-  const std::string path = MakeUniqueFileNameIn(FFolder, SafeAttachmentName(name));
+  const std::string path = MakeUniqueFileNameIn(folder, SafeAttachmentName(name));
   if (path.empty()) {
-    SetError(error, "No free file name for " + SafeAttachmentName(name));
+    SetError(error, "No free file name for " + SafeAttachmentName(name) + " in " + folder);
     return {};
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
@@ -81,7 +81,13 @@ std::string TPrivateTempFolder::WriteFile(const std::string& name, const std::st
     ::unlink(path.c_str());
     return {};
   }
-  FFiles.push_back(path);
+  return path;
+}
+
+std::string TPrivateTempFolder::WriteFile(const std::string& name, const std::string& data, std::string* error) {
+  if (!Create(error)) return {};
+  const std::string path = WriteUniqueFile(FFolder, name, data, error);
+  if (!path.empty()) FFiles.push_back(path);
   return path;
 }
 

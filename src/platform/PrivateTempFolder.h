@@ -30,6 +30,11 @@ class TPrivateTempFolder {
   std::vector<std::string> FFiles;
 };
 
+// Writes data as a new private file in folder named after name (SafeAttachmentName,
+// numbered while taken); its path, or empty with error set.
+std::string WriteUniqueFile(const std::string& folder, const std::string& name, const std::string& data,
+                            std::string* error = nullptr);
+
 // Writes data to path as a new file that must not exist yet (no link followed),
 // readable by the owner only. false with error set otherwise.
 bool WriteNewPrivateFile(const std::string& path, const std::string& data, std::string* error = nullptr);
