@@ -6,6 +6,7 @@
 #include "../check/DovecotAccount.h"
 #include "PreviewFixtures.h"
 #include "check/AccountCheck.h"
+#include "check/CheckScheduler.h"
 #include "commands/PreviewCommands.h"
 
 using namespace previewfixtures;
@@ -54,7 +55,16 @@ TEST_F(PreviewDovecot, WholeMessageIsParsedAndStaysOnTheServer) {
   ASSERT_GT(n, 0);
   TStopView view;
   TPreviewData data;
+  // No automatic check may take the connection while the preview downloads.
+  bool autoCheckAllowed = false, sawDownload = false;
+  UI.OnProcessMessages = [&] {
+    if (!Main.Busy.Is(TBusyKind::Preview)) return;
+    sawDownload = true;
+    autoCheckAllowed = autoCheckAllowed || CanAutoCheck(Main);
+  };
   ASSERT_EQ(PreviewMessage(Main, 1, n, view, data), TPreviewStatus::Shown) << testing::PrintToString(UI.Events);
+  EXPECT_TRUE(sawDownload);
+  EXPECT_FALSE(autoCheckAllowed);
   EXPECT_TRUE(view.Opened);
   EXPECT_EQ(data.RawText, Nested());
   EXPECT_EQ(data.BodyText, "See the files.\n");
