@@ -39,6 +39,33 @@ std::string StreamBytes(GMimeStream* stream) {
   return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : std::string();
 }
 
+// The decoded content of a base64 part. GMime's streaming decoder drops a last
+// group of fewer than four characters (a sender that left out the padding); the
+// text is padded and decoded in one piece instead, so nothing at the end is lost.
+std::string DecodeBase64(GMimeDataWrapper* content) {
+  GMimeStream* encoded = g_mime_data_wrapper_get_stream(content);
+  if (!encoded) return {};
+  g_mime_stream_reset(encoded);
+  GMimeStream* copy = g_mime_stream_mem_new();
+  g_mime_stream_write_to_stream(encoded, copy);
+  g_mime_stream_reset(encoded);
+  const std::string text = StreamBytes(copy);
+  g_object_unref(copy);
+  std::string clean;
+  clean.reserve(text.size());
+  for (char c : text) {
+    if (c == '=') break;
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/') clean += c;
+  }
+  if (clean.size() % 4 == 1) clean.pop_back();  // a single character holds no whole byte
+  while (clean.size() % 4 != 0) clean += '=';
+  gsize length = 0;
+  guchar* bytes = g_base64_decode(clean.c_str(), &length);
+  std::string result(reinterpret_cast<const char*>(bytes), length);
+  g_free(bytes);
+  return result;
+}
+
 std::string AddressListText(InternetAddressList* list) {
   if (!list || internet_address_list_length(list) == 0) return {};
   return ValidUtf8(TakeGString(internet_address_list_to_string(list, nullptr, FALSE)));
@@ -122,10 +149,14 @@ class TWalker {
     part.Attachment = !textType || !part.FileName.empty() || g_mime_part_is_attachment(mimePart);
     if (part.Attachment) {
       if (GMimeDataWrapper* content = g_mime_part_get_content(mimePart)) {
-        GMimeStream* stream = g_mime_stream_mem_new();
-        g_mime_data_wrapper_write_to_stream(content, stream);
-        part.Data = StreamBytes(stream);
-        g_object_unref(stream);
+        if (g_mime_part_get_content_encoding(mimePart) == GMIME_CONTENT_ENCODING_BASE64) {
+          part.Data = DecodeBase64(content);
+        } else {
+          GMimeStream* stream = g_mime_stream_mem_new();
+          g_mime_data_wrapper_write_to_stream(content, stream);
+          part.Data = StreamBytes(stream);
+          g_object_unref(stream);
+        }
       }
     } else {
       part.Text = ValidUtf8(TakeGString(g_mime_text_part_get_text(GMIME_TEXT_PART(object))));

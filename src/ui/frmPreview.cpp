@@ -458,8 +458,7 @@ void TfrmPreview::ShowParsedMessage() {
   }
   lvAttachments->setVisible(!FData.Parts.empty());
   memMail->clear();
-  if (FStartTab == 0) SelectTab(0), ShowTextInArea(FData.BodyText, true);
-  else if (FStartTab == 1) SelectTab(1);
+  if (FStartTab == 0 || FStartTab == 1) SelectTab(FStartTab);
   ShowProgressPanel(false);
   UpdatePartCommands();
   setEnabled(true);

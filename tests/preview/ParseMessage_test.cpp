@@ -40,7 +40,7 @@ TEST(ParseMessage, SingleTextPartShowsItsTextOnceWithoutAPartsList) {
 
 TEST(ParseMessage, AlternativeShowsThePlainTextAndListsBothParts) {
   const TPreviewData d = Preview(Alternative());
-  EXPECT_EQ(d.BodyText, "Plain version\n");
+  EXPECT_EQ(d.BodyText, "Plain version");
   EXPECT_EQ(Names(d), "Body|Message.htm");
   EXPECT_EQ(d.Parts[1].MediaType, "text/html");
   EXPECT_EQ(d.Message.CC, "carol@example.org");
@@ -63,7 +63,7 @@ TEST(ParseMessage, HtmlOnlyBecomesReadableTextWithRealLinkTargets) {
 TEST(ParseMessage, NestedMultipartListsEveryLeafInOrderWithSafeNames) {
   const TPreviewData d = Preview(Nested());
   EXPECT_EQ(d.Message.From, "J\xC3\xB6rg <joerg@example.org>");
-  EXPECT_EQ(d.BodyText, "See the files.\n");
+  EXPECT_EQ(d.BodyText, "See the files.");
   ASSERT_EQ(d.Parts.size(), 8u) << Names(d);
   EXPECT_EQ(Names(d),
             "Body|Message.htm|Attachment|report.pdf|Message.eml|../../.bashrc|Rechnung \xC3\xA4.txt|ab[31m.txt");

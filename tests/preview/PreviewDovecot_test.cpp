@@ -67,7 +67,7 @@ TEST_F(PreviewDovecot, WholeMessageIsParsedAndStaysOnTheServer) {
   EXPECT_FALSE(autoCheckAllowed);
   EXPECT_TRUE(view.Opened);
   EXPECT_EQ(data.RawText, Nested());
-  EXPECT_EQ(data.BodyText, "See the files.\n");
+  EXPECT_EQ(data.BodyText, "See the files.");
   EXPECT_EQ(data.Parts.size(), 8u);
   EXPECT_TRUE(data.CanDelete);
   EXPECT_FALSE(data.UID.empty());

@@ -118,7 +118,7 @@ inline std::string Nested() {
       "invoice\n"
       "--mix\n"
       "Content-Type: application/octet-stream\n"
-      "Content-Disposition: attachment; filename=\"a\x01b\x1b[31m.txt\"\n"
+      "Content-Disposition: attachment; filename=\"a\x01" "b\x1b[31m.txt\"\n"
       "\n"
       "control\n"
       "--mix--\n");

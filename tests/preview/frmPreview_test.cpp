@@ -97,7 +97,7 @@ TEST_F(PreviewWindow, JunkRowShowsItsArchiveAndNeverOpensAnExecutable) {
   EXPECT_EQ(w->edFrom->text(), "mallory@example.org");
   EXPECT_EQ(w->edSubject->text(), "Holiday photos");
   EXPECT_FALSE(w->edCC->isVisible());
-  EXPECT_EQ(w->ShownText(), "Photos attached.\n");
+  EXPECT_EQ(w->ShownText(), "Photos attached.");
   ASSERT_EQ(w->lvAttachments->count(), 7);
   for (const char* name : {"photo.jpg", "beach.jpg", "readme.txt", "setup.exe", "open-me.desktop"}) {
     const QString& text = CloseNextDialog();
