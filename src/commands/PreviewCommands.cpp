@@ -244,6 +244,15 @@ bool PreviewMessageFile(const std::string& path, TPreviewData& data, std::string
     error = "Cannot read " + path;
     return false;
   }
+  // An archive written from a POP3 transfer may end with the transfer's closing "." line.
+  for (const char* end : {"\r\n.\r\n", "\n.\n"}) {
+    const std::string tail(end);
+    if (data.RawText.size() >= tail.size() &&
+        data.RawText.compare(data.RawText.size() - tail.size(), tail.size(), tail) == 0) {
+      data.RawText.resize(data.RawText.size() - tail.size() + (tail[0] == '\r' ? 2 : 1));
+      break;
+    }
+  }
   if (!ParseMessage(data.Message, data.RawText, false, {}, &error)) return false;
   ComposePreview(data, 0);
   return true;

@@ -525,7 +525,11 @@ void TfrmPreview::LoadPreviewSettings() {
   LoadToolbarLayout();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  FSettings = ::LoadPreviewSettings(FMain, area.width(), area.height());
+  // The stored position is the window's frame; leave room for the title bar and
+  // borders the window manager adds, so the default corner stays on the screen.
+  constexpr int FrameAllowanceX = 10, FrameAllowanceY = 36;
+  FSettings = ::LoadPreviewSettings(FMain, area.x() + area.width() - FrameAllowanceX,
+                                    area.y() + area.height() - FrameAllowanceY);
   actReadOnly->setChecked(FSettings.ReadOnly);
   memMail->setReadOnly(FSettings.ReadOnly);
   FStartTab = FSettings.Tab;

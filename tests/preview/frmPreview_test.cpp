@@ -73,7 +73,8 @@ class PreviewWindow : public ::testing::Test {
     TAccountItem& a = uitest::AddAccount(Main, "Home");
     uitest::AddJunk(a, "mallory@example.org", "Holiday photos", 1, "junk1.eml");
     std::filesystem::create_directories(JunkFolder(Main));
-    std::ofstream(JunkFolder(Main) + "junk1.eml", std::ios::binary) << Executables();
+    // Archived from a POP3 transfer, with its closing "." line.
+    std::ofstream(JunkFolder(Main) + "junk1.eml", std::ios::binary) << Executables() << ".\r\n";
     Row = JunkRowOf(a.JunkList.front(), 1, "KB");
   }
   void TearDown() override {
@@ -129,7 +130,7 @@ TEST_F(PreviewWindow, OpenedPartsArePrivateCopiesRemovedWhenTheWindowCloses) {
 TEST_F(PreviewWindow, SaveWritesTheRawTextOrATextFormAndPrintContinuesOnNewPages) {
   std::string body = "From: a@example.org\r\nTo: b@example.org\r\nSubject: Long\r\n\r\n";
   for (int i = 0; i < 300; ++i) body += "Line " + std::to_string(i) + "\r\n";
-  std::ofstream(JunkFolder(Main) + "junk1.eml", std::ios::binary | std::ios::trunc) << body;
+  std::ofstream(JunkFolder(Main) + "junk1.eml", std::ios::binary | std::ios::trunc) << body << ".\r\n";
   TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Row);
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->SaveToFile(QString::fromStdString(Dir.File("m.eml"))));
