@@ -44,6 +44,7 @@
 #include <QVBoxLayout>
 
 #include "base/IniFile.h"
+#include "model/JunkEntry.h"  // CutUtf8
 #include "model/Language.h"
 #include "platform/AttachmentSafety.h"
 #include "platform/Folders.h"
@@ -227,6 +228,7 @@ void TfrmPreview::CreateWidgets() {
   hostLayout->setContentsMargins(0, 0, 0, 0);
   memMail = new TMailText(FTextHost);
   memMail->setObjectName("memMail");
+  memMail->setAccessibleName("Message text");
   memMail->setOpenLinks(false);
   memMail->setOpenExternalLinks(false);
   memMail->setReadOnly(true);
@@ -279,6 +281,8 @@ void TfrmPreview::CreateWidgets() {
 
   lvAttachments = new QListWidget(splitter);
   lvAttachments->setObjectName("lvAttachments");
+  lvAttachments->setAccessibleName("Parts");
+  lvAttachments->setMinimumHeight(72);
   lvAttachments->setViewMode(QListView::IconMode);
   lvAttachments->setIconSize(QSize(32, 32));
   lvAttachments->setGridSize(QSize(120, 64));
@@ -308,6 +312,7 @@ void TfrmPreview::CreateWidgets() {
   auto* bottom = new QHBoxLayout();
   tsMessageParts = new QTabBar(this);
   tsMessageParts->setObjectName("tsMessageParts");
+  tsMessageParts->setAccessibleName("Message parts");
   tsMessageParts->setShape(QTabBar::RoundedSouth);
   tsMessageParts->addTab(TranslateQ("Body"));
   tsMessageParts->addTab(TranslateQ("Raw Message"));
@@ -467,8 +472,19 @@ void TfrmPreview::ShowParsedMessage() {
 }
 
 void TfrmPreview::ShowTextInArea(const std::string& text, bool links) {
-  const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  if (links) memMail->setHtml(LinkedHtml(q));
+  // A text area slows to a crawl on many megabytes: a very long text is shown in
+  // part (Save keeps all of it), and links are marked only in texts of normal size.
+  constexpr size_t ShowLimit = 2 * 1024 * 1024;
+  constexpr size_t LinkLimit = 256 * 1024;
+  QString q;
+  if (text.size() > ShowLimit) {
+    const std::string part = CutUtf8(text, ShowLimit);
+    q = QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size())) + "\n\n[" +
+        TranslateQ("The text is too long to show in full; Save keeps all of it.") + "]\n";
+  } else {
+    q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  if (links && text.size() <= LinkLimit) memMail->setHtml(LinkedHtml(q));
   else memMail->setPlainText(q);
   memMail->moveCursor(QTextCursor::Start);
 }

@@ -190,6 +190,19 @@ TEST_F(PreviewWindow, DeleteInAJunkPreviewRemovesTheEntryAndItsFileAfterConfirma
   EXPECT_TRUE(Main.Account(1).JunkList.empty());
 }
 
+TEST_F(PreviewWindow, AVeryLongTextIsShownInPartAndSavedWhole) {
+  std::string body = "From: a@example.org\r\nSubject: Catalogue\r\n\r\n";
+  const std::string line = std::string(76, 'x') + "\r\n";
+  while (body.size() < 3 * 1024 * 1024) body += line;
+  std::ofstream(JunkFolder(Main) + "junk1.eml", std::ios::binary | std::ios::trunc) << body;
+  TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Row);
+  ASSERT_NE(w, nullptr);
+  EXPECT_LT(w->ShownText().size(), 2 * 1024 * 1024 + 200);
+  EXPECT_TRUE(w->ShownText().endsWith("Save keeps all of it.]\n"));
+  ASSERT_TRUE(w->SaveToFile(QString::fromStdString(Dir.File("c.eml"))));
+  EXPECT_EQ(testsupport::ReadFile(Dir.File("c.eml")), body);
+}
+
 TEST_F(PreviewWindow, MissingArchiveFileOpensNoWindow) {
   std::filesystem::remove(JunkFolder(Main) + "junk1.eml");
   EXPECT_EQ(TfrmPreview::OpenPreview(Main, 1, Row), nullptr);
