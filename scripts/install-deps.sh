@@ -8,7 +8,8 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev
-  libgmime-3.0-dev libglib2.0-dev libssl-dev libcurl4-openssl-dev
+  libgmime-3.0-dev libglib2.0-dev libxml2-dev libssl-dev libcurl4-openssl-dev
+  shared-mime-info
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils
   dovecot-core dovecot-pop3d openssl

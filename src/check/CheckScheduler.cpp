@@ -17,6 +17,7 @@ bool InQuietPeriod(int timeOfDay, int start, int end) {
 
 bool CanAutoCheck(TPopMain& main) {
   if (!main.AutoCheckEnabled) return false;
+  if (main.Busy.Is(TBusyKind::Preview)) return false;  // a preview download holds the connection
   const TSettings& s = main.Settings;
   if (s.CheckWhileMinimized && !main.FInTray) return false;
   if (s.DontCheckTimes && InQuietPeriod(CheckTimeOfDay(), s.DontCheckStart, s.DontCheckEnd))

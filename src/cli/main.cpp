@@ -13,6 +13,7 @@
 #include "cli/CheckLoader.h"
 #include "cli/CheckReport.h"
 #include "cli/HeadlessInterface.h"
+#include "cli/ShowCommand.h"
 #include "check/CheckScheduler.h"
 #include "store/AccountStore.h"
 
@@ -20,7 +21,8 @@ namespace {
 
 int Usage() {
   std::cerr << "Usage: tarnwell-cli check [DATAFOLDER] [--json] [--passes N]\n"
-               "       tarnwell-cli scramble   (reads a password from standard input)\n";
+               "       tarnwell-cli scramble   (reads a password from standard input)\n"
+            << ShowUsage;
   return 2;
 }
 
@@ -101,5 +103,6 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "scramble" && args.empty()) return Scramble();
   if (command == "check") return Check(args);
+  if (command == "show") return ShowCommand(args, std::cout, std::cerr);
   return Usage();
 }

@@ -14,6 +14,7 @@
 #include "ui/MessageListPage.h"
 #include "ui/TrayIcon.h"
 #include "ui/TrayManager.h"
+#include "ui/frmPreview.h"
 #include "ui/frmPopMain.h"
 
 void TfrmPopMain::CreateMailPage() {
@@ -26,6 +27,12 @@ void TfrmPopMain::CreateMailPage() {
     CheckCommand(FMain, QApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
   });
   connect(FMailPage->actCheckAll, &QAction::triggered, this, [this] { CheckAllCommand(FMain); });
+  // Preview (tool bar, Space, double click, list menu): the first selected row.
+  connect(FMailPage->actPreview, &QAction::triggered, this, [this] {
+    const std::vector<TMessageRow> rows = FMailPage->SelectedRows();
+    if (rows.empty()) ShowMessageDlg(Translate("No message selected."), TMsgDlgType::Error, mbOK);
+    else TfrmPreview::OpenPreview(FMain, FMailPage->SelectedAccount(), rows.front(), this);
+  });
   connect(FMailPage, &TMessageListPage::HelpRequested, this, [this](bool topic) {
     HelpCommand(FMain, topic ? "::/mail.htm" : "");
   });

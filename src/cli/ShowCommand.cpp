@@ -1,0 +1,161 @@
+#include "cli/ShowCommand.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ostream>
+
+#include "cli/CheckLoader.h"
+#include "cli/HeadlessInterface.h"
+#include "commands/PreviewCommands.h"
+#include "platform/AttachmentSafety.h"
+#include "platform/PrivateTempFolder.h"
+#include "state/PopMain.h"
+
+const char* const ShowUsage =
+    "       tarnwell-cli show [DATAFOLDER] --account N --msg M [--raw] [--parts] [--save-parts DIR]\n"
+    "       tarnwell-cli show --junk FILE [--raw] [--parts] [--save-parts DIR]\n";
+
+namespace {
+
+struct TShowOptions {
+  std::string DataFolder;
+  int Account = 0;
+  int Msg = 0;
+  std::string JunkFile;
+  bool Raw = false;
+  bool Parts = false;
+  std::string SaveDir;
+};
+
+bool ParseNumber(const std::string& text, int& value) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || !end || *end || v < 1 || v > 1000000000) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool ParseArgs(const std::vector<std::string>& args, TShowOptions& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--account" && hasValue) {
+      if (!ParseNumber(args[++i], o.Account)) return false;
+    } else if (a == "--msg" && hasValue) {
+      if (!ParseNumber(args[++i], o.Msg)) return false;
+    } else if (a == "--junk" && hasValue) {
+      o.JunkFile = args[++i];
+    } else if (a == "--save-parts" && hasValue) {
+      o.SaveDir = args[++i];
+    } else if (a == "--raw") {
+      o.Raw = true;
+    } else if (a == "--parts") {
+      o.Parts = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return false;
+    } else if (o.DataFolder.empty()) {
+      o.DataFolder = a;
+    } else {
+      return false;
+    }
+  }
+  if (!o.JunkFile.empty()) return o.Account == 0 && o.Msg == 0 && o.DataFolder.empty();
+  return o.Account > 0 && o.Msg > 0;
+}
+
+// Control characters other than line ends and tabs are shown as "?" so a message
+// cannot drive the terminal.
+std::string Printable(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    out += (u < 0x20 && c != '\n' && c != '\t') || u == 0x7f ? '?' : c;
+  }
+  return out;
+}
+
+void PrintMessage(const TPreviewData& data, const TShowOptions& o, std::ostream& out) {
+  if (o.Raw) {
+    out << ToLfLines(data.RawText);
+    if (!data.RawText.empty() && data.RawText.back() != '\n') out << "\n";
+  } else {
+    const TParsedMessage& m = data.Message;
+    out << "From: " << Printable(m.From) << "\n";
+    out << "To: " << Printable(m.To) << "\n";
+    if (!m.CC.empty()) out << "CC: " << Printable(m.CC) << "\n";
+    out << "Date: " << Printable(m.DateText) << "\n";
+    out << "Subject: " << Printable(m.Subject) << "\n";
+    if (m.HasXMailer && !m.XMailer.empty()) out << "X-Mailer: " << Printable(m.XMailer) << "\n";
+    out << "\n" << Printable(data.BodyText);
+    if (!data.BodyText.empty() && data.BodyText.back() != '\n') out << "\n";
+  }
+  if (o.Parts) {
+    out << "\nParts:\n";
+    for (const TPreviewPart& p : data.Parts)
+      out << "  " << p.Index << "\t" << Printable(p.Name) << "\t" << (p.MediaType.empty() ? "-" : p.MediaType) << "\t"
+          << p.Size << "\t" << (p.Executable ? "executable" : "-") << "\n";
+  }
+}
+
+// Writes every part that is not executable into dir under a safe, unique name.
+bool SaveParts(const TPreviewData& data, const std::string& dir, std::ostream& out, std::ostream& err) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(dir.c_str(), W_OK | X_OK) != 0) {
+    err << "tarnwell-cli: cannot write into " << dir << "\n";
+    return false;
+  }
+  bool ok = true;
+  for (const TPreviewPart& p : data.Parts) {
+    if (p.Executable) {
+      out << "refused (executable): " << Printable(p.Name) << "\n";
+      continue;
+    }
+    std::string error;
+    const std::string path = WriteUniqueFile(dir, p.Name, PartContent(data, p), &error);
+    if (path.empty()) {
+      err << "tarnwell-cli: " << error << "\n";
+      ok = false;
+      continue;
+    }
+    out << Printable(path) << "\n";
+  }
+  return ok;
+}
+
+}  // namespace
+
+int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  TShowOptions o;
+  if (!ParseArgs(args, o)) {
+    err << "Usage:" << ShowUsage;
+    return 2;
+  }
+  TPreviewData data;
+  if (!o.JunkFile.empty()) {
+    std::string error;
+    if (!PreviewMessageFile(o.JunkFile, data, error)) {
+      err << "tarnwell-cli: " << error << "\n";
+      return 1;
+    }
+  } else {
+    THeadlessInterface ui(err);
+    TPopMain main(ui);
+    ui.SetMain(&main);
+    if (!o.DataFolder.empty()) main.Params.push_back(o.DataFolder);
+    try {
+      LoadForCheck(main);
+    } catch (const std::exception& e) {
+      err << "tarnwell-cli: cannot load the data folder: " << e.what() << "\n";
+      return 1;
+    }
+    TPreviewView view;
+    if (PreviewServerMessage(main, o.Account, o.Msg, view, data) != TPreviewStatus::Shown) return 1;
+  }
+  PrintMessage(data, o, out);
+  if (!o.SaveDir.empty() && !SaveParts(data, o.SaveDir, out, err)) return 1;
+  out.flush();
+  return 0;
+}

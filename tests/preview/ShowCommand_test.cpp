@@ -1,0 +1,137 @@
+// tarnwell-cli show, run as the real program: an archived file and a message on a
+// real Dovecot, printed as the preview shows them, parts listed and saved safely.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "Dovecot.h"
+#include "PreviewFixtures.h"
+#include "TestPaths.h"
+#include "base/IniFile.h"
+#include "model/AccountItem.h"
+#include "store/AccountStore.h"
+
+using namespace previewfixtures;
+
+namespace {
+
+struct TRun {
+  int Code = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs tarnwell-cli with args (no shell); its exit code and output.
+TRun RunCli(const std::vector<std::string>& args) {
+  testsupport::TempDir dir;
+  const std::string outFile = dir.File("out"), errFile = dir.File("err");
+  std::vector<std::string> argv = {testsupport::BinaryDir() + "/bin/tarnwell-cli"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> c;
+    for (std::string& a : argv) c.push_back(a.data());
+    c.push_back(nullptr);
+    ::execv(c[0], c.data());
+    _exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  TRun r;
+  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Out = testsupport::ReadFile(outFile);
+  r.Err = testsupport::ReadFile(errFile);
+  return r;
+}
+
+}  // namespace
+
+TEST(ShowCommand, ArchivedFileIsPrintedWithItsPartsAndSafelySaved) {
+  testsupport::TempDir dir;
+  const std::string file = dir.File("junk.eml");
+  std::ofstream(file, std::ios::binary) << Nested();
+  std::filesystem::create_directory(dir.File("out"));
+  const TRun r = RunCli({"show", "--junk", file, "--parts", "--save-parts", dir.File("out")});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out.rfind("From: J\xC3\xB6rg <joerg@example.org>\nTo: bob@example.org\n", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find("Subject: Files\n\nSee the files.\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("  3\treport.pdf\tapplication/pdf\t9\t-\n"), std::string::npos) << r.Out;
+  // A name with control characters is never printed as such.
+  EXPECT_EQ(r.Out.find('\x1b'), std::string::npos);
+  // Every part lands inside the folder under its last name component.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("out")))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"Body", "Message.htm", "Attachment", "report.pdf", "Message.eml", "bashrc",
+                                          "Rechnung \xC3\xA4.txt", "ab[31m.txt"}));
+  EXPECT_EQ(testsupport::ReadFile(dir.File("out/report.pdf")), "%PDF-1.4\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File(".bashrc")));
+}
+
+TEST(ShowCommand, ExecutablePartsAreListedAsRefusedAndNeverWritten) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.File("x.eml"), std::ios::binary) << Executables();
+  std::filesystem::create_directory(dir.File("out"));
+  const TRun r = RunCli({"show", "--junk", dir.File("x.eml"), "--parts", "--save-parts", dir.File("out")});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\tphoto.jpg\timage/jpeg\t"), std::string::npos);
+  EXPECT_NE(r.Out.find("refused (executable): photo.jpg\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("refused (executable): setup.exe\n"), std::string::npos);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("out")))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"Body", "real.jpg"}));
+}
+
+TEST(ShowCommand, RawPrintsTheTextAsReceivedAndBadTargetsFail) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.File("m.eml"), std::ios::binary) << HtmlOnly();
+  const TRun raw = RunCli({"show", "--junk", dir.File("m.eml"), "--raw"});
+  ASSERT_EQ(raw.Code, 0) << raw.Err;
+  EXPECT_NE(raw.Out.find("Gr=FC=DFe"), std::string::npos);
+  const TRun missingDir = RunCli({"show", "--junk", dir.File("m.eml"), "--save-parts", dir.File("nope")});
+  EXPECT_EQ(missingDir.Code, 1);
+  EXPECT_NE(missingDir.Err.find("cannot write into"), std::string::npos);
+  EXPECT_EQ(RunCli({"show", "--junk", dir.File("absent.eml")}).Code, 1);
+  EXPECT_EQ(RunCli({"show", "--msg", "1"}).Code, 2);
+}
+
+TEST(ShowCommand, MessageOnTheServerByItsNumber) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  testsupport::Dovecot server;
+  server.AddMessage(SingleText());
+  server.AddMessage(Alternative());
+  testsupport::TempDir data;
+  TIniFile ini(data.File("Tarnwell 1.0.ini"));
+  TAccountItem a;
+  a.Name = "Dovecot";
+  a.Server = "127.0.0.1";
+  a.Port = server.PlainPort();
+  a.Login = server.User();
+  a.Password = server.Password();
+  a.TLS = "off";
+  a.Enabled = true;
+  WriteAccountSection(ini, 1, a);
+  ini.WriteInteger("Options", "NumAccounts", 1);
+  ASSERT_TRUE(ini.UpdateFile(true));
+
+  const TRun r = RunCli({"show", data.Path(), "--account", "1", "--msg", "2", "--parts"});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find("Subject: Newsletter\n\nPlain version\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\tMessage.htm\ttext/html\t"), std::string::npos) << r.Out;
+  EXPECT_EQ(server.MessageUids().size(), 2u);
+
+  const TRun missing = RunCli({"show", data.Path(), "--account", "1", "--msg", "3"});
+  EXPECT_EQ(missing.Code, 1);
+  EXPECT_NE(missing.Err.find("There is no message 3"), std::string::npos) << missing.Err;
+}
