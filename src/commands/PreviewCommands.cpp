@@ -112,7 +112,7 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
   TBusyScope scope(main.Busy, TBusyKind::Preview);
   TPluginProtocol* protocol = a.ProtocolObj;
   data = TPreviewData();
-  data.AccountItem = &a;
+  data.AccountId = a.Id;
   data.MsgNum = msgNum;
   const std::string uid = message ? message->UID : std::string();
   if (!uid.empty() && uid.rfind("Error", 0) != 0 && main.Settings.SafeDelete) {
@@ -258,11 +258,14 @@ bool PreviewMessageFile(const std::string& path, TPreviewData& data, std::string
   return true;
 }
 
-TPreviewStatus PreviewJunkEntry(TPopMain& main, int account, const TMessageRow& row, TPreviewData& data) {
+TPreviewStatus PreviewJunkEntry(TPopMain& main, int account, const TItemKey& key, TPreviewData& data) {
   TUserInterface& ui = main.UI;
-  const std::string path = JunkFolder(main) + row.FileName;
+  const TJunkEntry* entry =
+      account >= 1 && account <= main.Accounts.Count() ? FindJunkEntry(main.Account(account).JunkList, key) : nullptr;
+  const std::string fileName = entry ? entry->FileName : std::string();
+  const std::string path = JunkFolder(main) + fileName;
   std::ifstream probe(path, std::ios::binary);
-  if (!SafeJunkName(row.FileName) || !probe) {
+  if (!entry || !SafeJunkName(fileName) || !probe) {
     ui.ShowMessageDlg("Cannot preview this e-mail. It may have been deleted.", TMsgDlgType::Information, mbOK);
     return TPreviewStatus::NotFound;
   }
@@ -273,16 +276,16 @@ TPreviewStatus PreviewJunkEntry(TPopMain& main, int account, const TMessageRow& 
     ui.ShowMessageDlg("Cannot preview this e-mail.", TMsgDlgType::Information, mbOK);
     return TPreviewStatus::NotFound;
   }
-  if (account >= 1 && account <= main.Accounts.Count()) data.AccountItem = &main.Account(account);
-  data.JunkRow = row;
+  data.AccountId = main.Account(account).Id;
+  data.JunkKey = key;
+  data.JunkSender = entry->Sender;
+  data.JunkSubject = entry->Subject;
   data.CanDelete = true;
   return TPreviewStatus::Shown;
 }
 
 int PreviewAccountNumber(const TPopMain& main, const TPreviewData& data) {
-  for (int n = 1; n <= main.Accounts.Count(); ++n)
-    if (&main.Accounts.Items(n - 1) == data.AccountItem) return n;
-  return 0;
+  return data.AccountId ? main.Accounts.NumberOf(data.AccountId) : 0;
 }
 
 bool PreviewDelete(TPopMain& main, const TPreviewData& data) {
@@ -292,11 +295,11 @@ bool PreviewDelete(TPopMain& main, const TPreviewData& data) {
   if (RefuseWhileBusy(main) || main.Busy.Is(TBusyKind::Preview)) return false;
   if (data.Junk) {
     const std::string text = Translate("Delete this junk e-mail and its archived copy?") + "\r\n\r\n" +
-                             Translate("From") + ": " + data.JunkRow.Caption + "\r\n" + Translate("Subject") + ": " +
-                             data.JunkRow.Subject;
+                             Translate("From") + ": " + data.JunkSender + "\r\n" + Translate("Subject") + ": " +
+                             data.JunkSubject;
     if (ui.ShowMessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
     try {
-      RemoveJunkRecord(main, account, data.JunkRow);
+      RemoveJunkRecord(main, account, data.JunkKey);
     } catch (const std::exception&) {
       ui.ShowMessageDlg("Unable to delete e-mail!", TMsgDlgType::Warning, mbOK);
       return false;
@@ -348,13 +351,13 @@ void PreviewReply(TPopMain& main, const TPreviewData& data, const std::string& t
 std::string ProposedSaveName(const std::string& subject) {
   const size_t colon = subject.rfind(':');
   std::string name = colon == std::string::npos ? subject : subject.substr(colon + 1);
-  name = ReplaceCharSet(name, "\"*./<>\\", ' ');
+  const std::string replaced = "\"*./<>\\";
   std::string clean;
-  for (char c : name)
+  for (char c : name) {
+    if (replaced.find(c) != std::string::npos) c = ' ';
     if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) clean += c;
-  const size_t first = clean.find_first_not_of(' ');
-  const size_t last = clean.find_last_not_of(' ');
-  clean = first == std::string::npos ? "" : clean.substr(first, last - first + 1);
+  }
+  clean = TrimBlanks(clean);
   return clean.empty() ? "Message" : clean;
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/ParsedMessage.h"
-#include "present/MessageRows.h"
+#include "model/ItemKey.h"
 
 class TPopMain;
 class TPrivateTempFolder;
@@ -42,12 +42,13 @@ struct TPreviewPart {
 
 // What a preview shows.
 struct TPreviewData {
-  const TAccountItem* AccountItem = nullptr;  // the previewed account (its number may change)
+  int AccountId = 0;                          // the previewed account's run-time id; 0 for none
   int MsgNum = 0;                             // the server's number; 0 for junk
   std::string UID;                            // kept when Delete is offered
   bool CanDelete = false;                     // Delete is offered
   bool Junk = false;                          // an archived junk file
-  TMessageRow JunkRow;                        // the junk row (junk previews of the list)
+  TItemKey JunkKey;                           // the junk entry (junk previews of the list)
+  std::string JunkSender, JunkSubject;        // its sender and subject, for Delete's question
   int64_t Size = -1;                          // the server's size of the message, -1 unknown
   std::string RawText;                        // as received (CR LF lines)
   TParsedMessage Message;
@@ -77,8 +78,8 @@ TPreviewStatus PreviewServerMessage(TPopMain& main, int account, int msgNum, TPr
 // Closes the preview's connection at once (Stop during a download).
 void StopPreview(TPopMain& main, const TPreviewData& data);
 
-// Previews a junk row of account n from its archive file in the junk folder.
-TPreviewStatus PreviewJunkEntry(TPopMain& main, int account, const TMessageRow& row, TPreviewData& data);
+// Previews the junk entry key of account n from its archive file in the junk folder.
+TPreviewStatus PreviewJunkEntry(TPopMain& main, int account, const TItemKey& key, TPreviewData& data);
 // Previews any saved message file (the command line's --junk FILE). false with
 // error set when the file cannot be read.
 bool PreviewMessageFile(const std::string& path, TPreviewData& data, std::string& error);

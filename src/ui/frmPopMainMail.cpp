@@ -29,9 +29,9 @@ void TfrmPopMain::CreateMailPage() {
   connect(FMailPage->actCheckAll, &QAction::triggered, this, [this] { CheckAllCommand(FMain); });
   // Preview (tool bar, Space, double click, list menu): the first selected row.
   connect(FMailPage->actPreview, &QAction::triggered, this, [this] {
-    const std::vector<TMessageRow> rows = FMailPage->SelectedRows();
-    if (rows.empty()) ShowMessageDlg(Translate("No message selected."), TMsgDlgType::Error, mbOK);
-    else TfrmPreview::OpenPreview(FMain, FMailPage->SelectedAccount(), rows.front(), this);
+    const std::vector<TItemKey> keys = FMailPage->SelectedKeys();
+    if (keys.empty()) ShowMessageDlg(Translate("No message selected."), TMsgDlgType::Error, mbOK);
+    else TfrmPreview::OpenPreview(FMain, FMailPage->SelectedAccount(), keys.front(), this);
   });
   connect(FMailPage, &TMessageListPage::HelpRequested, this, [this](bool topic) {
     HelpCommand(FMain, topic ? "::/mail.htm" : "");

@@ -351,17 +351,20 @@ QString TfrmPreview::CustomizeFileName() const {
 
 // ---- opening ---------------------------------------------------------------
 
-TfrmPreview* TfrmPreview::OpenPreview(TPopMain& main, int account, const TMessageRow& row, QWidget* parent) {
-  if (row.IsJunk()) {
+TfrmPreview* TfrmPreview::OpenPreview(TPopMain& main, int account, const TItemKey& key, QWidget* parent) {
+  if (account < 1 || account > main.Accounts.Count()) return nullptr;
+  if (key.Junk) {
     TPreviewData data;
-    if (PreviewJunkEntry(main, account, row, data) != TPreviewStatus::Shown) return nullptr;
+    if (PreviewJunkEntry(main, account, key, data) != TPreviewStatus::Shown) return nullptr;
     auto* w = new TfrmPreview(main, parent);
     w->LoadPreviewSettings();
     w->ShowData(data);
     return w;
   }
   QPointer<TfrmPreview> w = new TfrmPreview(main, parent);
-  const TPreviewStatus status = PreviewMessage(main, account, row.Number, *w, w->FData);
+  const TMailItem* message = main.Account(account).Mail ? FindMessage(*main.Account(account).Mail, key) : nullptr;
+  const TPreviewStatus status =
+      message ? PreviewMessage(main, account, message->MsgNum, *w, w->FData) : TPreviewStatus::NotFound;
   if (!w) return nullptr;
   w->FDownloading = false;
   w->btnOK->setEnabled(true);
@@ -430,7 +433,7 @@ void TfrmPreview::Stop() {
 void TfrmPreview::ShowData(const TPreviewData& data) {
   FData = data;
   FData.Junk = true;
-  actDelete->setEnabled(FData.CanDelete && FData.AccountItem);
+  actDelete->setEnabled(FData.CanDelete && FData.AccountId != 0);
   actDelete->setToolTip(TranslateQ("Delete this message from server"));
   ShowProgressPanel(false);
   show();

@@ -29,7 +29,7 @@ class QTabBar;
 class QTextBrowser;
 class QToolBar;
 class TPopMain;
-struct TMessageRow;
+struct TItemKey;
 
 class TfrmPreview : public QWidget, public TPreviewView {
   Q_OBJECT
@@ -40,7 +40,7 @@ class TfrmPreview : public QWidget, public TPreviewView {
   // The Preview command on a row of account n (from 1): a junk row opens its
   // archive file, a message row is fetched from the server. Returns the window
   // when one stays open.
-  static TfrmPreview* OpenPreview(TPopMain& main, int account, const TMessageRow& row, QWidget* parent = nullptr);
+  static TfrmPreview* OpenPreview(TPopMain& main, int account, const TItemKey& key, QWidget* parent = nullptr);
   // The open preview windows, oldest first.
   static QList<TfrmPreview*> OpenWindows();
 

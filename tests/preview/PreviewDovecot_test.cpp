@@ -3,7 +3,7 @@
 // the preview with the safe-delete check, and a number the server does not have.
 #include <gtest/gtest.h>
 
-#include "../check/DovecotAccount.h"
+#include "DovecotAccount.h"
 #include "PreviewFixtures.h"
 #include "check/AccountCheck.h"
 #include "check/CheckScheduler.h"
@@ -57,12 +57,12 @@ TEST_F(PreviewDovecot, WholeMessageIsParsedAndStaysOnTheServer) {
   TPreviewData data;
   // No automatic check may take the connection while the preview downloads.
   bool autoCheckAllowed = false, sawDownload = false;
-  UI.OnProcessMessages = [&] {
+  UI.OnIdle = [&] {
     if (!Main.Busy.Is(TBusyKind::Preview)) return;
     sawDownload = true;
     autoCheckAllowed = autoCheckAllowed || CanAutoCheck(Main);
   };
-  ASSERT_EQ(PreviewMessage(Main, 1, n, view, data), TPreviewStatus::Shown) << testing::PrintToString(UI.Events);
+  ASSERT_EQ(PreviewMessage(Main, 1, n, view, data), TPreviewStatus::Shown) << testing::PrintToString(UI.Calls);
   EXPECT_TRUE(sawDownload);
   EXPECT_FALSE(autoCheckAllowed);
   EXPECT_TRUE(view.Opened);
@@ -102,7 +102,7 @@ TEST_F(PreviewDovecot, StopDuringALargeMessageEndsTheDownloadAndLeavesTheMessage
   EXPECT_FALSE(Acc().ProtocolObj->Connected());
   EXPECT_EQ(Server->MessageUids().size(), 2u);
   // No error was shown, and the next preview works on a new connection.
-  for (const std::string& e : UI.Events) EXPECT_EQ(e.find("dialog"), std::string::npos) << e;
+  EXPECT_TRUE(UI.Dialogs().empty()) << testing::PrintToString(UI.Dialogs());
   TStopView again;
   TPreviewData small;
   EXPECT_EQ(PreviewMessage(Main, 1, NumberOf("Lunch"), again, small), TPreviewStatus::Shown);
@@ -114,14 +114,14 @@ TEST_F(PreviewDovecot, StopWhileTheServerIsSilentClosesTheConnection) {
   TStopView view;
   TPreviewData data;
   // Stop pressed from the event loop during a wait, before any progress arrives.
-  UI.OnProcessMessages = [&] {
+  UI.OnIdle = [&] {
     if (Main.Busy.Is(TBusyKind::Preview) && view.Opened) {
       view.StopAfter = 0;
       view.LastDone = 1;
       StopPreview(Main, data);
     }
   };
-  data.AccountItem = &Acc();
+  data.AccountId = Acc().Id;
   EXPECT_EQ(PreviewMessage(Main, 1, NumberOf("Big"), view, data), TPreviewStatus::Stopped);
   EXPECT_FALSE(Acc().ProtocolObj->Connected());
 }
@@ -156,6 +156,6 @@ TEST_F(PreviewDovecot, RefusedWhileACheckRunsAndForAnUnknownNumber) {
   EXPECT_FALSE(view.Opened);
   EXPECT_EQ(PreviewServerMessage(Main, 1, 7, view, data), TPreviewStatus::NotFound);
   EXPECT_FALSE(view.Opened);
-  ASSERT_FALSE(UI.Events.empty());
-  EXPECT_NE(UI.Events.back().find("There is no message 7"), std::string::npos);
+  ASSERT_FALSE(UI.Dialogs().empty());
+  EXPECT_NE(UI.Dialogs().back().find("There is no message 7"), std::string::npos);
 }

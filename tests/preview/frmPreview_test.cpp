@@ -61,7 +61,7 @@ class PreviewWindow : public ::testing::Test {
   uitest::TTestUI UI;
   TPopMain Main{UI};
   TUrlCatcher Catcher;
-  TMessageRow Row;
+  TItemKey Key;
 
   void SetUp() override {
     uitest::App();
@@ -75,7 +75,7 @@ class PreviewWindow : public ::testing::Test {
     std::filesystem::create_directories(JunkFolder(Main));
     // Archived from a POP3 transfer, with its closing "." line.
     std::ofstream(JunkFolder(Main) + "junk1.eml", std::ios::binary) << Executables() << ".\r\n";
-    Row = JunkRowOf(a.JunkList.front(), 1, "KB");
+    Key = JunkKeysOf(a.JunkList).front();
   }
   void TearDown() override {
     QDesktopServices::unsetUrlHandler("file");
@@ -92,7 +92,7 @@ class PreviewWindow : public ::testing::Test {
 }  // namespace
 
 TEST_F(PreviewWindow, JunkRowShowsItsArchiveAndNeverOpensAnExecutable) {
-  TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Row);
+  TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Key);
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->edFrom->text(), "mallory@example.org");
@@ -110,7 +110,7 @@ TEST_F(PreviewWindow, JunkRowShowsItsArchiveAndNeverOpensAnExecutable) {
 }
 
 TEST_F(PreviewWindow, OpenedPartsArePrivateCopiesRemovedWhenTheWindowCloses) {
-  TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Row);
+  TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Key);
   ASSERT_NE(w, nullptr);
   w->OpenPart(RowNamed(w, "real.jpg"));
   w->OpenPart(RowNamed(w, "real.jpg"));
@@ -131,7 +131,7 @@ TEST_F(PreviewWindow, SaveWritesTheRawTextOrATextFormAndPrintContinuesOnNewPages
   std::string body = "From: a@example.org\r\nTo: b@example.org\r\nSubject: Long\r\n\r\n";
   for (int i = 0; i < 300; ++i) body += "Line " + std::to_string(i) + "\r\n";
   std::ofstream(JunkFolder(Main) + "junk1.eml", std::ios::binary | std::ios::trunc) << body << ".\r\n";
-  TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Row);
+  TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Key);
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->SaveToFile(QString::fromStdString(Dir.File("m.eml"))));
   EXPECT_EQ(testsupport::ReadFile(Dir.File("m.eml")), body);
@@ -160,7 +160,7 @@ TEST_F(PreviewWindow, WindowsCascadeAndTheSettingsAreKept) {
   ini.WriteInteger("Preview", "Tab", 1);
   ASSERT_TRUE(ini.UpdateFile(false));
   QList<TfrmPreview*> windows;
-  for (int i = 0; i < 3; ++i) windows.append(TfrmPreview::OpenPreview(Main, 1, Row));
+  for (int i = 0; i < 3; ++i) windows.append(TfrmPreview::OpenPreview(Main, 1, Key));
   EXPECT_EQ(windows[0]->pos(), QPoint(100, 100));
   EXPECT_EQ(windows[1]->pos(), QPoint(132, 132));
   EXPECT_EQ(windows[2]->pos(), QPoint(164, 164));
@@ -179,7 +179,7 @@ TEST_F(PreviewWindow, WindowsCascadeAndTheSettingsAreKept) {
 }
 
 TEST_F(PreviewWindow, DeleteInAJunkPreviewRemovesTheEntryAndItsFileAfterConfirmation) {
-  TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Row);
+  TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Key);
   ASSERT_NE(w, nullptr);
   UI.DialogAnswers = {mrNo};
   w->actDelete->trigger();
@@ -195,7 +195,7 @@ TEST_F(PreviewWindow, AVeryLongTextIsShownInPartAndSavedWhole) {
   const std::string line = std::string(76, 'x') + "\r\n";
   while (body.size() < 3 * 1024 * 1024) body += line;
   std::ofstream(JunkFolder(Main) + "junk1.eml", std::ios::binary | std::ios::trunc) << body;
-  TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Row);
+  TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Key);
   ASSERT_NE(w, nullptr);
   EXPECT_LT(w->ShownText().size(), 2 * 1024 * 1024 + 200);
   EXPECT_TRUE(w->ShownText().endsWith("Save keeps all of it.]\n"));
@@ -205,9 +205,9 @@ TEST_F(PreviewWindow, AVeryLongTextIsShownInPartAndSavedWhole) {
 
 TEST_F(PreviewWindow, MissingArchiveFileOpensNoWindow) {
   std::filesystem::remove(JunkFolder(Main) + "junk1.eml");
-  EXPECT_EQ(TfrmPreview::OpenPreview(Main, 1, Row), nullptr);
-  ASSERT_EQ(UI.Dialogs.size(), 1u);
-  EXPECT_EQ(UI.Dialogs[0], "Cannot preview this e-mail. It may have been deleted.");
+  EXPECT_EQ(TfrmPreview::OpenPreview(Main, 1, Key), nullptr);
+  ASSERT_EQ(UI.Dialogs().size(), 1u);
+  EXPECT_EQ(UI.Dialogs()[0], "Cannot preview this e-mail. It may have been deleted.");
 }
 
 #include "frmPreview_test.moc"
