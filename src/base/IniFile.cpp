@@ -40,16 +40,7 @@ void TIniFile::SetText(const std::string& text) {
   FSections.clear();
   TSection* current = nullptr;
   std::unordered_map<std::string, int> seenKeys;  // lower-case "section\nkey"
-  size_t pos = 0;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;  // UTF-8 byte-order mark
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
-
+  for (const std::string& line : SplitTextFileLines(text)) {
     if (IsGarbage(line)) continue;
     std::string t = TrimBlanks(line, kIniBlanks);
     if (t.empty()) continue;

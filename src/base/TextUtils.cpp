@@ -80,6 +80,20 @@ bool WildcardMatch(const std::string& text, const std::string& mask) {
   return m == mask.size();
 }
 
+std::vector<std::string> SplitTextFileLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // UTF-8 byte-order mark
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+  }
+  return lines;
+}
+
 std::vector<std::string> SplitAtLineFeeds(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;

@@ -40,6 +40,9 @@ bool WildcardMatch(const std::string& text, const std::string& mask);
 // The lines of a text split at LF, each without a CR before its LF; a final
 // line end adds no empty line.
 std::vector<std::string> SplitAtLineFeeds(const std::string& text);
+// The lines of a text file: ended by CR LF, LF or a lone CR, without a leading UTF-8
+// byte-order mark.
+std::vector<std::string> SplitTextFileLines(const std::string& text);
 
 // The content of the first element of a one-line XML text: what follows the first
 // ">" up to the next "<"; empty when no "<" follows.

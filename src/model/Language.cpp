@@ -56,14 +56,7 @@ const TLanguageEntry* TLanguage::FindTranslation(const std::string& text) const 
 
 std::vector<TLanguageEntry> ParseLanguageFile(const std::string& text) {
   std::vector<TLanguageEntry> entries;
-  size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
+  for (const std::string& line : SplitTextFileLines(text)) {
     if (TrimBlanks(line, " \t").rfind('#', 0) == 0) continue;
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;

@@ -8,7 +8,6 @@
 
 #include "model/CurrentMessage.h"
 
-class TPopMain;
 
 struct TCheckRun {
   explicit TCheckRun(bool announce) : RuleSoundChosen(!announce) {}

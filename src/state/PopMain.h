@@ -38,7 +38,7 @@ class TPopMain {
   std::string FCustomizeFileName;
   std::string FHelpFileName;
 
-  // ---- options (LoadOptions / SaveOptions, data/SettingsStore.h) ----
+  // ---- options (LoadOptions / SaveOptions, store/SettingsStore.h) ----
   TSettings Settings;
 
   // ---- collections ----
@@ -48,7 +48,7 @@ class TPopMain {
   int NumRules = 0;
   TUniqueQueue CheckQueue;
 
-  // ---- mail access (mail/Plugins.h) ----
+  // ---- mail access (the plug-in set: store/Plugins.h) ----
   TProtocolList ProtocolList;     // row 0: the built-in POP3; then the protocol plug-ins
   TPluginList PluginList;         // plug-in objects in the order of the settings section
   TPluginList RetiredPlugins;     // replaced by a reload; kept alive, accounts may still use them
@@ -71,7 +71,7 @@ class TPopMain {
   std::string FLastCheckTime;      // date and time the last check ended
   bool AutoCheckEnabled = true;    // the AutoCheck command's check mark (not stored)
 
-  // ---- filtering: allow and block lists, autoresponder (src/filter) ----
+  // ---- filtering: allow and block lists (store/Lists.h), autoresponder ----
   TAddressList AllowList;
   TAddressList BlockList;
   std::vector<std::string> PendingBlocked;  // newly blocked since the last SaveLists
