@@ -255,7 +255,8 @@ void SaveJunkList(TPopMain& main, int n) {
   const TAccountItem& a = main.Account(n);
   std::string folder = main.FProgramFolder + "Accounts";
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 && ::mkdir(folder.c_str(), 0777) != 0) return;
+  // The junk lists name the senders and subjects of private mail: owner only.
+  if (::stat(folder.c_str(), &st) != 0 && ::mkdir(folder.c_str(), 0700) != 0) return;
   std::string path = JunkFileName(main, a.Name);
   std::string data;
   for (const TJunkEntry& e : a.JunkList) {
@@ -266,7 +267,7 @@ void SaveJunkList(TPopMain& main, int n) {
     std::remove(path.c_str());
     return;
   }
-  WriteFileAtomic(path, data, false);
+  WriteFileAtomic(path, data, true);
 }
 
 void RenameJunkFile(TPopMain& main, const std::string& oldName, const std::string& newName) {
