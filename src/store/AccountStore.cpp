@@ -2,14 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <fstream>
+#include <set>
 
 #include "state/PopMain.h"
 #include "base/FileLayer.h"
 #include "base/IniFile.h"
+#include "base/TextUtils.h"
 #include "model/Settings.h"
 #include "store/SettingsStore.h"
 #include "mail/PluginProtocol.h"
@@ -191,6 +194,24 @@ void LoadAccount(TPopMain& main, int n) {
   a.Mail = std::make_shared<TMailItems>();
   LoadViewedIds(main, n);
   BindProtocol(main, n);
+}
+
+int ReadAccountCount(const TIniFile& ini) {
+  const int wanted = ini.ReadInteger("Options", "NumAccounts", 0);
+  if (wanted <= 0) return 0;
+  const std::string prefix = "Account";
+  std::set<int> present;
+  for (const std::string& name : ini.Sections()) {
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 10 ||
+        !SameText(name.substr(0, prefix.size()), prefix))
+      continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long long k = std::stoll(digits);
+    // Only the canonical spelling is the section an account number is read from.
+    if (k >= 1 && k <= wanted && std::to_string(k) == digits) present.insert(static_cast<int>(k));
+  }
+  return std::min(wanted, static_cast<int>(present.size()));
 }
 
 bool SaveAccount(TPopMain& main, int n) {
