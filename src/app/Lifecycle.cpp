@@ -46,7 +46,7 @@ void FormCreate(TPopMain& main) {
   main.UI.FillRuleAccountChoice();
   LoadWindowState(main);
   LoadRules(main);
-  main.Autorespond.LoadFromFile(AutorespondFileName(main));  // a missing file keeps the defaults
+  main.Autorespond.LoadOrCreate(AutorespondFileName(main));  // a missing file is created with a random ID
   if (main.NumAccounts > 0) main.UI.ShowAccountPage(1);
 
   // Start minimised or not; with a password the window is shown only through it.

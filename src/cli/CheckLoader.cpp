@@ -18,5 +18,5 @@ void LoadForCheck(TPopMain& main) {
     LoadJunkList(main, n);
   }
   LoadRules(main);
-  main.Autorespond.LoadFromFile(AutorespondFileName(main));  // a missing file keeps the defaults
+  main.Autorespond.LoadOrCreate(AutorespondFileName(main));  // a missing file is created with a random ID
 }

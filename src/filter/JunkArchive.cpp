@@ -11,6 +11,7 @@
 #include "state/PopMain.h"
 #include "model/JunkEntry.h"
 #include "store/FilterPaths.h"
+#include "base/FileLayer.h"
 #include "base/LocalTimeText.h"
 #include "mail/PluginProtocol.h"
 
@@ -69,14 +70,15 @@ void WriteJunkFile(TPopMain& main, const TJunkEntry& entry, const std::vector<st
       entry.FileName == "..")
     throw std::runtime_error("Illegal junk file name");
   const std::string path = JunkFolder(main) + entry.FileName;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
-  bool ok = true;
+  std::string data;
   for (const auto& line : lines) {
-    ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    ok = ok && std::fwrite("\r\n", 1, 2, f) == 2;
+    data += line;
+    data += "\r\n";
   }
-  if (std::fclose(f) != 0 || !ok) throw std::runtime_error("Cannot write " + path);
+  // Archived mail is private: the file is created readable by its owner only, and it is
+  // written whole or not at all.
+  std::string error;
+  if (!WriteFileAtomic(path, data, true, &error)) throw std::runtime_error(error);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

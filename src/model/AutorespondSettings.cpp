@@ -1,5 +1,9 @@
 #include "model/AutorespondSettings.h"
 
+#include <sys/random.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -46,6 +50,39 @@ bool TAutorespondSettings::LoadFromFile(const std::string& path) {
   IDText = GetShortText(rec, 256);
   Message.assign(reinterpret_cast<const char*>(rec.data()) + 514, length);
   return true;
+}
+
+std::string TAutorespondSettings::NewIDText() {
+  constexpr size_t kDigits = 10;
+  std::string id;
+  unsigned char bytes[32];
+  while (id.size() < kDigits) {
+    const ssize_t n = ::getrandom(bytes, sizeof bytes, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string("No random numbers: ") + std::strerror(errno));
+    }
+    // Bytes from 250 up are dropped, so every digit is equally likely.
+    for (ssize_t i = 0; i < n && id.size() < kDigits; ++i)
+      if (bytes[i] < 250) id += static_cast<char>('0' + bytes[i] % 10);
+  }
+  return id;
+}
+
+bool TAutorespondSettings::LoadOrCreate(const std::string& path) {
+  struct stat st;
+  const bool missing = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+  if (!missing && LoadFromFile(path)) return true;
+  try {
+    IDText = NewIDText();
+    if (missing) {
+      SaveToFile(path);
+      return true;
+    }
+  } catch (const std::exception&) {
+    // Not created: the random ID holds for this run and the file is tried at the next start.
+  }
+  return false;
 }
 
 void TAutorespondSettings::SaveToFile(const std::string& path) const {

@@ -23,6 +23,14 @@ struct TAutorespondSettings {
   // false; a short or unreadable file also leaves them alone (the defaults at start)
   // and gives false, so a damaged file never stops the program.
   bool LoadFromFile(const std::string& path);
+  // Start-up: reads the file when it exists. When it does not, the ID text becomes a new
+  // random one and the file is written once, so no two installations share an ID. A
+  // damaged file keeps the other defaults and stays as it is, with a random ID for this
+  // run. false when the file was not read (missing, damaged or not created).
+  bool LoadOrCreate(const std::string& path);
+  // Ten random digits from the system's cryptographic source; throws std::runtime_error
+  // when that source fails.
+  static std::string NewIDText();
   // Writes the record, replacing the file; texts are cut to their limits at a UTF-8
   // character boundary. Throws std::runtime_error when the file cannot be written.
   void SaveToFile(const std::string& path) const;

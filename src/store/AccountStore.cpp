@@ -2,14 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <fstream>
+#include <set>
 
 #include "state/PopMain.h"
 #include "base/FileLayer.h"
 #include "base/IniFile.h"
+#include "base/TextUtils.h"
 #include "model/Settings.h"
 #include "store/SettingsStore.h"
 #include "mail/PluginProtocol.h"
@@ -193,6 +196,24 @@ void LoadAccount(TPopMain& main, int n) {
   BindProtocol(main, n);
 }
 
+int ReadAccountCount(const TIniFile& ini) {
+  const int wanted = ini.ReadInteger("Options", "NumAccounts", 0);
+  if (wanted <= 0) return 0;
+  const std::string prefix = "Account";
+  std::set<int> present;
+  for (const std::string& name : ini.Sections()) {
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 10 ||
+        !SameText(name.substr(0, prefix.size()), prefix))
+      continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long long k = std::stoll(digits);
+    // Only the canonical spelling is the section an account number is read from.
+    if (k >= 1 && k <= wanted && std::to_string(k) == digits) present.insert(static_cast<int>(k));
+  }
+  return std::min(wanted, static_cast<int>(present.size()));
+}
+
 bool SaveAccount(TPopMain& main, int n) {
   TIniFile ini(SettingsFileName(main));
   WriteAccountSection(ini, n, main.Account(n));
@@ -255,7 +276,8 @@ void SaveJunkList(TPopMain& main, int n) {
   const TAccountItem& a = main.Account(n);
   std::string folder = main.FProgramFolder + "Accounts";
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 && ::mkdir(folder.c_str(), 0777) != 0) return;
+  // The junk lists name the senders and subjects of private mail: owner only.
+  if (::stat(folder.c_str(), &st) != 0 && ::mkdir(folder.c_str(), 0700) != 0) return;
   std::string path = JunkFileName(main, a.Name);
   std::string data;
   for (const TJunkEntry& e : a.JunkList) {
@@ -266,7 +288,7 @@ void SaveJunkList(TPopMain& main, int n) {
     std::remove(path.c_str());
     return;
   }
-  WriteFileAtomic(path, data, false);
+  WriteFileAtomic(path, data, true);
 }
 
 void RenameJunkFile(TPopMain& main, const std::string& oldName, const std::string& newName) {

@@ -16,6 +16,10 @@ void LoadAccount(TPopMain& main, int n);
 // Writes account n's section and "NumAccounts" in one rewrite of the settings file;
 // false when the file could not be written (the error text has been shown).
 bool SaveAccount(TPopMain& main, int n);
+// "NumAccounts" of the settings file, capped at the number of its "[Account<n>]"
+// sections with n from 1 to that count: a damaged or hostile count must not make loading
+// run for ever.
+int ReadAccountCount(const TIniFile& ini);
 // The account section alone, for tests and tools.
 void ReadAccountSection(const TIniFile& ini, int n, TAccountItem& account);
 void WriteAccountSection(TIniFile& ini, int n, const TAccountItem& account);

@@ -143,7 +143,7 @@ void LoadOptions(TPopMain& main) {
   ReadOptions(ini, main.Settings, install);
   if (ini.ReadInteger(kLanguages, "Count", 0) == 0) ScanLanguages();
   LoadPlugins(main, ini);
-  main.NumAccounts = std::max(0, ini.ReadInteger(kOptions, "NumAccounts", 0));
+  main.NumAccounts = ReadAccountCount(ini);
   main.FFirstRun = main.NumAccounts == 0;
   main.UI.ApplyOptions(false);
 }

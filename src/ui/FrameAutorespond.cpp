@@ -1,5 +1,6 @@
 #include "ui/FrameAutorespond.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +29,8 @@ TframeAutorespond::TframeAutorespond(TPopMain& main, QWidget* parent) : QWidget(
   editID = new QLineEdit(this);
   editID->setObjectName("editID");
   editID->setMaxLength(kMaxShortText);
+  btnNewID = new QPushButton(Tr("New ID"), this);
+  btnNewID->setObjectName("btnNewID");
   btnSaveSettings = new QPushButton(Tr("Save Autorespond Settings"), this);
   btnSaveSettings->setObjectName("btnSaveSettings");
 
@@ -37,13 +40,17 @@ TframeAutorespond::TframeAutorespond(TPopMain& main, QWidget* parent) : QWidget(
   layout->addWidget(new QLabel(Tr("Message:"), this));
   layout->addWidget(memoMessage, 1);
   layout->addWidget(new QLabel(Tr("ID number (or text) required for correct reply:"), this));
-  layout->addWidget(editID);
+  auto* idRow = new QHBoxLayout;
+  idRow->addWidget(editID, 1);
+  idRow->addWidget(btnNewID);
+  layout->addLayout(idRow);
   layout->addWidget(btnSaveSettings, 0, Qt::AlignRight);
 
   connect(editSubject, &QLineEdit::textChanged, this, &TframeAutorespond::memoMessageChange);
   connect(editID, &QLineEdit::textChanged, this, &TframeAutorespond::memoMessageChange);
   connect(memoMessage, &QPlainTextEdit::textChanged, this, &TframeAutorespond::memoMessageChange);
   connect(btnSaveSettings, &QPushButton::clicked, this, &TframeAutorespond::btnSaveSettingsClick);
+  connect(btnNewID, &QPushButton::clicked, this, &TframeAutorespond::btnNewIDClick);
   LoadSettings();
 }
 
@@ -71,6 +78,15 @@ void TframeAutorespond::memoMessageChange() {
   FMain.Autorespond.IDText = editID->text().toStdString();
   FMain.Autorespond.Message = QString(message).replace("\n", "\r\n").toStdString();
   btnSaveSettings->setEnabled(true);
+}
+
+void TframeAutorespond::btnNewIDClick() {
+  try {
+    // Setting the text marks the page changed and applies the ID to the next challenge.
+    editID->setText(QString::fromStdString(TAutorespondSettings::NewIDText()));
+  } catch (const std::exception&) {
+    // No random source: the ID stays as it is.
+  }
 }
 
 void TframeAutorespond::btnSaveSettingsClick() {

@@ -20,11 +20,13 @@ class TframeAutorespond : public QWidget {
   QLineEdit* editSubject = nullptr;
   QPlainTextEdit* memoMessage = nullptr;
   QLineEdit* editID = nullptr;
+  QPushButton* btnNewID = nullptr;  // fills the ID field with a new random ID
   QPushButton* btnSaveSettings = nullptr;
 
  private:
   void memoMessageChange();
   void btnSaveSettingsClick();
+  void btnNewIDClick();
 
   TPopMain& FMain;
   bool FLoading = false;

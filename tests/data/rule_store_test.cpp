@@ -69,7 +69,8 @@ TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
 
 TEST(RuleStore, CurrentFormRoundTrips) {
   TStoreFixture f;
-  TRuleItem& r = f.Main.Rules.Add();
+  // The expected values live outside the collection: Rules.Clear() below frees its items.
+  TRuleItem r;
   r.Name = "Alles";
   r.Enabled = r.NewOnly = r.Spam = r.Protect = true;
   r.Log = false;
@@ -79,6 +80,7 @@ TEST(RuleStore, CurrentFormRoundTrips) {
   r.Text = " leading blank";
   r.Wav = "/s.wav";
   r.EXE = "/bin/true";
+  f.Main.Rules.Add() = r;
   f.Main.NumRules = 1;
   WriteFile(f.Main.FRulesFileName, "[Custom]\nmine=1\n");
   ASSERT_TRUE(SaveRules(f.Main));

@@ -28,6 +28,31 @@ TEST(SettingsStore, EmptyDataFolderGivesDefaultsAndFirstRun) {
   EXPECT_EQ(f.UI.With("ApplyOptions").size(), 1u);
 }
 
+// The account count is capped at the account sections present, so a damaged or hostile
+// count cannot make loading run for ever.
+TEST(SettingsStore, AccountCountIsCappedAtTheSectionsPresent) {
+  const struct {
+    const char* text;
+    int accounts;
+  } cases[] = {
+      {"[Options]\nNumAccounts=2147483647\n[Account1]\nName=a\n[Account2]\nName=b\n", 2},
+      {"[Options]\nNumAccounts=2\n[Account2]\n[Account1]\n", 2},
+      {"[Options]\nNumAccounts=3\n[Account1]\nName=a\n", 1},
+      {"[Options]\nNumAccounts=1\n[Account1]\n[Account2]\n", 1},
+      {"[Options]\nNumAccounts=2\n[account1]\n[Account01]\n[Account0]\n[Account-1]\n[Accounts]\n", 1},
+      {"[Options]\nNumAccounts=2\n[Account1]\n[Account1]\n", 1},
+      {"[Options]\nNumAccounts=5\n", 0},
+      {"[Options]\nNumAccounts=-5\n[Account1]\n", 0},
+  };
+  for (const auto& c : cases) {
+    TStoreFixture f;
+    WriteFile(f.Main.FIniFileName, c.text);
+    LoadOptions(f.Main);
+    EXPECT_EQ(f.Main.NumAccounts, c.accounts) << c.text;
+    EXPECT_EQ(f.Main.FFirstRun, c.accounts == 0) << c.text;
+  }
+}
+
 TEST(SettingsStore, DefaultSoundIsTheProgramFoldersWave) {
   TStoreFixture f;
   WriteFile(f.Dir.File("Tarnwell 1.0_newmail_lo.wav"), "RIFF");

@@ -3,9 +3,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "FilterFixture.h"
+#include "store/AccountStore.h"
 #include "store/FilterPaths.h"
 #include "filter/JunkArchive.h"
 #include "base/LocalTimeText.h"
@@ -80,6 +82,57 @@ TEST_F(Archive, AJunkFolderThatCannotBeCreatedThrows) {
   TMailItem& item = Message(1, Header("bob@x.org", "s"));
   const TJunkEntry entry = CreateJunkEntry(Main, 1, Check.CurrentMessage, item);
   EXPECT_THROW(ArchiveMessage(Main, 1, 1, entry), std::runtime_error);
+}
+
+// Archived mail and the junk lists are private: whatever the umask, and even over a file
+// an earlier version left readable by others, they are written readable by their owner only.
+TEST_F(Archive, PrivateFilesAreOwnerOnly) {
+  struct UsualMask {
+    mode_t old = ::umask(022);
+    ~UsualMask() { ::umask(old); }
+  } mask;
+  TJunkEntry junk;
+  junk.Sender = "bob@x.org";
+  junk.Subject = "s";
+  junk.FileName = "Offer.txt";
+  struct Case {
+    const char* what;
+    std::string path;
+    bool leftOpen;  // a file with mode 0644 is there before
+    std::function<void()> write;
+  };
+  const std::string listPath = Main.FProgramFolder + "Accounts/Home.dat";
+  const Case cases[] = {
+      {"new archive file", JunkFolder(Main) + junk.FileName, false,
+       [&] { WriteJunkFile(Main, junk, {"Subject: s", "", "body"}); }},
+      {"new junk list", listPath, false,
+       [&] {
+         Main.Account(1).JunkList.push_front(junk);
+         SaveJunkList(Main, 1);
+       }},
+      {"junk list over an open file", listPath, true,
+       [&] {
+         Main.Account(1).JunkList.push_front(junk);
+         SaveJunkList(Main, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.leftOpen) {
+      WriteFile(c.path, "old");
+      fs::permissions(c.path, fs::perms(0644));
+    } else {
+      fs::remove(c.path);
+    }
+    c.write();
+    struct stat st;
+    ASSERT_EQ(::stat(c.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  struct stat st;
+  ASSERT_EQ(::stat((Main.FProgramFolder + "Accounts").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(ReadFile(JunkFolder(Main) + junk.FileName), "Subject: s\r\n\r\nbody\r\n");
 }
 
 class RuleLogFile : public FilterFixture {

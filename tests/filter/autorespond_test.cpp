@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 #include "FilterFixture.h"
 #include "SmtpSink.h"
@@ -55,6 +56,67 @@ TEST(AutorespondFile, LongTextsAreCutAndDamagedFilesKeepTheDefaults) {
   EXPECT_FALSE(fromShort.LoadFromFile(dir.File("missing.dat")));
   EXPECT_EQ(defaults.IDText, "0123456789");
   EXPECT_EQ(std::count(defaults.Message.begin(), defaults.Message.end(), '\n'), 11);
+}
+
+// The challenge ID of a fresh installation is random and written once; the user's own ID
+// in an existing file is kept, and a damaged file is left alone.
+TEST(AutorespondFile, AFreshInstallationGetsItsOwnRandomID) {
+  const auto isTenDigits = [](const std::string& id) {
+    return id.size() == 10 && id.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string defaultID = TAutorespondSettings().IDText;
+  std::string mine;
+  {
+    testsupport::TempDir dir;
+    TAutorespondSettings own;
+    own.IDText = "my-own-7";
+    own.SaveToFile(dir.File("own.dat"));
+    mine = ReadFile(dir.File("own.dat"));
+  }
+  const std::string damaged = "short";
+  const struct {
+    const char* what;
+    const std::string* before;  // nullptr: no file
+    bool loaded;
+    bool randomID;
+  } cases[] = {
+      {"missing file", nullptr, true, true},
+      {"the user's own file", &mine, true, false},
+      {"damaged file", &damaged, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("Autorespond.dat");
+    if (c.before) WriteFile(path, *c.before);
+    TAutorespondSettings s;
+    EXPECT_EQ(s.LoadOrCreate(path), c.loaded);
+    if (c.randomID) {
+      EXPECT_TRUE(isTenDigits(s.IDText)) << s.IDText;
+      EXPECT_NE(s.IDText, defaultID);
+    } else {
+      EXPECT_EQ(s.IDText, "my-own-7");
+    }
+    // The file is written only when it was missing, in the usual record form.
+    const std::string after = ReadFile(path);
+    if (c.before) {
+      EXPECT_EQ(after, *c.before);
+    } else {
+      ASSERT_EQ(after.size(), TAutorespondSettings::RecordSize);
+      TAutorespondSettings back;
+      ASSERT_TRUE(back.LoadFromFile(path));
+      EXPECT_EQ(back.IDText, s.IDText);
+      EXPECT_EQ(back.Message, s.Message);
+      // The next start reads it back instead of making another.
+      TAutorespondSettings again;
+      EXPECT_TRUE(again.LoadOrCreate(path));
+      EXPECT_EQ(again.IDText, s.IDText);
+    }
+  }
+  // Each installation draws its own: twenty draws of ten digits do not repeat.
+  std::set<std::string> ids;
+  for (int i = 0; i < 20; ++i) ids.insert(TAutorespondSettings::NewIDText());
+  EXPECT_EQ(ids.size(), 20u);
 }
 
 TEST(Autoresponder, PlaceholdersAddressesAndDomains) {

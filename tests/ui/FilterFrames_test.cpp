@@ -1,6 +1,8 @@
 // The lists page and the autoresponder panel, on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -104,4 +106,20 @@ TEST_F(FilterFrames, AutorespondEditsApplyAtOnceAndSaveWritesTheFile) {
   EXPECT_EQ(back.Message, "line one\r\nline two\r\n");
   panel.memoMessage->setPlainText(QString(5000, 'm'));
   EXPECT_EQ(Main.Autorespond.Message.size(), 4096u);
+}
+
+TEST_F(FilterFrames, NewIDFillsTheFieldWithARandomIDAndMarksThePageChanged) {
+  TframeAutorespond panel(Main);
+  ASSERT_NE(panel.btnNewID, nullptr);
+  EXPECT_EQ(panel.btnNewID->text(), "New ID");
+  EXPECT_FALSE(panel.btnSaveSettings->isEnabled());
+  const QString before = panel.editID->text();
+  panel.btnNewID->click();
+  const QString first = panel.editID->text();
+  EXPECT_NE(first, before);
+  EXPECT_TRUE(QRegularExpression("^[0-9]{10}$").match(first).hasMatch()) << first.toStdString();
+  EXPECT_EQ(Main.Autorespond.IDText, first.toStdString());
+  EXPECT_TRUE(panel.btnSaveSettings->isEnabled());
+  panel.btnNewID->click();
+  EXPECT_NE(panel.editID->text(), first);
 }
