@@ -21,14 +21,8 @@
 
 namespace {
 
-// Trims blanks, tabs and line ends (server replies end with CR LF); TrimBlanks of the
-// text utilities takes only blanks off.
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  const size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
+// Trims blanks, tabs and line ends (server replies end with CR LF).
+std::string Trim(const std::string& s) { return TrimBlanks(s, " \t\r\n"); }
 
 // The message number at the start of a listing line; 0 when it is not a positive number.
 int LineNumber(const std::string& line) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/TextUtils.h"
 #include "state/PopMain.h"
 #include "model/CurrentMessage.h"
 #include "filter/AccountMail.h"
@@ -23,11 +24,6 @@ std::string ReplaceIgnoreCase(const std::string& text, const std::string& key, c
   return out;
 }
 
-std::string Trimmed(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 }  // namespace
 
 std::string SubstitutePlaceholders(const std::string& text, const std::string& name, const std::string& idText) {
@@ -52,12 +48,12 @@ std::string OwnAddress(const TAccountItem& acc) {
 bool IsAutomaticMessage(const TCurrentMessage& message) {
   // The keyword of Auto-Submitted, without parameters ("auto-replied; owner=x") or comments.
   std::string autoSubmitted = message.Header("Auto-Submitted");
-  autoSubmitted = FoldAscii(Trimmed(autoSubmitted.substr(0, autoSubmitted.find_first_of(";("))));
+  autoSubmitted = FoldAscii(TrimBlanks(autoSubmitted.substr(0, autoSubmitted.find_first_of(";(")), " \t"));
   if (!autoSubmitted.empty() && autoSubmitted != "NO") return true;
-  const std::string precedence = FoldAscii(Trimmed(message.Header("Precedence")));
+  const std::string precedence = FoldAscii(TrimBlanks(message.Header("Precedence"), " \t"));
   if (precedence == "BULK" || precedence == "LIST" || precedence == "JUNK") return true;
   if (message.HasHeader("List-Id") || message.HasHeader("List-Unsubscribe")) return true;
-  if (message.HasHeader("Return-Path") && Trimmed(message.Header("Return-Path")) == "<>") return true;
+  if (message.HasHeader("Return-Path") && TrimBlanks(message.Header("Return-Path"), " \t") == "<>") return true;
   const std::string& address = message.Sender.Address;
   if (address.empty()) return true;
   const std::string local = FoldAscii(address.substr(0, address.find('@')));

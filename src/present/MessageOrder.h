@@ -23,9 +23,6 @@ std::string DigitKey(const std::string& text);
 int CompareDigitValues(const std::string& a, const std::string& b);
 int CompareDigitKeys(const std::string& a, const std::string& b);
 
-// The list's text columns compare with CompareIgnoreCase. This older name is
-// still used by callers in commands/ and ui/ and forwards to it.
-inline int CompareTextNoCase(const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b); }
 
 // Reads a date text as the list shows it (the locale's short date, optionally
 // followed by a time "HH:mm" or "HH:mm:ss"; ISO and day-first dates are read

@@ -424,7 +424,7 @@ void TMessageListPage::SelectRowsWithCaptions(const std::vector<std::string>& ca
   QItemSelection selection;
   for (int i = 0; i < Model->Count(); ++i)
     for (const std::string& c : captions)
-      if (CompareTextNoCase(Model->Row(i).Caption, c) == 0) {
+      if (CompareIgnoreCase(Model->Row(i).Caption, c) == 0) {
         selection.select(Model->index(i, 0), Model->index(i, TMessageListModel::ColumnCount - 1));
         break;
       }

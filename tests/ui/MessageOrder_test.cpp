@@ -27,11 +27,11 @@ TEST(MessageOrder, DigitValuesCompareNumerically) {
 }
 
 TEST(MessageOrder, TextComparisonFoldsAsciiOnly) {
-  EXPECT_EQ(CompareTextNoCase("apple", "APPLE"), 0);
-  EXPECT_LT(CompareTextNoCase("apple", "Banana"), 0);
-  EXPECT_LT(CompareTextNoCase("ab", "abc"), 0);
+  EXPECT_EQ(CompareIgnoreCase("apple", "APPLE"), 0);
+  EXPECT_LT(CompareIgnoreCase("apple", "Banana"), 0);
+  EXPECT_LT(CompareIgnoreCase("ab", "abc"), 0);
   // Bytes above 127 compare by code, after every ASCII letter.
-  EXPECT_GT(CompareTextNoCase("\xC3\xA9", "z"), 0);
+  EXPECT_GT(CompareIgnoreCase("\xC3\xA9", "z"), 0);
 }
 
 TEST(MessageOrder, DateTexts) {
