@@ -6,6 +6,7 @@
 
 #include "FakePop3Server.h"
 #include "RecordingUI.h"
+#include "Pop3Account.h"
 #include "TestPaths.h"
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
@@ -28,18 +29,7 @@ class FakeServerCheck : public ::testing::Test {
     Main.FRulesLogFileName = Dir.File("Rules.log");
     Main.Settings.TimeOut = 10;
     Main.AllowList.Add("*");
-    TAccountItem& a = Main.Accounts.Add();
-    a.Name = "Fake";
-    a.Server = "127.0.0.1";
-    a.Port = server.Port();
-    a.Login = "alice";
-    a.Password = "x";
-    a.TLS = "off";
-    a.Enabled = true;
-    a.ProtocolObj = Main.ProtocolList[0].Plugin;
-    a.Mail = std::make_shared<TMailItems>();
-    a.ViewedIds = std::make_shared<TViewedIds>();
-    Main.NumAccounts = 1;
+    testsupport::AddPop3Account(Main, "Fake", server.Port(), "alice", "x");
   }
   TAccountItem& Acc() { return Main.Account(1); }
 };

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Dovecot.h"
+#include "Pop3Account.h"
 #include "FilterFixture.h"
 #include "SmtpSink.h"
 #include "state/PopMain.h"
@@ -34,18 +35,10 @@ class FilterDovecot : public ::testing::Test {
     Main.FRulesLogFileName = Main.FDataFolder + "Rules.log";
     Main.Settings.TimeOut = 20;
     Main.Settings.SafeDelete = false;
-    TAccountItem& a = Main.Accounts.Add();
-    a.Name = "Dovecot";
-    a.Server = "127.0.0.1";
-    a.Port = Server->PlainPort();
-    a.Login = Server->User();
-    a.Password = Server->Password();
-    a.TLS = "off";
-    a.Enabled = true;
+    TAccountItem& a =
+        testsupport::AddPop3Account(Main, "Dovecot", Server->PlainPort(), Server->User(), Server->Password());
     a.SMTPServer = "127.0.0.1";
     a.SMTPPort = Sink.Port();
-    a.ProtocolObj = Main.ProtocolList[0].Plugin;
-    Main.NumAccounts = 1;
   }
 
   static std::string Mail(const std::string& from, const std::string& subject, const std::string& id) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Dovecot.h"
+#include "Pop3Account.h"
 #include "RecordingUI.h"
 #include "TestPaths.h"
 #include "state/PopMain.h"
@@ -29,18 +30,7 @@ class DovecotAccount : public ::testing::Test {
     Main.FRulesLogFileName = Dir.File("Rules.log");
     Main.Settings.TimeOut = 20;
     Main.AllowList.Add("*");  // every sender known: the filter keeps the messages
-    TAccountItem& a = Main.Accounts.Add();
-    a.Name = "Dovecot";
-    a.Server = "127.0.0.1";
-    a.Port = Server->PlainPort();
-    a.Login = Server->User();
-    a.Password = Server->Password();
-    a.TLS = "off";
-    a.Enabled = true;
-    a.ProtocolObj = Main.ProtocolList[0].Plugin;
-    a.Mail = std::make_shared<TMailItems>();
-    a.ViewedIds = std::make_shared<TViewedIds>();
-    Main.NumAccounts = 1;
+    testsupport::AddPop3Account(Main, "Dovecot", Server->PlainPort(), Server->User(), Server->Password());
   }
 
   TAccountItem& Acc() { return Main.Account(1); }
