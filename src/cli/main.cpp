@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "state/PopMain.h"
+#include "cli/AccountsCommand.h"
 #include "cli/CheckLoader.h"
 #include "cli/CheckReport.h"
 #include "cli/HeadlessInterface.h"
@@ -22,7 +23,7 @@ namespace {
 int Usage() {
   std::cerr << "Usage: tarnwell-cli check [DATAFOLDER] [--json] [--passes N]\n"
                "       tarnwell-cli scramble   (reads a password from standard input)\n"
-            << ShowUsage;
+            << ShowUsage << AccountsUsage;
   return 2;
 }
 
@@ -104,5 +105,7 @@ int main(int argc, char** argv) {
   if (command == "scramble" && args.empty()) return Scramble();
   if (command == "check") return Check(args);
   if (command == "show") return ShowCommand(args, std::cout, std::cerr);
+  if (command == "import-accounts") return ImportAccountsCommand(args, std::cout, std::cerr);
+  if (command == "accounts") return AccountsCommand(args, std::cout, std::cerr);
   return Usage();
 }

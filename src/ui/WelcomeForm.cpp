@@ -21,7 +21,7 @@ TWelcomeForm::TWelcomeForm(const QString& settingsFile, QWidget* parent) : QDial
   auto* intro = new QLabel((
       "You currently have no e-mail accounts setup. In order to use the software "
       "efficiently, you will need to setup your accounts. You can choose to do this "
-      "either automatically (for Outlook and Outlook Express accounts only) or manually."), this);
+      "either automatically (for Thunderbird and Evolution accounts only) or manually."), this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
   auto* please = new QLabel("Please take a moment to setup your e-mail accounts.", this);
@@ -30,22 +30,22 @@ TWelcomeForm::TWelcomeForm(const QString& settingsFile, QWidget* parent) : QDial
 
   auto* choice = new QGroupBox(" Please select... ", this);
   auto* choiceLayout = new QVBoxLayout(choice);
-  rbImport = new QRadioButton("I use Outlook or Outlook Express as my e-mail client", choice);
+  rbImport = new QRadioButton("I use Thunderbird or Evolution as my e-mail client", choice);
   rbManual = new QRadioButton("I use another e-mail client", choice);
   rbImport->setChecked(true);
   choiceLayout->addWidget(rbImport);
   choiceLayout->addWidget(rbManual);
   layout->addWidget(choice);
-  // Neither the import nor the account wizard is in this version: say where accounts
-  // are set up instead of offering choices that do nothing.
-  choice->setEnabled(false);
+  // The account wizard is not in this version: the manual choice stays disabled and
+  // the dialog says where an account is added by hand instead.
+  rbManual->setEnabled(false);
   lblNotYet = new QLabel(this);
   lblNotYet->setObjectName("lblNotYet");
   lblNotYet->setWordWrap(true);
   lblNotYet->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  lblNotYet->setText(QString("This version cannot import or set up accounts in its window yet. "
-                             "Add an account section to the settings file %1 (see the help's "
-                             "Accounts page), then start Tarnwell again.").arg(settingsFile));
+  lblNotYet->setText(QString("This version cannot set up accounts by hand in its window yet. "
+                             "Import them, or add an account section to the settings file %1 (see the "
+                             "help's Accounts page), then start Tarnwell again.").arg(settingsFile));
   layout->addWidget(lblNotYet);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -1,6 +1,7 @@
 #pragma once
-// TWelcomeForm: shown while no account is set up. Its two ways to set up accounts (an
-// import and the account wizard) are shown disabled, with where to add an account now.
+// TWelcomeForm: shown while no account is set up. Its two ways to set up accounts: the
+// import from Thunderbird and Evolution, and the account wizard (shown disabled, with
+// where to add an account by hand now).
 #include <QDialog>
 
 class QLabel;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -30,6 +31,7 @@
 #include "ui/TrayIcon.h"
 #include "ui/TrayManager.h"
 #include "ui/WelcomeForm.h"
+#include "ui/ImportWizard.h"
 #include "ui/frmPassword.h"
 #include "ui/FrameAutorespond.h"
 #include "ui/FrameWhiteBlack.h"
@@ -240,7 +242,10 @@ void TfrmPopMain::ShowWelcome() {
   ShowPage(pgAccounts);
   TWelcomeForm welcome(QString::fromStdString(FMain.FIniFileName), this);
   TranslateForm(&welcome);
-  welcome.exec();
+  if (welcome.exec() == QDialog::Accepted && welcome.rbImport->isChecked()) {
+    TImportWizardForm wizard(FMain, this);
+    wizard.exec();
+  }
   ShowPage(pgMessages);
 }
 

@@ -134,9 +134,10 @@ TEST_F(MainWindowTest, WelcomeDialogOnEveryShowingWhileThereIsNoAccount) {
   auto answer = [&](TWelcomeForm* welcome) {
     ++welcomes;
     EXPECT_EQ(welcome->windowTitle(), "Welcome");
-    // The ways to set up accounts that this version lacks are disabled, and the
-    // dialog says where an account is added instead.
-    EXPECT_FALSE(welcome->rbImport->isEnabled());
+    // The import is offered; the account wizard this version lacks is disabled, and
+    // the dialog says where an account is added by hand instead.
+    EXPECT_TRUE(welcome->rbImport->isEnabled());
+    EXPECT_TRUE(welcome->rbImport->text().contains("Thunderbird"));
     EXPECT_FALSE(welcome->rbManual->isEnabled());
     EXPECT_TRUE(welcome->lblNotYet->text().contains(QString::fromStdString(window.Main().FIniFileName)));
     EXPECT_EQ(window.ActivePage(), pgAccounts);

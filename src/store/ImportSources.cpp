@@ -1,0 +1,340 @@
+#include "store/ImportSources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+#include "base/FileLayer.h"
+#include "base/IniFile.h"
+#include "base/TextUtils.h"
+
+namespace {
+
+// ---- prefs.js ----
+
+class TPrefsScanner {
+ public:
+  explicit TPrefsScanner(const std::string& text) : FText(text) {}
+
+  // Parses user_pref("name", value); at pos; false leaves name and value unspecified.
+  bool Pref(size_t pos, std::string& name, std::string& value) {
+    FPos = pos + std::string_view("user_pref").size();
+    SkipBlanks();
+    if (!Take('(')) return false;
+    SkipBlanks();
+    if (!String(name)) return false;
+    SkipBlanks();
+    if (!Take(',')) return false;
+    SkipBlanks();
+    if (!Value(value)) return false;
+    SkipBlanks();
+    return Take(')');
+  }
+
+ private:
+  bool AtEnd() const { return FPos >= FText.size(); }
+  void SkipBlanks() {
+    while (!AtEnd() && (FText[FPos] == ' ' || FText[FPos] == '\t')) ++FPos;
+  }
+  bool Take(char c) {
+    if (AtEnd() || FText[FPos] != c) return false;
+    ++FPos;
+    return true;
+  }
+  bool Hex(size_t digits, uint32_t& value) {
+    if (FPos + digits > FText.size()) return false;
+    value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+      const char c = FText[FPos + i];
+      if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+      value = value * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
+                                                     ? c - '0'
+                                                     : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+    }
+    FPos += digits;
+    return true;
+  }
+  static void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  // A JavaScript string in double or single quotes; a line break inside ends it badly.
+  bool String(std::string& out) {
+    if (AtEnd() || (FText[FPos] != '"' && FText[FPos] != '\'')) return false;
+    const char quote = FText[FPos++];
+    out.clear();
+    while (!AtEnd()) {
+      char c = FText[FPos++];
+      if (c == quote) return true;
+      if (c == '\n' || c == '\r') return false;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (AtEnd()) return false;
+      c = FText[FPos++];
+      uint32_t cp = 0;
+      switch (c) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'x':
+          if (!Hex(2, cp)) return false;
+          AppendUtf8(out, cp);
+          break;
+        case 'u':
+          if (!Hex(4, cp)) return false;
+          // A surrogate pair makes one character beyond the basic plane.
+          if (cp >= 0xD800 && cp < 0xDC00 && FPos + 1 < FText.size() && FText[FPos] == '\\' &&
+              FText[FPos + 1] == 'u') {
+            const size_t save = FPos;
+            FPos += 2;
+            uint32_t low = 0;
+            if (Hex(4, low) && low >= 0xDC00 && low < 0xE000)
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            else
+              FPos = save;
+          }
+          AppendUtf8(out, cp);
+          break;
+        default: out += c; break;  // \" \\ \' and the rest stand for themselves
+      }
+    }
+    return false;
+  }
+  bool Value(std::string& out) {
+    if (AtEnd()) return false;
+    if (FText[FPos] == '"' || FText[FPos] == '\'') return String(out);
+    const size_t start = FPos;
+    while (!AtEnd() && (std::isalnum(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '-')) ++FPos;
+    out = FText.substr(start, FPos - start);
+    if (out == "true" || out == "false") return true;
+    int32_t number;
+    return TIniFile::ParseInteger(out, number);
+  }
+
+  const std::string& FText;
+  size_t FPos = 0;
+};
+
+std::string Pref(const std::map<std::string, std::string>& prefs, const std::string& name) {
+  auto it = prefs.find(name);
+  return it == prefs.end() ? std::string() : it->second;
+}
+
+int PrefInt(const std::map<std::string, std::string>& prefs, const std::string& name, int def) {
+  int32_t v;
+  return TIniFile::ParseInteger(Pref(prefs, name), v) ? v : def;
+}
+
+// The items of a comma-separated list, blanks removed.
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> items;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find(',', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string item = TrimBlanks(text.substr(pos, end - pos), " \t");
+    if (!item.empty()) items.push_back(item);
+    pos = end + 1;
+  }
+  return items;
+}
+
+// Thunderbird's socketType (0 none, 2 STARTTLS, 3 TLS on connect; 1 was "STARTTLS when
+// offered") as our TLS key. An unknown or missing value asks for STARTTLS, so the
+// password never goes out in clear text unless the source says so.
+std::string TlsOfSocketType(const std::string& value) {
+  if (value == "0") return "off";
+  if (value == "3") return "implicit";
+  return "starttls";
+}
+
+std::string SmtpSecurityOfTrySsl(const std::string& value) {
+  if (value == "0") return "none";
+  if (value == "3") return "tls";
+  return "starttls";
+}
+
+// ---- Evolution key files ----
+
+// A key file's value with its escapes (\s \n \t \r \\) resolved.
+std::string KeyFileValue(const TIniFile& ini, const std::string& section, const std::string& key) {
+  const std::string raw = ini.ReadString(section, key, "");
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\' || i + 1 == raw.size()) {
+      out += raw[i];
+      continue;
+    }
+    const char c = raw[++i];
+    out += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+  }
+  return out;
+}
+
+std::string TlsOfEvolutionMethod(const std::string& method) {
+  if (method == "none") return "off";
+  if (method == "ssl-on-alternate-port") return "implicit";
+  return "starttls";
+}
+
+std::string SmtpSecurityOfEvolutionMethod(const std::string& method) {
+  if (method == "none") return "none";
+  if (method == "ssl-on-alternate-port") return "tls";
+  return "starttls";
+}
+
+bool LoadKeyFile(const std::filesystem::path& path, TIniFile& ini) {
+  std::string text;
+  if (!ReadWholeFile(path.string(), text)) return false;
+  ini.SetText(text);
+  return true;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ParsePrefsJs(const std::string& text) {
+  std::map<std::string, std::string> prefs;
+  TPrefsScanner scanner(text);
+  size_t pos = 0;
+  while ((pos = text.find("user_pref", pos)) != std::string::npos) {
+    // Only at the start of a line (after blanks): not inside another value or a comment.
+    size_t lineStart = pos == 0 ? std::string::npos : text.find_last_of("\r\n", pos - 1);
+    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+    const bool atLineStart = text.find_first_not_of(" \t", lineStart) == pos;
+    std::string name, value;
+    // A later line for the same name wins, as when the program reads the file.
+    if (atLineStart && scanner.Pref(pos, name, value)) prefs[name] = value;
+    pos += 9;
+  }
+  return prefs;
+}
+
+bool ReadThunderbirdAccounts(const std::string& profileFolder, std::vector<TImportCandidate>& accounts,
+                             std::string& error) {
+  const std::string file = (std::filesystem::path(profileFolder) / "prefs.js").string();
+  std::string text;
+  if (!ReadWholeFile(file, text)) {
+    error = "cannot read " + file;
+    return false;
+  }
+  const auto prefs = ParsePrefsJs(text);
+  if (prefs.empty()) {
+    error = file + " holds no Thunderbird preferences";
+    return false;
+  }
+  const std::string defaultAccount = Pref(prefs, "mail.accountmanager.defaultaccount");
+  // The account list; a bare "mail.accounts" is read when the account manager's is absent.
+  std::string list = Pref(prefs, "mail.accountmanager.accounts");
+  if (list.empty()) list = Pref(prefs, "mail.accounts");
+  for (const std::string& key : SplitList(list)) {
+    TImportCandidate c;
+    c.Source = "Thunderbird";
+    c.Key = key;
+    c.Default = key == defaultAccount;
+    const std::string server = Pref(prefs, "mail.account." + key + ".server");
+    const std::string sp = "mail.server." + server + ".";
+    c.Kind = server.empty() ? std::string() : Pref(prefs, sp + "type");
+    c.Pop3 = SameText(c.Kind, "pop3");
+    c.Name = Pref(prefs, sp + "name");
+    // A server name or login changed in Thunderbird is kept beside the original one.
+    c.Server = Pref(prefs, sp + "realhostname");
+    if (c.Server.empty()) c.Server = Pref(prefs, sp + "hostname");
+    c.Login = Pref(prefs, sp + "realuserName");
+    if (c.Login.empty()) c.Login = Pref(prefs, sp + "userName");
+    const std::string socketType = Pref(prefs, sp + "socketType");
+    c.TLS = TlsOfSocketType(socketType);
+    c.Port = PrefInt(prefs, sp + "port", 0);
+    if (c.Port <= 0 || c.Port > 65535) c.Port = c.TLS == "implicit" ? 995 : 110;
+
+    // The outgoing server of the account's first identity, else Thunderbird's default one.
+    const std::vector<std::string> identities = SplitList(Pref(prefs, "mail.account." + key + ".identities"));
+    std::string smtp;
+    if (!identities.empty()) smtp = Pref(prefs, "mail.identity." + identities.front() + ".smtpServer");
+    if (smtp.empty()) smtp = Pref(prefs, "mail.smtp.defaultserver");
+    if (!smtp.empty()) {
+      const std::string mp = "mail.smtpserver." + smtp + ".";
+      c.SMTPServer = Pref(prefs, mp + "hostname");
+      c.SMTPSecurity = SmtpSecurityOfTrySsl(Pref(prefs, mp + "try_ssl"));
+      c.SMTPPort = PrefInt(prefs, mp + "port", 0);
+      if (c.SMTPPort <= 0 || c.SMTPPort > 65535) c.SMTPPort = c.SMTPSecurity == "tls" ? 465 : 25;
+      // authMethod 1 is "no authentication"; otherwise a login is used when one is set.
+      c.SMTPAuth = !Pref(prefs, mp + "username").empty() && Pref(prefs, mp + "authMethod") != "1";
+    }
+    accounts.push_back(std::move(c));
+  }
+  return true;
+}
+
+bool ReadEvolutionAccounts(const std::string& sourcesFolder, std::vector<TImportCandidate>& accounts,
+                           std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<fs::path> files;
+  fs::directory_iterator it(sourcesFolder, ec);
+  if (ec) {
+    error = "cannot read " + sourcesFolder + ": " + ec.message();
+    return false;
+  }
+  for (const auto& entry : it)
+    if (entry.path().extension() == ".source") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+
+  // uid -> key file of every source, for the identity and transport an account names.
+  std::map<std::string, TIniFile> sources;
+  for (const fs::path& file : files) {
+    TIniFile ini;
+    if (LoadKeyFile(file, ini)) sources.emplace(file.stem().string(), std::move(ini));
+  }
+  auto source = [&](const std::string& uid) -> const TIniFile* {
+    auto found = sources.find(uid);
+    return found == sources.end() ? nullptr : &found->second;
+  };
+
+  for (const fs::path& file : files) {
+    const TIniFile* ini = source(file.stem().string());
+    if (!ini || !ini->SectionExists("Mail Account")) continue;
+    TImportCandidate c;
+    c.Source = "Evolution";
+    c.Key = file.stem().string();
+    c.Name = KeyFileValue(*ini, "Data Source", "DisplayName");
+    c.Kind = KeyFileValue(*ini, "Mail Account", "BackendName");
+    c.Pop3 = c.Kind == "pop";
+    c.Server = KeyFileValue(*ini, "Authentication", "Host");
+    c.Login = KeyFileValue(*ini, "Authentication", "User");
+    c.TLS = TlsOfEvolutionMethod(KeyFileValue(*ini, "Security", "Method"));
+    c.Port = ini->ReadInteger("Authentication", "Port", 0);
+    if (c.Port <= 0 || c.Port > 65535) c.Port = c.TLS == "implicit" ? 995 : 110;
+
+    // Account -> its identity -> the identity's transport (the outgoing server).
+    const TIniFile* identity = source(KeyFileValue(*ini, "Mail Account", "IdentityUid"));
+    const TIniFile* transport =
+        identity ? source(KeyFileValue(*identity, "Mail Submission", "TransportUid")) : nullptr;
+    if (transport && transport->SectionExists("Mail Transport")) {
+      c.SMTPServer = KeyFileValue(*transport, "Authentication", "Host");
+      c.SMTPSecurity = SmtpSecurityOfEvolutionMethod(KeyFileValue(*transport, "Security", "Method"));
+      c.SMTPPort = transport->ReadInteger("Authentication", "Port", 0);
+      if (c.SMTPPort <= 0 || c.SMTPPort > 65535) c.SMTPPort = c.SMTPSecurity == "tls" ? 465 : 25;
+      const std::string user = KeyFileValue(*transport, "Authentication", "User");
+      c.SMTPAuth = !user.empty();
+    }
+    accounts.push_back(std::move(c));
+  }
+  return true;
+}

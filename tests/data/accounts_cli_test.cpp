@@ -1,0 +1,131 @@
+// tarnwell-cli import-accounts and accounts, run as the real program on the profile
+// fixtures: imports, repeated imports, unreadable profiles and the listings.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "ImportFixtures.h"
+#include "TestPaths.h"
+#include "base/IniFile.h"
+
+using namespace importfixtures;
+
+namespace {
+
+struct TRun {
+  int Code = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs tarnwell-cli with args (no shell) and HOME set to home; its exit code and output.
+TRun RunCli(const std::vector<std::string>& args, const std::string& home) {
+  testsupport::TempDir dir;
+  const std::string outFile = dir.File("out"), errFile = dir.File("err");
+  std::vector<std::string> argv = {testsupport::BinaryDir() + "/bin/tarnwell-cli"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::vector<char*> c;
+    for (std::string& a : argv) c.push_back(a.data());
+    c.push_back(nullptr);
+    ::execv(c[0], c.data());
+    _exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  TRun r;
+  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Out = testsupport::ReadFile(outFile);
+  r.Err = testsupport::ReadFile(errFile);
+  return r;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(AccountsCli, ImportRepeatRefuseAndList) {
+  testsupport::TempDir home, data, empty;
+  const std::string profile = WriteThunderbird(home.Path());
+  WriteEvolution(home.Path());
+  // A profile folder whose prefs.js is damaged beyond reading, and one without any.
+  const std::string damaged = home.File("damaged");
+  Write(damaged + "/prefs.js", std::string("\0\0\0\x01garbage", 11));
+  const std::string ini = data.File("Tarnwell 1.0.ini");
+  const std::string tb = home.File(".thunderbird");
+
+  struct TCase {
+    std::string Name;
+    std::vector<std::string> Args;
+    int Code;
+    std::vector<std::string> Out;  // lines the output must hold
+    std::string Err;               // text standard error must hold
+    int Accounts;                  // NumAccounts of the settings file afterwards
+  };
+  const std::vector<TCase> cases = {
+      {"refused: damaged profile", {"import-accounts", "--from", "thunderbird", "--profile", damaged, data.Path()},
+       1, {}, "holds no Thunderbird preferences", 0},
+      {"refused: no profile", {"import-accounts", "--from", "thunderbird", "--profile", empty.Path(), data.Path()},
+       1, {}, "nothing was imported", 0},
+      {"thunderbird from its folder", {"import-accounts", "--from", "thunderbird", "--profile", tb, data.Path()}, 0,
+       {"imported: Alice Work alice@example.org (alice@pop.example.org:995, TLS implicit) from Thunderbird as account 1",
+        "imported: Bob J\xC3\xA9r\xC3\xB4me (bob@mail.example.net:110, TLS off) from Thunderbird as account 2",
+        "skipped: Alice IMAP (alice@imap.example.org:993) from Thunderbird: an IMAP account, not POP3",
+        "skipped: Local Folders (nobody@Local Folders:110) from Thunderbird: local folders, not POP3",
+        "2 imported, 2 skipped",
+        "The imported accounts are disabled: enter each one's password and enable it on the Account Settings page."},
+       "", 2},
+      {"all from the home folder, duplicates skipped", {"import-accounts", data.Path()}, 0,
+       {"skipped: Alice \"Work\" <alice@example.org> (alice@pop.example.org:995) from Thunderbird: already present as account 1",
+        "imported: carol@example.com (carol@pop.example.com:995, TLS implicit) from Evolution as account 3",
+        "imported: dave (dave@pop.example.info:110, TLS starttls) from Evolution as account 4", "2 imported, 5 skipped"},
+       "", 4},
+      {"evolution default only, nothing new", {"import-accounts", "--from", "evolution", "--default-only", data.Path()},
+       0, {"already present as account 3", "0 imported, 1 skipped"}, "", 4},
+      {"profile needs one program", {"import-accounts", "--profile", profile, data.Path()}, 2, {}, "--profile", 4},
+      {"unknown source", {"import-accounts", "--from", "outlook", data.Path()}, 2, {}, "Usage", 4},
+      {"data folder that is a file", {"accounts", data.File("Tarnwell 1.0.ini")}, 1, {}, "is not a folder", 4},
+      {"listing", {"accounts", data.Path()}, 0,
+       {"#  Name                          Server                Login  Protocol  Security  Enabled",
+        "1  Alice Work alice@example.org  pop.example.org:995   alice  POP3      implicit  disabled",
+        "4  dave                          pop.example.info:110  dave   POP3      starttls  disabled"},
+       "", 4},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun r = RunCli(c.Args, home.Path());
+    EXPECT_EQ(r.Code, c.Code) << r.Out << r.Err;
+    for (const std::string& line : c.Out) EXPECT_TRUE(Has(r.Out, line + "\n")) << line << "\n--- got:\n" << r.Out;
+    EXPECT_TRUE(Has(r.Err, c.Err)) << r.Err;
+    TIniFile settings(ini);
+    settings.Load();
+    EXPECT_EQ(settings.ReadInteger("Options", "NumAccounts", 0), c.Accounts);
+    // No password ever appears in what the commands print.
+    EXPECT_FALSE(Has(r.Out, "Password") || Has(r.Out, "password\":"));
+  }
+
+  // The JSON listing: every account with its fields, never a password.
+  const TRun r = RunCli({"accounts", "--json", data.Path()}, home.Path());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const nlohmann::json list = nlohmann::json::parse(r.Out);
+  ASSERT_TRUE(list.is_array());
+  ASSERT_EQ(list.size(), 4u);
+  const nlohmann::json want = {{"number", 3},          {"name", "carol@example.com"}, {"server", "pop.example.com"},
+                               {"port", 995},          {"login", "carol"},             {"protocol", "POP3"},
+                               {"security", "implicit"}, {"smtpServer", "smtp.example.com"}, {"smtpPort", 465},
+                               {"smtpSecurity", "tls"}, {"enabled", false}};
+  EXPECT_EQ(list[2], want);
+  EXPECT_EQ(RunCli({"accounts", "--json", empty.Path()}, home.Path()).Out, "[]\n");
+}
+
+}  // namespace
