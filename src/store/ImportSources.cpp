@@ -165,6 +165,9 @@ std::string TlsOfSocketType(const std::string& value) {
   return "starttls";
 }
 
+// The port a POP3 account uses when its program stores none.
+int DefaultPop3Port(const std::string& tls) { return tls == "implicit" ? 995 : 110; }
+
 std::string SmtpSecurityOfTrySsl(const std::string& value) {
   if (value == "0") return "none";
   if (value == "3") return "tls";
@@ -261,7 +264,7 @@ bool ReadThunderbirdAccounts(const std::string& profileFolder, std::vector<TImpo
     const std::string socketType = Pref(prefs, sp + "socketType");
     c.TLS = TlsOfSocketType(socketType);
     c.Port = PrefInt(prefs, sp + "port", 0);
-    if (c.Port <= 0 || c.Port > 65535) c.Port = c.TLS == "implicit" ? 995 : 110;
+    if (c.Port <= 0 || c.Port > 65535) c.Port = c.Pop3 ? DefaultPop3Port(c.TLS) : 0;
 
     // The outgoing server of the account's first identity, else Thunderbird's default one.
     const std::vector<std::string> identities = SplitList(Pref(prefs, "mail.account." + key + ".identities"));
@@ -320,7 +323,7 @@ bool ReadEvolutionAccounts(const std::string& sourcesFolder, std::vector<TImport
     c.Login = KeyFileValue(*ini, "Authentication", "User");
     c.TLS = TlsOfEvolutionMethod(KeyFileValue(*ini, "Security", "Method"));
     c.Port = ini->ReadInteger("Authentication", "Port", 0);
-    if (c.Port <= 0 || c.Port > 65535) c.Port = c.TLS == "implicit" ? 995 : 110;
+    if (c.Port <= 0 || c.Port > 65535) c.Port = c.Pop3 ? DefaultPop3Port(c.TLS) : 0;
 
     // Account -> its identity -> the identity's transport (the outgoing server).
     const TIniFile* identity = source(KeyFileValue(*ini, "Mail Account", "IdentityUid"));

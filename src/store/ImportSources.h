@@ -16,7 +16,7 @@ struct TImportCandidate {
   std::string Kind;          // the account's type when it is not POP3 ("imap", "none", ...)
   bool Default = false;      // the program's default account
   std::string Server;
-  int Port = 0;              // 0: the program stores none
+  int Port = 0;              // POP3: the default when none is stored; others: 0 then
   std::string Login;
   std::string TLS;           // our "TLS" key: "off", "starttls" or "implicit"
   std::string SMTPServer;

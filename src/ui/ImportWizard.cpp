@@ -104,6 +104,10 @@ TImportWizardForm::TImportWizardForm(TPopMain& main, QWidget* parent) : QDialog(
   pbImport = new QProgressBar(run);
   rl->addWidget(pbImport);
   lstLines = new QListWidget(run);
+  // Each line is read whole: long ones wrap instead of running out of sight.
+  lstLines->setWordWrap(true);
+  lstLines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lstLines->setResizeMode(QListView::Adjust);
   rl->addWidget(lstLines, 1);
   lblDone = Text("", run);
   lblDone->setTextFormat(Qt::PlainText);

@@ -56,7 +56,7 @@ TEST(ImportSources, ThunderbirdDefaultProfileAccountsWithTheirOutgoingServers) {
       {"account3", "imap.example.org", 993, "alice", "implicit", "smtp.example.net", 25, "none", false, false, false},
       // The changed server name wins; no port and socketType 0: plain POP3 on 110.
       {"account4", "mail.example.net", 110, "bob", "off", "smtp.example.net", 25, "none", false, true, false},
-      {"account2", "Local Folders", 110, "nobody", "starttls", "smtp.example.net", 25, "none", false, false, false},
+      {"account2", "Local Folders", 0, "nobody", "starttls", "smtp.example.net", 25, "none", false, false, false},
   });
   EXPECT_EQ(accounts[0].Name, "Alice \"Work\" <alice@example.org>");
   EXPECT_EQ(accounts[2].Name, "Bob J\xC3\xA9r\xC3\xB4me");

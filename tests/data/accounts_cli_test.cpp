@@ -81,7 +81,7 @@ TEST(AccountsCli, ImportRepeatRefuseAndList) {
        {"imported: Alice Work alice@example.org (alice@pop.example.org:995, TLS implicit) from Thunderbird as account 1",
         "imported: Bob J\xC3\xA9r\xC3\xB4me (bob@mail.example.net:110, TLS off) from Thunderbird as account 2",
         "skipped: Alice IMAP (alice@imap.example.org:993) from Thunderbird: an IMAP account, not POP3",
-        "skipped: Local Folders (nobody@Local Folders:110) from Thunderbird: local folders, not POP3",
+        "skipped: Local Folders (nobody@Local Folders) from Thunderbird: local folders, not POP3",
         "2 imported, 2 skipped",
         "The imported accounts are disabled: enter each one's password and enable it on the Account Settings page."},
        "", 2},
