@@ -5,6 +5,7 @@
 #include "base/IniFile.h"
 #include "base/TextUtils.h"
 #include "check/CheckScheduler.h"
+#include "platform/EvolutionSettings.h"
 #include "platform/MailProfiles.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
@@ -50,7 +51,15 @@ bool ReadSource(TImportFrom source, const TImportRequest& request, std::vector<T
     error = "no Evolution account sources in " + (folder.empty() ? std::string("(no home folder)") : folder);
     return false;
   }
-  return ReadEvolutionAccounts(folder, out, error);
+  const size_t first = out.size();
+  if (!ReadEvolutionAccounts(folder, out, error)) return false;
+  // Evolution names its default account in the desktop's settings, which belong to the
+  // desktop's own sources folder only.
+  if (request.EvolutionFolder.empty()) {
+    const std::string uid = EvolutionDefaultMailAccount();
+    for (size_t i = first; i < out.size(); ++i) out[i].Default = !uid.empty() && out[i].Key == uid;
+  }
+  return true;
 }
 
 bool SameAccount(const TAccountItem& a, const TImportCandidate& c) {

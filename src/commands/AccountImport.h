@@ -51,7 +51,8 @@ bool ReadImportSources(const TImportRequest& request, std::vector<TImportCandida
 // Called after each candidate: done of total handled, imported so far.
 using TImportProgress = std::function<void(int done, int total, int imported)>;
 
-// Adds the candidates (each source's default alone with defaultOnly) to the accounts
+// Adds the candidates (with defaultOnly, each source's default alone: the one marked
+// default, else its first POP3 account) to the accounts
 // and saves each one at once; lines say what became of each. The window is told of
 // the new accounts (tabs, the rules page's choice, the tray) and the check timers are
 // rebuilt. Refused (false, nothing done) while a check, deletion or preview runs.

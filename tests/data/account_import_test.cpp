@@ -3,6 +3,10 @@
 // the settings file.
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
+#include <cstdlib>
+
 #include "ImportFixtures.h"
 #include "StoreFixture.h"
 #include "base/IniFile.h"
@@ -229,6 +233,41 @@ TEST(AccountImport, DefaultOnlyTakesEachSourcesDefault) {
   EXPECT_EQ(r.Lines[0].Account.Key, "account1");        // Thunderbird's default account
   EXPECT_EQ(r.Lines[1].Account.Key, "1500000000.1.1");  // Evolution's first POP3 account
   EXPECT_EQ(r.Imported, 2);
+}
+
+TEST(AccountImport, EvolutionsDefaultComesFromTheDesktopSettings) {
+  testsupport::TempDir home, schemas, data;
+  WriteEvolution(home.Path());
+  // Evolution's settings schema, compiled into a folder of the test's own, with the
+  // in-memory settings store.
+  Write(schemas.File("org.gnome.evolution-data-server.gschema.xml"),
+        "<schemalist><schema id='org.gnome.evolution-data-server' path='/org/gnome/evolution-data-server/'>"
+        "<key name='default-mail-account' type='s'><default>''</default></key></schema></schemalist>");
+  ASSERT_EQ(std::system(("glib-compile-schemas '" + schemas.Path() + "'").c_str()), 0);
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("GSETTINGS_SCHEMA_DIR", schemas.Path().c_str(), 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("HOME", home.Path().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  GSettings* settings = g_settings_new("org.gnome.evolution-data-server");
+  g_settings_set_string(settings, "default-mail-account", "2a-plain");
+  g_object_unref(settings);
+
+  TImportRequest request;  // the desktop's own sources folder
+  request.From = TImportFrom::Evolution;
+  std::vector<TImportCandidate> candidates;
+  std::vector<std::string> notes;
+  std::string error;
+  ASSERT_TRUE(ReadImportSources(request, candidates, notes, error)) << error;
+  setenv("HOME", oldHome.c_str(), 1);
+  ASSERT_EQ(candidates.size(), 3u);
+  EXPECT_FALSE(candidates[0].Default);
+  EXPECT_TRUE(candidates[1].Default);
+  TStoreFixture f;
+  TImportResult r;
+  ASSERT_TRUE(ImportAccounts(f.Main, candidates, true, r));
+  ASSERT_EQ(r.Lines.size(), 1u);
+  EXPECT_EQ(r.Lines[0].Name, "dave");
 }
 
 TEST(AccountImport, SameNamesAreMadeDistinct) {
