@@ -290,13 +290,13 @@ bool ReadEvolutionAccounts(const std::string& sourcesFolder, std::vector<TImport
   namespace fs = std::filesystem;
   std::error_code ec;
   std::vector<fs::path> files;
-  fs::directory_iterator it(sourcesFolder, ec);
+  // Stepped with an error code: a folder that fails half-way is an error, not a crash.
+  for (fs::directory_iterator it(sourcesFolder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".source") files.push_back(it->path());
   if (ec) {
     error = "cannot read " + sourcesFolder + ": " + ec.message();
     return false;
   }
-  for (const auto& entry : it)
-    if (entry.path().extension() == ".source") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
 
   // uid -> key file of every source, for the identity and transport an account names.
