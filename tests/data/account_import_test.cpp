@@ -226,6 +226,25 @@ TEST(AccountImport, PresentAccountsAreNotImportedTwice) {
   EXPECT_EQ(f.Main.NumAccounts, 2);
 }
 
+TEST(AccountImport, AnAccountInBothProgramsIsImportedOnce) {
+  TStoreFixture f;
+  TImportCandidate c;
+  c.Pop3 = true;
+  c.Server = "pop.example.org";
+  c.Port = 110;
+  c.Login = "alice";
+  c.Source = "Thunderbird";
+  TImportCandidate again = c;
+  again.Source = "Evolution";
+  again.Server = "POP.example.org";
+  TImportResult r;
+  ASSERT_TRUE(ImportAccounts(f.Main, {c, again}, false, r));
+  EXPECT_EQ(r.Imported, 1);
+  ASSERT_EQ(r.Lines.size(), 2u);
+  EXPECT_EQ(r.Lines[1].Reason, "already present as account 1");
+  EXPECT_EQ(f.Main.Account(1).Name, "alice@pop.example.org");  // no name in the source
+}
+
 TEST(AccountImport, DefaultOnlyTakesEachSourcesDefault) {
   TImportFixture f;
   const TImportResult r = f.Import(TImportFrom::Both, true);
