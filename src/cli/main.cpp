@@ -12,6 +12,7 @@
 #include "state/PopMain.h"
 #include "cli/CheckLoader.h"
 #include "cli/CheckReport.h"
+#include "cli/ContactsCommand.h"
 #include "cli/HeadlessInterface.h"
 #include "cli/ShowCommand.h"
 #include "check/CheckScheduler.h"
@@ -22,7 +23,7 @@ namespace {
 int Usage() {
   std::cerr << "Usage: tarnwell-cli check [DATAFOLDER] [--json] [--passes N]\n"
                "       tarnwell-cli scramble   (reads a password from standard input)\n"
-            << ShowUsage;
+            << ShowUsage << ContactsUsage;
   return 2;
 }
 
@@ -104,5 +105,6 @@ int main(int argc, char** argv) {
   if (command == "scramble" && args.empty()) return Scramble();
   if (command == "check") return Check(args);
   if (command == "show") return ShowCommand(args, std::cout, std::cerr);
+  if (command == "import-contacts") return ContactsCommand(args, std::cout, std::cerr);
   return Usage();
 }
