@@ -95,8 +95,8 @@ bool IsImportableAddress(const std::string& address) {
   return true;
 }
 
-void AddContacts(TAddressList& list, const std::vector<TContact>& contacts, TImportCounts& counts,
-                 const std::function<void(int)>& afterEach) {
+bool AddContacts(TAddressList& list, const std::vector<TContact>& contacts, TImportCounts& counts,
+                 const std::function<bool(int)>& afterEach) {
   int done = 0;
   for (const TContact& contact : contacts) {
     ++counts.Read;
@@ -111,6 +111,8 @@ void AddContacts(TAddressList& list, const std::vector<TContact>& contacts, TImp
       else ++counts.Present;
     }
     if (any) ++counts.Imported;
-    if (afterEach) afterEach(++done);
+    ++done;
+    if (afterEach && !afterEach(done)) return false;
   }
+  return true;
 }

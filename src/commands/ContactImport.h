@@ -43,6 +43,7 @@ TSourceContacts ReadContactSource(const TContactSource& source);
 bool IsImportableAddress(const std::string& address);
 
 // AddToList for every importable address of contacts, counting into counts. afterEach
-// runs after each contact with the number of contacts done so far (for a progress bar).
-void AddContacts(TAddressList& list, const std::vector<TContact>& contacts, TImportCounts& counts,
-                 const std::function<void(int)>& afterEach = {});
+// runs after each contact with the number of contacts done so far (for a progress bar);
+// when it returns false the import stops there. Returns false when it was stopped.
+bool AddContacts(TAddressList& list, const std::vector<TContact>& contacts, TImportCounts& counts,
+                 const std::function<bool(int)>& afterEach = {});

@@ -78,7 +78,10 @@ TEST(VCardImport, EachKindOfFileGivesItsAllowListAndCounts) {
     allow.Add("known@example.org");
     TImportCounts counts;
     std::vector<int> progress;
-    AddContacts(allow, parsed.Contacts, counts, [&](int done) { progress.push_back(done); });
+    AddContacts(allow, parsed.Contacts, counts, [&](int done) {
+      progress.push_back(done);
+      return true;
+    });
     std::vector<std::string> expected = {"known@example.org"};
     expected.insert(expected.end(), c.Added.begin(), c.Added.end());
     EXPECT_EQ(allow.Entries(), expected);
@@ -89,6 +92,16 @@ TEST(VCardImport, EachKindOfFileGivesItsAllowListAndCounts) {
     EXPECT_EQ(counts.Skipped, c.Counts.Skipped);
     EXPECT_EQ(static_cast<int>(progress.size()), c.Counts.Read);
   }
+}
+
+TEST(VCardImport, AStoppedImportKeepsWhatItAddedAndGoesNoFurther) {
+  const TVCardResult parsed = ParseVCards(Cases()[5].Text);  // three contacts
+  TAddressList allow;
+  TImportCounts counts;
+  EXPECT_FALSE(AddContacts(allow, parsed.Contacts, counts, [](int done) { return done < 2; }));
+  EXPECT_EQ(allow.Count(), 3);  // the three addresses of the first contact
+  EXPECT_EQ(counts.Read, 2);
+  EXPECT_EQ(counts.Imported, 1);
 }
 
 TEST(VCardImport, FileErrorsNameTheFile) {
