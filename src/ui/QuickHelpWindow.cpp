@@ -1,6 +1,7 @@
 #include "ui/QuickHelpWindow.h"
 
 #include <QLabel>
+#include <QRect>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -32,12 +33,17 @@ void Show(QWidget* owner, const QString& title, const QString& text, bool onTop)
     label->setObjectName("lblQuickHelp");
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setMinimumWidth(320);
+    label->setMinimumWidth(440);
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(label);
   }
   window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
   SetText(window, title, text);
+  if (!window->isVisible()) {
+    // In the top right corner of the owner, where it covers the least of the page.
+    const QRect frame = owner->frameGeometry();
+    window->move(frame.right() - window->width() - 24, frame.top() + 48);
+  }
   window->show();
   window->raise();
 }
