@@ -12,7 +12,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "base/FileLayer.h"
 #include "model/VCard.h"
+#include "platform/PrivateTempFolder.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ std::vector<std::string> ThunderbirdAddressBooks(const std::string& profileFolde
   return books;
 }
 
-std::string ReadOnlySqliteUri(const std::string& path) {
+std::string SqliteFileUri(const std::string& path) {
   static const char hex[] = "0123456789ABCDEF";
   std::string uri = "file:";
   for (unsigned char c : path) {
@@ -92,13 +94,17 @@ std::string ReadOnlySqliteUri(const std::string& path) {
       uri += hex[c & 15];
     }
   }
-  return uri + "?mode=ro&immutable=1";
+  return uri;
 }
 
-std::vector<TContact> ReadThunderbirdAddressBook(const std::string& file) {
-  if (!IsFile(file) || access(file.c_str(), R_OK) != 0) Fail(file, "the file cannot be read");
+std::string ReadOnlySqliteUri(const std::string& path) { return SqliteFileUri(path) + "?mode=ro&immutable=1"; }
+
+namespace {
+
+// Opens uri and reads the contacts; file names the book in errors.
+std::vector<TContact> ReadOpened(const std::string& uri, int flags, const std::string& file) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(ReadOnlySqliteUri(file).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  const int rc = sqlite3_open_v2(uri.c_str(), &raw, flags | SQLITE_OPEN_URI, nullptr);
   TDb db(raw);
   if (rc != SQLITE_OK) Fail(file, raw ? sqlite3_errmsg(raw) : "the file cannot be opened");
   sqlite3_busy_timeout(db.get(), 2000);
@@ -128,4 +134,32 @@ std::vector<TContact> ReadThunderbirdAddressBook(const std::string& file) {
   }
   if (step != SQLITE_DONE) Fail(file, sqlite3_errmsg(db.get()));
   return contacts;
+}
+
+// A book in write-ahead-log mode whose log still holds changes: the immutable read
+// would miss them, so the book and its log are copied to a private folder and the copy
+// is opened (SQLite applies the log to it there). The book itself is never opened.
+bool ReadCopyWithLog(const std::string& file, std::vector<TContact>& contacts) {
+  struct stat st {};
+  if (stat((file + "-wal").c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+  std::string book, log;
+  if (!ReadWholeFile(file, book) || !ReadWholeFile(file + "-wal", log)) return false;
+  TPrivateTempFolder folder;
+  const std::string copy = folder.WriteFile("book.sqlite", book);
+  if (copy.empty() || folder.WriteFile("book.sqlite-wal", log) != copy + "-wal") return false;
+  try {
+    contacts = ReadOpened(SqliteFileUri(copy), SQLITE_OPEN_READWRITE, file);
+    return true;
+  } catch (const std::exception&) {
+    return false;  // a copy taken in the middle of a write: read the book itself
+  }
+}
+
+}  // namespace
+
+std::vector<TContact> ReadThunderbirdAddressBook(const std::string& file) {
+  if (!IsFile(file) || access(file.c_str(), R_OK) != 0) Fail(file, "the file cannot be read");
+  std::vector<TContact> contacts;
+  if (ReadCopyWithLog(file, contacts)) return contacts;
+  return ReadOpened(ReadOnlySqliteUri(file), SQLITE_OPEN_READONLY, file);
 }

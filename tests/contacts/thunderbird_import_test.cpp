@@ -90,6 +90,25 @@ TEST_F(ThunderbirdBooks, ABookLockedByARunningThunderbirdIsStillRead) {
   sqlite3_close(db);
 }
 
+TEST_F(ThunderbirdBooks, ChangesStillInTheWriteAheadLogOfARunningThunderbirdAreRead) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((Profile + "abook.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                             "INSERT INTO properties VALUES ('c9', 'PrimaryEmail', 'new@example.org');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string before = testsupport::ReadFile(Profile + "abook.sqlite");
+  const std::string log = testsupport::ReadFile(Profile + "abook.sqlite-wal");
+  ASSERT_FALSE(log.empty());
+  const std::vector<TContact> contacts = ReadThunderbirdAddressBook(Profile + "abook.sqlite");
+  ASSERT_EQ(contacts.size(), 5u);
+  EXPECT_EQ(contacts.back().Emails, std::vector<std::string>{"new@example.org"});
+  // Thunderbird's files are as they were.
+  EXPECT_EQ(testsupport::ReadFile(Profile + "abook.sqlite"), before);
+  EXPECT_EQ(testsupport::ReadFile(Profile + "abook.sqlite-wal"), log);
+  sqlite3_close(db);
+}
+
 TEST_F(ThunderbirdBooks, BrokenBooksAreNamedAndTheBooksBeforeThemKept) {
   testsupport::WriteFile(Profile + "abook-1.sqlite", "this is not a database, only text that is long enough\n");
   TSourceContacts read = ReadContactSource({TContactSourceKind::Thunderbird, Profile});
