@@ -90,7 +90,8 @@ int HexDigit(char c) {
   return -1;
 }
 
-std::string DecodeQuotedPrintable(const std::string& text) {
+std::string DecodeQuotedPrintable(std::string text) {
+  if (!text.empty() && text.back() == '=') text.pop_back();  // a soft line break with nothing after it
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '=' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
@@ -162,6 +163,8 @@ std::vector<std::string> LogicalLines(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(pos, end - pos);
     pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    // A writer that ends a value with a stray "=" must not swallow the end of the card.
+    if (softBreak && Upper(TrimBlanks(line, " \t")) == "END:VCARD") softBreak = false;
     if (softBreak) {
       lines.back().pop_back();  // the "=" of the soft break
       lines.back() += line;

@@ -27,6 +27,10 @@ const std::vector<TCase>& Cases() {
        "EMAIL;INTERNET;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:j=FCrg.m=FCller@ex=\r\nample.org\r\n"
        "END:VCARD\r\n",
        {"j\xC3\xBCrg.m\xC3\xBCller@example.org"}, {1, 1, 1, 0, 0}},
+      {"2.1 quoted-printable ending in a stray soft break before the end of the card",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;QUOTED-PRINTABLE:a note=\r\nEND:VCARD\r\n"
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nEMAIL;QUOTED-PRINTABLE:kim@example.org=\r\nEND:VCARD\r\n",
+       {"kim@example.org"}, {2, 1, 1, 0, 0}},
       {"2.1 with bare parameters, LF line ends",
        "BEGIN:VCARD\nVERSION:2.1\nEMAIL;PREF;INTERNET:pat@example.org\nEND:VCARD\n", {"pat@example.org"}, {1, 1, 1, 0, 0}},
       {"3.0 folded lines, an escaped comma elsewhere and a base64 address",
@@ -95,7 +99,7 @@ TEST(VCardImport, EachKindOfFileGivesItsAllowListAndCounts) {
 }
 
 TEST(VCardImport, AStoppedImportKeepsWhatItAddedAndGoesNoFurther) {
-  const TVCardResult parsed = ParseVCards(Cases()[5].Text);  // three contacts
+  const TVCardResult parsed = ParseVCards(Cases()[6].Text);  // three contacts
   TAddressList allow;
   TImportCounts counts;
   EXPECT_FALSE(AddContacts(allow, parsed.Contacts, counts, [](int done) { return done < 2; }));
