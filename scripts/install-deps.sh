@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev
   libgmime-3.0-dev libglib2.0-dev libxml2-dev libssl-dev libcurl4-openssl-dev
   nlohmann-json3-dev
+  libsqlite3-dev sqlite3
   shared-mime-info
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils

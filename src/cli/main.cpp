@@ -13,6 +13,7 @@
 #include "cli/AccountsCommand.h"
 #include "cli/CheckLoader.h"
 #include "cli/CheckReport.h"
+#include "cli/ContactsCommand.h"
 #include "cli/HeadlessInterface.h"
 #include "cli/ShowCommand.h"
 #include "check/CheckScheduler.h"
@@ -23,7 +24,7 @@ namespace {
 int Usage() {
   std::cerr << "Usage: tarnwell-cli check [DATAFOLDER] [--json] [--passes N]\n"
                "       tarnwell-cli scramble   (reads a password from standard input)\n"
-            << ShowUsage << AccountsUsage;
+            << ShowUsage << AccountsUsage << ContactsUsage;
   return 2;
 }
 
@@ -107,5 +108,6 @@ int main(int argc, char** argv) {
   if (command == "show") return ShowCommand(args, std::cout, std::cerr);
   if (command == "import-accounts") return ImportAccountsCommand(args, std::cout, std::cerr);
   if (command == "accounts") return AccountsCommand(args, std::cout, std::cerr);
+  if (command == "import-contacts") return ContactsCommand(args, std::cout, std::cerr);
   return Usage();
 }

@@ -78,7 +78,9 @@ TframeWhiteBlack::TframeWhiteBlack(TPopMain& main, QWidget* parent) : QWidget(pa
   btnAddressBook = new QPushButton(Tr("Import Address Book"), this);
   btnAddressBook->setObjectName("btnAddressBook");
   btnHelp = new QPushButton(Tr("&Help"), this);
+  btnHelp->setObjectName("btnHelp");
   btnQuickHelp = new QPushButton(Tr("Quick Help"), this);
+  btnQuickHelp->setObjectName("btnQuickHelp");
   connect(btnSaveLists, &QPushButton::clicked, this, &TframeWhiteBlack::btnSaveListsClick);
   connect(btnCancelLists, &QPushButton::clicked, this, &TframeWhiteBlack::btnCancelListsClick);
   connect(btnAddressBook, &QPushButton::clicked, this, &TframeWhiteBlack::addressBookClicked);
@@ -100,6 +102,13 @@ TframeWhiteBlack::TframeWhiteBlack(TPopMain& main, QWidget* parent) : QWidget(pa
   ReloadLists();
   FMain.ListsChanged = false;
   SetButtons(false);
+}
+
+QString TframeWhiteBlack::QuickHelpText() const {
+  return Tr("Allow List") + ":\r\n" + memWhiteList->toolTip() + "\r\n\r\n" + Tr("Block List") + ":\r\n" +
+         memBlackList->toolTip() + "\r\n\r\n" +
+         Tr("Import Address Book puts the e-mail addresses of your contacts\r\n"
+            "(vCard files or Thunderbird) on the allow list.");
 }
 
 void TframeWhiteBlack::ReloadLists() {

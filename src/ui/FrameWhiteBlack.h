@@ -25,6 +25,8 @@ class TframeWhiteBlack : public QWidget {
   void LeavePage();
   // Puts the memos' lines into the lists (as when a memo loses the focus).
   void CommitMemos();
+  // The quick help of the page: what each list does and what the import adds.
+  QString QuickHelpText() const;
 
   QPlainTextEdit* memWhiteList = nullptr;
   QPlainTextEdit* memBlackList = nullptr;

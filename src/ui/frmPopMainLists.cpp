@@ -1,8 +1,19 @@
 // The lists page ("Allow/Block") and, for now, the autoresponder panel as the content
 // of the "Advanced Settings" page.
+#include <QCursor>
+#include <QToolTip>
+
+#include "commands/HelpCommand.h"
+#include "model/Language.h"
+#include "ui/AddressBookForm.h"
 #include "ui/FrameAutorespond.h"
 #include "ui/FrameWhiteBlack.h"
+#include "ui/QuickHelpWindow.h"
 #include "ui/frmPopMain.h"
+
+namespace {
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+}  // namespace
 
 void TfrmPopMain::CreateListsPages() {
   FListsFrame = new TframeWhiteBlack(FMain);
@@ -11,6 +22,22 @@ void TfrmPopMain::CreateListsPages() {
   FAutorespondFrame = new TframeAutorespond(FMain);
   FAutorespondFrame->setObjectName("frameAutorespond");
   SetPage(pgSettings, FAutorespondFrame);
+
+  // "Import Address Book": the wizard, shown modally and released.
+  connect(FListsFrame, &TframeWhiteBlack::addressBookClicked, this, [this] {
+    TAddressBookForm form(FMain, this);
+    form.exec();
+  });
+  // "&Help": the help page of the lists (the topic of this page).
+  connect(FListsFrame, &TframeWhiteBlack::helpClicked, this, [this] { HelpCommand(FMain, "::/contact.htm"); });
+  // "Quick Help": what the two lists do; a press into a memo shows that list's own text.
+  connect(FListsFrame, &TframeWhiteBlack::quickHelpClicked, this, [this] {
+    QuickHelp::Show(this, Tr("Quick Help"), FListsFrame->QuickHelpText(), FMain.Settings.OnTop);
+  });
+  connect(FListsFrame, &TframeWhiteBlack::memoPressed, this, [this](const QString& hint) {
+    QToolTip::showText(QCursor::pos(), hint, FListsFrame);
+    QuickHelp::UpdateIfShown(this, Tr("Quick Help"), hint);
+  });
 }
 
 void TfrmPopMain::ListsSaved() {

@@ -1,0 +1,118 @@
+#include "commands/ContactImport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "model/VCard.h"
+#include "platform/MailProfiles.h"
+#include "platform/ThunderbirdAddressBook.h"
+#include "store/Lists.h"
+
+namespace {
+
+// The whole of a regular file; false with the reason otherwise.
+bool ReadFileText(const std::string& file, std::string& text, std::string& why) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  if (!ok) why = std::strerror(errno);
+  ::close(fd);
+  return ok;
+}
+
+TSourceContacts ReadVCardFile(const std::string& file) {
+  TSourceContacts result;
+  std::string text;
+  std::string why;
+  if (!ReadFileText(file, text, why)) {
+    result.Error = file + ": the file cannot be read (" + why + ")";
+    return result;
+  }
+  TVCardResult parsed = ParseVCards(text);
+  result.Contacts = std::move(parsed.Contacts);
+  if (!parsed.Error.empty()) result.Error = file + ": " + parsed.Error;
+  return result;
+}
+
+TSourceContacts ReadThunderbird(const std::string& profileFolder) {
+  TSourceContacts result;
+  const std::string folder = profileFolder.empty() ? FindThunderbirdProfile() : profileFolder;
+  if (folder.empty()) {
+    result.Error = "No Thunderbird profile was found.";
+    return result;
+  }
+  const std::vector<std::string> books = ThunderbirdAddressBooks(folder);
+  if (books.empty()) {
+    result.Error = folder + ": no Thunderbird address book (abook.sqlite) in this folder";
+    return result;
+  }
+  for (const std::string& book : books) {
+    try {
+      std::vector<TContact> contacts = ReadThunderbirdAddressBook(book);
+      result.Contacts.insert(result.Contacts.end(), contacts.begin(), contacts.end());
+    } catch (const std::exception& e) {
+      result.Error = e.what();
+      break;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+TSourceContacts ReadContactSource(const TContactSource& source) {
+  if (source.Kind == TContactSourceKind::Thunderbird) return ReadThunderbird(source.Path);
+  return ReadVCardFile(source.Path);
+}
+
+bool IsImportableAddress(const std::string& address) {
+  for (unsigned char c : address)
+    if (c < 0x20 || c == 0x7F || c == '*' || c == '?') return false;
+  return true;
+}
+
+bool AddContacts(TAddressList& list, const std::vector<TContact>& contacts, TImportCounts& counts,
+                 const std::function<bool(int)>& afterEach) {
+  int done = 0;
+  for (const TContact& contact : contacts) {
+    ++counts.Read;
+    bool any = false;
+    for (const std::string& address : contact.Emails) {
+      if (!IsImportableAddress(address)) {
+        ++counts.Skipped;
+        continue;
+      }
+      any = true;
+      if (AddToList(list, address)) ++counts.Added;
+      else ++counts.Present;
+    }
+    if (any) ++counts.Imported;
+    ++done;
+    if (afterEach && !afterEach(done)) return false;
+  }
+  return true;
+}
