@@ -36,16 +36,16 @@ TWelcomeForm::TWelcomeForm(const QString& settingsFile, QWidget* parent) : QDial
   choiceLayout->addWidget(rbImport);
   choiceLayout->addWidget(rbManual);
   layout->addWidget(choice);
-  // Neither the import nor the account wizard is in this version: say where accounts
-  // are set up instead of offering choices that do nothing.
-  choice->setEnabled(false);
+  // The import is not in this version: its choice is shown disabled, and the account
+  // wizard (the second choice) is the way to set up an account.
+  rbImport->setEnabled(false);
+  rbManual->setChecked(true);
   lblNotYet = new QLabel(this);
   lblNotYet->setObjectName("lblNotYet");
   lblNotYet->setWordWrap(true);
   lblNotYet->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  lblNotYet->setText(QString("This version cannot import or set up accounts in its window yet. "
-                             "Add an account section to the settings file %1 (see the help's "
-                             "Accounts page), then start Tarnwell again.").arg(settingsFile));
+  lblNotYet->setText(QString("This version cannot import accounts yet. Press OK to set up an account "
+                             "with the account wizard; the settings are kept in %1.").arg(settingsFile));
   layout->addWidget(lblNotYet);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

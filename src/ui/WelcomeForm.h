@@ -1,6 +1,6 @@
 #pragma once
-// TWelcomeForm: shown while no account is set up. Its two ways to set up accounts (an
-// import and the account wizard) are shown disabled, with where to add an account now.
+// TWelcomeForm: shown while no account is set up. Its two ways to set up accounts: an
+// import (shown disabled, not in this version) and the account wizard.
 #include <QDialog>
 
 class QLabel;

@@ -134,10 +134,11 @@ TEST_F(MainWindowTest, WelcomeDialogOnEveryShowingWhileThereIsNoAccount) {
   auto answer = [&](TWelcomeForm* welcome) {
     ++welcomes;
     EXPECT_EQ(welcome->windowTitle(), "Welcome");
-    // The ways to set up accounts that this version lacks are disabled, and the
-    // dialog says where an account is added instead.
+    // The import this version lacks is disabled; the account wizard is offered, and the
+    // dialog says where the settings are kept.
     EXPECT_FALSE(welcome->rbImport->isEnabled());
-    EXPECT_FALSE(welcome->rbManual->isEnabled());
+    EXPECT_TRUE(welcome->rbManual->isEnabled());
+    EXPECT_TRUE(welcome->rbManual->isChecked());
     EXPECT_TRUE(welcome->lblNotYet->text().contains(QString::fromStdString(window.Main().FIniFileName)));
     EXPECT_EQ(window.ActivePage(), pgAccounts);
     welcome->reject();
