@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "Dovecot.h"
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "base/IniFile.h"
@@ -179,5 +180,38 @@ TEST_F(AccountsPageTest, OnlyARealEditEnablesSaveAndLoginCaseCounts) {
   Page.btnCancelAccount->click();
   EXPECT_EQ(Page.edLogin->text(), "one");
   EXPECT_FALSE(Page.btnSave->isEnabled());
+}
+}  // namespace
+
+namespace {
+// Turning TLS off for a server that offers STLS asks once whether to send the password
+// in clear text; No keeps the account as it was and sets the choice back to STARTTLS.
+TEST_F(AccountsPageTest, ClearTextForAServerThatOffersTlsIsAskedOnce) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  testsupport::Dovecot server;
+  Main.Settings.TimeOut = 10;
+  Type(Page.edServer, "127.0.0.1");
+  Type(Page.edPort, QString::number(server.PlainPort()));
+  ASSERT_TRUE(Page.SaveAccount());
+  const int off = Page.cmbSecurity->findData("off");
+  struct TCase {
+    int Answer;
+    bool Saved;
+    const char* Stored;
+    int Questions;
+  };
+  const TCase cases[] = {{mrNo, false, "starttls", 1}, {mrYes, true, "off", 1}, {mrYes, true, "off", 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    UI.Calls.clear();
+    UI.DialogAnswers = {c.Answer};
+    Page.cmbSecurity->setCurrentIndex(off);
+    Type(Page.edLogin, "someone");  // an edit, so the page has something to save
+    EXPECT_EQ(Page.SaveAccount(), c.Saved);
+    EXPECT_EQ(static_cast<int>(UI.Dialogs().size()), c.Questions);
+    if (c.Questions) EXPECT_NE(UI.Dialogs()[0].find("Send the password in clear text anyway?"), std::string::npos);
+    EXPECT_EQ(IniValue("Account1", "TLS"), c.Stored);
+    if (!c.Saved) EXPECT_EQ(Page.cmbSecurity->currentData().toString(), "starttls");
+  }
 }
 }  // namespace
