@@ -604,39 +604,46 @@ void TAccountsPage::TestAccountCommand() {
   ShowTextWindow(T("Connection Info"), Q(result.Report), 450, 250, this);
 }
 
-void TAccountsPage::PickProgram() {
-  QFileDialog dialog(this, T("E-Mail Program:"));
+QString ChooseProgramCommand(QWidget* parent, const QString& current) {
+  QFileDialog dialog(parent, T("E-Mail Program:"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);  // the filter below needs Qt's own dialog
-  const QString current = edAccountProgram->text();
-  if (!current.isEmpty()) dialog.setDirectory(QFileInfo(current.section(' ', 0, 0)).absolutePath());
+  if (!current.isEmpty()) dialog.setDirectory(QFileInfo(current.section(' ', 0, 0).remove('"')).absolutePath());
   else dialog.setDirectory("/usr/share/applications");
-  dialog.setNameFilters({T("Programs and desktop entries") + " (*)", T("All files") + " (*)"});
+  const QString allFiles = T("All files") + " (*)";
+  dialog.setNameFilters({T("Programs and desktop entries") + " (*)", allFiles});
   dialog.setProxyModel(new TProgramFilter(&dialog));
-  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-    dialog.setProxyModel(filter.startsWith(QString::fromStdString(Translate("All files")))
-                             ? nullptr : new TProgramFilter(&dialog));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, allFiles](const QString& filter) {
+    dialog.setProxyModel(filter == allFiles ? nullptr : new TProgramFilter(&dialog));
   });
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   const QString file = dialog.selectedFiles().first();
-  QString command = file;
   if (file.endsWith(".desktop")) {
     // A desktop entry runs its Exec line, without its field codes.
     std::string text;
-    if (ReadWholeFile(S(file), text)) command = Q(DesktopExecCommand(text));
-    if (command.isEmpty()) command = file;
-  } else if (file.contains(' ')) {
-    command = '"' + file + '"';
+    if (ReadWholeFile(S(file), text)) {
+      const QString command = Q(DesktopExecCommand(text));
+      if (!command.isEmpty()) return command;
+    }
   }
+  return file.contains(' ') ? '"' + file + '"' : file;
+}
+
+QString ChooseSoundFile(QWidget* parent, const QString& current, const QString& soundsFolder) {
+  const QString start = current.isEmpty() ? soundsFolder : QFileInfo(current).absolutePath();
+  return QFileDialog::getOpenFileName(
+      parent, T("So&und:").remove('&'), start,
+      T("Sound files") + " (*.wav *.WAV *.ogg *.OGG *.flac *.FLAC);;" + T("All files") + " (*)");
+}
+
+void TAccountsPage::PickProgram() {
+  const QString command = ChooseProgramCommand(this, edAccountProgram->text());
+  if (command.isEmpty()) return;
   edAccountProgram->setText(command);
   AccountEdited();
 }
 
 void TAccountsPage::PickSound() {
-  QString start = edSound->text().isEmpty() ? Q(FMain.FInstallFolder + "Sounds")
-                                            : QFileInfo(edSound->text()).absolutePath();
-  const QString file = QFileDialog::getOpenFileName(
-      this, T("So&und:").remove('&'), start,
-      T("Sound files") + " (*.wav *.WAV *.ogg *.OGG *.flac *.FLAC);;" + T("All files") + " (*)");
+  const QString file = ChooseSoundFile(this, edSound->text(), Q(FMain.FInstallFolder + "Sounds"));
   if (file.isEmpty()) return;
   edSound->setText(file);
   AccountEdited();

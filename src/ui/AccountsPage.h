@@ -132,3 +132,11 @@ class TAccountsPage : public QWidget {
   bool FFilling = false;      // the page is being filled: edits are not the user's
   int FShownTab = -1;         // the tab whose account the fields show
 };
+
+// The file dialog of the "..." beside a mail program: programs and desktop entries (a
+// chosen ".desktop" file gives its Exec line without field codes), or all files. The
+// command for the field; empty when nothing was chosen.
+QString ChooseProgramCommand(QWidget* parent, const QString& current);
+// The file dialog of the "..." beside a sound: WAV, OGG and FLAC files, starting in the
+// folder of current, or in soundsFolder when current is empty. Empty when cancelled.
+QString ChooseSoundFile(QWidget* parent, const QString& current, const QString& soundsFolder);

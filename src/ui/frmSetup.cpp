@@ -33,7 +33,6 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
 const char* const kTitles[] = {"Welcome", "Set-Up Your Account", "Allow/Block Lists", "Wizard Complete"};
-const char* const kProductPage = "https://tarnwell.example.org/";
 
 QLabel* Text(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -182,12 +181,9 @@ void TformSetup::CreateWidgets() {
     form->addRow(label, row);
     QLineEdit* target = field;
     connect(pick, &QToolButton::clicked, this, [this, target, sound] {
-      QString start = target->text().isEmpty() ? (sound ? Q(FMain.FInstallFolder + "Sounds") : QString())
-                                               : QFileInfo(target->text()).absolutePath();
-      const QString file = QFileDialog::getOpenFileName(
-          this, QString(), start,
-          sound ? "Sound files (*.wav *.WAV *.ogg *.OGG *.flac *.FLAC)" : "Programs (*);;All files (*)");
-      if (!file.isEmpty()) target->setText(file);
+      const QString chosen = sound ? ChooseSoundFile(this, target->text(), Q(FMain.FInstallFolder + "Sounds"))
+                                   : ChooseProgramCommand(this, target->text());
+      if (!chosen.isEmpty()) target->setText(chosen);
     });
     connect(test, &QToolButton::clicked, this, [this, target, sound] {
       if (sound) {
@@ -265,7 +261,8 @@ void TformSetup::CreateWidgets() {
   buttons->addWidget(btnNext);
   buttons->addWidget(btnCancel);
   outer->addLayout(buttons);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { FMain.UI.OpenDocument(kProductPage); });
+  // The program's own help page about accounts and this wizard.
+  connect(btnHelp, &QPushButton::clicked, this, [this] { HelpCommand(FMain, "accounts.html"); });
   connect(btnBack, &QPushButton::clicked, this, &TformSetup::BackClick);
   connect(btnNext, &QPushButton::clicked, this, &TformSetup::NextClick);
   connect(btnCancel, &QPushButton::clicked, this, &TformSetup::reject);
