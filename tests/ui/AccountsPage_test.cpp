@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
 
@@ -209,9 +210,41 @@ TEST_F(AccountsPageTest, ClearTextForAServerThatOffersTlsIsAskedOnce) {
     Type(Page.edLogin, "someone");  // an edit, so the page has something to save
     EXPECT_EQ(Page.SaveAccount(), c.Saved);
     EXPECT_EQ(static_cast<int>(UI.Dialogs().size()), c.Questions);
-    if (c.Questions) EXPECT_NE(UI.Dialogs()[0].find("Send the password in clear text anyway?"), std::string::npos);
+    if (c.Questions) {
+      EXPECT_NE(UI.Dialogs()[0].find("Send the password in clear text anyway?"), std::string::npos);
+    }
     EXPECT_EQ(IniValue("Account1", "TLS"), c.Stored);
-    if (!c.Saved) EXPECT_EQ(Page.cmbSecurity->currentData().toString(), "starttls");
+    if (!c.Saved) {
+      EXPECT_EQ(Page.cmbSecurity->currentData().toString(), "starttls");
+    }
   }
+}
+}  // namespace
+
+namespace {
+TEST_F(AccountsPageTest, AProtocolWithoutServerGreysServerAndPortAndTheIntervalFollowsTheOption) {
+  Main.ProtocolList.push_back(TProtocol{"LOCAL", -1, nullptr});
+  Page.ProtocolListChanged();
+  ASSERT_EQ(Page.cmbProtocol->count(), 2);
+  EXPECT_EQ(Page.cmbProtocol->currentText(), "POP3");  // the choice survives the refill
+  Page.cmbProtocol->setCurrentIndex(1);  // the user picks LOCAL
+  emit Page.cmbProtocol->activated(1);
+  EXPECT_TRUE(Page.edServer->text().isEmpty());
+  EXPECT_FALSE(Page.edServer->isEnabled());
+  EXPECT_FALSE(Page.edPort->isEnabled());
+  EXPECT_TRUE(Page.AccountChanged());
+  Page.cmbProtocol->setCurrentIndex(0);
+  emit Page.cmbProtocol->activated(0);
+  EXPECT_EQ(Page.edPort->text(), "110");
+  EXPECT_TRUE(Page.edServer->isEnabled());
+
+  Main.Settings.TimerAccount = false;
+  Page.ApplyOptions();
+  EXPECT_TRUE(Page.IntervalPanel->isHidden());
+  Main.Settings.TimerAccount = true;
+  Page.ApplyOptions();
+  EXPECT_FALSE(Page.IntervalPanel->isHidden());
+  Page.btnNeverAccount->click();
+  EXPECT_EQ(Page.UpDownAccount->value(), 0);
 }
 }  // namespace
