@@ -1,5 +1,6 @@
 #include "commands/AccountEdit.h"
 
+#include "base/FileLayer.h"
 #include "base/IniFile.h"
 #include "check/CheckScheduler.h"
 #include "model/Language.h"
@@ -71,8 +72,15 @@ void StoreAccountValues(const TAccountPageValues& v, TAccountItem& a) {
 void ApplyAccountPage(TPopMain& main, int n, const TAccountPageValues& v) {
   if (n < 1 || n > main.Accounts.Count()) return;
   TAccountItem& a = main.Account(n);
-  // The junk entries are kept under the account's name: they follow a rename.
-  RenameJunkFile(main, a.Name, v.Name);
+  // The junk entries are kept under the account's name: they follow a rename. A file
+  // that another account also uses (same name), or that a rename would overwrite, is
+  // left where it is: another account's junk entries must not be lost.
+  const std::string oldFile = CleanFileName(a.Name), newFile = CleanFileName(v.Name);
+  bool shared = false;
+  for (int k = 1; k <= main.Accounts.Count(); ++k)
+    if (k != n && CleanFileName(main.Account(k).Name) == oldFile) shared = true;
+  const bool taken = newFile != oldFile && FileExists(JunkFileName(main, v.Name));
+  if (!shared && !taken) RenameJunkFile(main, a.Name, v.Name);
   StoreAccountValues(v, a);
   a.Error = false;
   a.UIDLSupported = true;

@@ -41,7 +41,7 @@ TAccountPageValues AccountPageValues(const TAccountItem& account);
 TAccountPageValues NewAccountValues();
 
 // Stores the page into account n (from 1) in memory, not in the file: renames its junk
-// file to the new name, stores every field (a port that is not a number as -1), clears
+// file to the new name (unless another account uses the old file or owns the new one), stores every field (a port that is not a number as -1), clears
 // its error, binds its protocol and rebuilds the check timers.
 void ApplyAccountPage(TPopMain& main, int n, const TAccountPageValues& values);
 // Stores the page's values into a copy of an account, without touching anything else

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "../data/StoreFixture.h"
+#include "base/FileLayer.h"
 #include "base/IniFile.h"
 #include "commands/AccountEdit.h"
 #include "store/AccountStore.h"
@@ -123,6 +124,29 @@ TEST_F(AccountEdit, RenamingMovesTheJunkFileAndItsEntriesSurvive) {
   LoadJunkList(Main, 1);
   ASSERT_FALSE(Main.Account(1).JunkList.empty());
   EXPECT_EQ(Main.Account(1).JunkList.front().Sender, "spam@example.org");
+}
+
+TEST_F(AccountEdit, ARenameNeverTakesOrOverwritesAnotherAccountsJunkFile) {
+  TJunkEntry e;
+  e.FileName = "x.txt";
+  for (const char* name : {"home", "work"}) {
+    TAccountItem& a = Add(name);
+    e.Sender = std::string(name) + "@example.org";
+    a.JunkList.push_front(e);
+  }
+  SaveJunkList(Main, 1);
+  SaveJunkList(Main, 2);
+  // Renaming "home" to "work" leaves both files as they are.
+  TAccountPageValues v = AccountPageValues(Main.Account(1));
+  v.Name = "work";
+  ApplyAccountPage(Main, 1, v);
+  EXPECT_EQ(testsupport::ReadFile(JunkFileName(Main, "home")).size(), 1040u);
+  EXPECT_NE(testsupport::ReadFile(JunkFileName(Main, "work")).find("work@example.org"), std::string::npos);
+  // Two accounts named "work" now: renaming one of them does not take the shared file.
+  v.Name = "private";
+  ApplyAccountPage(Main, 1, v);
+  EXPECT_EQ(testsupport::ReadFile(JunkFileName(Main, "work")).size(), 1040u);
+  EXPECT_FALSE(FileExists(JunkFileName(Main, "private")));
 }
 
 TEST_F(AccountEdit, DeletingAccountTwoOfThreeRenumbersAccountsAndRules) {
