@@ -10,6 +10,14 @@
 #include <functional>
 #include <string>
 
+// What protects an open TLS connection: the protocol version and the server
+// certificate's subject and issuer (one-line RFC 2253 texts). Empty without TLS.
+struct TTlsInfo {
+  std::string Version;
+  std::string Subject;
+  std::string Issuer;
+};
+
 class TMailStream {
  public:
   virtual ~TMailStream() = default;
@@ -21,6 +29,8 @@ class TMailStream {
   virtual void StartTls() = 0;
   // True once StartTls has succeeded.
   virtual bool TlsActive() const = 0;
+  // The protocol version and certificate names of the TLS session; empty without one.
+  virtual TTlsInfo TlsInfo() const { return {}; }
   // Sends text as it is (the caller adds CR LF).
   virtual void Write(const std::string& Text) = 0;
   // Reads one line without its CR LF (a bare LF also ends a line). A line longer

@@ -141,6 +141,8 @@ void TPluginPOP3::Disconnect() {
 
 bool TPluginPOP3::Secured() const { return FClient && FClient->Stream().IsOpen() && FClient->Stream().TlsActive(); }
 
+TTlsInfo TPluginPOP3::TlsInfo() const { return Secured() ? FClient->Stream().TlsInfo() : TTlsInfo{}; }
+
 bool TPluginPOP3::Connected() { return FClient && FClient->Stream().IsOpen(); }
 
 int32_t TPluginPOP3::CheckMessages() {

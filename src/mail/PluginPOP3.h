@@ -49,6 +49,8 @@ class TPluginPOP3 : public TPluginProtocol {
 
   // True while the open connection is protected by TLS.
   bool Secured() const;
+  // The TLS version and server certificate of the open connection; empty without TLS.
+  TTlsInfo TlsInfo() const;
 
   // When set, receives the session's transcript: commands ("C: ...", password
   // masked) and status lines ("S: ..."), for diagnosing an account.

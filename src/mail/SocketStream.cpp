@@ -213,6 +213,32 @@ void TSocketStream::StartTls() {
   FTlsUp = true;
 }
 
+namespace {
+std::string NameText(X509_NAME* name) {
+  if (!name) return {};
+  BIO* bio = BIO_new(BIO_s_mem());
+  if (!bio) return {};
+  X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  std::string text(data ? data : "", size > 0 ? static_cast<size_t>(size) : 0);
+  BIO_free(bio);
+  return text;
+}
+}  // namespace
+
+TTlsInfo TSocketStream::TlsInfo() const {
+  TTlsInfo info;
+  if (!TlsActive()) return info;
+  info.Version = SSL_get_version(FSsl);
+  if (X509* peer = SSL_get1_peer_certificate(FSsl)) {
+    info.Subject = NameText(X509_get_subject_name(peer));
+    info.Issuer = NameText(X509_get_issuer_name(peer));
+    X509_free(peer);
+  }
+  return info;
+}
+
 void TSocketStream::Write(const std::string& Text) {
   if (FSocket < 0) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   size_t done = 0;

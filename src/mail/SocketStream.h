@@ -22,6 +22,7 @@ class TSocketStream : public TMailStream {
   void Open(const std::string& Host, int32_t Port, int32_t TimeoutMs) override;
   void StartTls() override;
   bool TlsActive() const override { return FSsl != nullptr && FTlsUp; }
+  TTlsInfo TlsInfo() const override;
   void Write(const std::string& Text) override;
   std::string ReadLine() override;
   void Close() override;

@@ -36,17 +36,12 @@ TWelcomeForm::TWelcomeForm(const QString& settingsFile, QWidget* parent) : QDial
   choiceLayout->addWidget(rbImport);
   choiceLayout->addWidget(rbManual);
   layout->addWidget(choice);
-  // The account wizard is not in this version: the manual choice stays disabled and
-  // the dialog says where an account is added by hand instead.
-  rbManual->setEnabled(false);
-  lblNotYet = new QLabel(this);
-  lblNotYet->setObjectName("lblNotYet");
-  lblNotYet->setWordWrap(true);
-  lblNotYet->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  lblNotYet->setText(QString("This version cannot set up accounts by hand in its window yet. "
-                             "Import them, or add an account section to the settings file %1 (see the "
-                             "help's Accounts page), then start Tarnwell again.").arg(settingsFile));
-  layout->addWidget(lblNotYet);
+  lblSettingsFile = new QLabel(this);
+  lblSettingsFile->setObjectName("lblSettingsFile");
+  lblSettingsFile->setWordWrap(true);
+  lblSettingsFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblSettingsFile->setText(QString("Tarnwell keeps its settings in %1.").arg(settingsFile));
+  layout->addWidget(lblSettingsFile);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText("OK");

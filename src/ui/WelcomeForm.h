@@ -1,7 +1,6 @@
 #pragma once
 // TWelcomeForm: shown while no account is set up. Its two ways to set up accounts: the
-// import from Thunderbird and Evolution, and the account wizard (shown disabled, with
-// where to add an account by hand now).
+// import from Thunderbird and Evolution, and the account wizard.
 #include <QDialog>
 
 class QLabel;
@@ -14,5 +13,5 @@ class TWelcomeForm : public QDialog {
 
   QRadioButton* rbImport = nullptr;
   QRadioButton* rbManual = nullptr;
-  QLabel* lblNotYet = nullptr;
+  QLabel* lblSettingsFile = nullptr;
 };

@@ -31,7 +31,6 @@
 #include "ui/TrayIcon.h"
 #include "ui/TrayManager.h"
 #include "ui/WelcomeForm.h"
-#include "ui/ImportWizard.h"
 #include "ui/frmPassword.h"
 #include "ui/FrameAutorespond.h"
 #include "ui/FrameWhiteBlack.h"
@@ -108,6 +107,7 @@ void TfrmPopMain::CreatePages() {
   setCentralWidget(central);
   CreateMailPage();
   CreateListsPages();
+  CreateAccountsPage();
   ShowPage(pgMessages);
 }
 
@@ -129,6 +129,7 @@ void TfrmPopMain::ShowPage(int index) {
   if (index < 0 || index >= MainPageCount) return;
   // Leaving the lists page with unsaved edits asks whether to save them first.
   if (FListsFrame && pgMain->currentIndex() == pgLists && index != pgLists) FListsFrame->LeavePage();
+  if (!LeaveAccountsPage(index)) return;  // unsaved account edits: the user cancelled
   pgMain->setCurrentIndex(index);
   if (QAbstractButton* button = FPageButtons->button(index)) {
     button->setChecked(true);
@@ -242,9 +243,12 @@ void TfrmPopMain::ShowWelcome() {
   ShowPage(pgAccounts);
   TWelcomeForm welcome(QString::fromStdString(FMain.FIniFileName), this);
   TranslateForm(&welcome);
-  if (welcome.exec() == QDialog::Accepted && welcome.rbImport->isChecked()) {
-    TImportWizardForm wizard(FMain, this);
-    wizard.exec();
+  if (welcome.exec() == QDialog::Accepted) {
+    if (welcome.rbImport->isChecked()) {
+      RunImportWizard();
+    } else {
+      RunAccountWizard();
+    }
   }
   ShowPage(pgMessages);
 }
@@ -379,12 +383,8 @@ void TfrmPopMain::ApplyStayOnTop() {
   setWindowFlag(Qt::WindowStaysOnTopHint, FMain.Settings.OnTop);
 }
 
-// The accounts page and the rules page are not built yet: the page slots hold
-// placeholders, so these have nothing to fill. Each says so rather than hiding
-// behind an empty default of the port.
-void TfrmPopMain::ProtocolListChanged() {}  // no account page yet to list the protocols
-void TfrmPopMain::ShowAccountPage(int account) {}  // no account page yet to fill
-void TfrmPopMain::EnableAccountFields(bool enabled) {}  // no account page yet whose fields to enable
+// The rules page is not built yet: its page slot holds a placeholder, so these have
+// nothing to fill. Each says so rather than hiding behind an empty default of the port.
 void TfrmPopMain::ShowRules(bool canSave) {}  // no rules page yet to rebuild
 void TfrmPopMain::FillRuleAccountChoice() {}  // no rules page yet with an account choice
 // The Mail toolbar has a fixed layout; there is no customised layout to restore yet.

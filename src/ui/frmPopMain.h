@@ -28,6 +28,7 @@ class QProgressBar;
 class TfrmConnectionError;
 class TframeAutorespond;
 class TframeWhiteBlack;
+class TAccountsPage;
 
 // Page indexes of the main window.
 enum TMainPage : int {
@@ -144,6 +145,12 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ShowRules(bool canSave) override;
   void FillRuleAccountChoice() override;
   void LoadToolbarLayout(const std::string& fileName) override;
+  // ---- accounts page and account wizard (frmPopMainAccounts.cpp) ----
+  TAccountsPage* AccountsPage() const { return FAccountsPage; }
+  // "Account Wizard": TformSetup, modal; then the message list is the active page.
+  void RunAccountWizard();
+  // The import of accounts from the desktop's mail programs.
+  void RunImportWizard();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -158,6 +165,9 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void CreateMailPage();
   void CreateProgressPanel();
   void CreateListsPages();
+  void CreateAccountsPage();
+  // Leaving the accounts page for page index asks about unsaved edits; false: stay.
+  bool LeaveAccountsPage(int index);
   void CreateActions();
   void CreateTray();
   void QueueWelcome();
@@ -177,6 +187,7 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   QProgressBar* FProgressBar = nullptr;
   TframeWhiteBlack* FListsFrame = nullptr;
   TframeAutorespond* FAutorespondFrame = nullptr;
+  TAccountsPage* FAccountsPage = nullptr;
   QHash<int, QTimer*> FTimers;   // the scheduler's timers by id
   QStackedWidget* pgMain = nullptr;
   QButtonGroup* FPageButtons = nullptr;

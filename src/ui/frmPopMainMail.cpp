@@ -10,6 +10,7 @@
 #include "check/CheckScheduler.h"
 #include "commands/HelpCommand.h"
 #include "present/TrayState.h"
+#include "ui/AccountsPage.h"
 #include "ui/MailCommands.h"
 #include "ui/MessageListPage.h"
 #include "ui/TrayIcon.h"
@@ -48,6 +49,7 @@ void TfrmPopMain::CreateMailPage() {
 
 void TfrmPopMain::AddAccountTab(int account) {
   if (FMailPage) FMailPage->RebuildTabs();
+  if (FAccountsPage) FAccountsPage->RebuildTabs();
 }
 
 void TfrmPopMain::UpdateAccountTab(int account, bool checking) {

@@ -10,6 +10,7 @@
 #include "check/CheckScheduler.h"
 #include "ui/TrayIcon.h"
 #include "ui/TrayManager.h"
+#include "ui/AccountsPage.h"
 #include "ui/frmPopMain.h"
 
 void TfrmPopMain::CreateActions() {
@@ -93,7 +94,10 @@ void TfrmPopMain::NotifyNewMail(int account) { ::NotifyNewMail(FMain, account); 
 
 void TfrmPopMain::PlaySoundFile(const std::string& path) { FTrayManager->PlaySound(path); }
 
-void TfrmPopMain::ApplyOptions(bool saved) { FTrayManager->ApplySettings(); }
+void TfrmPopMain::ApplyOptions(bool saved) {
+  FTrayManager->ApplySettings();
+  if (FAccountsPage) FAccountsPage->ApplyOptions();  // the interval shows with TimerAccount
+}
 
 void TfrmPopMain::StartTimer(int id, int intervalMs, bool singleShot) {
   QTimer*& timer = FTimers[id];

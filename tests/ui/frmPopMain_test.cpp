@@ -134,12 +134,12 @@ TEST_F(MainWindowTest, WelcomeDialogOnEveryShowingWhileThereIsNoAccount) {
   auto answer = [&](TWelcomeForm* welcome) {
     ++welcomes;
     EXPECT_EQ(welcome->windowTitle(), "Welcome");
-    // The import is offered; the account wizard this version lacks is disabled, and
-    // the dialog says where an account is added by hand instead.
+    // Both ways are offered, the import first, and the dialog says where the settings are kept.
     EXPECT_TRUE(welcome->rbImport->isEnabled());
+    EXPECT_TRUE(welcome->rbImport->isChecked());
     EXPECT_TRUE(welcome->rbImport->text().contains("Thunderbird"));
-    EXPECT_FALSE(welcome->rbManual->isEnabled());
-    EXPECT_TRUE(welcome->lblNotYet->text().contains(QString::fromStdString(window.Main().FIniFileName)));
+    EXPECT_TRUE(welcome->rbManual->isEnabled());
+    EXPECT_TRUE(welcome->lblSettingsFile->text().contains(QString::fromStdString(window.Main().FIniFileName)));
     EXPECT_EQ(window.ActivePage(), pgAccounts);
     welcome->reject();
   };

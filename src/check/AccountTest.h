@@ -1,0 +1,31 @@
+#pragma once
+// Test Account: logs in to an account as the page shows it (not as stored), counts its
+// messages, asks for the unique-id listing and reports what it found, including how the
+// connection was protected. Also the server greeting of plain ports and the probe that
+// tells whether a server offers STLS.
+#include <string>
+
+class TIdleHook;
+class TPopMain;
+struct TAccountItem;
+
+struct TAccountTestResult {
+  bool LoggedIn = false;  // the login succeeded
+  std::string Report;     // the text of the "Connection Info" window, lines ending in CR LF
+};
+
+// Tests account (a copy with the page's values). The built-in POP3 is tested on a
+// connection of its own, so a check under way keeps its connection; a plug-in protocol
+// is tested through its object only while no check, deletion or preview runs.
+// Report: the greeting for ports 110 and 143, "Login OK", "Message Count: N", the UIDL
+// support, and the TLS version with the certificate's subject and issuer (or that the
+// connection was not encrypted). A failure says why, after what was gathered before it.
+TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account);
+
+// The first line a server sends on a plain TCP connection to host:port; empty on any
+// failure. timeoutMs bounds the connect and the read.
+std::string GetServerGreeting(const std::string& host, int port, int timeoutMs, TIdleHook* idle);
+
+// Whether the POP3 server at host:port offers STLS in its CAPA answer on a plain
+// connection (nothing is sent but CAPA and QUIT). False on any failure.
+bool ServerOffersStls(const std::string& host, int port, int timeoutMs, TIdleHook* idle);

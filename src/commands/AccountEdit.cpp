@@ -1,0 +1,146 @@
+#include "commands/AccountEdit.h"
+
+#include "base/FileLayer.h"
+#include "base/IniFile.h"
+#include "check/CheckScheduler.h"
+#include "model/Language.h"
+#include "state/PopMain.h"
+#include "store/AccountStore.h"
+#include "store/RuleStore.h"
+
+int32_t PortFromText(const std::string& text) {
+  int32_t port;
+  return TIniFile::ParseInteger(text, port) ? port : -1;
+}
+
+namespace {
+// A port field's text for comparing: the number, or def when it is not a number.
+int32_t ComparedPort(const std::string& text, int32_t def) {
+  int32_t port;
+  return TIniFile::ParseInteger(text, port) ? port : def;
+}
+
+std::string PortText(int32_t port) { return port < 0 ? std::string() : std::to_string(port); }
+}  // namespace
+
+TAccountPageValues AccountPageValues(const TAccountItem& a) {
+  TAccountPageValues v;
+  v.Name = a.Name;
+  v.Server = a.Server;
+  v.SMTPServer = a.SMTPServer;
+  v.PortText = PortText(a.Port);
+  v.SMTPPortText = PortText(a.SMTPPort);
+  v.Protocol = a.Protocol;
+  v.Login = a.Login;
+  v.Password = a.Password;
+  v.Color = AccountTextToColor(a.Color, 0x808080);
+  v.Enabled = a.Enabled;
+  v.MailProgram = a.MailProgram;
+  v.Sound = a.Sound;
+  v.Interval = a.Interval;
+  v.TLS = a.TLS.empty() ? "auto" : a.TLS;
+  v.SMTPSecurity = a.SMTPSecurity.empty() ? "none" : a.SMTPSecurity;
+  v.SMTPAuth = a.SMTPAuth;
+  return v;
+}
+
+TAccountPageValues NewAccountValues() {
+  TAccountPageValues v;
+  v.Name = Translate("NoName");
+  return v;
+}
+
+void StoreAccountValues(const TAccountPageValues& v, TAccountItem& a) {
+  a.Name = v.Name;
+  a.Server = v.Server;
+  a.SMTPServer = v.SMTPServer;
+  a.Port = PortFromText(v.PortText);
+  a.SMTPPort = PortFromText(v.SMTPPortText);
+  a.Protocol = v.Protocol;
+  a.Login = v.Login;
+  a.Password = v.Password;
+  a.MailProgram = v.MailProgram;
+  a.Sound = v.Sound;
+  a.Color = ColorToAccountText(v.Color);
+  a.Enabled = v.Enabled;
+  a.Interval = v.Interval;
+  a.TLS = v.TLS;
+  a.SMTPSecurity = v.SMTPSecurity;
+  a.SMTPAuth = v.SMTPAuth;
+}
+
+void ApplyAccountPage(TPopMain& main, int n, const TAccountPageValues& v) {
+  if (n < 1 || n > main.Accounts.Count()) return;
+  TAccountItem& a = main.Account(n);
+  // The junk entries are kept under the account's name: they follow a rename. A file
+  // that another account also uses (same name), or that a rename would overwrite, is
+  // left where it is: another account's junk entries must not be lost.
+  const std::string oldFile = CleanFileName(a.Name), newFile = CleanFileName(v.Name);
+  bool shared = false;
+  for (int k = 1; k <= main.Accounts.Count(); ++k)
+    if (k != n && CleanFileName(main.Account(k).Name) == oldFile) shared = true;
+  const bool taken = newFile != oldFile && FileExists(JunkFileName(main, v.Name));
+  if (!shared && !taken) RenameJunkFile(main, a.Name, v.Name);
+  StoreAccountValues(v, a);
+  a.Error = false;
+  a.UIDLSupported = true;
+  if (!a.ViewedIds) a.ViewedIds = std::make_shared<TViewedIds>();
+  if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
+  BindProtocol(main, n);
+  SetupAccountTimers(main);
+}
+
+bool AccountPageDiffers(const TPopMain& main, int index, const TAccountPageValues& v) {
+  if (index < 0 || index >= main.Accounts.Count()) return false;
+  const TAccountItem& a = main.Accounts.Items(index);
+  return v.Name != a.Name || v.Server != a.Server || v.SMTPServer != a.SMTPServer ||
+         ComparedPort(v.PortText, 110) != a.Port || ComparedPort(v.SMTPPortText, 25) != a.SMTPPort ||
+         v.Protocol != a.Protocol || v.Login != a.Login || v.Password != a.Password ||
+         ColorToAccountText(v.Color) != a.Color || v.Enabled != a.Enabled || v.Sound != a.Sound ||
+         v.MailProgram != a.MailProgram || v.Interval != a.Interval ||
+         v.TLS != (a.TLS.empty() ? "auto" : a.TLS) ||
+         v.SMTPSecurity != (a.SMTPSecurity.empty() ? "none" : a.SMTPSecurity) || v.SMTPAuth != a.SMTPAuth;
+}
+
+int AddPendingAccount(TPopMain& main) {
+  TAccountItem& a = main.Accounts.Add();
+  StoreAccountValues(NewAccountValues(), a);
+  main.NumAccounts = main.Accounts.Count();
+  BindProtocol(main, main.NumAccounts);
+  return main.NumAccounts;
+}
+
+void RemovePendingAccount(TPopMain& main) {
+  if (main.Accounts.Count() == 0) return;
+  main.Accounts.Delete(main.Accounts.Count() - 1);
+  main.NumAccounts = main.Accounts.Count();
+}
+
+bool DeleteAccount(TPopMain& main, int n) {
+  if (n < 1 || n > main.Accounts.Count()) return false;
+  if (main.Accounts.Count() == 1) {
+    main.UI.ShowMessageDlg(Translate("Cannot delete last Account"), TMsgDlgType::Error, mbOK);
+    return false;
+  }
+  // A check, deletion or preview waiting on the network refers to accounts by number.
+  if (main.Busy.Any()) {
+    main.UI.ShowMessageDlg(Translate("Please wait until the current check or deletion has finished."),
+                           TMsgDlgType::Warning, mbOK);
+    return false;
+  }
+  const std::string question = Translate("Delete Account:") + " " + main.Account(n).Name + " ?";
+  if (main.UI.ShowMessageDlg(question, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
+  main.Accounts.Delete(n - 1);
+  main.NumAccounts = main.Accounts.Count();
+  for (int k = 1; k <= main.NumAccounts; ++k) SaveAccount(main, k);
+  main.UI.FillRuleAccountChoice();
+  for (int k = 0; k < main.Rules.Count(); ++k) {
+    TRuleItem& rule = main.Rules.Items(k);
+    if (rule.Account == n) rule.Account = -1;       // matches no account any more
+    else if (rule.Account > n) rule.Account -= 1;   // its account moved down
+  }
+  main.UI.ShowRules(false);
+  SaveRules(main);
+  SetupAccountTimers(main);
+  return true;
+}
