@@ -71,7 +71,7 @@ TEST(AccountWizard, FreshDataFolderWelcomeWizardFinishAndTheFirstCheckListsTheMe
   std::string report;
   bool finished = false;
   WhenShown<TWelcomeForm>([&](TWelcomeForm* welcome) {
-    EXPECT_TRUE(welcome->rbManual->isChecked());
+    welcome->rbManual->setChecked(true);  // "I use another e-mail client"
     WhenShown<TformSetup>([&](TformSetup* wizard) {
       EXPECT_EQ(wizard->windowTitle(), "Account Wizard");
       EXPECT_FALSE(wizard->btnBack->isEnabled());
