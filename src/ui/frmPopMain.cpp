@@ -106,6 +106,7 @@ void TfrmPopMain::CreatePages() {
   setCentralWidget(central);
   CreateMailPage();
   CreateListsPages();
+  CreateRulesPage(left);
   ShowPage(pgMessages);
 }
 
@@ -127,6 +128,7 @@ void TfrmPopMain::ShowPage(int index) {
   if (index < 0 || index >= MainPageCount) return;
   // Leaving the lists page with unsaved edits asks whether to save them first.
   if (FListsFrame && pgMain->currentIndex() == pgLists && index != pgLists) FListsFrame->LeavePage();
+  LeaveRulesPage(index);
   pgMain->setCurrentIndex(index);
   if (QAbstractButton* button = FPageButtons->button(index)) {
     button->setChecked(true);
@@ -380,7 +382,4 @@ void TfrmPopMain::ApplyStayOnTop() {
 void TfrmPopMain::ProtocolListChanged() {}  // no account page yet to list the protocols
 void TfrmPopMain::ShowAccountPage(int account) {}  // no account page yet to fill
 void TfrmPopMain::EnableAccountFields(bool enabled) {}  // no account page yet whose fields to enable
-void TfrmPopMain::ShowRules(bool canSave) {}  // no rules page yet to rebuild
-void TfrmPopMain::FillRuleAccountChoice() {}  // no rules page yet with an account choice
-// The Mail toolbar has a fixed layout; there is no customised layout to restore yet.
-void TfrmPopMain::LoadToolbarLayout(const std::string& fileName) {}
+

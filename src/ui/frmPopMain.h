@@ -28,6 +28,10 @@ class QProgressBar;
 class TfrmConnectionError;
 class TframeAutorespond;
 class TframeWhiteBlack;
+class QVBoxLayout;
+class TMailCustomizer;
+class TRulesEditor;
+class TRulesPage;
 
 // Page indexes of the main window.
 enum TMainPage : int {
@@ -144,6 +148,15 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ShowRules(bool canSave) override;
   void FillRuleAccountChoice() override;
   void LoadToolbarLayout(const std::string& fileName) override;
+  // ---- rules page and customising (frmPopMainRules.cpp) ----
+  QAction* actRules = nullptr;   // "Rules ...": the rules page, the window shown
+  QToolButton* btnRules = nullptr;
+  // The rule editor panel: one widget that the options area may reparent to show it
+  // there; ReturnRulesEditorPanel puts it back on the rules page.
+  QWidget* RulesEditorPanel() const;
+  void ReturnRulesEditorPanel();
+  TRulesEditor* RulesEditor() const;
+  TMailCustomizer* Customizer() const { return FCustomizer; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -158,6 +171,10 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void CreateMailPage();
   void CreateProgressPanel();
   void CreateListsPages();
+  void CreateRulesPage(QVBoxLayout* leftColumn);
+  // Page index is about to be shown: leaving the rules page asks about unsaved rules;
+  // showing it brings the editor panel home.
+  void LeaveRulesPage(int index);
   void CreateActions();
   void CreateTray();
   void QueueWelcome();
@@ -177,6 +194,8 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   QProgressBar* FProgressBar = nullptr;
   TframeWhiteBlack* FListsFrame = nullptr;
   TframeAutorespond* FAutorespondFrame = nullptr;
+  TRulesPage* FRulesPage = nullptr;
+  TMailCustomizer* FCustomizer = nullptr;
   QHash<int, QTimer*> FTimers;   // the scheduler's timers by id
   QStackedWidget* pgMain = nullptr;
   QButtonGroup* FPageButtons = nullptr;
