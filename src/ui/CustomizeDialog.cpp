@@ -47,7 +47,7 @@ TCustomizeDialog::TCustomizeDialog(const TToolbarLayout& layout, std::function<Q
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   ShowLayout(layout);
-  resize(360, 380);
+  resize(440, 400);
 }
 
 QListWidget* TCustomizeDialog::AddList(const char* title, const char* name) {

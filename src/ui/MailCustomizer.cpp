@@ -112,9 +112,10 @@ void TMailCustomizer::Customize() {
   FOpened = true;
   auto caption = [this](const std::string& name) -> QString {
     if (name == LayoutSeparator) return "----------";
-    if (name == "actSpam") return FPage->actSpam->text();
-    QAction* a = Command(name);
-    return a ? a->text() : QString::fromStdString(name);
+    QAction* a = name == "actSpam" ? FPage->actSpam : Command(name);
+    // The caption without its accelerator marks ("&&" stays one "&").
+    QString text = a ? a->text() : QString::fromStdString(name);
+    return text.replace("&&", "\x01").remove('&').replace('\x01', '&');
   };
   TCustomizeDialog dialog(FLayout, caption, FPage->window());
   TranslateForm(&dialog);

@@ -198,6 +198,9 @@ void TRulesEditor::CreateWidgets() {
   btnRuleSoundTest = new QPushButton("Test", grpActions);
   btnRuleSoundTest->setObjectName("btnRuleSoundTest");
   btnRuleSoundTest->setToolTip("Test the sound file");
+  btnRuleSoundTest->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  btnRuleSoundTest->setMinimumWidth(0);
+  btnRuleSoundTest->setMaximumWidth(btnRuleSoundTest->fontMetrics().horizontalAdvance("Test") * 2 + 16);
   check(chkRuleDelete, "chkRuleDelete", "Delete &from server");
   check(chkRuleIgnore, "chkRuleIgnore", "Igno&re (don't notify)");
   check(chkRuleEXE, "chkRuleEXE", "E&xecute File");
@@ -212,17 +215,18 @@ void TRulesEditor::CreateWidgets() {
   check(chkRuleSpam, "chkRuleSpam", "&Mark as Spam");
   check(chkRuleProtect, "chkRuleProtect", "&Protect against auto-delete");
   check(chkRuleLog, "chkRuleLog", "&Log Rule");
-  grid->addWidget(chkRuleWav, 0, 0);
+  // The sound and program rows have their own columns: their edits take the width left.
   auto* wav = new QHBoxLayout;
+  wav->addWidget(chkRuleWav);
   wav->addWidget(edRuleWav, 1);
   wav->addWidget(btnEdRuleWav);
   wav->addWidget(btnRuleSoundTest);
-  grid->addLayout(wav, 0, 1);
-  grid->addWidget(chkRuleEXE, 1, 0);
+  grid->addLayout(wav, 0, 0, 1, 2);
   auto* exe = new QHBoxLayout;
+  exe->addWidget(chkRuleEXE);
   exe->addWidget(edRuleEXE, 1);
   exe->addWidget(btnEdRuleEXE);
-  grid->addLayout(exe, 1, 1);
+  grid->addLayout(exe, 1, 0, 1, 2);
   grid->addWidget(chkRuleDelete, 2, 0);
   grid->addWidget(chkRuleIgnore, 2, 1);
   grid->addWidget(chkRuleImportant, 3, 0);
@@ -366,9 +370,9 @@ TRuleItem* TRulesEditor::Selected() {
 }
 
 int TRulesEditor::SelectedRule() const {
+  // The current line: a mouse press makes a line current before it selects it.
   const int row = lstRules->currentRow();
-  return row >= 0 && row < lstRules->count() && lstRules->currentItem() && lstRules->currentItem()->isSelected() ? row
-                                                                                                                 : -1;
+  return row >= 0 && row < lstRules->count() ? row : -1;
 }
 
 void TRulesEditor::SetLineText(int index) {

@@ -19,6 +19,7 @@ void TfrmPopMain::CreateRulesPage(QVBoxLayout* leftColumn) {
   SetPage(pgRules, FRulesPage);
   actRules = new QAction("Rules ...", this);
   actRules->setObjectName("actRules");
+  actRules->setIconText(actRules->text());  // the button keeps the "..."
   connect(actRules, &QAction::triggered, this, [this] {
     ShowPage(pgRules);
     ShowMainWindow();
