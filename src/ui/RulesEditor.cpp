@@ -449,6 +449,13 @@ void TRulesEditor::ShowRuleDetail(int index) {
   UpdatePreview();
 }
 
+void TRulesEditor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  for (int i = 0; i < cmbRuleArea->count(); ++i) cmbRuleArea->setItemText(i, Tr(RuleAreaItems()[i]));
+  for (int i = 0; i < cmbRuleComp->count(); ++i) cmbRuleComp->setItemText(i, Tr(RuleCompareItems()[i]));
+  if (cmbRuleAccount->count() > 0) cmbRuleAccount->setItemText(0, Tr("All Accounts"));
+}
+
 void TRulesEditor::ShowCompareEffect() {
   // "Empty" tests for an empty area: there is no text to give.
   const bool empty = cmbRuleComp->currentIndex() == static_cast<int>(RuleCompare::Empty);

@@ -122,6 +122,11 @@ class TRulesEditor : public QWidget {
  signals:
   void HelpRequested();
 
+ protected:
+  // The choices' items are not reached by the window's translation: they follow the
+  // active language each time the editor is shown.
+  void showEvent(QShowEvent* event) override;
+
  private:
   void CreateWidgets();
   void ConnectDetail();
