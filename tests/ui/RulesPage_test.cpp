@@ -13,11 +13,13 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <filesystem>
 #include <functional>
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "store/RuleStore.h"
+#include "ui/ProgramPicker.h"
 #include "ui/RulesEditor.h"
 
 using namespace uitest;
@@ -301,4 +303,18 @@ TEST_F(RulesPageTest, PreviewFollowsTheRuleAsItIsEdited) {
   EXPECT_EQ(Editor->lvRulePreview->topLevelItem(0)->text(1), "Anna");
   Editor->cmbRuleAccount->setCurrentIndex(2);  // "Work" lists nothing
   EXPECT_EQ(Editor->lvRulePreview->topLevelItemCount(), 0);
+}
+
+TEST(ProgramPicker, StartsInTheFolderOfTheCurrentProgram) {
+  App();
+  testsupport::TempDir dir;
+  const std::string folder = dir.Path() + "my tools";
+  std::filesystem::create_directories(folder);
+  const QString quoted = QString::fromStdString("\"" + folder + "/run me\" --now");
+  EXPECT_EQ(ProgramPickerFolder(quoted), QString::fromStdString(folder));
+  EXPECT_EQ(ProgramPickerFolder("/usr/bin/true %SUBJECT%"), "/usr/bin");
+  // No program, or one in a folder that is gone: the desktop's applications.
+  const QString fallback = ProgramPickerFolder("");
+  EXPECT_EQ(ProgramPickerFolder(QString::fromStdString("\"" + folder + "/gone/x\"")), fallback);
+  EXPECT_FALSE(fallback.isEmpty());
 }
