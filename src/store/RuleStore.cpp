@@ -135,9 +135,14 @@ bool SaveRules(TPopMain& main) {
 int ImportRules(TPopMain& main, const std::string& path) {
   TIniFile ini(path);
   int count = ReadCount(ini);
-  int before = main.Rules.Count();
-  for (int k = 1; k <= count; ++k) ReadRuleSection(ini, k, false, main.Rules.Add());
-  main.NumRules = before + count;
-  if (count > 0) main.UI.ShowRules(true);
-  return count;
+  int added = 0;
+  for (int k = 1; k <= count; ++k) {
+    // A section the count promises but the file lacks is no rule: it is not made up.
+    if (!ini.SectionExists(Section(k))) continue;
+    ReadRuleSection(ini, k, false, main.Rules.Add());
+    ++added;
+  }
+  main.NumRules = main.Rules.Count();
+  if (added > 0) main.UI.ShowRules(true);
+  return added;
 }

@@ -13,7 +13,8 @@ void LoadRules(TPopMain& main);
 // Writes Rules to "Rules.ini" in one rewrite, then, the first time, removes the legacy
 // rules from the settings file. false when a file could not be written (shown).
 bool SaveRules(TPopMain& main);
-// Appends the rules of the INI file path; returns how many were added. Nothing is written.
+// Appends the rules of the INI file path; returns how many were added. Sections that
+// "NumRules" counts but the file lacks are skipped. Nothing is written.
 int ImportRules(TPopMain& main, const std::string& path);
 
 // Rule k (from 1) of an INI file, in the current form or the legacy "Yes"/"No" form.

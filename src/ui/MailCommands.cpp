@@ -69,9 +69,13 @@ void TMailCommands::actDeleteSpamExecute() {
 }
 
 void TMailCommands::actRuleFromExecute() {
-  if (AddSenderRules(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), false)) AfterMarks();
+  if (!AddSenderRules(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), false)) return;
+  AfterMarks();
+  emit SenderRulesAdded();
 }
 
 void TMailCommands::actRuleToMarkSpamExecute() {
-  if (AddSenderRules(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), true)) AfterMarks();
+  if (!AddSenderRules(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), true)) return;
+  AfterMarks();
+  emit SenderRulesAdded();
 }

@@ -24,6 +24,10 @@ class TMailCommands : public QObject {
   void actRuleFromExecute();
   void actRuleToMarkSpamExecute();
 
+ signals:
+  // One of the two rule commands added rules (at the end of Rules).
+  void SenderRulesAdded();
+
  private:
   void MarkSelection(bool spam);
   void AfterMarks();

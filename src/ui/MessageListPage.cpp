@@ -269,6 +269,9 @@ void TMessageListPage::CreateMenus() {
   rules->addAction(actRuleFrom);
   rules->addAction(actRuleToMarkSpam);
   QMenu* lists = mnuMail->addMenu(Tr("Lists"));
+  spam->setObjectName("mnuSpam");
+  rules->setObjectName("mnuRules");
+  lists->setObjectName("mnuLists");
   lists->addAction(actAddWhiteList);
   lists->addAction(actAddBlackList);
   // The three sub-menus are there for customising; hidden by default.

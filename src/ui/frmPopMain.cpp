@@ -108,6 +108,7 @@ void TfrmPopMain::CreatePages() {
   CreateMailPage();
   CreateListsPages();
   CreateAccountsPage();
+  CreateRulesPage(left);
   ShowPage(pgMessages);
 }
 
@@ -130,6 +131,7 @@ void TfrmPopMain::ShowPage(int index) {
   // Leaving the lists page with unsaved edits asks whether to save them first.
   if (FListsFrame && pgMain->currentIndex() == pgLists && index != pgLists) FListsFrame->LeavePage();
   if (!LeaveAccountsPage(index)) return;  // unsaved account edits: the user cancelled
+  LeaveRulesPage(index);
   pgMain->setCurrentIndex(index);
   if (QAbstractButton* button = FPageButtons->button(index)) {
     button->setChecked(true);
@@ -383,9 +385,3 @@ void TfrmPopMain::ApplyStayOnTop() {
   setWindowFlag(Qt::WindowStaysOnTopHint, FMain.Settings.OnTop);
 }
 
-// The rules page is not built yet: its page slot holds a placeholder, so these have
-// nothing to fill. Each says so rather than hiding behind an empty default of the port.
-void TfrmPopMain::ShowRules(bool canSave) {}  // no rules page yet to rebuild
-void TfrmPopMain::FillRuleAccountChoice() {}  // no rules page yet with an account choice
-// The Mail toolbar has a fixed layout; there is no customised layout to restore yet.
-void TfrmPopMain::LoadToolbarLayout(const std::string& fileName) {}

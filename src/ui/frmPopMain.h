@@ -29,6 +29,10 @@ class TfrmConnectionError;
 class TframeAutorespond;
 class TframeWhiteBlack;
 class TAccountsPage;
+class QVBoxLayout;
+class TMailCustomizer;
+class TRulesEditor;
+class TRulesPage;
 
 // Page indexes of the main window.
 enum TMainPage : int {
@@ -151,6 +155,15 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void RunAccountWizard();
   // The import of accounts from the desktop's mail programs.
   void RunImportWizard();
+  // ---- rules page and customising (frmPopMainRules.cpp) ----
+  QAction* actRules = nullptr;   // "Rules ...": the rules page, the window shown
+  QToolButton* btnRules = nullptr;
+  // The rule editor panel: one widget that the options area may reparent to show it
+  // there; ReturnRulesEditorPanel puts it back on the rules page.
+  QWidget* RulesEditorPanel() const;
+  void ReturnRulesEditorPanel();
+  TRulesEditor* RulesEditor() const;
+  TMailCustomizer* Customizer() const { return FCustomizer; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -168,6 +181,10 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void CreateAccountsPage();
   // Leaving the accounts page for page index asks about unsaved edits; false: stay.
   bool LeaveAccountsPage(int index);
+  void CreateRulesPage(QVBoxLayout* leftColumn);
+  // Page index is about to be shown: leaving the rules page asks about unsaved rules;
+  // showing it brings the editor panel home.
+  void LeaveRulesPage(int index);
   void CreateActions();
   void CreateTray();
   void QueueWelcome();
@@ -188,6 +205,8 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   TframeWhiteBlack* FListsFrame = nullptr;
   TframeAutorespond* FAutorespondFrame = nullptr;
   TAccountsPage* FAccountsPage = nullptr;
+  TRulesPage* FRulesPage = nullptr;
+  TMailCustomizer* FCustomizer = nullptr;
   QHash<int, QTimer*> FTimers;   // the scheduler's timers by id
   QStackedWidget* pgMain = nullptr;
   QButtonGroup* FPageButtons = nullptr;

@@ -8,6 +8,7 @@
 #include "app/Actions.h"
 #include "commands/MailClient.h"
 #include "check/CheckScheduler.h"
+#include "ui/MessageListPage.h"
 #include "ui/TrayIcon.h"
 #include "ui/TrayManager.h"
 #include "ui/AccountsPage.h"
@@ -59,6 +60,8 @@ void TfrmPopMain::CreateTray() {
     actAutoCheck->setChecked(FMain.AutoCheckEnabled);
     actSuspendSound->setChecked(FMain.SoundSuspended);
   });
+  // The information pop-up's three buttons run the window's commands.
+  FTrayManager->SetInfoActions(FMailPage->actStartProgram, actShowMessages, FMailPage->actMarkViewed);
   connect(FTrayManager, &TTrayManager::ActionRequested, this,
           [this](int code) { ExecuteAction(FMain, code); });
   FTrayManager->Tray()->Show();

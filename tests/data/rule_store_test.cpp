@@ -130,8 +130,16 @@ TEST(RuleStore, ImportAppendsWithoutWriting) {
   EXPECT_TRUE(f.Main.Rules.Items(4).Log);
   EXPECT_EQ(ReadFile(f.Main.FRulesFileName), "[Options]\nNumRules=2\n[Rule1]\nName=a\n[Rule2]\nName=b\n");
 
+  // A section the count promises but the file lacks makes no rule.
+  WriteFile(import, "[Options]\nNumRules=3\n[Rule1]\nName=f\n[Rule3]\nName=g\nDelete=1\n");
+  EXPECT_EQ(ImportRules(f.Main, import), 2);
+  ASSERT_EQ(f.Main.NumRules, 7);
+  EXPECT_EQ(f.Main.Rules.Items(5).Name, "f");
+  EXPECT_EQ(f.Main.Rules.Items(6).Name, "g");
+  EXPECT_TRUE(f.Main.Rules.Items(6).Delete);
+
   WriteFile(import, "[Rule1]\nName=x\n");
   EXPECT_EQ(ImportRules(f.Main, import), 0);
   EXPECT_EQ(ImportRules(f.Main, f.Dir.File("missing.ini")), 0);
-  EXPECT_EQ(f.Main.NumRules, 5);
+  EXPECT_EQ(f.Main.NumRules, 7);
 }
