@@ -28,6 +28,8 @@ class QProgressBar;
 class TfrmConnectionError;
 class TframeAutorespond;
 class TframeWhiteBlack;
+class TGlobalHotKeys;
+class TOptionsArea;
 
 // Page indexes of the main window.
 enum TMainPage : int {
@@ -137,6 +139,13 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ReloadListsPage() override;
   TframeWhiteBlack* ListsFrame() const { return FListsFrame; }
   TframeAutorespond* AutorespondFrame() const { return FAutorespondFrame; }
+  // ---- options page and hot keys (frmPopMainOptions.cpp) ----
+  TOptionsArea* OptionsArea() const { return FOptionsArea; }
+  TGlobalHotKeys* HotKeys() const { return FHotKeys; }
+  // The rules editor panel shown by the options tree's "Rules" entry.
+  QWidget* RulesEditorPanel() const;
+  // Unregisters and registers the four hot keys from Settings.
+  void RegisterHotKeys();
   // ---- account and rules pages, toolbar layout (frmPopMain.cpp) ----
   void ProtocolListChanged() override;
   void ShowAccountPage(int account) override;
@@ -158,6 +167,7 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void CreateMailPage();
   void CreateProgressPanel();
   void CreateListsPages();
+  void CreateOptionsPage();
   void CreateActions();
   void CreateTray();
   void QueueWelcome();
@@ -177,6 +187,8 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   QProgressBar* FProgressBar = nullptr;
   TframeWhiteBlack* FListsFrame = nullptr;
   TframeAutorespond* FAutorespondFrame = nullptr;
+  TOptionsArea* FOptionsArea = nullptr;
+  TGlobalHotKeys* FHotKeys = nullptr;
   QHash<int, QTimer*> FTimers;   // the scheduler's timers by id
   QStackedWidget* pgMain = nullptr;
   QButtonGroup* FPageButtons = nullptr;
