@@ -124,7 +124,8 @@ QWidget* TframeOptions::MakeControl(const TOptionControl& c, QWidget* parent, QH
       auto* combo = new QComboBox(parent);
       combo->setEditable(true);
       combo->setInsertPolicy(QComboBox::NoInsert);
-      combo->setMinimumWidth(260);
+      combo->setMinimumWidth(120);
+      combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       // A chosen mail program puts its command line into the field.
       connect(combo, &QComboBox::activated, this, [this, combo](int index) {
         const QString command = combo->itemData(index).toString();
@@ -139,7 +140,8 @@ QWidget* TframeOptions::MakeControl(const TOptionControl& c, QWidget* parent, QH
     }
     case K::SoundFile: {
       auto* edit = new QLineEdit(parent);
-      edit->setMinimumWidth(260);
+      edit->setMinimumWidth(120);
+      edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       connect(edit, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
       w = edit;
       break;
@@ -171,11 +173,16 @@ QWidget* TframeOptions::MakeControl(const TOptionControl& c, QWidget* parent, QH
   }
   w->setObjectName(Q(c.Name));
   if (!c.Hint.empty() && c.Name != "chkShowViewed") w->setToolTip(HintText(c.Hint));
+  // Fields without a label of their own are named for screen readers.
+  if (c.Kind == K::HotKey) w->setAccessibleName(Q("Hot-Key " + c.Key.substr(6)));
+  else if (c.Kind == K::Action && c.Caption.empty()) w->setAccessibleName(Q(c.Key));
+  else if (!before && c.Kind != K::Check && c.Kind != K::CheckedNumber) w->setAccessibleName(Q(c.Key));
   if (before) {
     before->setBuddy(w);
     before->setToolTip(w->toolTip());
   }
-  if (c.Kind != K::CheckedNumber) row->addWidget(w);
+  // The file and program fields take the row's free width.
+  if (c.Kind != K::CheckedNumber) row->addWidget(w, c.Kind == K::Program || c.Kind == K::SoundFile ? 4 : 0);
   FControls.insert(Q(c.Name), w);
   if (!c.Unit.empty()) label(c.Unit);
   return w;
@@ -345,7 +352,9 @@ void TframeOptions::LoadControls() {
       case K::Action: {
         auto* combo = static_cast<QComboBox*>(w);
         combo->clear();
-        for (int code = 0; code < ActionListCount; ++code) combo->addItem(Q(Translate(ActionText(code))));
+        // Action texts are menu captions: "&&" shows one "&", a single "&" marks a key.
+        for (int code = 0; code < ActionListCount; ++code)
+          combo->addItem(Q(Translate(ActionText(code))).replace("&&", "\x01").remove('&').replace('\x01', '&'));
         // A code that cannot be chosen here shows no entry.
         combo->setCurrentIndex(s.*c->Int >= 0 && s.*c->Int < ActionListCount ? s.*c->Int : -1);
         break;
