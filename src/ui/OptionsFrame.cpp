@@ -435,11 +435,11 @@ void TframeOptions::FollowEnabling(bool userChange) {
 }
 
 void TframeOptions::ControlChanged() {
-  if (FFrameLoading) return;
-  // Dependent controls follow first (they may change further controls: guarded).
-  FFrameLoading = true;
+  if (FFrameLoading || FFollowing) return;
+  // Dependent controls follow first; their own change signals end up here and wait.
+  FFollowing = true;
   FollowEnabling(true);
-  FFrameLoading = false;
+  FFollowing = false;
   StoreControls();
   emit Changed();
 }

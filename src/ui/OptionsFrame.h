@@ -64,6 +64,7 @@ class TframeOptions : public QWidget {
   TPopMain& FMain;
   int FEntry;
   bool FFrameLoading = false;
+  bool FFollowing = false;            // dependent controls are being brought in line
   std::vector<const TOptionControl*> FTable;
   QHash<QString, QWidget*> FControls;   // by control name
   QHash<QString, QLineEdit*> FFields;   // the fields of CheckedNumber controls

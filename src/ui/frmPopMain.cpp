@@ -57,6 +57,7 @@ TfrmPopMain::TfrmPopMain(QWidget* parent) : QMainWindow(parent), FMain(*this) {
 
 TfrmPopMain::~TfrmPopMain() {
   setAcceptDrops(false);
+  ReleaseOptionsPage();  // its page may release plug-ins of the state that goes next
   FormDestroy(FMain);
 }
 

@@ -168,6 +168,7 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void CreateProgressPanel();
   void CreateListsPages();
   void CreateOptionsPage();
+  void ReleaseOptionsPage();
   void CreateActions();
   void CreateTray();
   void QueueWelcome();

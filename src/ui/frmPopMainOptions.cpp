@@ -33,6 +33,10 @@ void TfrmPopMain::CreateOptionsPage() {
   SetPage(pgSettings, FOptionsArea);
 }
 
+void TfrmPopMain::ReleaseOptionsPage() {
+  if (FOptionsArea) FOptionsArea->SelectEntry(-1);
+}
+
 // The rules editor panel that the option tree's "Rules" entry shows: for now the
 // whole rules page.
 QWidget* TfrmPopMain::RulesEditorPanel() const { return Page(pgRules); }
