@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include "ui/HotKeyMap.h"
+#include "ui/PortalHotKeys.h"
 
 namespace {
 constexpr uint32_t kNumLockSym = 0xff7f;
@@ -24,8 +25,13 @@ TGlobalHotKeys::TGlobalHotKeys(QObject* parent) : QObject(parent) {
   if (FConnection) {
     FLockMasks = XCB_MOD_MASK_LOCK | NumLockMask();
     QCoreApplication::instance()->installNativeEventFilter(this);
+  } else {
+    FPortal = new TPortalHotKeys(QDBusConnection::sessionBus(), this);
+    connect(FPortal, &TPortalHotKeys::Activated, this, &TGlobalHotKeys::Activated);
   }
 }
+
+bool TGlobalHotKeys::Available() const { return FConnection || (FPortal && FPortal->Available()); }
 
 TGlobalHotKeys::~TGlobalHotKeys() {
   if (!FConnection) return;
@@ -73,6 +79,10 @@ QList<int> TGlobalHotKeys::Register(const int32_t (&values)[4]) {
   Unregister();
   QList<int> refused;
   if (!FConnection) {
+    if (FPortal && FPortal->Available()) {
+      FPortal->Register(values);  // the desktop confirms or changes them itself
+      return refused;
+    }
     for (int i = 0; i < 4; ++i)
       if (values[i]) refused << i + 1;
     return refused;
@@ -116,6 +126,7 @@ QList<int> TGlobalHotKeys::Register(const int32_t (&values)[4]) {
 }
 
 void TGlobalHotKeys::Unregister() {
+  if (FPortal) FPortal->Unregister();
   if (!FConnection) return;
   auto* c = reinterpret_cast<::xcb_connection_t*>(FConnection);
   const uint16_t numLock = FLockMasks & ~XCB_MOD_MASK_LOCK;

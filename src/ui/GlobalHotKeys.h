@@ -2,7 +2,8 @@
 // System-wide hot keys on X11: each of the four hot keys is grabbed on the root window
 // through XCB (Qt's X11 native interface), once for every state of NumLock and
 // CapsLock, so that it fires whatever those locks say. A grab the X server refuses
-// (another program owns the combination) is reported, not retried.
+// (another program owns the combination) is reported, not retried. Without X11 the
+// desktop portal's GlobalShortcuts interface is used where the desktop offers it.
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QObject>
@@ -15,8 +16,8 @@ class TGlobalHotKeys : public QObject, public QAbstractNativeEventFilter {
   explicit TGlobalHotKeys(QObject* parent = nullptr);
   ~TGlobalHotKeys() override;
 
-  // Whether this desktop delivers system-wide hot keys (an X11 display).
-  bool Available() const { return FConnection != nullptr; }
+  // Whether this desktop delivers system-wide hot keys (an X11 display or the portal).
+  bool Available() const;
   // Unregisters every hot key, then registers hot key i (1 to 4) for values[i-1] when
   // it is not 0. Returns the hot keys that could not be registered.
   QList<int> Register(const int32_t (&values)[4]);
@@ -42,4 +43,5 @@ class TGlobalHotKeys : public QObject, public QAbstractNativeEventFilter {
   uint32_t FRoot = 0;
   std::vector<TGrab> FGrabs;
   uint16_t FLockMasks = 0;  // CapsLock | NumLock
+  class TPortalHotKeys* FPortal = nullptr;  // without X11: the desktop portal
 };
