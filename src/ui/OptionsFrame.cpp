@@ -124,7 +124,7 @@ QWidget* TframeOptions::MakeControl(const TOptionControl& c, QWidget* parent, QH
       auto* combo = new QComboBox(parent);
       combo->setEditable(true);
       combo->setInsertPolicy(QComboBox::NoInsert);
-      combo->setMinimumWidth(120);
+      combo->setMinimumWidth(60);
       combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       // A chosen mail program puts its command line into the field.
       connect(combo, &QComboBox::activated, this, [this, combo](int index) {
@@ -140,7 +140,7 @@ QWidget* TframeOptions::MakeControl(const TOptionControl& c, QWidget* parent, QH
     }
     case K::SoundFile: {
       auto* edit = new QLineEdit(parent);
-      edit->setMinimumWidth(120);
+      edit->setMinimumWidth(60);
       edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       connect(edit, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
       w = edit;

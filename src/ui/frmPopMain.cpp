@@ -110,7 +110,10 @@ void TfrmPopMain::CreatePages() {
   ShowPage(pgMessages);
 }
 
-void TfrmPopMain::ApplyLanguage() { TranslateForm(this, true); }
+void TfrmPopMain::ApplyLanguage() {
+  TranslateForm(this, true);
+  ApplyOptionsLanguage();  // the option tree's entries are no widgets of their own
+}
 
 void TfrmPopMain::FormCreate(const std::vector<std::string>& params) {
   FMain.Params = params;

@@ -169,6 +169,7 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void CreateListsPages();
   void CreateOptionsPage();
   void ReleaseOptionsPage();
+  void ApplyOptionsLanguage();
   void CreateActions();
   void CreateTray();
   void QueueWelcome();

@@ -33,6 +33,10 @@ void TfrmPopMain::CreateOptionsPage() {
   SetPage(pgSettings, FOptionsArea);
 }
 
+void TfrmPopMain::ApplyOptionsLanguage() {
+  if (FOptionsArea) FOptionsArea->Retranslate();
+}
+
 void TfrmPopMain::ReleaseOptionsPage() {
   if (FOptionsArea) FOptionsArea->SelectEntry(-1);
 }
@@ -57,7 +61,6 @@ void TfrmPopMain::ApplyOptions(bool saved) {
   RegisterHotKeys();
   if (saved) {
     ApplyLanguage();
-    if (FOptionsArea) FOptionsArea->Retranslate();
     const bool onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     if (onTop != FMain.Settings.OnTop) {
       const bool visible = isVisible();
