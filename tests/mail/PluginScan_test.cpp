@@ -106,3 +106,21 @@ TEST_F(PluginScanFixture, AnAccountsProtocolObjectOutlivesTheScan) {
   EXPECT_EQ(Main.PluginList.at(0)->DLLHandle, nullptr);
   EXPECT_NE(account.ProtocolObj->DLLHandle, nullptr);
 }
+
+// "Plug-in Options..." calls the plug-in's own dialog with the window as owner; a
+// plug-in without one is left alone.
+TEST_F(PluginScanFixture, OptionsDialogOfThePluginThatHasOne) {
+  Install("withoptions.so");
+  Install("notifylog.so");
+  ScanPlugins(Main);
+  ASSERT_EQ(Files(), (std::vector<std::string>{"notifylog.so", "withoptions.so"}));
+  const std::string mark = Folder.File("options-shown");
+  setenv("TARNWELL_SHOWOPTIONS", mark.c_str(), 1);
+  int owner = 0;
+  EXPECT_FALSE(ShowPluginOptions(Main, 0, &owner));
+  EXPECT_FALSE(fs::exists(mark));
+  EXPECT_TRUE(ShowPluginOptions(Main, 1, &owner));
+  EXPECT_FALSE(ShowPluginOptions(Main, 7, &owner));  // no such entry
+  unsetenv("TARNWELL_SHOWOPTIONS");
+  EXPECT_EQ(testsupport::ReadFile(mark), "owner");
+}
