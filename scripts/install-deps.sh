@@ -18,6 +18,7 @@ PACKAGES=(
   mpop
   python3 python3-aiosmtpd
   fonts-dejavu-core
+  libxcb1-dev libxcb-xtest0-dev
 )
 
 missing=()

@@ -58,6 +58,7 @@ TfrmPopMain::TfrmPopMain(QWidget* parent) : QMainWindow(parent), FMain(*this) {
 
 TfrmPopMain::~TfrmPopMain() {
   setAcceptDrops(false);
+  ReleaseOptionsPage();  // its page may release plug-ins of the state that goes next
   FormDestroy(FMain);
 }
 
@@ -112,7 +113,10 @@ void TfrmPopMain::CreatePages() {
   ShowPage(pgMessages);
 }
 
-void TfrmPopMain::ApplyLanguage() { TranslateForm(this, true); }
+void TfrmPopMain::ApplyLanguage() {
+  TranslateForm(this, true);
+  ApplyOptionsLanguage();  // the option tree's entries are no widgets of their own
+}
 
 void TfrmPopMain::FormCreate(const std::vector<std::string>& params) {
   FMain.Params = params;

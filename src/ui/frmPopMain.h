@@ -33,6 +33,8 @@ class QVBoxLayout;
 class TMailCustomizer;
 class TRulesEditor;
 class TRulesPage;
+class TGlobalHotKeys;
+class TOptionsArea;
 
 // Page indexes of the main window.
 enum TMainPage : int {
@@ -142,6 +144,11 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ReloadListsPage() override;
   TframeWhiteBlack* ListsFrame() const { return FListsFrame; }
   TframeAutorespond* AutorespondFrame() const { return FAutorespondFrame; }
+  // ---- options page and hot keys (frmPopMainOptions.cpp) ----
+  TOptionsArea* OptionsArea() const { return FOptionsArea; }
+  TGlobalHotKeys* HotKeys() const { return FHotKeys; }
+  // Unregisters and registers the four hot keys from Settings.
+  void RegisterHotKeys();
   // ---- account and rules pages, toolbar layout (frmPopMain.cpp) ----
   void ProtocolListChanged() override;
   void ShowAccountPage(int account) override;
@@ -185,6 +192,9 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   // Page index is about to be shown: leaving the rules page asks about unsaved rules;
   // showing it brings the editor panel home.
   void LeaveRulesPage(int index);
+  void CreateOptionsPage();
+  void ReleaseOptionsPage();
+  void ApplyOptionsLanguage();
   void CreateActions();
   void CreateTray();
   void QueueWelcome();
@@ -207,6 +217,8 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   TAccountsPage* FAccountsPage = nullptr;
   TRulesPage* FRulesPage = nullptr;
   TMailCustomizer* FCustomizer = nullptr;
+  TOptionsArea* FOptionsArea = nullptr;
+  TGlobalHotKeys* FHotKeys = nullptr;
   QHash<int, QTimer*> FTimers;   // the scheduler's timers by id
   QStackedWidget* pgMain = nullptr;
   QButtonGroup* FPageButtons = nullptr;

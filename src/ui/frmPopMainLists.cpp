@@ -1,5 +1,5 @@
-// The lists page ("Allow/Block") and, for now, the autoresponder panel as the content
-// of the "Advanced Settings" page.
+// The lists page ("Allow/Block") and the autoresponder panel, which the options tree of
+// the "Advanced Settings" page shows.
 #include <QCursor>
 #include <QToolTip>
 
@@ -21,7 +21,7 @@ void TfrmPopMain::CreateListsPages() {
   SetPage(pgLists, FListsFrame);
   FAutorespondFrame = new TframeAutorespond(FMain);
   FAutorespondFrame->setObjectName("frameAutorespond");
-  SetPage(pgSettings, FAutorespondFrame);
+  CreateOptionsPage();  // the autoresponder panel is entry 6 of its tree
 
   // "Import Address Book": the wizard, shown modally and released.
   connect(FListsFrame, &TframeWhiteBlack::addressBookClicked, this, [this] {

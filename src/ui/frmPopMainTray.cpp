@@ -97,11 +97,6 @@ void TfrmPopMain::NotifyNewMail(int account) { ::NotifyNewMail(FMain, account); 
 
 void TfrmPopMain::PlaySoundFile(const std::string& path) { FTrayManager->PlaySound(path); }
 
-void TfrmPopMain::ApplyOptions(bool saved) {
-  FTrayManager->ApplySettings();
-  if (FAccountsPage) FAccountsPage->ApplyOptions();  // the interval shows with TimerAccount
-}
-
 void TfrmPopMain::StartTimer(int id, int intervalMs, bool singleShot) {
   QTimer*& timer = FTimers[id];
   if (!timer) {

@@ -99,7 +99,9 @@ TEST_F(MainWindowHooks, PagesHoldTheirFramesAndLeavingEditedListsAsks) {
   auto* lists = qobject_cast<TframeWhiteBlack*>(Window.Page(pgLists));
   ASSERT_NE(lists, nullptr);
   EXPECT_EQ(lists, Window.ListsFrame());
-  EXPECT_NE(qobject_cast<TframeAutorespond*>(Window.Page(pgSettings)), nullptr);
+  // The autoresponder panel lives in the options page, shown by its tree entry.
+  ASSERT_NE(Window.AutorespondFrame(), nullptr);
+  EXPECT_TRUE(Window.Page(pgSettings)->isAncestorOf(Window.AutorespondFrame()));
 
   // Lists changed elsewhere show on the page.
   Window.Main().BlockList.Add("spam@x");
