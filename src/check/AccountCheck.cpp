@@ -13,6 +13,7 @@
 #include "model/MailCounts.h"
 #include "platform/Desktop.h"
 #include "check/MessageRetrieval.h"
+#include "check/MessageStream.h"
 
 #include "store/AccountStore.h"
 #include "check/ConnectAccount.h"
@@ -37,6 +38,9 @@ std::string LineUid(const std::string& line) {
   const size_t sp = line.find(' ');
   return sp == std::string::npos ? std::string() : line.substr(sp + 1);
 }
+
+// The most messages a full check requests ahead.
+constexpr int kMaxStreamedMessages = 1000000;
 
 // The account whose messages the list shows; 0 when no tab is selected.
 int ShownAccount(TPopMain& main) { return main.UI.SelectedAccountTab() + 1; }
@@ -66,6 +70,10 @@ bool QuickCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
     }
   }
   mail.DeleteUnmatched();
+  std::vector<int> unknown;
+  for (const std::string& line : list)
+    if (!line.empty()) unknown.push_back(LineNumber(line));
+  TMessageStream stream(main, run, n, unknown);
   const long long total = static_cast<long long>(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
     if (!list[i].empty() && !ProcessNewMessage(main, run, n, LineNumber(list[i]))) {
@@ -75,6 +83,7 @@ bool QuickCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
     main.UI.SetProgress(static_cast<long long>(i), total);
     main.UI.ProcessMessages();
   }
+  stream.Finish();
   return true;
 }
 
@@ -83,6 +92,11 @@ void FullCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
   const int count = a.ProtocolObj->CheckMessages();
   a.Mail->Clear();
   main.UI.SetProgress(0, count > 0 ? count : 0);
+  // A count no real mailbox reaches is read one message at a time, as it comes.
+  std::vector<int> numbers;
+  if (count <= kMaxStreamedMessages)
+    for (int m = 1; m <= count; ++m) numbers.push_back(m);
+  TMessageStream stream(main, run, n, numbers);
   for (int m = 1; m <= count; ++m) {
     if (!ProcessNewMessage(main, run, n, m)) {
       result = -1;
@@ -91,6 +105,7 @@ void FullCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
     main.UI.SetProgress(m, count);
     main.UI.ProcessMessages();
   }
+  stream.Finish();
 }
 
 int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce);
@@ -101,7 +116,8 @@ void ClosingSteps(TPopMain& main, TCheckRun& run, int n) {
   main.UI.ResetToolbarHighlight();
   TPluginProtocol* proto = main.Account(n).ProtocolObj;
   if (proto && proto->Connected()) proto->Disconnect();
-  if (!run.DeleteList.empty()) {
+  // A check the user stopped deletes nothing: Stop leaves the mailbox as it was.
+  if (!run.DeleteList.empty() && !run.Aborted) {
     if (!run.RuleSound.empty()) main.UI.NotifyNewMail(n);
     const std::vector<int> numbers = run.DeleteList;
     // The re-check sees every remaining message as known; the ones that arrived with

@@ -5,6 +5,8 @@
 #include "model/Language.h"
 #include "check/ConnectAccount.h"
 #include "mail/ConnectionError.h"
+#include "mail/MessageBatch.h"
+#include "mail/PluginProtocol.h"
 
 namespace {
 
@@ -74,15 +76,28 @@ void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgN
   TBusyScope deleting(main.Busy, TBusyKind::Deletion);
   const int id = main.Account(accountNum).Id;
   WithConnection(main, accountNum, [&](TPluginProtocol& proto) {
+    // With a batch, every number is checked against one unique-id listing and the
+    // DELE commands go out pipelined; they take effect only with the QUIT after
+    // the batch is finished, so an interrupted batch removes nothing.
+    TMessageBatch* batch = msgNums.size() > 1 ? proto.Batch() : nullptr;
+    if (batch) {
+      const int n = main.Accounts.NumberOf(id);
+      if (n == 0) return;
+      batch->LoadListings(main.Settings.SafeDelete && main.Account(n).UIDLSupported);
+    }
     int count = 0;
     for (int number : msgNums) {
       main.UI.ProcessMessages();  // the window stays responsive between server calls
       const int n = main.Accounts.NumberOf(id);
       if (n == 0) return;
       if (!SafeDeleteCheck(main, n, number, std::string())) continue;
-      proto.Delete(number);
+      if (batch)
+        batch->Delete(number);
+      else
+        proto.Delete(number);
       ++count;
     }
+    if (batch) batch->Finish();
     if (const int n = main.Accounts.NumberOf(id))
       main.Account(n).Status = std::to_string(count) + " " + Translate("message(s) deleted.");
   });

@@ -15,6 +15,8 @@
 #include "model/Settings.h"
 #include "filter/FilterEngine.h"
 #include "store/Plugins.h"
+#include "mail/ConnectionError.h"
+#include "mail/MessageBatch.h"
 
 namespace {
 
@@ -49,14 +51,24 @@ bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNu
 
   const int32_t sizeKB = SizeInKB(proto.RetrieveMsgSize(msgNum));
   const TRetrieval how = ChooseRetrieval(s, sizeKB);
-  TPluginText raw(proto);
   bool ok = false;
-  switch (how.Kind) {
-    case TRetrieveKind::Header: ok = proto.RetrieveHeader(msgNum, raw.Out()); break;
-    case TRetrieveKind::Top: ok = proto.RetrieveTop(msgNum, how.Lines, raw.Out()); break;
-    case TRetrieveKind::Raw: ok = proto.RetrieveRaw(msgNum, raw.Out()); break;
+  std::string text;
+  if (run.Stream) {
+    // The message was requested ahead, with the same choice, by the check's stream.
+    TFetchResult fetched = run.Stream->Next();
+    if (fetched.MsgNum != msgNum)
+      throw EConnectionError("Messages arrived out of order.", TConnectionErrorKind::Protocol);
+    ok = fetched.Ok;
+    text = std::move(fetched.Text);
+  } else {
+    TPluginText raw(proto);
+    switch (how.Kind) {
+      case TRetrieveKind::Header: ok = proto.RetrieveHeader(msgNum, raw.Out()); break;
+      case TRetrieveKind::Top: ok = proto.RetrieveTop(msgNum, how.Lines, raw.Out()); break;
+      case TRetrieveKind::Raw: ok = proto.RetrieveRaw(msgNum, raw.Out()); break;
+    }
+    text = raw.Take();
   }
-  const std::string text = raw.Take();
   if (!ok && !s.IgnoreRetrieveErrors) {
     ReportAccountError(main, accountNum, "Retrieve Error:", false,
                        Translate("Unable to Retrieve Message"));

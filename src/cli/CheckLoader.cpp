@@ -10,7 +10,7 @@
 
 void LoadForCheck(TPopMain& main) {
   main.SetupFolders();
-  LoadOptions(main);
+  LoadOptions(main, false);  // a check never starts the mail client: no desktop lookup
   LoadLists(main);
   for (int n = 1; n <= main.NumAccounts; ++n) {
     main.Accounts.Add();

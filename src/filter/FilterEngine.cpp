@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "filter/ArchiveLater.h"
 #include "filter/Autoresponder.h"
 #include "filter/JunkArchive.h"
 #include "filter/RuleLog.h"
@@ -43,7 +44,7 @@ void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msg
       case TFilterStep::TKind::Archive: {
         const TJunkEntry entry = CreateJunkEntry(main, account, msg, item);
         if (d.Challenge) SendChallenge(main, account, address);
-        ArchiveMessage(main, account, msgNum, entry);
+        if (!ArchiveMessageLater(main, run, account, msgNum, entry)) ArchiveMessage(main, account, msgNum, entry);
         break;
       }
       case TFilterStep::TKind::Log:

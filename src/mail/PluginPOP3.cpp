@@ -9,6 +9,7 @@
 #include "base/IdleHook.h"
 #include "base/TextUtils.h"
 #include "mail/ConnectionError.h"
+#include "mail/Pop3Batch.h"
 #include "mail/Pop3Client.h"
 #include "mail/SocketStream.h"
 
@@ -48,14 +49,18 @@ class TPluginPOP3::TBusy {
   int& FCounter;
 };
 
-TPluginPOP3::TPluginPOP3(TIdleHook* Idle) : FIdle(Idle) {
+TPluginPOP3::TPluginPOP3(TIdleHook* Idle) : FIdle(Idle), FBatch(std::make_unique<TPop3Batch>(FBusy)) {
+  FBatch->Progress = [this](int64_t n) { ReportWork(n); };
   PluginType = 1;
   PluginName = "POP3";
 }
 
 TPluginPOP3::~TPluginPOP3() {
   if (FClient) FClient->Stream().Close();
+  FBatch->Reset(nullptr);
 }
+
+TMessageBatch* TPluginPOP3::Batch() { return FBatch.get(); }
 
 TPop3Client& TPluginPOP3::Client() {
   if (!FClient || !FClient->Stream().IsOpen()) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
@@ -78,8 +83,10 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
   stream->OnIdle = [this] {
     if (FIdle) FIdle->ProcessMessages();
   };
+  FBatch->Reset(nullptr);
   FClient = std::make_unique<TPop3Client>(std::move(stream));
   FClient->OnTranscript = OnTranscript;
+  FBatch->Reset(FClient.get());
   TMailStream& s = FClient->Stream();
   try {
     CheckArgument(UserName, "login");
@@ -124,10 +131,12 @@ void TPluginPOP3::NegotiateStls() {
 
 void TPluginPOP3::Disconnect() {
   if (!FClient || !FClient->Stream().IsOpen()) return;
-  if (FBusy) {
-    // Called from the idle hook while an operation waits: drop the connection
-    // without QUIT, so nothing marked for deletion is removed.
+  if (FBusy || FBatch->Streaming() || FBatch->DeletionsOpen()) {
+    // Called from the idle hook while an operation waits, or while a batch still
+    // has commands out: drop the connection without QUIT, so nothing marked for
+    // deletion is removed.
     FClient->Stream().Close();
+    FBatch->Abandon();
     return;
   }
   TBusy busy(FBusy);
@@ -147,6 +156,7 @@ bool TPluginPOP3::Connected() { return FClient && FClient->Stream().IsOpen(); }
 
 int32_t TPluginPOP3::CheckMessages() {
   TBusy busy(FBusy);
+  FBatch->Settle();
   TPop3Reply reply = Client().CommandOk("STAT");
   std::string word = FirstWord(reply.Text);
   if (word.empty()) return 0;
@@ -157,24 +167,17 @@ int32_t TPluginPOP3::CheckMessages() {
 
 bool TPluginPOP3::RetrieveHeader(int32_t MsgNum, char*& Text) {
   TBusy busy(FBusy);
+  FBatch->Settle();
   TPop3Client& client = Client();
   client.CommandOk("TOP " + std::to_string(MsgNum) + " 0");
-  std::string lines = client.ReadLines([this](int64_t n) { ReportWork(n); });
   // The header ends at the first empty line.
-  std::string header;
-  size_t start = 0;
-  while (start < lines.size()) {
-    size_t end = lines.find("\r\n", start);
-    if (end == start) break;
-    header.append(lines, start, end + 2 - start);
-    start = end + 2;
-  }
-  Text = HostText(header);
+  Text = HostText(Pop3HeaderPart(client.ReadLines([this](int64_t n) { ReportWork(n); })));
   return true;
 }
 
 bool TPluginPOP3::RetrieveRaw(int32_t MsgNum, char*& Text) {
   TBusy busy(FBusy);
+  FBatch->Settle();
   TPop3Client& client = Client();
   if (!client.Command("RETR " + std::to_string(MsgNum)).Ok) {
     Text = HostText("");
@@ -186,6 +189,7 @@ bool TPluginPOP3::RetrieveRaw(int32_t MsgNum, char*& Text) {
 
 bool TPluginPOP3::RetrieveTop(int32_t MsgNum, int32_t Lines, char*& Text) {
   TBusy busy(FBusy);
+  FBatch->Settle();
   TPop3Client& client = Client();
   if (!client.Command("TOP " + std::to_string(MsgNum) + " " + std::to_string(Lines)).Ok) {
     Text = HostText("");
@@ -197,6 +201,8 @@ bool TPluginPOP3::RetrieveTop(int32_t MsgNum, int32_t Lines, char*& Text) {
 
 int32_t TPluginPOP3::RetrieveMsgSize(int32_t MsgNum) {
   TBusy busy(FBusy);
+  if (FBatch->AnswersSizes()) return FBatch->Size(MsgNum);
+  FBatch->Settle();
   TPop3Reply reply = Client().CommandOk("LIST " + std::to_string(MsgNum));
   size_t blank = reply.Text.find(' ');
   int32_t size = -1;
@@ -207,12 +213,25 @@ int32_t TPluginPOP3::RetrieveMsgSize(int32_t MsgNum) {
 bool TPluginPOP3::UIDL(char*& Text, int32_t MsgNum) {
   TBusy busy(FBusy);
   TPop3Client& client = Client();
+  if (FBatch->AnswersUids()) {  // the connection's listing answers for itself
+    std::string line;
+    if (MsgNum == -1) {
+      Text = HostText(FBatch->UidListing());
+      return true;
+    }
+    const bool listed = FBatch->UidLine(MsgNum, line);
+    Text = HostText(listed ? line + "\r\n" : std::string());
+    return listed;
+  }
+  FBatch->Settle();
   if (MsgNum == -1) {
     if (!client.Command("UIDL").Ok) {
       Text = HostText("");
       return false;
     }
-    Text = HostText(client.ReadLines());
+    const std::string lines = client.ReadLines();
+    FBatch->RememberUidListing(lines);
+    Text = HostText(lines);
     return true;
   }
   TPop3Reply reply = client.Command("UIDL " + std::to_string(MsgNum));
@@ -222,7 +241,10 @@ bool TPluginPOP3::UIDL(char*& Text, int32_t MsgNum) {
 
 bool TPluginPOP3::Delete(int32_t MsgNum) {
   TBusy busy(FBusy);
-  Client().CommandOk("DELE " + std::to_string(MsgNum));
+  TPop3Client& client = Client();
+  FBatch->Settle();
+  client.CommandOk("DELE " + std::to_string(MsgNum));
+  FBatch->MarkDeleted(MsgNum);
   return true;
 }
 

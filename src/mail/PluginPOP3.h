@@ -12,6 +12,7 @@
 #include "mail/PluginProtocol.h"
 
 class TIdleHook;
+class TPop3Batch;
 class TPop3Client;
 
 // How a POP3 connection is secured (the account key "TLS").
@@ -46,6 +47,8 @@ class TPluginPOP3 : public TPluginProtocol {
   bool UIDL(char*& Text, int32_t MsgNum) override;
   bool Delete(int32_t MsgNum) override;
   void SetOnWork(TWorkCountEvent Event) override;
+  // One LIST and one UIDL per connection, pipelined fetches and deletions.
+  TMessageBatch* Batch() override;
 
   // True while the open connection is protected by TLS.
   bool Secured() const;
@@ -65,7 +68,8 @@ class TPluginPOP3 : public TPluginProtocol {
   void NegotiateStls();
   void ReportWork(int64_t Bytes);
 
-  std::unique_ptr<TPop3Client> FClient;
   TIdleHook* FIdle;
   int FBusy = 0;  // operations under way (more than one only through the idle hook)
+  std::unique_ptr<TPop3Client> FClient;
+  std::unique_ptr<TPop3Batch> FBatch;  // after FClient: it goes first
 };

@@ -14,6 +14,8 @@
 #include "mail/Plugin.h"
 #include "mail/ShortString.h"
 
+class TMessageBatch;
+
 // The progress callback: Code(Context, bytes received so far in this transfer).
 // A nullptr Code means no callback.
 struct TWorkCountEvent {
@@ -72,6 +74,10 @@ class TPluginProtocol : public TPlugin {
   virtual void SetOnWork(TWorkCountEvent Event);
   // 12: the last error, or nullptr. Owned by the object. Default: nullptr.
   virtual const char* LastErrorMsg();
+
+  // The fast path for many messages in one connection, or nullptr: protocol
+  // plug-ins have none and are driven by the operations above alone.
+  virtual TMessageBatch* Batch() { return nullptr; }
 
   void ClearEntryPoints() override;
 };

@@ -33,6 +33,16 @@ void TPop3Client::SendCommand(const std::string& Command) {
   FStream->Write(Command + "\r\n");
 }
 
+void TPop3Client::SendCommands(const std::vector<std::string>& Commands) {
+  std::string text;
+  for (const std::string& c : Commands) {
+    if (OnTranscript) OnTranscript("C: " + c);
+    text += c;
+    text += "\r\n";
+  }
+  if (!text.empty()) FStream->Write(text);
+}
+
 TPop3Reply TPop3Client::ReadReply() {
   std::string line = FStream->ReadLine();
   if (OnTranscript) OnTranscript("S: " + line);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mail/MailStream.h"
 
@@ -24,6 +25,8 @@ class TPop3Client {
 
   // Sends one command line (CR LF added).
   void SendCommand(const std::string& Command);
+  // Sends several command lines in one write (pipelining, RFC 2449).
+  void SendCommands(const std::vector<std::string>& Commands);
   // Reads one status line.
   TPop3Reply ReadReply();
   // SendCommand + ReadReply.

@@ -8,6 +8,7 @@
 
 #include "model/CurrentMessage.h"
 
+class TMessageBatch;
 
 struct TCheckRun {
   explicit TCheckRun(bool announce) : RuleSoundChosen(!announce) {}
@@ -18,6 +19,7 @@ struct TCheckRun {
   bool ImportantFound = false;   // a rule marked a message important
   bool Aborted = false;          // Stop or Esc was pressed during this check
   TCurrentMessage CurrentMessage;  // parsed header of the message being processed
+  TMessageBatch* Stream = nullptr;  // the protocol's batch while it streams this check's messages
 };
 
 // Makes run the active check run of main for its lifetime and restores the previous

@@ -116,9 +116,9 @@ std::string SettingsFileName(const TPopMain& main) {
   return main.FIniFileName.empty() ? main.FDataFolder + IniFileBaseName : main.FIniFileName;
 }
 
-void ReadOptions(const TIniFile& ini, TSettings& s, const std::string& programFolder) {
+void ReadOptions(const TIniFile& ini, TSettings& s, const std::string& programFolder, bool mailClient) {
   ReadKeys(ini, kOptions, kOptionKeys, s);
-  if (!ini.ValueExists(kOptions, "Program")) s.Program = DefaultMailClient();
+  if (mailClient && !ini.ValueExists(kOptions, "Program")) s.Program = DefaultMailClient();
   if (!ini.ValueExists(kOptions, "Sound")) {
     std::string wav = programFolder + NewMailSoundBaseName;
     s.Sound = FileExists(wav) ? wav : "";
@@ -135,12 +135,12 @@ void WriteOptions(TIniFile& ini, const TSettings& s) {
   WriteLanguages(ini, s);
 }
 
-void LoadOptions(TPopMain& main) {
+void LoadOptions(TPopMain& main, bool mailClient) {
   TIniFile ini(SettingsFileName(main));
   // Shipped files (the default sound, the languages) lie beside the executable.
   const std::string& install = main.FInstallFolder.empty() ? main.FProgramFolder : main.FInstallFolder;
   if (!main.FInstallFolder.empty()) Language().Folder = LanguagesFolder(main.FInstallFolder);
-  ReadOptions(ini, main.Settings, install);
+  ReadOptions(ini, main.Settings, install, mailClient);
   if (ini.ReadInteger(kLanguages, "Count", 0) == 0) ScanLanguages();
   LoadPlugins(main, ini);
   main.NumAccounts = ReadAccountCount(ini);

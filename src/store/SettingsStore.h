@@ -8,7 +8,10 @@ struct TSettings;
 
 // Reads [Options], [MouseButtons], [HotKeys], [Languages], the plug-ins and "NumAccounts"
 // (setting NumAccounts and FFirstRun), then lets the window apply the options.
-void LoadOptions(TPopMain& main);
+// Without mailClient, a missing "Program" stays empty instead of asking the desktop
+// for its mail client (a process start of about a second): for runs that never
+// start one or save the options, such as the headless check.
+void LoadOptions(TPopMain& main, bool mailClient = true);
 // Writes the same sections (keys in their fixed order) in one rewrite of the file, then
 // lets the window apply them. false when the file could not be written (the error text
 // has been shown).
@@ -21,7 +24,8 @@ bool SaveWindowState(TPopMain& main);
 
 // The option sections alone, for tests and tools: read into / write from settings.
 // programFolder is where the default new-mail sound is looked for.
-void ReadOptions(const TIniFile& ini, TSettings& settings, const std::string& programFolder);
+void ReadOptions(const TIniFile& ini, TSettings& settings, const std::string& programFolder,
+                 bool mailClient = true);
 void WriteOptions(TIniFile& ini, const TSettings& settings);
 void ReadWindowState(const TIniFile& ini, TSettings& settings);
 void WriteWindowState(TIniFile& ini, const TSettings& settings);

@@ -203,7 +203,25 @@ TEST(SettingsStore, DefaultMailClientFollowsTheMailtoHandler) {
   setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
   setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
   std::string command = DefaultMailClient();
+  // Options read without the mail client leave a missing "Program" empty and never
+  // ask the desktop (the stand-in leaves a mark when it runs); a stored one is kept.
+  WriteFile(bin + "xdg-mime", "#!/bin/sh\ntouch \"" + dir.Path() + "asked\"\necho test-mailer.desktop\n");
+  TIniFile ini;
+  TSettings headless;
+  ReadOptions(ini, headless, dir.Path(), false);
+  const bool askedHeadless = std::filesystem::exists(dir.Path() + "asked");
+  ini.SetText("[Options]\nProgram=own-mailer\n");
+  TSettings stored;
+  ReadOptions(ini, stored, dir.Path(), false);
+  TSettings desktop;
+  ini.SetText("");
+  ReadOptions(ini, desktop, dir.Path());
   setenv("PATH", oldPath.c_str(), 1);
   if (oldHome) setenv("XDG_DATA_HOME", savedHome.c_str(), 1); else unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(command, "testmailer --compose");
+  EXPECT_EQ(headless.Program, "");
+  EXPECT_FALSE(askedHeadless);
+  EXPECT_EQ(stored.Program, "own-mailer");
+  EXPECT_EQ(desktop.Program, "testmailer --compose");
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() + "asked"));
 }
