@@ -9,9 +9,11 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev
   libgmime-3.0-dev libglib2.0-dev libxml2-dev libssl-dev libcurl4-openssl-dev
+  nlohmann-json3-dev
   shared-mime-info
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils
+  dbus desktop-file-utils appstream lintian dpkg-dev
   dovecot-core dovecot-pop3d openssl
   mpop
   python3 python3-aiosmtpd

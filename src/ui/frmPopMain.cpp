@@ -30,6 +30,7 @@
 #include "ui/TrayIcon.h"
 #include "ui/TrayManager.h"
 #include "ui/WelcomeForm.h"
+#include "ui/WindowPlacement.h"
 #include "ui/frmPassword.h"
 #include "ui/FrameAutorespond.h"
 #include "ui/FrameWhiteBlack.h"
@@ -204,6 +205,10 @@ bool TfrmPopMain::MainWindowVisible() const { return isVisible() && !isMinimized
 
 void TfrmPopMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && FRaiseErrorOnActivate) {
+    FRaiseErrorOnActivate = false;
+    QTimer::singleShot(0, this, &TfrmPopMain::RaiseConnectionError);
+  }
   if (event->type() != QEvent::WindowStateChange || FHiding) return;
   if (isMinimized() && !FMain.FInTray) {
     // The minimise command hides to the tray instead (after this state change ends).
@@ -223,6 +228,15 @@ void TfrmPopMain::changeEvent(QEvent* event) {
 
 void TfrmPopMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  if (!FPlacedOnScreen) {
+    // The first showing: the window manager's frame is known now, keep it all inside.
+    FPlacedOnScreen = true;
+    QTimer::singleShot(0, this, [this] { KeepInsideAvailableArea(this); });
+  }
+  // A connection error raised while the window was hidden comes to the front with it,
+  // also once the window manager has given the newly shown window the focus.
+  FRaiseErrorOnActivate = true;
+  QTimer::singleShot(0, this, &TfrmPopMain::RaiseConnectionError);
   if (FStarted) QueueWelcome();
 }
 
@@ -367,6 +381,7 @@ void TfrmPopMain::ApplyWindowState(const TSettings& settings) {
   resize(settings.WindowWidth, settings.WindowHeight);
   if (settings.WindowLeft != kUnsetPosition && settings.WindowTop != kUnsetPosition)
     move(settings.WindowLeft, settings.WindowTop);
+  KeepInsideAvailableArea(this);  // frame and panels included, on any screen size
   if (FMailPage) FMailPage->ApplyColumns(settings);
 }
 
