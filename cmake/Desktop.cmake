@@ -73,8 +73,13 @@ set(CPACK_PACKAGE_NAME tarnwell)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Tarnwell developers <tarnwell@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "POP3 mail checker and spam filter for the system tray")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "POP3 mail checker and spam filter for the system tray\n Tarnwell checks one or more POP3 mailboxes on a schedule and shows the\n headers of what waits on each server before the mail client downloads it.\n Allow and block lists, rules and challenge mails keep spam on the server.\n New mail is announced by desktop notifications and sounds.\n .\n tarnwell-cli checks the same accounts without a window, for scripts.")
+# The summary above is the synopsis; CPack indents these lines and marks the empty one.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tarnwell checks one or more POP3 mailboxes on a schedule and shows the
+headers of what waits on each server before the mail client downloads it.
+Allow and block lists, rules and challenge mails keep spam on the server.
+New mail is announced by desktop notifications and sounds.
+
+tarnwell-cli checks the same accounts without a window, for scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

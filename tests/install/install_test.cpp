@@ -161,7 +161,7 @@ TEST(Package, DebianPackageBuildsAndLintianFindsNoError) {
     EXPECT_NE(depends.find(lib), std::string::npos) << depends;
 
   std::string report;
-  const int code = Shell("lintian --fail-on error --no-tag-display-limit " + Quoted(deb), &report);
+  const int code = Shell("lintian --fail-on error --tag-display-limit 0 " + Quoted(deb), &report);
   EXPECT_EQ(code, 0) << report;
   EXPECT_EQ(report.find("\nE: "), std::string::npos) << report;
   EXPECT_NE(report.rfind("E: ", 0), 0u) << report;
