@@ -140,10 +140,13 @@ void ClosingSteps(TPopMain& main, TCheckRun& run, int n) {
 void ConnectionFailed(TPopMain& main, const TCheckRun& run, int n, const std::exception& e) {
   main.UI.SetBusyCursor(false);
   TAccountItem& a = main.Account(n);
-  if (run.Aborted)
+  if (run.Aborted) {
     a.Status = Translate("User Aborted.") + " -- " + NowText();
-  else
+  } else {
+    // The status line and the tray hint say why, not what the last good check said.
+    a.Status = Translate("Error:") + " " + TrimBlanks(e.what(), kWhiteSpace) + " -- " + NowText();
     main.UI.ShowConnectionError(n, e.what());
+  }
   a.Error = true;
 }
 

@@ -11,15 +11,20 @@
 #include "store/AccountStore.h"
 #include "store/SettingsStore.h"
 
+const char* const ImportAccountsUsage =
+    "  tarnwell-cli import-accounts [--from thunderbird|evolution|all] [--profile DIR]\n"
+    "                               [--default-only] [DATAFOLDER]\n"
+    "Adds the POP3 accounts of Thunderbird's default profile and of Evolution (--from: all\n"
+    "unless told) to the settings, disabled until their passwords are entered. Prints one\n"
+    "line per account imported or skipped. Exit 1 when a profile cannot be read.\n";
 const char* const AccountsUsage =
-    "       tarnwell-cli import-accounts [--from thunderbird|evolution|all] [--profile DIR]\n"
-    "                                    [--default-only] [DATAFOLDER]\n"
-    "       tarnwell-cli accounts [--json] [DATAFOLDER]\n";
+    "  tarnwell-cli accounts [--json] [DATAFOLDER]\n"
+    "Lists the accounts: number, name, server:port, login, protocol, security, enabled.\n";
 
 namespace {
 
-int Usage(std::ostream& err) {
-  err << "Usage:\n" << AccountsUsage;
+int Usage(std::ostream& err, const char* usage) {
+  err << "Usage:\n" << usage;
   return 2;
 }
 
@@ -61,17 +66,17 @@ int ImportAccountsCommand(const std::vector<std::string>& args, std::ostream& ou
       if (v == "thunderbird") request.From = TImportFrom::Thunderbird;
       else if (v == "evolution") request.From = TImportFrom::Evolution;
       else if (v == "all") request.From = TImportFrom::Both;
-      else return Usage(err);
+      else return Usage(err, ImportAccountsUsage);
     } else if (a == "--profile" && i + 1 < args.size()) {
       profile = args[++i];
     } else if (a == "--default-only") {
       request.DefaultOnly = true;
     } else if (!a.empty() && a[0] == '-') {
-      return Usage(err);
+      return Usage(err, ImportAccountsUsage);
     } else if (params.empty()) {
       params.push_back(a);
     } else {
-      return Usage(err);
+      return Usage(err, ImportAccountsUsage);
     }
   }
   if (!profile.empty()) {
@@ -111,9 +116,9 @@ int AccountsCommand(const std::vector<std::string>& args, std::ostream& out, std
   std::vector<std::string> params;
   for (const std::string& a : args) {
     if (a == "--json") json = true;
-    else if (!a.empty() && a[0] == '-') return Usage(err);
+    else if (!a.empty() && a[0] == '-') return Usage(err, AccountsUsage);
     else if (params.empty()) params.push_back(a);
-    else return Usage(err);
+    else return Usage(err, AccountsUsage);
   }
   THeadlessInterface ui(err);
   TPopMain main(ui);

@@ -15,4 +15,5 @@ int ImportAccountsCommand(const std::vector<std::string>& args, std::ostream& ou
 int AccountsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The usage lines of both commands.
+extern const char* const ImportAccountsUsage;
 extern const char* const AccountsUsage;

@@ -1,5 +1,6 @@
 #include "cli/CheckLoader.h"
 
+#include "model/Language.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
 #include "store/RuleStore.h"
@@ -11,6 +12,7 @@
 void LoadForCheck(TPopMain& main) {
   main.SetupFolders();
   LoadOptions(main, false);  // a check never starts the mail client: no desktop lookup
+  LoadLanguageFile();  // status lines and errors in the user's language, as the window shows them
   LoadLists(main);
   for (int n = 1; n <= main.NumAccounts; ++n) {
     main.Accounts.Add();

@@ -1,7 +1,9 @@
 #include "cli/CheckReport.h"
 
-#include <cstdio>
+#include <map>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "state/PopMain.h"
 
@@ -60,79 +62,35 @@ std::string Printable(const std::string& text) {
 
 }  // namespace
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t len = Utf8Length(text, i);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    if (len > 1) {
-      out.append(text, i, len);
-      i += len;
-      continue;
-    }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    ++i;
-  }
-  return out + "\"";
-}
-
-std::string JsonReport(TPopMain& main) {
-  std::string j = "{\"accounts\":[";
+std::string JsonReport(TPopMain& main, const std::map<int, std::string>& errorTexts) {
+  using nlohmann::ordered_json;
+  ordered_json accounts = ordered_json::array();
   for (int n = 1; n <= main.Accounts.Count(); ++n) {
     const TAccountItem& a = main.Account(n);
-    if (n > 1) j += ",";
-    j += "{\"number\":" + std::to_string(n) + ",\"name\":" + JsonString(a.Name) +
-         ",\"status\":" + JsonString(a.Status) + ",\"error\":" + (a.Error ? "true" : "false") +
-         ",\"messages\":[";
+    const auto error = errorTexts.find(n);
+    ordered_json messages = ordered_json::array();
     const int count = a.Mail ? a.Mail->Count() : 0;
     for (int i = 0; i < count; ++i) {
       const TMailItem& m = a.Mail->Items(i);
-      if (i) j += ",";
-      j += "{\"msgNum\":" + std::to_string(m.MsgNum) + ",\"from\":" + JsonString(m.From) +
-           ",\"fromAddress\":" + JsonString(m.FromAddress) + ",\"to\":" + JsonString(m.To) +
-           ",\"replyTo\":" + JsonString(m.ReplyTo) + ",\"subject\":" + JsonString(m.Subject) +
-           ",\"date\":" + JsonString(m.Date) + ",\"sizeKB\":" + std::to_string(m.Size) +
-           ",\"priority\":" + std::to_string(m.Priority) + ",\"uid\":" + JsonString(m.UID) +
-           ",\"msgKey\":" + JsonString(m.MsgKey) + ",\"flags\":[";
-      bool first = true;
-      for (const char* f : Flags(m)) {
-        if (!first) j += ",";
-        first = false;
-        j += std::string("\"") + f + "\"";
-      }
-      j += "]}";
+      ordered_json flags = ordered_json::array();
+      for (const char* f : Flags(m)) flags.push_back(f);
+      messages.push_back({{"msgNum", m.MsgNum}, {"from", m.From}, {"fromAddress", m.FromAddress},
+                          {"to", m.To}, {"replyTo", m.ReplyTo}, {"subject", m.Subject}, {"date", m.Date},
+                          {"sizeKB", m.Size}, {"priority", m.Priority}, {"uid", m.UID},
+                          {"msgKey", m.MsgKey}, {"flags", flags}});
     }
-    j += "],\"junk\":[";
-    bool first = true;
-    for (const TJunkEntry& e : a.JunkList) {
-      if (!first) j += ",";
-      first = false;
-      j += "{\"sender\":" + JsonString(e.Sender) + ",\"recipients\":" + JsonString(e.Recipients) +
-           ",\"subject\":" + JsonString(e.Subject) + ",\"fileName\":" + JsonString(e.FileName) +
-           ",\"sizeKB\":" + std::to_string(e.SizeKB) + "}";
-    }
-    j += "]}";
+    ordered_json junk = ordered_json::array();
+    for (const TJunkEntry& e : a.JunkList)
+      junk.push_back({{"sender", e.Sender}, {"recipients", e.Recipients}, {"subject", e.Subject},
+                      {"fileName", e.FileName}, {"sizeKB", e.SizeKB}});
+    accounts.push_back({{"number", n}, {"name", a.Name}, {"enabled", a.Enabled}, {"status", a.Status},
+                        {"error", a.Error},
+                        {"errorText", error == errorTexts.end() ? std::string() : error->second},
+                        {"messages", messages}, {"junk", junk}});
   }
-  return j + "]}\n";
+  const ordered_json report = {{"accounts", accounts}};
+  // Texts come from servers and files: bytes that are not UTF-8 become U+FFFD.
+  return report.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::string TextReport(TPopMain& main) {

@@ -10,7 +10,11 @@
 #include "store/SettingsStore.h"
 
 const char* const ContactsUsage =
-    "       tarnwell-cli import-contacts [--vcard FILE]... [--thunderbird[=PROFILE_DIR]] [--block] [DATAFOLDER]\n";
+    "  tarnwell-cli import-contacts [--vcard FILE]... [--thunderbird[=PROFILE_DIR]] [--block]\n"
+    "                               [DATAFOLDER]\n"
+    "Adds the addresses of vCard files and of Thunderbird's address books to the allow list\n"
+    "(--block: the block list) and saves the lists. Exit 1, nothing saved, when a source\n"
+    "cannot be read.\n";
 
 namespace {
 
@@ -49,7 +53,7 @@ bool ParseArgs(const std::vector<std::string>& args, TContactsOptions& o) {
 int ContactsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TContactsOptions o;
   if (!ParseArgs(args, o)) {
-    err << "Usage:" << (ContactsUsage + 6);
+    err << "Usage:\n" << ContactsUsage;
     return 2;
   }
 

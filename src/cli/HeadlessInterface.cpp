@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "base/TextUtils.h"
 #include "state/PopMain.h"
 
 namespace {
@@ -47,6 +48,7 @@ void THeadlessInterface::ShowBalloon(const std::string& title, const std::string
 void THeadlessInterface::ShowConnectionError(int account, const std::string& text) {
   std::string name;
   if (FMain && account >= 1 && account <= FMain->Accounts.Count()) name = FMain->Account(account).Name;
+  FConnectionErrors[account] = TrimBlanks(text, kWhiteSpace);
   Line("Connection Error: " + (name.empty() ? "account " + std::to_string(account) : name) + ": " + text);
 }
 

@@ -2,6 +2,7 @@
 // The headless face of the program for tarnwell-cli: it never asks (a question is
 // answered No), shows errors on standard error and ignores everything else visible.
 #include <iosfwd>
+#include <map>
 #include <string>
 
 #include "state/UserInterface.h"
@@ -13,6 +14,9 @@ class THeadlessInterface : public TUserInterface {
   explicit THeadlessInterface(std::ostream& errors);
   // The state whose account names the error lines mention; set once it exists.
   void SetMain(TPopMain* main) { FMain = main; }
+  // The last connection error of each account (by number), trimmed, as the
+  // Connection Error window shows it.
+  const std::map<int, std::string>& ConnectionErrors() const { return FConnectionErrors; }
 
   // ---- dialogs: errors go to standard error, questions are answered No ----
   int ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) override;
@@ -80,4 +84,5 @@ class THeadlessInterface : public TUserInterface {
   void Line(const std::string& text);
   std::ostream& FErrors;
   TPopMain* FMain = nullptr;
+  std::map<int, std::string> FConnectionErrors;
 };

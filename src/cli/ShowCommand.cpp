@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 #include "cli/CheckLoader.h"
@@ -14,8 +15,11 @@
 #include "state/PopMain.h"
 
 const char* const ShowUsage =
-    "       tarnwell-cli show [DATAFOLDER] --account N --msg M [--raw] [--parts] [--save-parts DIR]\n"
-    "       tarnwell-cli show --junk FILE [--raw] [--parts] [--save-parts DIR]\n";
+    "  tarnwell-cli show [DATAFOLDER] --account N --msg M [--raw] [--parts] [--save-parts DIR]\n"
+    "  tarnwell-cli show --junk FILE [--raw] [--parts] [--save-parts DIR]\n"
+    "Prints message M of account N as the preview shows it, fetched from the server without\n"
+    "removing it, or an archived junk file. --raw prints the message's source, --parts lists\n"
+    "its parts, --save-parts writes the parts that are not executable into DIR.\n";
 
 namespace {
 
@@ -130,7 +134,12 @@ bool SaveParts(const TPreviewData& data, const std::string& dir, std::ostream& o
 int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TShowOptions o;
   if (!ParseArgs(args, o)) {
-    err << "Usage:" << ShowUsage;
+    err << "Usage:\n" << ShowUsage;
+    return 2;
+  }
+  std::error_code ec;
+  if (!o.DataFolder.empty() && !std::filesystem::is_directory(o.DataFolder, ec)) {
+    err << "tarnwell-cli: the data folder " << o.DataFolder << " does not exist\n";
     return 2;
   }
   TPreviewData data;

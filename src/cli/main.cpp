@@ -1,14 +1,17 @@
 // tarnwell-cli: the program without a window, for scripts, cron and tests.
-//   tarnwell-cli check [DATAFOLDER] [--json] [--passes N]
-//   tarnwell-cli scramble            (password on standard input)
+// Every sub-command is one row of the table below: its name, a one-line summary for
+// `tarnwell-cli --help`, its usage lines for `tarnwell-cli COMMAND --help` and the
+// function that runs it. Exit codes: 0 done, 1 failed, 2 wrong arguments.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "base/Product.h"
 #include "state/PopMain.h"
 #include "cli/AccountsCommand.h"
 #include "cli/CheckLoader.h"
@@ -21,14 +24,74 @@
 
 namespace {
 
-int Usage() {
-  std::cerr << "Usage: tarnwell-cli check [DATAFOLDER] [--json] [--passes N]\n"
-               "       tarnwell-cli scramble   (reads a password from standard input)\n"
-            << ShowUsage << AccountsUsage << ContactsUsage;
+using TArgs = std::vector<std::string>;
+
+const char* const CheckUsage =
+    "  tarnwell-cli check [DATAFOLDER] [--json] [--passes N]\n"
+    "Checks every enabled account once and prints its status, messages and junk entries\n"
+    "(--json: as JSON, described in tarnwell-cli(1)). Exit 1 when an account failed;\n"
+    "exit 2 when DATAFOLDER does not exist.\n";
+const char* const ScrambleUsage =
+    "  tarnwell-cli scramble\n"
+    "Reads a password from standard input and prints it in the form the settings file keeps.\n";
+
+int Scramble(const TArgs& args);
+int Check(const TArgs& args);
+int Show(const TArgs& args) { return ShowCommand(args, std::cout, std::cerr); }
+int ImportAccounts(const TArgs& args) { return ImportAccountsCommand(args, std::cout, std::cerr); }
+int Accounts(const TArgs& args) { return AccountsCommand(args, std::cout, std::cerr); }
+int ImportContacts(const TArgs& args) { return ContactsCommand(args, std::cout, std::cerr); }
+
+struct TCliCommand {
+  const char* Name;
+  const char* Summary;
+  const char* Usage;
+  int (*Run)(const TArgs& args);
+};
+
+const TCliCommand Commands[] = {
+    {"check", "check every enabled account once and print what waits", CheckUsage, Check},
+    {"scramble", "scramble a password for the settings file", ScrambleUsage, Scramble},
+    {"show", "print one message from a server or an archived junk file", ShowUsage, Show},
+    {"accounts", "list the accounts of the settings", AccountsUsage, Accounts},
+    {"import-accounts", "import POP3 accounts from Thunderbird and Evolution", ImportAccountsUsage,
+     ImportAccounts},
+    {"import-contacts", "put the addresses of address books on the allow list", ContactsUsage,
+     ImportContacts},
+};
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage: tarnwell-cli COMMAND [ARGUMENTS]\n"
+         "       tarnwell-cli --help | --version\n\n"
+         "Checks POP3 mailboxes with the settings of " << ProductTitle << " without a window.\n\n"
+         "Commands:\n";
+  for (const TCliCommand& c : Commands) {
+    std::string name = c.Name;
+    name.resize(18, ' ');
+    out << "  " << name << c.Summary << "\n";
+  }
+  out << "\nRun 'tarnwell-cli COMMAND --help' for a command's arguments.\n"
+         "DATAFOLDER is the folder of the settings file; without it the program's default.\n";
+}
+
+int Usage(const char* usage) {
+  std::cerr << "Usage:\n" << usage;
   return 2;
 }
 
-int Scramble() {
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// A data folder named on the command line must exist: a mistyped name must not
+// quietly become a new, empty configuration.
+bool DataFolderMissing(const std::string& folder) {
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return false;
+  std::cerr << "tarnwell-cli: the data folder " << folder << " does not exist\n";
+  return true;
+}
+
+int Scramble(const TArgs& args) {
+  if (!args.empty()) return Usage(ScrambleUsage);
   std::string password;
   std::getline(std::cin, password);
   if (!password.empty() && password.back() == '\r') password.pop_back();
@@ -40,7 +103,7 @@ int Scramble() {
   return 0;
 }
 
-int Check(const std::vector<std::string>& args) {
+int Check(const TArgs& args) {
   bool json = false;
   int passes = 1;
   std::vector<std::string> params;
@@ -50,16 +113,17 @@ int Check(const std::vector<std::string>& args) {
     } else if (args[i] == "--passes" && i + 1 < args.size()) {
       char* end = nullptr;
       long v = std::strtol(args[++i].c_str(), &end, 10);
-      if (!end || *end || v < 1 || v > 1000000) return Usage();
+      if (!end || *end || v < 1 || v > 1000000) return Usage(CheckUsage);
       passes = static_cast<int>(v);
     } else if (!args[i].empty() && args[i][0] == '-') {
-      return Usage();
+      return Usage(CheckUsage);
     } else if (params.empty()) {
       params.push_back(args[i]);
     } else {
-      return Usage();
+      return Usage(CheckUsage);
     }
   }
+  if (!params.empty() && DataFolderMissing(params.front())) return 2;
 
   THeadlessInterface ui(std::cerr);
   TPopMain main(ui);
@@ -92,22 +156,39 @@ int Check(const std::vector<std::string>& args) {
     const TAccountItem& a = main.Account(n);
     if (a.Enabled && a.Error) failed = true;
   }
-  std::cout << (json ? JsonReport(main) : TextReport(main)) << std::flush;
+  std::cout << (json ? JsonReport(main, ui.ConnectionErrors()) : TextReport(main)) << std::flush;
   return failed ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return Usage();
+  TArgs args(argv + 1, argv + argc);
+  if (args.empty()) {
+    PrintHelp(std::cerr);
+    return 2;
+  }
   const std::string command = args.front();
   args.erase(args.begin());
-  if (command == "scramble" && args.empty()) return Scramble();
-  if (command == "check") return Check(args);
-  if (command == "show") return ShowCommand(args, std::cout, std::cerr);
-  if (command == "import-accounts") return ImportAccountsCommand(args, std::cout, std::cerr);
-  if (command == "accounts") return AccountsCommand(args, std::cout, std::cerr);
-  if (command == "import-contacts") return ContactsCommand(args, std::cout, std::cerr);
-  return Usage();
+  if (IsHelp(command)) {
+    PrintHelp(std::cout);
+    return 0;
+  }
+  if (command == "--version" || command == "-V") {
+    std::cout << "tarnwell-cli (" << ProductTitle << ")\n";
+    return 0;
+  }
+  for (const TCliCommand& c : Commands) {
+    if (command != c.Name) continue;
+    for (const std::string& arg : args) {
+      if (IsHelp(arg)) {
+        std::cout << "Usage:\n" << c.Usage;
+        return 0;
+      }
+    }
+    return c.Run(args);
+  }
+  std::cerr << "tarnwell-cli: unknown command '" << command << "'\n\n";
+  PrintHelp(std::cerr);
+  return 2;
 }

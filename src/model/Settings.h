@@ -24,6 +24,9 @@ struct TSettings {
   bool AutoUpdate = false;           // take part in the shared block list
   bool CheckStartup = false;
   bool Minimized = false;
+  // "Start Tarnwell when I log in": mirrors the XDG autostart entry (platform/Autostart.h),
+  // which is the setting itself; not a key of the settings file.
+  bool Autostart = false;
   bool AnimatedTray = false;
   bool ResetTray = false;
   bool RotateIcon = false;

@@ -42,18 +42,46 @@ std::string ExecutableFolder() {
   return IncludeTrailingSlash(exe.parent_path().string());
 }
 
+const TInstalledLayout& InstalledLayout() {
+#if defined(TARNWELL_INSTALLED_DATADIR) && defined(TARNWELL_INSTALLED_PLUGINDIR)
+  static const TInstalledLayout layout{IncludeTrailingSlash(TARNWELL_INSTALLED_DATADIR),
+                                       IncludeTrailingSlash(TARNWELL_INSTALLED_PLUGINDIR)};
+#else
+  static const TInstalledLayout layout{"../share/tarnwell/", "../lib/tarnwell/plugins/"};
+#endif
+  return layout;
+}
+
+bool IsInstalledLayout(const std::string& exeFolder) {
+  std::error_code ec;
+  return !exeFolder.empty() &&
+         fs::is_directory(IncludeTrailingSlash(exeFolder) + InstalledLayout().DataFolder + "languages", ec);
+}
+
+std::string NamedDataFolder(const std::vector<std::string>& params) { return PlainParam(params, 1); }
+
 TFolders ResolveFolders(const std::vector<std::string>& params, const std::string& exeFolder) {
   TFolders folders;
-  folders.InstallFolder = IncludeTrailingSlash(exeFolder);
-  const bool exeWritable = IsWritableFolder(folders.InstallFolder);
-  folders.ProgramFolder = exeWritable
+  const std::string exe = IncludeTrailingSlash(exeFolder);
+  const bool installed = IsInstalledLayout(exe);
+  if (installed) {
+    folders.InstallFolder = IncludeTrailingSlash(fs::path(exe + InstalledLayout().DataFolder).lexically_normal().string());
+    folders.PluginFolder = IncludeTrailingSlash(fs::path(exe + InstalledLayout().PluginFolder).lexically_normal().string());
+  } else {
+    folders.InstallFolder = exe;
+    folders.PluginFolder = PluginsFolder(exe);
+  }
+  // The executable's folder holds the writable files only when the program runs
+  // where it was built or unpacked; an installation never writes beside itself.
+  const bool besideExe = !installed && IsWritableFolder(folders.InstallFolder);
+  folders.ProgramFolder = besideExe
       ? folders.InstallFolder
       : EnsureFolder(XdgFolder("XDG_DATA_HOME", "/.local/share") + "tarnwell/");
-  std::string named = PlainParam(params, 1);
+  std::string named = NamedDataFolder(params);
   if (!named.empty())
     folders.DataFolder = EnsureFolder(IncludeTrailingSlash(named));  // else nothing could be saved
   else
-    folders.DataFolder = exeWritable
+    folders.DataFolder = besideExe
         ? folders.InstallFolder
         : EnsureFolder(XdgFolder("XDG_CONFIG_HOME", "/.config") + "tarnwell/");
   return folders;

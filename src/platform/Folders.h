@@ -8,6 +8,11 @@
 //   executable's folder when writable, else $XDG_CONFIG_HOME/tarnwell/ (settings,
 //   rules, rule log, lists, viewed keys, toolbar layout).
 // Every folder name ends with '/'.
+//
+// An installed program (see InstalledLayout) keeps its shipped files apart: the
+// install folder is the data folder of the installation (<prefix>/share/tarnwell/),
+// the plug-ins lie in the library folder (<prefix>/lib/<arch>/tarnwell/plugins/), and
+// the writable folders are always the XDG ones, whoever may write into <prefix>/bin.
 #include <string>
 #include <vector>
 
@@ -17,7 +22,20 @@ struct TFolders {
   std::string InstallFolder;
   std::string ProgramFolder;
   std::string DataFolder;
+  std::string PluginFolder;  // the install folder's plugins/, or the installed library folder
 };
+
+// The folders of an installation relative to its executables' folder, set by the
+// build ("../share/tarnwell/", "../lib/x86_64-linux-gnu/tarnwell/plugins/").
+struct TInstalledLayout {
+  std::string DataFolder;
+  std::string PluginFolder;
+};
+const TInstalledLayout& InstalledLayout();
+
+// True when exeFolder is the binary folder of an installation: the installed data
+// folder with its languages lies where the layout says.
+bool IsInstalledLayout(const std::string& exeFolder);
 
 // File names of the data folder.
 inline constexpr const char* IniFileBaseName = TARNWELL_PRODUCT_TITLE ".ini";
@@ -44,6 +62,10 @@ std::string ExecutableFolder();
 // are missing (a failure shows later, when a file cannot be written).
 TFolders ResolveFolders(const std::vector<std::string>& params,
                         const std::string& exeFolder = ExecutableFolder());
+
+// The folder named as the data folder on the command line (its first plain
+// parameter); empty when none is named.
+std::string NamedDataFolder(const std::vector<std::string>& params);
 
 // "Account_" + n + ".ids" in the data folder: the viewed keys of account n.
 std::string ViewedIdsFileName(const std::string& dataFolder, int account);

@@ -127,7 +127,9 @@ std::vector<TOptionControl> BuildTable() {
                     "Show Info Balloon or Advanced Info when new mail arrives."));
   t.push_back(Check(oeGeneral, "chkShowForm", "Show Window on &Notification", &TSettings::ShowForm, "ShowForm",
                     "Show the Tarnwell window when new mail arrives."));
-  // One more check box of this page belongs here (start at log-in), added with its option.
+  // Not a key of the settings file: saving writes or removes the desktop's autostart entry.
+  t.push_back(Check(oeGeneral, "chkAutostart", "Start Tarnwell when I &log in", &TSettings::Autostart,
+                    "Autostart", "Start Tarnwell each time you log in to your desktop."));
   {
     TOptionControl c = Check(oeGeneral, "chkUpdate",
                              "&Automatically update my block list and share my block list with others",

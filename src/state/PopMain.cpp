@@ -18,6 +18,7 @@ TPopMain::~TPopMain() {
 void TPopMain::SetupFolders() {
   TFolders folders = ResolveFolders(Params);
   FInstallFolder = folders.InstallFolder;
+  FPluginFolder = folders.PluginFolder;
   FProgramFolder = folders.ProgramFolder;
   FDataFolder = folders.DataFolder;
   FHelpFileName = HelpFileName(FInstallFolder);

@@ -30,6 +30,7 @@ class TPopMain {
 
   // ---- folders and files (set once by SetupFolders) ----
   std::string FInstallFolder;     // folder of the executable: languages, plug-ins, help, sound
+  std::string FPluginFolder;      // the install folder's plugins/ (or the installed library folder)
   std::string FProgramFolder;     // folder of the executable (or its writable stand-in)
   std::string FDataFolder;        // ends with '/'
   std::string FIniFileName;

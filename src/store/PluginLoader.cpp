@@ -19,6 +19,7 @@ bool SafeLibraryName(const std::string& name) {
 }  // namespace
 
 std::string PluginFolder(const TPopMain& Main) {
+  if (!Main.FPluginFolder.empty()) return IncludeTrailingSlash(Main.FPluginFolder);
   std::string folder = !Main.FInstallFolder.empty() ? Main.FInstallFolder
                        : !Main.FProgramFolder.empty() ? Main.FProgramFolder
                                                        : ExecutableFolder();

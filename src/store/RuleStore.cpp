@@ -107,7 +107,7 @@ void LoadRules(TPopMain& main) {
   main.Rules.Clear();
   main.NumRules = ReadCount(ini);
   for (int k = 1; k <= main.NumRules; ++k) ReadRuleSection(ini, k, legacy, main.Rules.Add());
-  main.UI.ShowRules(legacy);
+  main.UI.ShowRules(legacy && main.NumRules > 0);  // rules to move into their own file
 }
 
 bool SaveRules(TPopMain& main) {

@@ -11,6 +11,7 @@
 #include "platform/Folders.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
+#include "store/AutostartOption.h"
 #include "base/FileLayer.h"
 #include "base/IniFile.h"
 #include "model/Settings.h"
@@ -141,6 +142,7 @@ void LoadOptions(TPopMain& main, bool mailClient) {
   const std::string& install = main.FInstallFolder.empty() ? main.FProgramFolder : main.FInstallFolder;
   if (!main.FInstallFolder.empty()) Language().Folder = LanguagesFolder(main.FInstallFolder);
   ReadOptions(ini, main.Settings, install, mailClient);
+  LoadAutostartOption(main);
   if (ini.ReadInteger(kLanguages, "Count", 0) == 0) ScanLanguages();
   LoadPlugins(main, ini);
   main.NumAccounts = ReadAccountCount(ini);
@@ -153,6 +155,7 @@ bool SaveOptions(TPopMain& main) {
   WriteOptions(ini, main.Settings);
   SavePlugins(main, ini);
   if (!WriteOrShow(main, ini)) return false;
+  SaveAutostartOption(main);
   main.UI.ApplyOptions(true);
   return true;
 }

@@ -35,11 +35,17 @@ TframeAutorespond::TframeAutorespond(TPopMain& main, QWidget* parent) : QWidget(
   btnSaveSettings->setObjectName("btnSaveSettings");
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(Tr("Subject:"), this));
+  // Each field is named by its label (its buddy), for screen readers and Alt+letter.
+  auto labelFor = [this](const char* text, QWidget* field) {
+    auto* label = new QLabel(Tr(text), this);
+    label->setBuddy(field);
+    return label;
+  };
+  layout->addWidget(labelFor("Subject:", editSubject));
   layout->addWidget(editSubject);
-  layout->addWidget(new QLabel(Tr("Message:"), this));
+  layout->addWidget(labelFor("Message:", memoMessage));
   layout->addWidget(memoMessage, 1);
-  layout->addWidget(new QLabel(Tr("ID number (or text) required for correct reply:"), this));
+  layout->addWidget(labelFor("ID number (or text) required for correct reply:", editID));
   auto* idRow = new QHBoxLayout;
   idRow->addWidget(editID, 1);
   idRow->addWidget(btnNewID);

@@ -46,6 +46,7 @@ QWidget* Pane(QLabel* caption, QPlainTextEdit* memo, QWidget* parent) {
   auto* pane = new QWidget(parent);
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(0, 0, 0, 0);
+  caption->setBuddy(memo);  // the memo is named by its caption
   layout->addWidget(caption);
   layout->addWidget(memo);
   return pane;

@@ -65,12 +65,15 @@ TfrmInfo::TfrmInfo(TPopMain& main, QAction* startProgram, QAction* showMessages,
   closeMark->setText(QStringLiteral("\u2715"));
   closeMark->setAutoRaise(true);
   closeMark->setToolTip(Tr("Close"));
+  closeMark->setAccessibleName(Tr("Close"));
   connect(closeMark, &QToolButton::clicked, this, &QWidget::close);
   top->addWidget(closeMark);
 
   pgInfo = new QTabWidget(this);
   lvInfoNew = MakeList(pgInfo, {Tr("Account"), Tr("From"), Tr("Subject"), Tr("Size")});
   lvInfoSummary = MakeList(pgInfo, {Tr("Account"), Tr("Messages"), Tr("New"), Tr("Size")});
+  lvInfoNew->setAccessibleName(Tr("New Mail"));
+  lvInfoSummary->setAccessibleName(Tr("Summary"));
   pgInfo->addTab(lvInfoNew, Tr("New Mail"));
   pgInfo->addTab(lvInfoSummary, Tr("Summary"));
   pgInfo->setCornerWidget(closeMark, Qt::TopRightCorner);

@@ -157,6 +157,7 @@ void TMessageListPage::CreateWidgets() {
 
   tabMail = new QTabBar(this);
   tabMail->setObjectName("tabMailStrip");
+  tabMail->setAccessibleName("Accounts");
   tabMail->setDocumentMode(true);
   tabMail->setExpanding(false);
   tabMail->setMovable(true);
@@ -175,6 +176,7 @@ void TMessageListPage::CreateWidgets() {
   });
   lvMail = new TMailView(this);
   lvMail->setObjectName("lvMail");
+  lvMail->setAccessibleName("Messages");
   lvMail->setModel(Model);
   lvMail->setRootIsDecorated(false);
   lvMail->setUniformRowHeights(true);
@@ -322,6 +324,9 @@ void TMessageListPage::RebuildTabs() {
   if (n > 0) tabMail->setCurrentIndex(std::clamp(selected, 0, n - 1));
   FShownTab = tabMail->currentIndex();
   FRebuildingTabs = false;
+  // Tabs added while the window is hidden do not tell the layout their height; without
+  // this the strip stays at the height it had without tabs until a tab next changes.
+  tabMail->updateGeometry();
 }
 
 int TMessageListPage::SelectedAccount() const { return tabMail->currentIndex() + 1; }

@@ -42,6 +42,7 @@ TOptionsArea::TOptionsArea(TPopMain& main, QWidget* autorespondPanel, QWidget* p
 
   tvOptions = new QTreeWidget(this);
   tvOptions->setObjectName("tvOptions");
+  tvOptions->setAccessibleName("Options");
   tvOptions->setHeaderHidden(true);
   tvOptions->setRootIsDecorated(false);
   tvOptions->setItemsExpandable(false);

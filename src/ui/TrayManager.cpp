@@ -16,6 +16,9 @@
 #include "model/MailCounts.h"
 #include "present/TextUtilsFit.h"
 #include "store/Plugins.h"
+#include "app/Actions.h"
+#include "ui/AppIcon.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/Icons.h"
 #include "ui/InfoWindow.h"
 #include "ui/TrayIcon.h"
@@ -31,6 +34,8 @@ int MeasureText(const std::string& text) {
 }
 
 QIcon FrameIcon(const TTrayFrame& f) {
+  // With nothing to announce the tray shows the program's own icon.
+  if (f.PopIcon == 0) return AppIcon();
   if (f.PopIcon >= 0) return Icons::PopIcon(f.PopIcon);
   return Icons::TwoSizes(Icons::DrawCountIcon(f.Count, f.Colour, 1), Icons::DrawCountIcon(f.Count, f.Colour, 2));
 }
@@ -41,6 +46,8 @@ TTrayManager::TTrayManager(TPopMain& main, QWidget* window)
   mnuTray = new QMenu(window);
   mnuTray->setObjectName("mnuTray");
   connect(FTray, &TTrayIcon::Gesture, this, &TTrayManager::OnGesture);
+  FNotifier = new TDesktopNotifier(this);
+  connect(FNotifier, &TDesktopNotifier::OpenRequested, this, [this] { emit ActionRequested(acShow); });
   ResetTrayIcon();
   FTray->SetHint("Tarnwell v1.0");
 }
@@ -111,7 +118,7 @@ void TTrayManager::ShowCheckingIcon(int account) {
 
 void TTrayManager::ShowBusyIcon() { FTray->SetFrames({Icons::PopIcon(popBusy)}, 0); }
 
-void TTrayManager::ResetTrayIcon() { FTray->SetFrames({Icons::PopIcon(popNoMail)}, 0); }
+void TTrayManager::ResetTrayIcon() { FTray->SetFrames({AppIcon()}, 0); }
 
 QString TTrayManager::BalloonTitle(const std::string& title) {
   if (title.rfind(ProgramTitle, 0) == 0) return Q(Tr(title));
@@ -126,6 +133,17 @@ QString TTrayManager::BalloonText(const std::string& text) {
 }
 
 void TTrayManager::ShowBalloon(const std::string& title, const std::string& text, int seconds, TBalloonKind kind) {
+  // The desktop's notification service first; the tray balloon when there is none
+  // or it refuses the notice.
+  const auto fallback = [this, title, text, seconds, kind] { ShowTrayBalloon(title, text, seconds, kind); };
+  if (FNotifier->Notify(TDesktopNotifier::KindOf(title, kind), BalloonTitle(title), BalloonText(text), kind,
+                        seconds, fallback))
+    return;
+  ShowTrayBalloon(title, text, seconds, kind);
+}
+
+void TTrayManager::ShowTrayBalloon(const std::string& title, const std::string& text, int seconds,
+                                   TBalloonKind kind) {
   if (FTray->ShowMessage(BalloonTitle(title), BalloonText(text), kind, seconds)) return;
   // No tray to show it: a modeless message window in front of the main window.
   if (FWindow) {

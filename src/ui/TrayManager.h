@@ -19,6 +19,7 @@ class QSoundEffect;
 class QWidget;
 class TPopMain;
 class TTrayIcon;
+class TDesktopNotifier;
 #include "ui/InfoWindow.h"
 
 class TTrayManager : public QObject {
@@ -30,6 +31,7 @@ class TTrayManager : public QObject {
   ~TTrayManager() override;
 
   TTrayIcon* Tray() const { return FTray; }
+  TDesktopNotifier* Notifier() const { return FNotifier; }
   QMenu* mnuTray = nullptr;
 
   // The tray menu's items in order; nullptr stands for a separator.
@@ -48,7 +50,8 @@ class TTrayManager : public QObject {
   // Pop icon 0 alone, no cycling.
   void ResetTrayIcon();
 
-  // A notification at the tray; without a tray a modeless message window.
+  // A notice through the desktop's notification service; without one a balloon at
+  // the tray; without a tray a modeless message window.
   void ShowBalloon(const std::string& title, const std::string& text, int seconds, TBalloonKind kind);
   // "Mail Info": the information pop-up (AdvInfo) or a balloon with one line per account.
   void ShowMailInfo(bool onlyWithMail);
@@ -74,10 +77,13 @@ class TTrayManager : public QObject {
 
  private:
   void OnGesture(TTrayGesture gesture, bool shift);
+  // The balloon at the tray icon, or the modeless message window without a tray.
+  void ShowTrayBalloon(const std::string& title, const std::string& text, int seconds, TBalloonKind kind);
 
   TPopMain& FMain;
   QWidget* FWindow;
   TTrayIcon* FTray;
+  TDesktopNotifier* FNotifier = nullptr;
   QPointer<TfrmInfo> FInfo;
   QPointer<QMessageBox> FBalloonWindow;
   QAction* FInfoStart = nullptr;

@@ -15,8 +15,10 @@ TfrmPassword::TfrmPassword(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString(ProductTitle) + " - Password");
   setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel("Please enter the password to open Tarnwell 1.0", this));
+  auto* prompt = new QLabel("Please enter the password to open Tarnwell 1.0", this);
+  layout->addWidget(prompt);
   edPass = new QLineEdit(this);
+  prompt->setBuddy(edPass);  // the field is named by the prompt
   edPass->setObjectName("edPass");
   edPass->setEchoMode(QLineEdit::Password);
   layout->addWidget(edPass);

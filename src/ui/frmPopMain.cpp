@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "ui/TrayIcon.h"
 #include "ui/TrayManager.h"
 #include "ui/WelcomeForm.h"
+#include "ui/WindowPlacement.h"
 #include "ui/frmPassword.h"
 #include "ui/FrameAutorespond.h"
 #include "ui/FrameWhiteBlack.h"
@@ -149,12 +151,21 @@ void TfrmPopMain::ShowPage(int index) {
 
 int TfrmPopMain::ActivePage() const { return pgMain->currentIndex(); }
 
-QWidget* TfrmPopMain::Page(int index) const { return pgMain->widget(index); }
+QWidget* TfrmPopMain::Page(int index) const {
+  QWidget* slot = pgMain->widget(index);
+  if (auto* scroll = qobject_cast<QScrollArea*>(slot)) return scroll->widget();
+  return slot;
+}
 
 void TfrmPopMain::SetPage(int index, QWidget* page) {
   QWidget* old = pgMain->widget(index);
   const bool current = pgMain->currentIndex() == index;
-  pgMain->insertWidget(index, page);
+  // A page larger than a small screen scrolls instead of pushing the window past its edge.
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(page);
+  pgMain->insertWidget(index, scroll);
   if (old) {
     pgMain->removeWidget(old);
     old->deleteLater();
@@ -213,6 +224,10 @@ bool TfrmPopMain::MainWindowVisible() const { return isVisible() && !isMinimized
 
 void TfrmPopMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && FRaiseErrorOnActivate) {
+    FRaiseErrorOnActivate = false;
+    QTimer::singleShot(0, this, &TfrmPopMain::RaiseConnectionError);
+  }
   if (event->type() != QEvent::WindowStateChange || FHiding) return;
   if (isMinimized() && !FMain.FInTray) {
     // The minimise command hides to the tray instead (after this state change ends).
@@ -232,6 +247,15 @@ void TfrmPopMain::changeEvent(QEvent* event) {
 
 void TfrmPopMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  if (!FPlacedOnScreen) {
+    // The first showing: the window manager's frame is known now, keep it all inside.
+    FPlacedOnScreen = true;
+    QTimer::singleShot(0, this, [this] { KeepInsideAvailableArea(this); });
+  }
+  // A connection error raised while the window was hidden comes to the front with it,
+  // also once the window manager has given the newly shown window the focus.
+  FRaiseErrorOnActivate = true;
+  QTimer::singleShot(0, this, &TfrmPopMain::RaiseConnectionError);
   if (FStarted) QueueWelcome();
 }
 
@@ -382,6 +406,7 @@ void TfrmPopMain::ApplyWindowState(const TSettings& settings) {
   resize(settings.WindowWidth, settings.WindowHeight);
   if (settings.WindowLeft != kUnsetPosition && settings.WindowTop != kUnsetPosition)
     move(settings.WindowLeft, settings.WindowTop);
+  KeepInsideAvailableArea(this);  // frame and panels included, on any screen size
   if (FMailPage) FMailPage->ApplyColumns(settings);
 }
 

@@ -137,6 +137,8 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void EscapePressed();
   // The open "Connection Error" window, or nullptr.
   TfrmConnectionError* ConnectionErrorWindow() const;
+  // Brings the open "Connection Error" window in front of the main window, focused.
+  void RaiseConnectionError();
   QProgressBar* ProgressBar() const { return FProgressBar; }
   QToolButton* btnStop = nullptr;
   // ---- lists and settings pages (frmPopMainLists.cpp) ----
@@ -229,4 +231,6 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   bool FWelcomeQueued = false;
   bool FStarted = false;         // FormCreate has finished
   bool FHiding = false;          // HideMainWindow is changing the window's state
+  bool FPlacedOnScreen = false;  // the first showing has been fitted into the screen
+  bool FRaiseErrorOnActivate = false;  // shown just now: an open error window goes on top
 };

@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "check/AccountCheck.h"
 #include "mail/PluginProtocol.h"
@@ -53,8 +54,18 @@ void TfrmPopMain::ShowConnectionError(int account, const std::string& text) {
     TranslateForm(FConnectionError);
   }
   FConnectionError->SetError(name, QString::fromStdString(text));
+  // Hidden in the tray, the window stands alone as a notice; beside a shown main
+  // window it comes on top of it, focused.
   FConnectionError->show();
+  RaiseConnectionError();
+}
+
+void TfrmPopMain::RaiseConnectionError() {
+  if (!FConnectionError || !FConnectionError->isVisible()) return;
+  if (isVisible() && windowHandle() && FConnectionError->windowHandle())
+    FConnectionError->windowHandle()->setTransientParent(windowHandle());
   FConnectionError->raise();
+  if (isVisible() && !isMinimized()) FConnectionError->activateWindow();
 }
 
 void TfrmPopMain::ShowProgressPanel(bool visible) {

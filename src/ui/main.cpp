@@ -1,5 +1,6 @@
 // Entry of the desktop program: hand the command to a running instance, or start.
 #include <QLockFile>
+#include <iostream>
 #include <QSessionManager>
 #include <string>
 #include <vector>
@@ -7,16 +8,22 @@
 #include "base/CommandLine.h"
 #include "base/Product.h"
 #include "app/InstanceRequest.h"
+#include "app/ProgramHelp.h"
+#include "ui/AppIcon.h"
 #include "ui/Application.h"
 #include "ui/SingleInstance.h"
 #include "ui/frmPopMain.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // --help and --version answer before any window, file or running instance is touched.
+  if (const auto code = AnswerInfoSwitches(params, std::cout)) return *code;
   TApplication app(argc, argv);
   app.setApplicationName(ProductTitle);
   app.setApplicationDisplayName(ProductTitle);
   app.setQuitOnLastWindowClosed(false);  // the program lives on in the tray
+  app.setWindowIcon(AppIcon());
+  app.setDesktopFileName("org.tarnwell.Tarnwell");  // the launcher, for the desktop's task list
 
   // Looking for a running instance and taking its place are one step under a lock, so
   // that two programs started at once do not both become the running instance.

@@ -109,6 +109,9 @@ TEST_F(DovecotAccount, WrongPasswordShowsTheConnectionErrorWindow) {
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_TRUE(Acc().Error);
   ASSERT_EQ(UI.With("ShowConnectionError 1:").size(), 1u);
+  // The status line says why (the tray hint shows it too), not what the last good check said.
+  EXPECT_EQ(Acc().Status.rfind("Error: ", 0), 0u) << Acc().Status;
+  EXPECT_NE(Acc().Status.find(" -- "), std::string::npos) << Acc().Status;
   EXPECT_FALSE(Main.Busy.Any());
 }
 

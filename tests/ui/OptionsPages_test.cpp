@@ -65,6 +65,16 @@ TEST_P(OptionRoundTrip, SavedAndReadBackAfterRestart) {
   const TOptionControl& c = OptionControls().at(GetParam());
   testsupport::TempDir data;
   WriteSettings(data);
+  // The log-in option writes its entry under the configuration folder: keep it private.
+  const std::string config = data.File("config");
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = oldConfig ? oldConfig : "";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  struct TRestore {
+    bool Had;
+    std::string Value;
+    ~TRestore() { Had ? (void)::setenv("XDG_CONFIG_HOME", Value.c_str(), 1) : (void)::unsetenv("XDG_CONFIG_HOME"); }
+  } restore{oldConfig != nullptr, savedConfig};
   int32_t expected = 0;
   std::string expectedText;
   {

@@ -1,0 +1,159 @@
+// The command lines of both programs, run as real processes: help and version answer
+// on standard output without touching any file, wrong arguments and a missing data
+// folder are usage errors, and the JSON of a check says which account failed and why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "Dovecot.h"
+#include "RunProgram.h"
+#include "TestPaths.h"
+#include "base/IniFile.h"
+#include "model/AccountItem.h"
+#include "store/AccountStore.h"
+
+using testsupport::RunProgram;
+using testsupport::TRun;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool FolderEmpty(const std::string& folder) {
+  return fs::is_empty(folder);
+}
+
+}  // namespace
+
+TEST(CommandLine, HelpVersionAndUsageErrors) {
+  struct TCase {
+    const char* Program;
+    std::vector<std::string> Args;
+    int Code;
+    const char* Out;  // expected on standard output ("" when nothing must be there)
+    const char* Err;  // expected on standard error
+  };
+  const TCase cases[] = {
+      {"tarnwell", {"--help"}, 0, "Usage: tarnwell [DATAFOLDER]", ""},
+      {"tarnwell", {"-h"}, 0, "/ACTION:NAME", ""},
+      {"tarnwell", {"/MULTIPLE", "--help"}, 0, "CHECKSHOW", ""},
+      {"tarnwell", {"--version"}, 0, "tarnwell (Tarnwell 1.0)\n", ""},
+      {"tarnwell-cli", {"--help"}, 0, "Commands:\n  check", ""},
+      {"tarnwell-cli", {"-h"}, 0, "  show ", ""},
+      {"tarnwell-cli", {"--version"}, 0, "tarnwell-cli (Tarnwell 1.0)\n", ""},
+      {"tarnwell-cli", {"check", "--help"}, 0, "tarnwell-cli check [DATAFOLDER] [--json]", ""},
+      {"tarnwell-cli", {"check", "/nowhere", "--help"}, 0, "--passes N", ""},
+      {"tarnwell-cli", {"scramble", "--help"}, 0, "tarnwell-cli scramble\n", ""},
+      {"tarnwell-cli", {"show", "--help"}, 0, "tarnwell-cli show --junk FILE", ""},
+      {"tarnwell-cli", {}, 2, "", "Usage: tarnwell-cli COMMAND"},
+      {"tarnwell-cli", {"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
+      {"tarnwell-cli", {"check", "--passes", "0"}, 2, "", "Usage:\n  tarnwell-cli check"},
+      {"tarnwell-cli", {"check", "--bogus"}, 2, "", "Usage:"},
+      {"tarnwell-cli", {"show", "--account", "x"}, 2, "", "Usage:\n  tarnwell-cli show"},
+      {"tarnwell-cli", {"scramble", "extra"}, 2, "", "Usage:\n  tarnwell-cli scramble"},
+  };
+  const std::string besideExe = testsupport::BinaryDir() + "/bin/Tarnwell 1.0.ini";
+  const bool iniBefore = fs::exists(besideExe);
+  for (const TCase& c : cases) {
+    testsupport::TempDir home;
+    const TRun r = RunProgram(c.Program, c.Args, home.Path());
+    std::string line = c.Program;
+    for (const std::string& a : c.Args) line += " " + a;
+    SCOPED_TRACE(line);
+    EXPECT_EQ(r.Code, c.Code) << r.Err;
+    if (*c.Out) EXPECT_NE(r.Out.find(c.Out), std::string::npos) << r.Out;
+    else EXPECT_EQ(r.Out, "");
+    if (*c.Err) EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
+    else EXPECT_EQ(r.Err, "");
+    // Nothing was written: no settings, no instance socket, no XDG folders.
+    EXPECT_TRUE(FolderEmpty(home.Path()));
+  }
+  EXPECT_EQ(fs::exists(besideExe), iniBefore);
+}
+
+TEST(CommandLine, ScrambleReadsStandardInput) {
+  testsupport::TempDir home;
+  const TRun r = RunProgram("tarnwell-cli", {"scramble"}, home.Path(), "secret\n");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_FALSE(r.Out.empty());
+  EXPECT_EQ(r.Out.back(), '\n');
+}
+
+TEST(CommandLine, AMissingDataFolderIsAnErrorAndIsNotCreated) {
+  testsupport::TempDir home;
+  const std::string missing = home.File("no-such-folder");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", missing}, {"check", missing, "--json"},
+        {"show", missing, "--account", "1", "--msg", "1"}}) {
+    const TRun r = RunProgram("tarnwell-cli", args, home.Path());
+    EXPECT_EQ(r.Code, 2) << args[0];
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find("does not exist"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(missing));
+  }
+}
+
+TEST(CheckJson, FailedAndDisabledAccountsSayWhatTheyAre) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  testsupport::Dovecot server;
+  // A subject with quotes, a backslash, a control character and a byte that is not UTF-8.
+  server.AddMessage("From: Ann <ann@example.org>\r\nTo: bob@example.org\r\n"
+                    "Subject: \"Q\" \\ tab\there \xff end\r\nMessage-ID: <1@example.org>\r\n"
+                    "Date: Mon, 14 Dec 2026 10:00:00 +0000\r\n\r\nHello\r\n");
+  testsupport::TempDir data, home;
+  TIniFile ini(data.File("Tarnwell 1.0.ini"));
+  const struct {
+    const char* Name;
+    const char* Password;
+    bool Enabled;
+  } accounts[] = {{"Good", "secret", true}, {"Wrong \"password\"", "nope", true}, {"Off", "secret", false}};
+  int n = 0;
+  for (const auto& spec : accounts) {
+    TAccountItem a;
+    a.Name = spec.Name;
+    a.Server = "127.0.0.1";
+    a.Port = server.PlainPort();
+    a.Login = server.User();
+    a.Password = spec.Password;
+    a.TLS = "off";
+    a.Enabled = spec.Enabled;
+    WriteAccountSection(ini, ++n, a);
+  }
+  ini.WriteInteger("Options", "NumAccounts", n);
+  ASSERT_TRUE(ini.UpdateFile(true));
+  testsupport::WriteFile(data.File("WhiteList.dat"), "*\r\n");  // every sender known: nothing is filtered away
+
+  const TRun r = RunProgram("tarnwell-cli", {"check", data.Path(), "--json"}, home.Path());
+  EXPECT_EQ(r.Code, 1) << r.Err;  // one enabled account failed
+  const nlohmann::json j = nlohmann::json::parse(r.Out);  // throws on invalid JSON or UTF-8
+  ASSERT_EQ(j["accounts"].size(), 3u);
+  const auto& good = j["accounts"][0];
+  const auto& bad = j["accounts"][1];
+  const auto& off = j["accounts"][2];
+
+  EXPECT_EQ(good["enabled"], true);
+  EXPECT_EQ(good["error"], false);
+  EXPECT_EQ(good["errorText"], "");
+  EXPECT_NE(good["status"].get<std::string>().find("Checked: "), std::string::npos) << good["status"];
+  ASSERT_EQ(good["messages"].size(), 1u);
+  // Quotes, backslash and tab come back as they were; the stray byte was read as Latin-1.
+  EXPECT_EQ(good["messages"][0]["subject"], "\"Q\" \\ tab\there \xC3\xBF end");
+
+  EXPECT_EQ(bad["name"], "Wrong \"password\"");
+  EXPECT_EQ(bad["enabled"], true);
+  EXPECT_EQ(bad["error"], true);
+  const std::string errorText = bad["errorText"];
+  EXPECT_FALSE(errorText.empty());
+  // The status line names the error too, instead of staying empty.
+  const std::string status = bad["status"];
+  EXPECT_EQ(status.rfind("Error: ", 0), 0u) << status;
+  EXPECT_NE(status.find(errorText), std::string::npos) << status << " / " << errorText;
+
+  EXPECT_EQ(off["enabled"], false);
+  EXPECT_EQ(off["error"], false);
+  EXPECT_EQ(off["messages"].size(), 0u);
+
+  // The text report marks the disabled account.
+  const TRun text = RunProgram("tarnwell-cli", {"check", data.Path()}, home.Path());
+  EXPECT_NE(text.Out.find("Account 3: Off (disabled)"), std::string::npos) << text.Out;
+}
