@@ -12,9 +12,11 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 // Lines, names and keys are trimmed of blanks and tabs only.
 constexpr std::string_view kIniBlanks = " \t";
 
-// A line of control characters (other than tab) is not text: a binary or damaged file.
-bool IsGarbage(const std::string& line) {
-  for (unsigned char c : line)
+// Control characters (other than tab) in a name, a section line or a comment are not
+// text: a binary or damaged file. A value may hold them: WriteString keeps them, so a
+// saved text reads back as it was written.
+bool IsGarbage(std::string_view text) {
+  for (unsigned char c : text)
     if (c < 0x20 && c != '\t') return true;
   return false;
 }
@@ -41,7 +43,8 @@ void TIniFile::SetText(const std::string& text) {
   TSection* current = nullptr;
   std::unordered_map<std::string, int> seenKeys;  // lower-case "section\nkey"
   for (const std::string& line : SplitTextFileLines(text)) {
-    if (IsGarbage(line)) continue;
+    const size_t eq = line.find('=');
+    if (IsGarbage(std::string_view(line).substr(0, eq))) continue;
     std::string t = TrimBlanks(line, kIniBlanks);
     if (t.empty()) continue;
     if (t.front() == '[' && t.back() == ']') {
@@ -56,7 +59,6 @@ void TIniFile::SetText(const std::string& text) {
       current->Lines.push_back(TLine{"", line});
       continue;
     }
-    size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     std::string key = TrimBlanks(line.substr(0, eq), kIniBlanks);
     if (key.empty()) continue;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TextUtils.h"
 #include "state/PopMain.h"
 #include "cli/CheckLoader.h"
 #include "cli/CheckReport.h"
@@ -66,7 +67,7 @@ int Check(const std::vector<std::string>& args) {
   try {
     LoadForCheck(main);
   } catch (const std::exception& e) {
-    std::cerr << "tarnwell-cli: cannot load the data folder: " << e.what() << "\n";
+    std::cerr << "tarnwell-cli: cannot load the data folder: " << EscapeControls(e.what()) << "\n";
     return 1;
   }
 
@@ -76,7 +77,7 @@ int Check(const std::vector<std::string>& args) {
     try {
       CheckAllAccounts(main);
     } catch (const std::exception& e) {
-      std::cerr << "tarnwell-cli: " << e.what() << "\n";
+      std::cerr << "tarnwell-cli: " << EscapeControls(e.what()) << "\n";
       failed = true;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

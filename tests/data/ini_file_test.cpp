@@ -74,6 +74,25 @@ TEST(IniFile, ValueWithLineBreakCannotStartNewKey) {
   EXPECT_EQ(back.ReadString("Account1", "Name", ""), "evil [Options] Password=x");
 }
 
+// A control character in a value (a rule text holding \x1f) survives a save and a load;
+// the same character in a key name still marks a damaged line.
+TEST(IniFile, ControlCharactersInValuesRoundTrip) {
+  std::string all;
+  for (int c = 0; c < 0x20; ++c)
+    if (c != '\r' && c != '\n') all += static_cast<char>(c);
+  TIniFile ini;
+  ini.WriteString("Rule1", "Text", "spam\x1fword");
+  ini.WriteString("Rule1", "All", all);
+  ini.WriteString("Rule1", "After", "kept");
+  TIniFile back;
+  back.SetText(ini.Text());
+  EXPECT_EQ(back.ReadString("Rule1", "Text", "missing"), "spam\x1fword");
+  EXPECT_EQ(back.ReadString("Rule1", "All", "missing"), all);
+  EXPECT_EQ(back.ReadString("Rule1", "After", "missing"), "kept");
+  back.SetText("[A]\nk\x01ey=v\nok=\x02\n");
+  EXPECT_EQ(back.Text(), "[A]\nok=\x02\n");
+}
+
 TEST(IniFile, UpdateFileReplacesAtomicallyWithOwnerOnlyMode) {
   testsupport::TempDir dir;
   std::string path = dir.File("s.ini");
