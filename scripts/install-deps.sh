@@ -16,6 +16,7 @@ PACKAGES=(
   mpop
   python3 python3-aiosmtpd
   fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()
