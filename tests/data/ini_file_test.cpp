@@ -56,6 +56,9 @@ TEST(IniFile, BadInputLoadsWhatCanBeReadAndSavesCleanly) {
       {"duplicates", "[A]\nk=1\nK=2\n[B]\nx=1\n[a]\nj=3\n", "[A]\nk=1\nj=3\n\n[B]\nx=1\n"},
       {"no equals", "[A]\njust text\nk=v\n", "[A]\nk=v\n"},
       {"CR only and BOM", "\xEF\xBB\xBF[A]\rk=v\r", "[A]\nk=v\n"},
+      {"BOM inside", "x=1\n\xEF\xBB\xBFk=v\n[A]\n\xEF\xBB\xBF\xEF\xBB\xBFj=w\n \xEF\xBB\xBFi=u\n",
+       "x=1\nk=v\n\n[A]\nj=w\ni=u\n"},
+      {"BOM before a section", "\xEF\xBB\xBF[A]\n k=1\n  \xEF\xBB\xBF [B=]\nj=2\n\xEF\xBB\xBF ;c\n", "[A]\nk=1\n\n[B=]\nj=2\n;c\n"},
       {"before any section", "k=v\n[A]\nx=y\n", "k=v\n\n[A]\nx=y\n"},
   };
   for (auto& c : cases) {
