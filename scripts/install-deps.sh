@@ -20,6 +20,7 @@ PACKAGES=(
   python3 python3-aiosmtpd
   fonts-dejavu-core
   libxcb1-dev libxcb-xtest0-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

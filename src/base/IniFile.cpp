@@ -11,10 +11,13 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 // Lines, names and keys are trimmed of blanks and tabs only.
 constexpr std::string_view kIniBlanks = " \t";
+constexpr const char* kBom = "\xEF\xBB\xBF";  // UTF-8 byte-order mark
 
-// A line of control characters (other than tab) is not text: a binary or damaged file.
-bool IsGarbage(const std::string& line) {
-  for (unsigned char c : line)
+// Control characters (other than tab) in a name, a section line or a comment are not
+// text: a binary or damaged file. A value may hold them: WriteString keeps them, so a
+// saved text reads back as it was written.
+bool IsGarbage(std::string_view text) {
+  for (unsigned char c : text)
     if (c < 0x20 && c != '\t') return true;
   return false;
 }
@@ -40,8 +43,19 @@ void TIniFile::SetText(const std::string& text) {
   FSections.clear();
   TSection* current = nullptr;
   std::unordered_map<std::string, int> seenKeys;  // lower-case "section\nkey"
-  for (const std::string& line : SplitTextFileLines(text)) {
-    if (IsGarbage(line)) continue;
+  for (std::string line : SplitTextFileLines(text)) {
+    const size_t eq = line.find('=');
+    if (IsGarbage(std::string_view(line).substr(0, eq))) continue;
+    // Byte-order marks inside the file (files joined together) count as blanks, like the
+    // one at its start: the line is read from its first other character, so a file
+    // written from what was read reads back the same.
+    bool hadBom = false;
+    for (;;) {
+      const size_t lead = line.find_first_not_of(kIniBlanks);
+      if (lead == std::string::npos || line.compare(lead, 3, kBom) != 0) break;
+      line.erase(0, lead + 3);
+      hadBom = true;
+    }
     std::string t = TrimBlanks(line, kIniBlanks);
     if (t.empty()) continue;
     if (t.front() == '[' && t.back() == ']') {
@@ -53,16 +67,16 @@ void TIniFile::SetText(const std::string& text) {
       current = &FSections.back();
     }
     if (t.front() == ';' || t.front() == '#') {
-      current->Lines.push_back(TLine{"", line});
+      current->Lines.push_back(TLine{"", hadBom ? TrimBlanks(line, kIniBlanks) : line});
       continue;
     }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = TrimBlanks(line.substr(0, eq), kIniBlanks);
+    const size_t split = line.find('=');
+    if (split == std::string::npos) continue;
+    std::string key = TrimBlanks(line.substr(0, split), kIniBlanks);
     if (key.empty()) continue;
     // A repeated key keeps its first value.
     std::string id = (current->Headless ? "\x01" : FoldAscii(current->Name)) + '\n' + FoldAscii(key);
-    if (seenKeys[id]++ == 0) current->Lines.push_back(TLine{key, line.substr(eq + 1)});
+    if (seenKeys[id]++ == 0) current->Lines.push_back(TLine{key, line.substr(split + 1)});
   }
 }
 

@@ -8,13 +8,28 @@ namespace {
 
 char UpperAZ(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// Bytes of the character at text[pos]: a whole valid UTF-8 sequence, or 1 for any
+// byte that does not start one (a stray continuation byte, a cut or overlong sequence
+// counts as one character of its own).
+size_t CharLength(std::string_view text, size_t pos) {
+  const unsigned char c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return 1;
+  const size_t len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || pos + len > text.size() || c < 0xC2 || c > 0xF4) return 1;
+  for (size_t k = 1; k < len; ++k)
+    if ((static_cast<unsigned char>(text[pos + k]) & 0xC0) != 0x80) return 1;
+  const unsigned char d = static_cast<unsigned char>(text[pos + 1]);
+  if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0)) return 1;  // overlong, surrogate
+  if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90)) return 1;  // overlong, beyond U+10FFFF
+  return len;
+}
 
-// Position after the UTF-8 character that starts at pos.
-size_t NextChar(const std::string& text, size_t pos) {
-  ++pos;
-  while (pos < text.size() && IsContinuation(text[pos])) ++pos;
-  return pos;
+// The characters at text[t] and mask[m] are the same, a to z without case.
+bool SameChar(const std::string& text, size_t t, size_t tl, const std::string& mask, size_t m, size_t ml) {
+  if (tl != ml) return false;
+  for (size_t k = 0; k < tl; ++k)
+    if (UpperAZ(text[t + k]) != UpperAZ(mask[m + k])) return false;
+  return true;
 }
 
 }  // namespace
@@ -56,20 +71,24 @@ bool WildcardMatch(const std::string& text, const std::string& mask) {
   // Same answers as trying every split for each "*", but backtracking only to the
   // latest "*": the cost stays at most text length times mask length, so a mask
   // with many stars cannot stall on a long header or body.
+  // Characters are whole UTF-8 sequences in both texts; a byte that is not part of
+  // one is a character of its own, so raw 8-bit headers match like any other text.
   size_t t = 0, m = 0;
   size_t starMask = std::string::npos, starText = 0;
   while (t < text.size()) {
+    const size_t tl = CharLength(text, t);
+    const size_t ml = m < mask.size() ? CharLength(mask, m) : 0;
     if (m < mask.size() && mask[m] == '*') {
       starMask = ++m;
       starText = t;
     } else if (m < mask.size() && mask[m] == '?') {
-      t = NextChar(text, t);
+      t += tl;
       ++m;
-    } else if (m < mask.size() && UpperAZ(mask[m]) == UpperAZ(text[t])) {
-      ++t;
-      ++m;
+    } else if (m < mask.size() && SameChar(text, t, tl, mask, m, ml)) {
+      t += tl;
+      m += ml;
     } else if (starMask != std::string::npos) {
-      starText = NextChar(text, starText);
+      starText += CharLength(text, starText);
       t = starText;
       m = starMask;
     } else {
@@ -169,3 +188,24 @@ std::vector<std::string> SplitArguments(const std::string& parameters) {
   return args;
 }
 
+
+std::string EscapeControls(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // C1 controls written as UTF-8 (U+0080 to U+009F) act like ESC sequences on many terminals.
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      const unsigned char v = c1 ? static_cast<unsigned char>(text[++i]) : c;
+      out += "\\x";
+      out += kHex[v >> 4];
+      out += kHex[v & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}

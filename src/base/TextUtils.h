@@ -35,7 +35,13 @@ std::string TextBefore(const std::string& text, const std::string& separator);
 
 // Matches text against a mask where "*" stands for any run of characters and "?"
 // for one character; a to z match without case. An empty text matches "*".
+// A character is a valid UTF-8 sequence or, failing that, one byte.
 bool WildcardMatch(const std::string& text, const std::string& mask);
+
+// The text with its control characters (C0, DEL and the C1 range written as UTF-8)
+// shown as "\xNN": for texts from outside (a server's answer, a header) that are
+// printed on a terminal or shown, so they cannot move the cursor or retitle anything.
+std::string EscapeControls(const std::string& text);
 
 // The lines of a text split at LF, each without a CR before its LF; a final
 // line end adds no empty line.

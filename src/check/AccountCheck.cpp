@@ -1,5 +1,6 @@
 #include "check/AccountCheck.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <random>
@@ -116,23 +117,64 @@ void ClosingSteps(TPopMain& main, TCheckRun& run, int n) {
   main.UI.ResetToolbarHighlight();
   TPluginProtocol* proto = main.Account(n).ProtocolObj;
   if (proto && proto->Connected()) proto->Disconnect();
-  // A check the user stopped deletes nothing: Stop leaves the mailbox as it was.
-  if (!run.DeleteList.empty() && !run.Aborted) {
+  // A check the user stopped deletes nothing: Stop leaves the mailbox as it was. The
+  // deletion and its re-check run once per check: what the re-check queues waits for
+  // the next check, so a server that keeps deleted mail cannot make it loop.
+  if (!run.DeleteList.empty() && !run.Aborted && !run.Rechecking) {
     if (!run.RuleSound.empty()) main.UI.NotifyNewMail(n);
-    const std::vector<int> numbers = run.DeleteList;
+    std::vector<int> numbers = run.DeleteList;
+    // The junk entries go to disk before their messages leave the server; when they
+    // cannot, the archived messages stay where they are.
+    std::string error;
+    if (!SaveJunkList(main, n, &error)) {
+      run.JunkSaveFailed = true;
+      std::erase_if(numbers, [&](int m) {
+        return std::find(run.Archived.begin(), run.Archived.end(), m) != run.Archived.end();
+      });
+      ReportAccountError(main, n, "Error:", false,
+                         Translate("The junk list could not be saved:") + " " + error + "\r\n" +
+                             Translate("The archived messages stay on the server."));
+    }
+    if (numbers.empty()) {
+      if (run.ImportantFound) main.UI.ShowImportantMessages(n);
+      return;
+    }
     // The re-check sees every remaining message as known; the ones that arrived with
     // this check stay new, so they are still announced and marked.
     std::unordered_set<std::string> newKeys;
-    const TMailItems& before = *main.Account(n).Mail;
+    TMailItems& before = *main.Account(n).Mail;
     for (int i = 0; i < before.Count(); ++i)
       if (before.Items(i).New) newKeys.insert(before.Items(i).MsgKey);
+    run.DeletedKeys.clear();
+    for (int m : numbers)
+      if (const TMailItem* item = before.FindByNumber(m); item && !item->MsgKey.empty())
+        run.DeletedKeys.push_back(item->MsgKey);
+    const int id = main.Account(n).Id;
     DeleteMessages(main, n, numbers);
     // The re-check belongs to this check: it starts the run's state afresh, as any
     // check does, and what it finds is what the rest of this check sees.
-    RunCheck(main, run, n, false);
+    run.Rechecking = true;
+    try {
+      RunCheck(main, run, n, false);
+    } catch (...) {
+      run.Rechecking = false;
+      throw;
+    }
+    run.Rechecking = false;
+    if ((n = main.Accounts.NumberOf(id)) == 0) return;
     TMailItems& after = *main.Account(n).Mail;
-    for (int i = 0; i < after.Count(); ++i)
-      if (newKeys.count(after.Items(i).MsgKey) && !after.Items(i).Viewed) after.Items(i).New = true;
+    int kept = 0;
+    for (int i = 0; i < after.Count(); ++i) {
+      const std::string& key = after.Items(i).MsgKey;
+      if (newKeys.count(key) && !after.Items(i).Viewed) after.Items(i).New = true;
+      if (std::find(run.DeletedKeys.begin(), run.DeletedKeys.end(), key) != run.DeletedKeys.end()) ++kept;
+    }
+    run.DeletedKeys.clear();
+    // A server that answers DELE with +OK and keeps the message: said, not retried.
+    if (kept > 0 && !run.Aborted)
+      ReportAccountError(main, n, "Error:", false,
+                         std::to_string(kept) + " " +
+                             Translate("message(s) queued for deletion are still on the server."));
   }
   if (run.ImportantFound) main.UI.ShowImportantMessages(n);
 }
@@ -224,6 +266,11 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
   run.RuleSoundChosen = !announce;
   run.RuleSound.clear();
   run.DeleteList.clear();
+  run.Archived.clear();
+  if (!run.Rechecking) {
+    run.Problem.clear();
+    run.JunkSaveFailed = false;
+  }
   run.ImportantFound = false;
   if (!a.ProtocolObj) {
     ReportAccountError(main, accountNum, "Error:", false,
@@ -255,7 +302,7 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
     if (main.Settings.QuickCheck && !main.ForceFullCheck) quick = QuickCheck(main, run, accountNum, result);
     if (!quick) FullCheck(main, run, accountNum, result);
     UpdateAccountTotals(main, accountNum);
-    if (!run.Aborted && result >= 0) {
+    if (!run.Aborted && result >= 0 && run.Problem.empty() && !run.JunkSaveFailed) {
       if (announce)
         a.Status = Translate(quick ? "Quick Checked:" : "Checked:") + " " + NowText();
       a.Error = false;
@@ -273,14 +320,27 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
     }
   }
 
+  // A message left alone (not archived, so not deleted) is what the status says last.
+  if (!run.Rechecking && !run.Aborted && result >= 0 && !run.Problem.empty() && ValidAccount(main, accountNum))
+    ReportAccountError(main, accountNum, "Error:", true, run.Problem);
+
   windUp.HidePanel();
   if (announce && a.Mail->Count() > 0 && CountNew(a) > 0) main.UI.NotifyNewMail(accountNum);
   if (result >= 0) result = a.Mail->Count();
   windUp.Stamp();
+  // Junk entries that cannot be saved are lost at the next start: an error of the check.
+  std::string error;
+  bool saved = false;
   try {
-    SaveJunkList(main, accountNum);
-  } catch (...) {
+    saved = SaveJunkList(main, accountNum, &error);
+  } catch (const std::exception& e) {
+    error = e.what();
   }
+  if (!saved && !run.JunkSaveFailed) {
+    run.JunkSaveFailed = true;
+    ReportAccountError(main, accountNum, "Error:", false, Translate("The junk list could not be saved:") + " " + error);
+  }
+  if (run.JunkSaveFailed && !run.Rechecking) result = -1;
   return result;
 }
 

@@ -7,6 +7,9 @@
 #include "state/PopMain.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginPOP3.h"
+#include "base/TextUtils.h"
+#include "model/Settings.h"
+#include "store/AccountStore.h"
 
 void ConnectAccount(TPopMain& Main, int AccountNum) {
   TAccountItem& account = Main.Account(AccountNum);
@@ -20,9 +23,16 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
   if (!object) throw EConnectionError("No protocol object for the account");
 
   // The built-in POP3 reads the account's TLS choice before connecting.
-  if (auto* pop3 = dynamic_cast<TPluginPOP3*>(object)) pop3->Security = ParsePop3Security(account.TLS);
+  auto* pop3 = dynamic_cast<TPluginPOP3*>(object);
+  if (pop3) {
+    pop3->Security = ParsePop3Security(account.TLS);
+    pop3->TlsSeenBefore = !account.TLSOfferedBy.empty() && SameText(account.TLSOfferedBy, server);
+  }
 
-  const int64_t timeoutMs = std::clamp<int64_t>(int64_t{Main.Settings.TimeOut} * 1000, 0, INT32_MAX);
+  // A time-out of zero or less would let a silent server hold the check for ever: such
+  // a setting means the default.
+  const int32_t seconds = Main.Settings.TimeOut > 0 ? Main.Settings.TimeOut : TSettings{}.TimeOut;
+  const int64_t timeoutMs = std::clamp<int64_t>(int64_t{seconds} * 1000, 1, INT32_MAX);
 
   account.Connecting = true;
   try {
@@ -34,5 +44,15 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
     if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count()) Main.Account(AccountNum).Connecting = false;
     throw;
   }
-  if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count()) Main.Account(AccountNum).Connecting = false;
+  if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count()) {
+    TAccountItem& a = Main.Account(AccountNum);
+    a.Connecting = false;
+    // The first TLS login under "auto" is remembered, so a later STLS stripped from
+    // the server's answer cannot downgrade the login.
+    if (pop3 && pop3->Security == TPop3Security::Auto && pop3->Secured() && !SameText(a.TLSOfferedBy, server) &&
+        a.Server == server) {
+      a.TLSOfferedBy = server;
+      SaveAccount(Main, AccountNum);
+    }
+  }
 }

@@ -110,7 +110,11 @@ bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNu
   item.Viewed = InViewedIds(a, key);
   item.New = !item.Viewed && a.PreviousKeys.find(key) == std::string::npos;
 
-  if (readable) FilterMessage(main, run, accountNum, msgNum);
+  // A message this check deleted and finds again was filtered already: it is reported
+  // as still on the server, not archived, answered and queued a second time.
+  const bool filtered = run.Rechecking && !key.empty() &&
+                        std::find(run.DeletedKeys.begin(), run.DeletedKeys.end(), key) != run.DeletedKeys.end();
+  if (readable && !filtered) FilterMessage(main, run, accountNum, msgNum);
 
   // The filter may have run window events; look the item up again.
   const TMailItem* done = main.Account(accountNum).Mail->FindByNumber(msgNum);

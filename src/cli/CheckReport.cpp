@@ -41,7 +41,8 @@ size_t Utf8Length(const std::string& text, size_t i) {
   return len;
 }
 
-// Text with invalid UTF-8 bytes replaced by U+FFFD and control characters by blanks.
+// Text with invalid UTF-8 bytes replaced by U+FFFD and control characters (C0, DEL and
+// C1) by blanks.
 std::string Printable(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
@@ -49,9 +50,10 @@ std::string Printable(const std::string& text) {
     if (len == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
-    } else if (len == 1 && static_cast<unsigned char>(text[i]) < 0x20) {
+    } else if ((len == 1 && (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F)) ||
+               (len == 2 && text[i] == '\xC2' && static_cast<unsigned char>(text[i + 1]) <= 0x9F)) {
       out += ' ';
-      ++i;
+      i += len;
     } else {
       out.append(text, i, len);
       i += len;

@@ -25,7 +25,9 @@ std::string OneLine(const std::string& text) {
 
 THeadlessInterface::THeadlessInterface(std::ostream& errors) : FErrors(errors) {}
 
-void THeadlessInterface::Line(const std::string& text) { FErrors << OneLine(text) << std::endl; }
+// Texts often carry a server's words: their control characters are shown escaped, so
+// they cannot retitle or clear the terminal or fake lines.
+void THeadlessInterface::Line(const std::string& text) { FErrors << EscapeControls(OneLine(text)) << std::endl; }
 
 int THeadlessInterface::ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) {
   if (kind != TMsgDlgType::Confirmation) Line(text);

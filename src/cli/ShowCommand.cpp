@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "base/TextUtils.h"
 #include "cli/CheckLoader.h"
 #include "cli/HeadlessInterface.h"
 #include "commands/PreviewCommands.h"
@@ -146,7 +147,7 @@ int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!o.JunkFile.empty()) {
     std::string error;
     if (!PreviewMessageFile(o.JunkFile, data, error)) {
-      err << "tarnwell-cli: " << error << "\n";
+      err << "tarnwell-cli: " << EscapeControls(error) << "\n";
       return 1;
     }
   } else {
@@ -157,7 +158,7 @@ int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     try {
       LoadForCheck(main);
     } catch (const std::exception& e) {
-      err << "tarnwell-cli: cannot load the data folder: " << e.what() << "\n";
+      err << "tarnwell-cli: cannot load the data folder: " << EscapeControls(e.what()) << "\n";
       return 1;
     }
     TPreviewView view;

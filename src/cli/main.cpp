@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Product.h"
+#include "base/TextUtils.h"
 #include "state/PopMain.h"
 #include "cli/AccountsCommand.h"
 #include "cli/CheckLoader.h"
@@ -132,7 +133,7 @@ int Check(const TArgs& args) {
   try {
     LoadForCheck(main);
   } catch (const std::exception& e) {
-    std::cerr << "tarnwell-cli: cannot load the data folder: " << e.what() << "\n";
+    std::cerr << "tarnwell-cli: cannot load the data folder: " << EscapeControls(e.what()) << "\n";
     return 1;
   }
 
@@ -142,7 +143,7 @@ int Check(const TArgs& args) {
     try {
       CheckAllAccounts(main);
     } catch (const std::exception& e) {
-      std::cerr << "tarnwell-cli: " << e.what() << "\n";
+      std::cerr << "tarnwell-cli: " << EscapeControls(e.what()) << "\n";
       failed = true;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

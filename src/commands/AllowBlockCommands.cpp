@@ -34,12 +34,15 @@ TMailItem* MessageOf(TPopMain& main, int account, const TItemKey& key) {
 // The Delete command on everything account n lists from one of the senders: junk
 // entries whose sender address, and messages whose From text, is one of them
 // (letter case aside). Skipped when nothing is left to delete.
-void DeleteListedFrom(TPopMain& main, int account, const std::vector<std::string>& senders) {
+// Junk entries whose archive file is named in keep stay.
+void DeleteListedFrom(TPopMain& main, int account, const std::vector<std::string>& senders,
+                      const std::vector<std::string>& keep = {}) {
   if (senders.empty()) return;
   TAccountItem& a = main.Account(account);
   std::vector<TItemKey> selected;
   for (TItemKey& key : ListedKeys(a, main.Settings.HideViewed)) {
     const TJunkEntry* e = key.Junk ? FindJunkEntry(a.JunkList, key) : nullptr;
+    if (e && std::find(keep.begin(), keep.end(), e->FileName) != keep.end()) continue;
     const TMailItem* m = key.Junk ? nullptr : MessageOf(main, account, key);
     const std::string* sender = e ? &e->Sender : m ? &m->From : nullptr;
     if (sender && ContainsNoCase(senders, *sender)) selected.push_back(std::move(key));
@@ -53,7 +56,7 @@ void NoMessageSelected(TPopMain& main) {
 
 }  // namespace
 
-int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender) {
+int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender, std::vector<std::string>* notSent) {
   if (account < 1 || account > main.Accounts.Count()) return 0;
   // Copy the entries first: sending lets other commands run and change the list.
   std::vector<TJunkEntry> entries;
@@ -67,9 +70,18 @@ int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender) 
     // is not sent once it is gone.
     account = main.Accounts.NumberOf(id);
     if (account == 0) break;
-    if (e.FileName.empty() || e.FileName.find('/') != std::string::npos || e.FileName == "..") continue;
+    auto failed = [&] {
+      if (notSent) notSent->push_back(e.FileName);
+    };
+    if (e.FileName.empty() || e.FileName.find('/') != std::string::npos || e.FileName == "..") {
+      failed();
+      continue;
+    }
     std::ifstream in(JunkFolder(main) + e.FileName, std::ios::binary);
-    if (!in) continue;
+    if (!in) {
+      failed();
+      continue;
+    }
     std::stringstream text;
     text << in.rdbuf();
     const std::vector<std::string> lines = SplitLines(text.str());
@@ -92,6 +104,7 @@ int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender) 
       }
     }
     if (SendAccountMail(main, account, own, subjectText, body, fromText, "")) ++sent;
+    else failed();
   }
   return sent;
 }
@@ -106,7 +119,7 @@ bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
   // found again by its id after each.
   const int id = main.Account(account).Id;
   if (!main.UI.AskYesNo("Allow List", "Are you sure you want to add the message(s) to the allow list?")) return false;
-  std::vector<std::string> senders, released;
+  std::vector<std::string> senders, released, notSent;
   for (const TItemKey& key : keys) {
     if ((account = main.Accounts.NumberOf(id)) == 0) break;
     std::string sender;
@@ -125,7 +138,7 @@ bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
     if (!ContainsNoCase(senders, sender)) senders.push_back(sender);
     if (!ContainsNoCase(released, sender)) {
       released.push_back(sender);
-      ReleaseJunkMessages(main, account, sender);
+      ReleaseJunkMessages(main, account, sender, &notSent);
     }
   }
   try {
@@ -134,12 +147,20 @@ bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
     return false;  // a list file that cannot be written ends the command here
   }
   main.UI.ReloadListsPage();
+  // An archived message is the only copy left: its row and file stay until it is sent.
+  if (!notSent.empty())
+    main.UI.ShowMessageDlg(Translate("Allow List") + "\r\n\r\n" +
+                               std::to_string(notSent.size()) + " " +
+                               Translate("archived message(s) could not be sent to your mailbox (is the "
+                                         "account's outgoing mail server set and reachable?). They stay in "
+                                         "the junk list."),
+                           TMsgDlgType::Warning, mbOK);
   if (RefuseWhileBusy(main)) return true;
   if ((account = main.Accounts.NumberOf(id)) == 0) return true;
   RecheckAndShow(main, account);
   // Messages of allowed senders are no longer listed; what is left of them are
   // their junk entries, whose copies were just released.
-  if ((account = main.Accounts.NumberOf(id)) != 0) DeleteListedFrom(main, account, senders);
+  if ((account = main.Accounts.NumberOf(id)) != 0) DeleteListedFrom(main, account, senders, notSent);
   return true;
 }
 

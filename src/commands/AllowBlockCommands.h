@@ -11,11 +11,14 @@ class TPopMain;
 
 // Mails the archived copies of account n's junk entries from sender back to the
 // account's own address (From: the archived sender text). Returns how many were
-// sent; unreadable archive files are skipped, failed sends are silent.
-int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender);
+// sent. The archive file names of the entries that were not (an unreadable file, a
+// failed send) are added to notSent when given; nothing is shown here.
+int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender,
+                        std::vector<std::string>* notSent = nullptr);
 
 // "&Allow": allow the senders, release their junk copies, re-check, and delete
-// the junk entries of those senders. False when nothing was done.
+// the junk entries of those senders. A junk entry whose copy could not be sent keeps
+// its row and file, and a warning says so. False when nothing was done.
 bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys);
 
 // "&Block": block the senders, delete the selected messages on the server,

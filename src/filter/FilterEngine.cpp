@@ -31,9 +31,14 @@ void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msg
   item.Ignored = d.Ignored;
 
   const std::string& address = msg.Sender.Address;
+  bool archiveFailed = false;  // the deletion that follows the archive step is dropped
   for (const TFilterStep& step : d.Steps) {
     switch (step.Kind) {
       case TFilterStep::TKind::Queue:
+        if (archiveFailed) {
+          archiveFailed = false;
+          break;
+        }
         QueueForDeletion(run, msgNum);
         break;
       case TFilterStep::TKind::AcceptAnswer:
@@ -44,7 +49,28 @@ void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msg
       case TFilterStep::TKind::Archive: {
         const TJunkEntry entry = CreateJunkEntry(main, account, msg, item);
         if (d.Challenge) SendChallenge(main, account, address);
-        if (!ArchiveMessageLater(main, run, account, msgNum, entry)) ArchiveMessage(main, account, msgNum, entry);
+        // While the check streams, the copy arrives later and is checked then.
+        if (ArchiveMessageLater(main, run, account, msgNum, entry)) {
+          run.Archived.push_back(msgNum);
+          break;
+        }
+        // A message is deleted for an unknown sender only once its archive copy is
+        // complete and written; otherwise it stays on the server without a junk entry.
+        std::string why;
+        try {
+          why = ArchiveMessage(main, account, msgNum, entry);
+        } catch (...) {
+          RemoveJunkEntry(main, account, entry.FileName);
+          throw;
+        }
+        if (why.empty()) {
+          run.Archived.push_back(msgNum);
+        } else {
+          RemoveJunkEntry(main, account, entry.FileName);
+          archiveFailed = true;
+          run.Problem = "Message " + std::to_string(msgNum) + " could not be archived (" + why +
+                        "); it stays on the server.";
+        }
         break;
       }
       case TFilterStep::TKind::Log:

@@ -13,6 +13,7 @@
 #include "store/FilterPaths.h"
 #include "base/FileLayer.h"
 #include "base/LocalTimeText.h"
+#include "mail/ConnectionError.h"
 #include "mail/PluginProtocol.h"
 
 namespace {
@@ -96,19 +97,30 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-void ArchiveMessage(TPopMain& main, int account, int msgNum, const TJunkEntry& entry) {
-  EnsureJunkFolder(main);
+std::string ArchiveMessage(TPopMain& main, int account, int msgNum, const TJunkEntry& entry) {
+  // Only a complete copy counts: the caller deletes the message on the server after it.
+  TPluginProtocol* protocol = main.Account(account).ProtocolObj;
+  if (!protocol) return "no protocol to fetch it";
   std::vector<std::string> lines;
   try {
-    if (TPluginProtocol* protocol = main.Account(account).ProtocolObj) {
-      TPluginText text(*protocol);
-      const bool ok = protocol->RetrieveRaw(msgNum, text.Out());
-      lines = SplitLines(text.Take());
-      if (!ok) lines.clear();
-      lines.push_back(".");
-    }
-  } catch (...) {
-    // A failed fetch keeps the entry and the deletion; the file holds what arrived.
+    EnsureJunkFolder(main);
+    TPluginText text(*protocol);
+    const bool ok = protocol->RetrieveRaw(msgNum, text.Out());
+    const std::string whole = text.Take();
+    if (!ok) return "the server refused to send it";
+    if (whole.empty()) return "the server sent an empty message";
+    lines = SplitLines(whole);
+    lines.push_back(".");
+    WriteJunkFile(main, entry, lines);
+  } catch (const EConnectionError& e) {
+    if (!protocol->Connected()) throw;
+    return e.what();
+  } catch (const std::exception& e) {
+    return e.what();
   }
-  WriteJunkFile(main, entry, lines);
+  return {};
+}
+
+void RemoveJunkEntry(TPopMain& main, int account, const std::string& fileName) {
+  main.Account(account).JunkList.remove_if([&](const TJunkEntry& e) { return e.FileName == fileName; });
 }

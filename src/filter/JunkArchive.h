@@ -32,12 +32,18 @@ void EnsureJunkFolder(TPopMain& main);
 
 // Writes lines (each followed by CR LF) to the archive file of entry, replacing it.
 // Throws std::runtime_error when the folder or file cannot be written.
+// Takes the entry that CreateJunkEntry put in front of the account's junk list off again.
+void RemoveJunkEntry(TPopMain& main, int account, const std::string& fileName);
+
 void WriteJunkFile(TPopMain& main, const TJunkEntry& entry, const std::vector<std::string>& lines);
 
 // Fetches message msgNum whole through the account's open connection and writes it,
-// followed by a "." line, to entry's archive file. A failed fetch leaves what was
-// received (at worst only the "." line or nothing); a failed write throws.
-void ArchiveMessage(TPopMain& main, int account, int msgNum, const TJunkEntry& entry);
+// followed by a "." line, to entry's archive file. Returns an empty text when the
+// archive copy is complete and written. Otherwise nothing is written and the result
+// says why: the server refused or sent no message, or an error (also a failed write)
+// broke the fetch. An error that closed the connection passes on after the fetch (the
+// check cannot go on without it).
+std::string ArchiveMessage(TPopMain& main, int account, int msgNum, const TJunkEntry& entry);
 
 // Splits text into lines at CR LF, LF or CR; a final line break ends the last line.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -22,7 +22,8 @@ class TMailStream {
  public:
   virtual ~TMailStream() = default;
 
-  // Opens a TCP connection; TimeoutMs bounds the connect and every later wait for data.
+  // Opens a TCP connection; TimeoutMs bounds the connect, every wait for data and the
+  // whole of every line read outside an answer. Zero or less means DefaultTimeoutMs.
   virtual void Open(const std::string& Host, int32_t Port, int32_t TimeoutMs) = 0;
   // Starts TLS on the open connection, verifying the certificate against the
   // default trust store and the host name given to Open.
@@ -36,10 +37,19 @@ class TMailStream {
   // Reads one line without its CR LF (a bare LF also ends a line). A line longer
   // than MaxLineLength characters, a time-out or a closed connection raise.
   virtual std::string ReadLine() = 0;
+  // The lines read between BeginAnswer and EndAnswer form one multi-line answer. Its
+  // reads may take the time-out plus one second for every MinAnswerRate bytes received
+  // since BeginAnswer, and no wait longer than the time-out: a server that sends its
+  // answer a byte at a time cannot hold the connection for ever.
+  virtual void BeginAnswer() {}
+  virtual void EndAnswer() {}
   // Closes the connection at once (nothing is sent). Safe to call at any time.
   virtual void Close() = 0;
   // True while the connection is open.
   virtual bool IsOpen() const = 0;
+
+  static constexpr int32_t DefaultTimeoutMs = 120000;
+  static constexpr int64_t MinAnswerRate = 1024;  // bytes per second
 
   size_t MaxLineLength = 16384;          // characters, without the line end
   std::function<void()> OnIdle;          // the idle hook (may be empty)

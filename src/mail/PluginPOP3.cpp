@@ -96,7 +96,8 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
     s.Open(Server, Port, TimeoutMs);
     if (implicitTls) s.StartTls();
     TPop3Reply greeting = FClient->ReadReply();
-    if (!greeting.Ok) throw EConnectionError(greeting.Text.empty() ? "-ERR" : greeting.Text, TConnectionErrorKind::ServerError);
+    if (!greeting.Ok)
+      throw EConnectionError(greeting.Text.empty() ? "-ERR" : EscapeControls(greeting.Text), TConnectionErrorKind::ServerError);
     if (!implicitTls && Security != TPop3Security::Off) NegotiateStls();
     FClient->CommandOk("USER " + UserName);
     FClient->CommandOk("PASS " + Password);
@@ -120,11 +121,20 @@ void TPluginPOP3::NegotiateStls() {
       start = end + 2;
     }
   }
-  if (!offered && Security != TPop3Security::StartTls) return;  // plain login
+  if (!offered && Security != TPop3Security::StartTls) {
+    // Someone on the path can strip STLS from the answer: a server that offered TLS
+    // before never gets the password in clear text.
+    if (TlsSeenBefore)
+      throw EConnectionError("The server no longer offers TLS (STLS), although it did before: the password is "
+                             "not sent in clear text. If the server really dropped TLS, set the account's "
+                             "TLS choice to \"off\".",
+                             TConnectionErrorKind::Tls);
+    return;  // plain login
+  }
   TPop3Reply stls = FClient->Command("STLS");
   if (!stls.Ok)
-    throw EConnectionError(offered ? "The server refused STLS: " + stls.Text
-                                   : "The server does not offer TLS (STLS): " + stls.Text,
+    throw EConnectionError(offered ? "The server refused STLS: " + EscapeControls(stls.Text)
+                                   : "The server does not offer TLS (STLS): " + EscapeControls(stls.Text),
                            TConnectionErrorKind::Tls);
   FClient->Stream().StartTls();
 }

@@ -33,6 +33,9 @@ class TPluginPOP3 : public TPluginProtocol {
   ~TPluginPOP3() override;
 
   TPop3Security Security = TPop3Security::Auto;  // set before Connect (ConnectAccount does)
+  // With Auto: the server gave this account a TLS login before, so a missing STLS is
+  // a downgrade and the login is refused (set before Connect, as Security).
+  bool TlsSeenBefore = false;
 
   void Protocols(TShortString& Buffer) override;
   void Connect(const std::string& Server, int32_t Port, const std::string& Protocol,

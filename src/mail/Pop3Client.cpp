@@ -1,14 +1,15 @@
 #include "mail/Pop3Client.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "base/TextUtils.h"
 #include "mail/ConnectionError.h"
 
 namespace {
 // A server line quoted in an error message: cut short and without control characters.
 std::string Quote(const std::string& line) {
-  std::string out;
-  for (char c : line.substr(0, 120)) out += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
+  std::string out = EscapeControls(line.substr(0, 120));
   if (line.size() > 120) out += "...";
   return out;
 }
@@ -66,16 +67,49 @@ TPop3Reply TPop3Client::Command(const std::string& Command) {
 
 TPop3Reply TPop3Client::CommandOk(const std::string& Command) {
   TPop3Reply reply = this->Command(Command);
-  if (!reply.Ok) throw EConnectionError(reply.Text.empty() ? "-ERR" : reply.Text, TConnectionErrorKind::ServerError);
+  // The server's words become the error text shown to the user: control characters escaped.
+  if (!reply.Ok) throw EConnectionError(reply.Text.empty() ? "-ERR" : EscapeControls(reply.Text), TConnectionErrorKind::ServerError);
   return reply;
 }
+
+namespace {
+// The stream reads one answer while it lives: no line limit of its own (the answer as a
+// whole is bounded) and the answer's time allowance; both end with it.
+class TAnswerScope {
+ public:
+  explicit TAnswerScope(TMailStream& stream) : FStream(stream), FLineLimit(stream.MaxLineLength) {
+    FStream.BeginAnswer();
+  }
+  ~TAnswerScope() {
+    FStream.MaxLineLength = FLineLimit;
+    FStream.EndAnswer();
+  }
+  TAnswerScope(const TAnswerScope&) = delete;
+  TAnswerScope& operator=(const TAnswerScope&) = delete;
+
+ private:
+  TMailStream& FStream;
+  size_t FLineLimit;
+};
+}  // namespace
 
 std::string TPop3Client::ReadLines(const std::function<void(int64_t)>& Progress) {
   std::string text;
   int64_t received = 0;
   int64_t reported = 0;
+  TAnswerScope answer(*FStream);
   for (;;) {
-    std::string line = FStream->ReadLine();
+    // Message lines may be of any length (an HTML newsletter in one line); what bounds
+    // them is what is left of the answer's limit.
+    FStream->MaxLineLength = static_cast<size_t>(std::max<int64_t>(MaxAnswerBytes - received, 0));
+    std::string line;
+    try {
+      line = FStream->ReadLine();
+    } catch (const EConnectionError& e) {
+      if (e.Kind() != TConnectionErrorKind::LineTooLong) throw;
+      FStream->Close();
+      throw EConnectionError("The server's answer is too large.", TConnectionErrorKind::Protocol);
+    }
     received += static_cast<int64_t>(line.size()) + 2;
     if (line == ".") break;
     if (line.size() >= 2 && line[0] == '.' && line[1] == '.') line.erase(0, 1);

@@ -35,7 +35,9 @@ class TPop3Client {
   TPop3Reply CommandOk(const std::string& Command);
   // Reads the lines of a multi-line answer up to the terminating ".", removes
   // the stuffed dots (RFC 1939 section 3) and joins them with CR LF after every
-  // line. Progress gets the bytes read so far in this answer.
+  // line. Progress gets the bytes read so far in this answer. Lines may be of any
+  // length: the answer as a whole is bounded by MaxAnswerBytes, and in time by the
+  // stream's answer allowance (TMailStream::BeginAnswer).
   std::string ReadLines(const std::function<void(int64_t)>& Progress = {});
 
   // When set, gets every command sent ("C: ...", the password masked) and every

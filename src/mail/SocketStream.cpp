@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -71,7 +72,6 @@ void TSocketStream::Fail(const std::string& Message, TConnectionErrorKind Kind) 
 }
 
 TSocketStream::TClock::time_point TSocketStream::Deadline() const {
-  if (FTimeoutMs <= 0) return TClock::time_point::max();
   return TClock::now() + std::chrono::milliseconds(FTimeoutMs);
 }
 
@@ -134,7 +134,8 @@ void TSocketStream::Open(const std::string& Host, int32_t Port, int32_t TimeoutM
   Close();
   FHost = Host;
   FPort = Port;
-  FTimeoutMs = TimeoutMs;
+  FTimeoutMs = TimeoutMs > 0 ? TimeoutMs : DefaultTimeoutMs;  // no setting turns the time-out off
+  FInAnswer = false;
   FLastIdle = TClock::now();
   const std::string where = Host + ":" + std::to_string(Port);
   if (Host.empty()) throw EConnectionError("No server name given.", TConnectionErrorKind::BadAddress);
@@ -270,18 +271,25 @@ void TSocketStream::Write(const std::string& Text) {
   }
 }
 
-void TSocketStream::Fill() {
+void TSocketStream::BeginAnswer() {
+  FInAnswer = true;
+  FAnswerStart = TClock::now();
+  FAnswerBytes = 0;
+}
+
+void TSocketStream::Fill(TClock::time_point Limit) {
   if (FSocket < 0) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   // Keep the program responsive during long transfers that never have to wait.
   if (TClock::now() - FLastIdle >= std::chrono::milliseconds(IdleSliceMs)) Idle();
   char chunk[16384];
-  auto deadline = Deadline();
+  const auto deadline = std::min(Deadline(), Limit);
   for (;;) {
     if (FSsl) {
       ERR_clear_error();
       int r = SSL_read(FSsl, chunk, sizeof chunk);
       if (r > 0) {
         FBuffer.append(chunk, static_cast<size_t>(r));
+        FAnswerBytes += r;
         return;
       }
       int err = SSL_get_error(FSsl, r);
@@ -296,6 +304,7 @@ void TSocketStream::Fill() {
       ssize_t r = ::recv(FSocket, chunk, sizeof chunk, 0);
       if (r > 0) {
         FBuffer.append(chunk, static_cast<size_t>(r));
+        FAnswerBytes += r;
         return;
       }
       if (r == 0) Fail("Connection closed by the server.", TConnectionErrorKind::Lost);
@@ -306,6 +315,9 @@ void TSocketStream::Fill() {
 }
 
 std::string TSocketStream::ReadLine() {
+  // A status line must arrive whole within the time-out; the lines of an answer share
+  // the answer's allowance, which grows with the bytes received.
+  const auto lineLimit = Deadline();
   for (;;) {
     size_t end = FBuffer.find('\n', FStart + FScanned);
     if (end != std::string::npos) {
@@ -324,6 +336,8 @@ std::string TSocketStream::ReadLine() {
       FBuffer.erase(0, FStart);
       FStart = 0;
     }
-    Fill();
+    Fill(FInAnswer ? FAnswerStart + std::chrono::milliseconds(FTimeoutMs) +
+                         std::chrono::milliseconds(FAnswerBytes * 1000 / MinAnswerRate)
+                   : lineLimit);
   }
 }

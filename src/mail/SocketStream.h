@@ -27,6 +27,8 @@ class TSocketStream : public TMailStream {
   std::string ReadLine() override;
   void Close() override;
   bool IsOpen() const override { return FSocket >= 0; }
+  void BeginAnswer() override;
+  void EndAnswer() override { FInAnswer = false; }
 
   static constexpr int IdleSliceMs = 30;
 
@@ -39,8 +41,8 @@ class TSocketStream : public TMailStream {
   // Calls the idle hook when a slice has passed; raises if the hook closed us.
   void Idle();
   TClock::time_point Deadline() const;
-  // Receives at least one byte into the read buffer.
-  void Fill();
+  // Receives at least one byte into the read buffer, by Limit and within the time-out.
+  void Fill(TClock::time_point Limit);
   [[noreturn]] void Fail(const std::string& Message, TConnectionErrorKind Kind);
   void ConnectAddress(const struct addrinfo* Address, TClock::time_point Deadline);
 
@@ -56,4 +58,7 @@ class TSocketStream : public TMailStream {
   size_t FStart = 0;
   size_t FScanned = 0;        // FBuffer[FStart..FStart+FScanned) holds no line end
   TClock::time_point FLastIdle;
+  bool FInAnswer = false;     // between BeginAnswer and EndAnswer
+  TClock::time_point FAnswerStart;
+  int64_t FAnswerBytes = 0;   // received since BeginAnswer
 };

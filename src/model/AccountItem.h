@@ -27,6 +27,9 @@ struct TAccountItem {
   std::string Sound;
   std::string Color;
   std::string TLS;            // "auto", "starttls", "implicit", "off"
+  // The server (host name as in Server) that once gave this account a TLS login under
+  // "auto": a clear-text login to it is refused from then on (a stripped STLS).
+  std::string TLSOfferedBy;
   std::string SMTPSecurity;   // "none", "starttls", "tls"
   bool SMTPAuth = false;
   bool Enabled = false;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -155,6 +156,7 @@ void ReadAccountSection(const TIniFile& ini, int n, TAccountItem& a) {
   a.Enabled = ini.ReadBool(s, "Enabled", true);
   a.Interval = ini.ReadInteger(s, "Interval", 2);
   a.TLS = ini.ReadString(s, "TLS", "auto");
+  a.TLSOfferedBy = ini.ReadString(s, "TLSOfferedBy", "");
   a.SMTPSecurity = ini.ReadString(s, "SMTPSecurity", "none");
   a.SMTPAuth = ini.ReadBool(s, "SMTPAuth", false);
   // "host:port" in the server field gives the port.
@@ -182,6 +184,8 @@ void WriteAccountSection(TIniFile& ini, int n, const TAccountItem& a) {
   ini.WriteBool(s, "Enabled", a.Enabled);
   ini.WriteInteger(s, "Interval", a.Interval);
   ini.WriteString(s, "TLS", a.TLS);
+  if (a.TLSOfferedBy.empty()) ini.DeleteKey(s, "TLSOfferedBy");
+  else ini.WriteString(s, "TLSOfferedBy", a.TLSOfferedBy);
   ini.WriteString(s, "SMTPSecurity", a.SMTPSecurity);
   ini.WriteBool(s, "SMTPAuth", a.SMTPAuth);
 }
@@ -272,12 +276,15 @@ void LoadJunkList(TPopMain& main, int n) {
     a.JunkList.push_front(TJunkEntry::FromRecord(record.data()));
 }
 
-void SaveJunkList(TPopMain& main, int n) {
+bool SaveJunkList(TPopMain& main, int n, std::string* error) {
   const TAccountItem& a = main.Account(n);
   std::string folder = main.FProgramFolder + "Accounts";
   struct stat st;
   // The junk lists name the senders and subjects of private mail: owner only.
-  if (::stat(folder.c_str(), &st) != 0 && ::mkdir(folder.c_str(), 0700) != 0) return;
+  if (::stat(folder.c_str(), &st) != 0 && ::mkdir(folder.c_str(), 0700) != 0) {
+    if (error) *error = "Cannot create the folder " + folder + ": " + std::strerror(errno);
+    return false;
+  }
   std::string path = JunkFileName(main, a.Name);
   std::string data;
   for (const TJunkEntry& e : a.JunkList) {
@@ -285,10 +292,13 @@ void SaveJunkList(TPopMain& main, int n) {
     data.append(reinterpret_cast<const char*>(r.data()), r.size());
   }
   if (data.empty()) {
-    std::remove(path.c_str());
-    return;
+    if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
+      if (error) *error = "Cannot remove " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    return true;
   }
-  WriteFileAtomic(path, data, true);
+  return WriteFileAtomic(path, data, true, error);
 }
 
 void RenameJunkFile(TPopMain& main, const std::string& oldName, const std::string& newName) {

@@ -34,9 +34,9 @@ std::string ViewedIdsFileName(const TPopMain& main, int n);
 // Reads account n's junk file (if any) to its end or its first broken record; each
 // record goes to the front of JunkList.
 void LoadJunkList(TPopMain& main, int n);
-// Writes account n's JunkList (front first); an empty list removes the file. Failures
-// are silent and leave the previous file.
-void SaveJunkList(TPopMain& main, int n);
+// Writes account n's JunkList (front first); an empty list removes the file. A failure
+// leaves the previous file and gives false with the reason in error (nothing is shown).
+bool SaveJunkList(TPopMain& main, int n, std::string* error = nullptr);
 std::string JunkFileName(const TPopMain& main, const std::string& accountName);
 // Renames the junk file of an account that is renamed from oldName to newName (if it
 // exists). Called when the account page stores an account.

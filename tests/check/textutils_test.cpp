@@ -101,12 +101,29 @@ TEST(TextUtils, WildcardMatch) {
       {"\xC3\x84" "BC", "\xC3\xA4" "bc", false},  // only a to z ignore case
       {"\xC3\xA9t\xC3\xA9", "?t?", true},          // "?" is one character, not one byte
       {"\xC3\xA9t\xC3\xA9", "*t\xC3\xA9", true},
+      // Bytes outside a valid UTF-8 sequence are one character each.
+      {"a\xB0\xB0", "*\xB0", true},
+      {"a\xB0\xB0", "a??", true},
+      {"a\xB0\xB0", "a?", false},
+      {"x@h\xB5.de", "*@*\xB5.de", true},
+      {"\xC3\xA9", "\xC3*", false},        // a lead byte alone never matches half a character
+      {"\xC3\xA9", "*\xA9", false},
+      {"\xC3", "?", true},                   // a cut sequence is one character
+      {"\xE0\x80\x80", "???", true},        // overlong: three characters
   };
   for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.text, c.mask), c.match) << c.text << " ~ " << c.mask;
 
   // Many stars against a long text that almost matches: must answer, not stall.
   EXPECT_FALSE(WildcardMatch(std::string(20000, 'a'), "*a*a*a*a*a*a*a*a*b"));
   EXPECT_TRUE(WildcardMatch(std::string(20000, 'a') + "b", "*a*a*a*a*a*a*a*a*b"));
+}
+
+TEST(TextUtils, EscapeControlsShowsControlCharactersAsHex) {
+  EXPECT_EQ(EscapeControls("fine text, \xC3\xA9"), "fine text, \xC3\xA9");
+  EXPECT_EQ(EscapeControls("\x1b]0;owned\x07\x1b[2J"), "\\x1b]0;owned\\x07\\x1b[2J");
+  EXPECT_EQ(EscapeControls("a\r\nb\tc\x7f"), "a\\x0d\\x0ab\\x09c\\x7f");
+  EXPECT_EQ(EscapeControls("\xC2\x9B" "31m"), "\\x9b31m");  // C1 CSI written as UTF-8
+  EXPECT_EQ(EscapeControls("\xC2\xA0"), "\xC2\xA0");            // no-break space stays
 }
 
 TEST(TextUtils, ExtractTagText) {

@@ -56,6 +56,9 @@ TEST(IniFile, BadInputLoadsWhatCanBeReadAndSavesCleanly) {
       {"duplicates", "[A]\nk=1\nK=2\n[B]\nx=1\n[a]\nj=3\n", "[A]\nk=1\nj=3\n\n[B]\nx=1\n"},
       {"no equals", "[A]\njust text\nk=v\n", "[A]\nk=v\n"},
       {"CR only and BOM", "\xEF\xBB\xBF[A]\rk=v\r", "[A]\nk=v\n"},
+      {"BOM inside", "x=1\n\xEF\xBB\xBFk=v\n[A]\n\xEF\xBB\xBF\xEF\xBB\xBFj=w\n \xEF\xBB\xBFi=u\n",
+       "x=1\nk=v\n\n[A]\nj=w\ni=u\n"},
+      {"BOM before a section", "\xEF\xBB\xBF[A]\n k=1\n  \xEF\xBB\xBF [B=]\nj=2\n\xEF\xBB\xBF ;c\n", "[A]\nk=1\n\n[B=]\nj=2\n;c\n"},
       {"before any section", "k=v\n[A]\nx=y\n", "k=v\n\n[A]\nx=y\n"},
   };
   for (auto& c : cases) {
@@ -72,6 +75,25 @@ TEST(IniFile, ValueWithLineBreakCannotStartNewKey) {
   back.SetText(ini.Text());
   EXPECT_FALSE(back.SectionExists("Options"));
   EXPECT_EQ(back.ReadString("Account1", "Name", ""), "evil [Options] Password=x");
+}
+
+// A control character in a value (a rule text holding \x1f) survives a save and a load;
+// the same character in a key name still marks a damaged line.
+TEST(IniFile, ControlCharactersInValuesRoundTrip) {
+  std::string all;
+  for (int c = 0; c < 0x20; ++c)
+    if (c != '\r' && c != '\n') all += static_cast<char>(c);
+  TIniFile ini;
+  ini.WriteString("Rule1", "Text", "spam\x1fword");
+  ini.WriteString("Rule1", "All", all);
+  ini.WriteString("Rule1", "After", "kept");
+  TIniFile back;
+  back.SetText(ini.Text());
+  EXPECT_EQ(back.ReadString("Rule1", "Text", "missing"), "spam\x1fword");
+  EXPECT_EQ(back.ReadString("Rule1", "All", "missing"), all);
+  EXPECT_EQ(back.ReadString("Rule1", "After", "missing"), "kept");
+  back.SetText("[A]\nk\x01ey=v\nok=\x02\n");
+  EXPECT_EQ(back.Text(), "[A]\nok=\x02\n");
 }
 
 TEST(IniFile, UpdateFileReplacesAtomicallyWithOwnerOnlyMode) {

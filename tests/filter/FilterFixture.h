@@ -3,6 +3,7 @@
 // a recording user interface, for the filter's tests.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,17 @@
 #include "state/CheckRun.h"
 #include "state/PopMain.h"
 #include "model/CurrentMessage.h"
+#include "mail/PluginProtocol.h"
+
+// The protocol object of a connection that delivers every message whole (a short text),
+// so an unknown sender's message can be archived.
+class TDeliversText : public TPluginProtocol {
+ public:
+  bool RetrieveRaw(int32_t n, char*& text) override {
+    text = strdup(("Subject: message " + std::to_string(n) + "\r\n\r\nbody\r\n").c_str());
+    return true;
+  }
+};
 
 class FilterFixture : public ::testing::Test {
  protected:

@@ -67,21 +67,25 @@ TEST_F(Archive, EntryTakesTheMessageFieldsAndGoesToTheFront) {
   EXPECT_EQ(entry.SizeKB, 4464);
   EXPECT_EQ(entry.FileName, JunkBaseName("Offer 50% off", "bob@x.org", ShortDateText(Check.CurrentMessage.Date)) + ".txt");
   EXPECT_EQ(Main.Account(1).JunkList.front().FileName, entry.FileName);
-  // The default protocol object fetches nothing: the file holds only the "." line.
+  // The default protocol object fetches nothing: no archive copy, so no file, and the
+  // caller is told why (it keeps the message on the server).
   TPluginProtocol none;
   Main.Account(1).ProtocolObj = &none;
-  ArchiveMessage(Main, 1, 3, entry);
-  EXPECT_EQ(ReadFile(JunkFolder(Main) + entry.FileName), ".\r\n");
+  EXPECT_EQ(ArchiveMessage(Main, 1, 3, entry), "the server refused to send it");
+  EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main) + entry.FileName));
   struct stat st;
   ASSERT_EQ(stat(JunkFolder(Main).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(Archive, AJunkFolderThatCannotBeCreatedThrows) {
+TEST_F(Archive, AJunkFolderThatCannotBeCreatedIsReported) {
   WriteFile(Main.FProgramFolder + "Junk", "a file in the way");
   TMailItem& item = Message(1, Header("bob@x.org", "s"));
   const TJunkEntry entry = CreateJunkEntry(Main, 1, Check.CurrentMessage, item);
-  EXPECT_THROW(ArchiveMessage(Main, 1, 1, entry), std::runtime_error);
+  TDeliversText server;
+  Main.Account(1).ProtocolObj = &server;
+  const std::string why = ArchiveMessage(Main, 1, 1, entry);
+  EXPECT_NE(why.find("Junk"), std::string::npos) << why;  // the reason names where it failed
 }
 
 // Archived mail and the junk lists are private: whatever the umask, and even over a file

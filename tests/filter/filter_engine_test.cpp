@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 class Filter : public FilterFixture {
  protected:
   Filter() {
-    // The protocol object of a connection that delivers no message text.
-    Main.Account(1).ProtocolObj = &NoText;
+    // An unknown sender's message is archived whole before it is queued for deletion.
+    Main.Account(1).ProtocolObj = &Server;
     Main.FRulesLogFileName = Main.FDataFolder + "Rules.log";
     Main.Settings.LogRules = true;
   }
@@ -30,7 +30,7 @@ class Filter : public FilterFixture {
     return r;
   }
   std::string Log() { return ReadFile(Main.FRulesLogFileName); }
-  TPluginProtocol NoText;
+  TDeliversText Server;
 };
 
 TEST_F(Filter, UnknownSenderIsArchivedChallengedAndQueuedAndRulesStillRun) {

@@ -44,6 +44,7 @@ TEST(InList, AnswersLikeWildcardMatchOverEveryEntry) {
       {{"x@y", "*@z.org", "q*"}, "quux@other", true},
       {{"x@y", "*@z.org", "q*"}, "a@z.org", true},
       {{"x@y", "*@z.org", "q*"}, "none@none", false},
+      {{"*@*\xB5.de"}, "x@h\xB5.de", true},                  // invalid UTF-8 byte: one character
   };
   for (const auto& c : cases) {
     TAddressList list;
@@ -55,7 +56,8 @@ TEST(InList, AnswersLikeWildcardMatchOverEveryEntry) {
 
 TEST(InList, IndexedAndLinearAgreeOnRandomListsAndAddresses) {
   std::mt19937 rng(7);
-  const std::string alphabet = "abAB@.*?\xC3\xA9";
+  // Stray continuation bytes and a cut sequence too: raw 8-bit headers reach the lists.
+  const std::string alphabet = "abAB@.*?\xC3\xA9\xB0\xB5\xC3";
   auto word = [&](int maxLen) {
     std::string s;
     const int n = rng() % (maxLen + 1);

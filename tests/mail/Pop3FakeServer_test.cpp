@@ -10,7 +10,9 @@
 #include "FakePop3Server.h"
 #include "RecordingUI.h"
 #include "mail/ConnectionError.h"
+#include "ScriptedStream.h"
 #include "mail/PluginPOP3.h"
+#include "mail/Pop3Client.h"
 
 using testsupport::FakePop3Server;
 
@@ -198,23 +200,119 @@ TEST_F(Pop3Fixture, ServerSilentInTheMiddleOfRetrTimesOut) {
   EXPECT_FALSE(POP3.Connected());
 }
 
-TEST_F(Pop3Fixture, LinesAreLimitedTo16384Characters) {
+// Status lines are limited to 16384 characters; the lines of a message are not (an
+// HTML newsletter in one 22 KB line, a 1 MB header line): its answer as a whole is.
+TEST_F(Pop3Fixture, StatusLinesAreLimitedTo16384CharactersMessageLinesAreNot) {
   const std::string longest(16384, 'a');
+  const std::string newsletter(22 * 1024, 'n');
+  const std::string header = "X-Long: " + std::string(1024 * 1024, 'h');
   const std::string tooLong(20000, 'b');
   FakePop3Server server({Login() + "C: RETR 1\nS: +OK\nS: " + longest + "\nS: .\n" +
-                         "C: RETR 2\nS: +OK\nS: " + tooLong + "\nS: .\nC: *\n"});
+                         "C: RETR 2\nS: +OK\nS: Subject: news\nS: \nS: " + newsletter + "\nS: .\n" +
+                         "C: TOP 3 0\nS: +OK\nS: " + header + "\nS: From: a@b\nS: .\n" +
+                         "C: STAT\nS: +OK " + tooLong + "\nC: *\n"});
   Connect(server);
   char* text = nullptr;
   ASSERT_TRUE(POP3.RetrieveRaw(1, text));
   EXPECT_EQ(Take(text), longest + "\r\n");
+  ASSERT_TRUE(POP3.RetrieveRaw(2, text));
+  EXPECT_EQ(Take(text), "Subject: news\r\n\r\n" + newsletter + "\r\n");
+  ASSERT_TRUE(POP3.RetrieveHeader(3, text));
+  EXPECT_EQ(Take(text), header + "\r\nFrom: a@b\r\n");
   try {
-    POP3.RetrieveRaw(2, text);
-    ADD_FAILURE() << "accepted a 20000-character line";
+    POP3.CheckMessages();
+    ADD_FAILURE() << "accepted a 20000-character status line";
   } catch (const EConnectionError& e) {
     EXPECT_EQ(std::string(e.what()), "Max line length exceeded.");
     EXPECT_EQ(e.Kind(), TConnectionErrorKind::LineTooLong);
   }
   EXPECT_FALSE(POP3.Connected());
+}
+
+// The bound of a multi-line answer is its size, whatever its lines are like.
+TEST(Pop3Client, AnAnswerLargerThanItsLimitIsRefused) {
+  struct Case {
+    std::string answer;
+    bool accepted;
+  } cases[] = {
+      {std::string(900, 'x') + "\r\n.\r\n", true},
+      {std::string(5000, 'x') + "\r\n.\r\n", false},  // one line
+      {[] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += std::string(20, 'y') + "\r\n";
+         return s + ".\r\n";
+       }(),
+       false},  // many short ones
+  };
+  for (const Case& c : cases) {
+    auto stream = std::make_unique<testsupport::TScriptedStream>(c.answer);
+    stream->Open("h", 110, 1000);
+    TPop3Client client(std::move(stream));
+    client.MaxAnswerBytes = 1000;
+    client.Stream().MaxLineLength = 100;  // status lines keep their own limit
+    if (c.accepted) {
+      EXPECT_EQ(client.ReadLines().size(), 902u);
+      EXPECT_EQ(client.Stream().MaxLineLength, 100u);
+      continue;
+    }
+    try {
+      client.ReadLines();
+      ADD_FAILURE() << "accepted an answer of " << c.answer.size() << " bytes";
+    } catch (const EConnectionError& e) {
+      EXPECT_EQ(std::string(e.what()), "The server's answer is too large.");
+    }
+    EXPECT_FALSE(client.Stream().IsOpen());
+  }
+}
+
+// The time-out bounds a whole status line and a whole answer (with an allowance that
+// grows with the bytes received), not the wait for each byte: a server that drips
+// its greeting or its answer cannot hold the connection for ever.
+TEST_F(Pop3Fixture, ADrippingServerTimesOut) {
+  std::string slowTop = Login() + "C: TOP 1 0\nS: +OK\n";
+  for (int i = 0; i < 40; ++i) slowTop += "sleep 150\nS: X-Line: " + std::to_string(i) + "\n";
+  const std::string cases[] = {"drip 150 +OK a greeting sent one byte at a time\n", slowTop + "S: .\n"};
+  for (const std::string& script : cases) {
+    FakePop3Server server({script});
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      Connect(server, 1000);
+      char* text = nullptr;
+      POP3.RetrieveHeader(1, text);
+      ADD_FAILURE() << "the dripping server was waited for";
+    } catch (const EConnectionError& e) {
+      EXPECT_EQ(std::string(e.what()), "Reading timed out.");
+    }
+    // Each script drips for six seconds and more.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(POP3.Connected());
+  }
+}
+
+// A server's text is shown in error windows and printed on terminals: its control
+// characters arrive escaped, so they cannot retitle or clear the terminal.
+TEST_F(Pop3Fixture, ControlCharactersInServerTextsAreEscaped) {
+  const std::string evil = "\x1b]0;owned\x07\x1b[2J\rfake line";
+  const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J\\x0dfake line";
+  struct Case {
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {"S: -ERR " + evil + "\n", shown},
+      {Login() + "C: STAT\nS: -ERR " + evil + "\nC: *\n", shown},
+      {Login() + "C: STAT\nS: " + evil + "\nC: *\n", "Unexpected reply from the server: " + shown},
+  };
+  for (const Case& c : cases) {
+    FakePop3Server server({c.script});
+    try {
+      Connect(server);
+      POP3.CheckMessages();
+      ADD_FAILURE() << c.script;
+    } catch (const EConnectionError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+    POP3.Disconnect();
+  }
 }
 
 // LIST and STAT answers are server data: only whole 32-bit numbers count.
@@ -359,6 +457,28 @@ TEST_F(Pop3Fixture, TlsChoiceAgainstAServerWithoutTls) {
     } else {
       for (const std::string& line : server.Received()) EXPECT_EQ(line.rfind("USER", 0), std::string::npos);
     }
+  }
+}
+
+// A server that gave this account a TLS login before and now offers no STLS (someone
+// stripped it from CAPA): with "auto" the password is not sent in clear text.
+TEST_F(Pop3Fixture, AutoRefusesAClearTextLoginToAServerThatOfferedTlsBefore) {
+  const std::string scripts[] = {"S: +OK\nC: CAPA\nS: +OK\nS: UIDL\nS: .\nC: *\n",
+                                 "S: +OK\nC: CAPA\nS: -ERR what?\nC: *\n"};
+  POP3.Security = TPop3Security::Auto;
+  POP3.TlsSeenBefore = true;
+  for (const std::string& script : scripts) {
+    FakePop3Server server({script});
+    try {
+      Connect(server);
+      ADD_FAILURE() << "logged in without TLS";
+    } catch (const EConnectionError& e) {
+      EXPECT_EQ(e.Kind(), TConnectionErrorKind::Tls);
+      EXPECT_NE(std::string(e.what()).find("no longer offers TLS"), std::string::npos) << e.what();
+    }
+    ASSERT_TRUE(server.WaitDone(3000));
+    for (const std::string& line : server.Received()) EXPECT_EQ(line.rfind("USER", 0), std::string::npos);
+    for (const std::string& line : server.Received()) EXPECT_EQ(line.rfind("PASS", 0), std::string::npos);
   }
 }
 

@@ -145,6 +145,14 @@ void FakePop3Server::Serve(int Client, const std::string& Script) {
         FReceived.push_back("(during silence) " + std::string(chunk, static_cast<size_t>(n)));
       }
       return;
+    } else if (step.rfind("drip ", 0) == 0) {
+      const size_t blank = step.find(' ', 5);
+      const int pause = std::stoi(step.substr(5, blank - 5));
+      const std::string out = (blank == std::string::npos ? "" : step.substr(blank + 1)) + "\r\n";
+      for (char c : out) {
+        if (FStop || ::send(Client, &c, 1, MSG_NOSIGNAL) < 0) return;
+        WaitReadable(FWake[0], pause);
+      }
     } else if (step.rfind("sleep ", 0) == 0) {
       WaitReadable(FWake[0], std::stoi(step.substr(6)));
     } else if (!step.empty()) {

@@ -11,6 +11,7 @@
 //   close       close the connection (the server "crashes" here)
 //   silence     send nothing more; wait until the client closes or the server stops
 //   sleep N     wait N milliseconds
+//   drip N text send "text" CR LF one byte at a time, N milliseconds apart
 // A session also ends (the connection is closed) after its last step.
 // Lines the client sent are kept in Received(); a mismatch ends the session and
 // is described by Failures().
