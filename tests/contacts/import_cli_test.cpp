@@ -1,51 +1,23 @@
 // tarnwell-cli import-contacts run as the real program: what it saves, what it prints,
 // and that a source it cannot read leaves the lists untouched.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "RunProgram.h"
 #include "TestPaths.h"
 
 namespace {
 
-struct TRun {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
+using testsupport::TRun;
 
-// Runs tarnwell-cli with args and HOME set to home (no shell); its exit code and output.
-TRun RunCli(const std::vector<std::string>& args, const std::string& home) {
-  testsupport::TempDir dir;
-  const std::string outFile = dir.File("out"), errFile = dir.File("err");
-  std::vector<std::string> argv = {testsupport::BinaryDir() + "/bin/tarnwell-cli", "import-contacts"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::setenv("HOME", home.c_str(), 1);
-    std::vector<char*> c;
-    for (std::string& a : argv) c.push_back(a.data());
-    c.push_back(nullptr);
-    ::execv(c[0], c.data());
-    _exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  TRun r;
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Out = testsupport::ReadFile(outFile);
-  r.Err = testsupport::ReadFile(errFile);
-  return r;
+// Runs tarnwell-cli import-contacts with args and HOME (and the XDG folders) under home.
+TRun RunCli(std::vector<std::string> args, const std::string& home) {
+  args.insert(args.begin(), "import-contacts");
+  return testsupport::RunProgram("tarnwell-cli", args, home);
 }
 
 class ImportContactsCli : public ::testing::Test {

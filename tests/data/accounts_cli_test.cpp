@@ -2,14 +2,12 @@
 // fixtures: imports, repeated imports, unreadable profiles and the listings.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "ImportFixtures.h"
+#include "RunProgram.h"
 #include "TestPaths.h"
 #include "base/IniFile.h"
 
@@ -17,39 +15,11 @@ using namespace importfixtures;
 
 namespace {
 
-struct TRun {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
+using testsupport::TRun;
 
-// Runs tarnwell-cli with args (no shell) and HOME set to home; its exit code and output.
+// Runs tarnwell-cli with args and HOME (and the XDG folders) under home.
 TRun RunCli(const std::vector<std::string>& args, const std::string& home) {
-  testsupport::TempDir dir;
-  const std::string outFile = dir.File("out"), errFile = dir.File("err");
-  std::vector<std::string> argv = {testsupport::BinaryDir() + "/bin/tarnwell-cli"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::setenv("HOME", home.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    std::vector<char*> c;
-    for (std::string& a : argv) c.push_back(a.data());
-    c.push_back(nullptr);
-    ::execv(c[0], c.data());
-    _exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  TRun r;
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Out = testsupport::ReadFile(outFile);
-  r.Err = testsupport::ReadFile(errFile);
-  return r;
+  return testsupport::RunProgram("tarnwell-cli", args, home);
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
