@@ -165,6 +165,11 @@ void TfrmPopMain::SetPage(int index, QWidget* page) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(page);
+  // The page shows whole where the screen has room for it (the window grows to it).
+  if (const QScreen* where = screen()) {
+    const QSize room = where->availableGeometry().size() - QSize(260, 160);  // page buttons, frame
+    scroll->setMinimumSize(page->minimumSizeHint().boundedTo(room.expandedTo(QSize(0, 0))));
+  }
   pgMain->insertWidget(index, scroll);
   if (old) {
     pgMain->removeWidget(old);
