@@ -38,9 +38,9 @@ PASSWORD = "bench-password"
 
 
 def load_demo_module():
-    spec = importlib.util.spec_from_file_location("demo_mailbox", os.path.join(ROOT, "scripts", "demo-mailbox.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("demo_mailbox", os.path.join(ROOT, "scripts", "demo-mailbox.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

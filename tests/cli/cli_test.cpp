@@ -108,15 +108,15 @@ TEST(CheckJson, FailedAndDisabledAccountsSayWhatTheyAre) {
     bool Enabled;
   } accounts[] = {{"Good", "secret", true}, {"Wrong \"password\"", "nope", true}, {"Off", "secret", false}};
   int n = 0;
-  for (const auto& spec : accounts) {
+  for (const auto& wanted : accounts) {
     TAccountItem a;
-    a.Name = spec.Name;
+    a.Name = wanted.Name;
     a.Server = "127.0.0.1";
     a.Port = server.PlainPort();
     a.Login = server.User();
-    a.Password = spec.Password;
+    a.Password = wanted.Password;
     a.TLS = "off";
-    a.Enabled = spec.Enabled;
+    a.Enabled = wanted.Enabled;
     WriteAccountSection(ini, ++n, a);
   }
   ini.WriteInteger("Options", "NumAccounts", n);

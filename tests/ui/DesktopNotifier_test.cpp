@@ -54,10 +54,10 @@ class TFakeNotifications : public QObject, protected QDBusContext {
   }
   QStringList GetCapabilities() { return {"body", "body-markup", "actions"}; }
   void CloseNotification(uint id) {}
-  QString GetServerInformation(QString& vendor, QString& version, QString& spec) {
+  QString GetServerInformation(QString& vendor, QString& version, QString& protocolVersion) {
     vendor = "test";
     version = "1";
-    spec = "1.2";
+    protocolVersion = "1.2";
     return "fake";
   }
 };
