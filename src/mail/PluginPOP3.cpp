@@ -98,30 +98,21 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
     TPop3Reply greeting = FClient->ReadReply();
     if (!greeting.Ok)
       throw EConnectionError(greeting.Text.empty() ? "-ERR" : EscapeControls(greeting.Text), TConnectionErrorKind::ServerError);
-    if (!implicitTls && Security != TPop3Security::Off) NegotiateStls();
-    FClient->CommandOk("USER " + UserName);
-    FClient->CommandOk("PASS " + Password);
+    // The capabilities before the login tell whether TLS can be asked for and whether
+    // the login may go out in one flight with the first commands of the session.
+    const TPop3Reply capa = FClient->Command("CAPA");
+    const std::string capabilities = capa.Ok ? FClient->ReadLines() : std::string();
+    if (!implicitTls && Security != TPop3Security::Off) NegotiateStls(Pop3HasCapability(capabilities, "STLS"));
+    LogIn(UserName, Password, Pop3HasCapability(capabilities, "PIPELINING"));
   } catch (...) {
     s.Close();
     throw;
   }
 }
 
-// Asks CAPA and upgrades with STLS (RFC 2595) when offered or required.
-void TPluginPOP3::NegotiateStls() {
-  bool offered = false;
-  TPop3Reply capa = FClient->Command("CAPA");
-  if (capa.Ok) {
-    std::string lines = FClient->ReadLines();
-    size_t start = 0;
-    while (start < lines.size()) {
-      size_t end = lines.find("\r\n", start);
-      std::string word = FirstWord(lines.substr(start, end - start));
-      if (SameText(word, "STLS")) offered = true;
-      start = end + 2;
-    }
-  }
-  if (!offered && Security != TPop3Security::StartTls) {
+// Upgrades with STLS (RFC 2595) when the server offers it or the account requires it.
+void TPluginPOP3::NegotiateStls(bool Offered) {
+  if (!Offered && Security != TPop3Security::StartTls) {
     // Someone on the path can strip STLS from the answer: a server that offered TLS
     // before never gets the password in clear text.
     if (TlsSeenBefore)
@@ -133,10 +124,28 @@ void TPluginPOP3::NegotiateStls() {
   }
   TPop3Reply stls = FClient->Command("STLS");
   if (!stls.Ok)
-    throw EConnectionError(offered ? "The server refused STLS: " + EscapeControls(stls.Text)
+    throw EConnectionError(Offered ? "The server refused STLS: " + EscapeControls(stls.Text)
                                    : "The server does not offer TLS (STLS): " + EscapeControls(stls.Text),
                            TConnectionErrorKind::Tls);
   FClient->Stream().StartTls();
+}
+
+// USER and PASS. A server that takes pipelined commands (RFC 2449) gets them in one
+// flight with CAPA and UIDL: every check needs the capabilities after the login and
+// the unique-id listing, and on a distant server each round trip saved is tens of
+// milliseconds. The listing is the mailbox as it stays for the whole connection.
+void TPluginPOP3::LogIn(const std::string& UserName, const std::string& Password, bool Pipelined) {
+  if (!Pipelined) {
+    FClient->CommandOk("USER " + UserName);
+    FClient->CommandOk("PASS " + Password);
+    return;
+  }
+  FClient->SendCommands({"USER " + UserName, "PASS " + Password, "CAPA", "UIDL"});
+  FClient->ReadReplyOk();
+  FClient->ReadReplyOk();
+  const TPop3Reply capa = FClient->ReadReply();
+  FBatch->AdoptCapabilities(capa.Ok ? FClient->ReadLines() : std::string());
+  if (FClient->ReadReply().Ok) FBatch->AdoptUidListing(FClient->ReadLines());
 }
 
 void TPluginPOP3::Disconnect() {

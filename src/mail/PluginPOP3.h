@@ -68,7 +68,8 @@ class TPluginPOP3 : public TPluginProtocol {
  private:
   class TBusy;
   TPop3Client& Client();  // the open connection, or raises "Not connected."
-  void NegotiateStls();
+  void NegotiateStls(bool Offered);
+  void LogIn(const std::string& UserName, const std::string& Password, bool Pipelined);
   void ReportWork(int64_t Bytes);
 
   TIdleHook* FIdle;

@@ -83,18 +83,18 @@ bool TPop3Batch::Pipelining() {
   TPop3Client& client = Client();
   try {
     // Capabilities are asked after the login (RFC 2449): they may differ before it.
-    if (client.Command("CAPA").Ok) {
-      ForEachLine(client.ReadLines(), [this](const std::string& line) {
-        if (SameText(line.substr(0, line.find(' ')), "PIPELINING")) FPipelining = true;
-      });
-    }
+    AdoptCapabilities(client.Command("CAPA").Ok ? client.ReadLines() : std::string());
   } catch (...) {
     Abandon();
     throw;
   }
-  FCapaKnown = true;
-  FPipe->Pipelining = FPipelining;
   return FPipelining;
+}
+
+void TPop3Batch::AdoptCapabilities(const std::string& CapaLines) {
+  FPipelining = Pop3HasCapability(CapaLines, "PIPELINING");
+  FCapaKnown = true;
+  if (FPipe) FPipe->Pipelining = FPipelining;
 }
 
 uint64_t TPop3Batch::Add(TEntry Entry) {
@@ -122,6 +122,16 @@ void TPop3Batch::RememberUidListing(const std::string& Lines) {
   FHaveUidListing = true;
 }
 
+void TPop3Batch::AdoptUidListing(const std::string& Lines) {
+  RememberUidListing(Lines);
+  FUids.clear();
+  ForEachLine(FUidListing, [this](const std::string& line) {
+    std::string rest;
+    if (int32_t n = ListedNumber(line, rest)) FUids[n] = line;
+  });
+  FHaveUids = true;
+}
+
 void TPop3Batch::ReadListing(std::string& Lines, bool& Ok) {
   TPop3Answer a = FPipe->Read(true);
   Ok = a.Ok;
@@ -136,13 +146,7 @@ bool TPop3Batch::LoadListings(bool Uids) {
     throw EConnectionError("The listings cannot be read while messages are being fetched.",
                            TConnectionErrorKind::Protocol);
   Pipelining();
-  if (Uids && !FHaveUids && FHaveUidListing) {  // the quick check's listing
-    ForEachLine(FUidListing, [this](const std::string& line) {
-      std::string rest;
-      if (int32_t n = ListedNumber(line, rest)) FUids[n] = line;
-    });
-    FHaveUids = true;
-  }
+  if (Uids && !FHaveUids && FHaveUidListing) AdoptUidListing(FUidListing);  // the quick check's listing
   const bool wantSizes = !FHaveSizes;
   const bool wantUids = Uids && !FHaveUids;
   if (wantSizes) FPipe->Queue({"LIST", true, 0, 0});
@@ -167,14 +171,7 @@ bool TPop3Batch::LoadListings(bool Uids) {
       std::string lines;
       bool ok = false;
       ReadListing(lines, ok);
-      if (ok) {
-        RememberUidListing(lines);
-        ForEachLine(lines, [this](const std::string& line) {
-          std::string rest;
-          if (int32_t n = ListedNumber(line, rest)) FUids[n] = line;
-        });
-        FHaveUids = true;
-      }
+      if (ok) AdoptUidListing(lines);
     }
   } catch (const EConnectionError& e) {
     if (e.Kind() != TConnectionErrorKind::ServerError) Abandon();

@@ -1,6 +1,7 @@
 #pragma once
 // TPop3Batch: the fast path of the built-in POP3 (TMessageBatch) on one connection.
-// It knows the server's capabilities (CAPA, asked once, only when a batch is used),
+// It knows the server's capabilities (CAPA after the login, asked once when a batch is
+// used unless the login brought them),
 // keeps the mailbox's size and unique-id listings once they are read, and drives a
 // TPop3Pipeline for fetches and deletions. TPluginPOP3 owns it, hands it the
 // connection on Connect and asks it for sizes and ids once the listings are loaded.
@@ -46,6 +47,10 @@ class TPop3Batch : public TMessageBatch {
   // For the per-message operations of TPluginPOP3:
   // The unique-id listing just read by a "UIDL" command; LoadListings reuses it.
   void RememberUidListing(const std::string& Lines);
+  // What a pipelined login learnt (TPluginPOP3::Connect): the lines of the CAPA
+  // answer after the login (empty when refused) and the mailbox's unique-id listing.
+  void AdoptCapabilities(const std::string& CapaLines);
+  void AdoptUidListing(const std::string& Lines);
   bool AnswersSizes() const { return FHaveSizes; }
   bool AnswersUids() const { return FHaveUids; }
   // The size of MsgNum from the listing, -1 when the listing's size is not a number;

@@ -29,15 +29,19 @@ bool ParsePop3Number(const std::string& Text, int32_t& Value) {
 
 TPop3Client::TPop3Client(std::unique_ptr<TMailStream> Stream) : FStream(std::move(Stream)) {}
 
-void TPop3Client::SendCommand(const std::string& Command) {
+void TPop3Client::Show(const std::string& Command) {
   if (OnTranscript) OnTranscript(Command.rfind("PASS ", 0) == 0 ? "C: PASS ********" : "C: " + Command);
+}
+
+void TPop3Client::SendCommand(const std::string& Command) {
+  Show(Command);
   FStream->Write(Command + "\r\n");
 }
 
 void TPop3Client::SendCommands(const std::vector<std::string>& Commands) {
   std::string text;
   for (const std::string& c : Commands) {
-    if (OnTranscript) OnTranscript("C: " + c);
+    Show(c);
     text += c;
     text += "\r\n";
   }
@@ -66,7 +70,12 @@ TPop3Reply TPop3Client::Command(const std::string& Command) {
 }
 
 TPop3Reply TPop3Client::CommandOk(const std::string& Command) {
-  TPop3Reply reply = this->Command(Command);
+  SendCommand(Command);
+  return ReadReplyOk();
+}
+
+TPop3Reply TPop3Client::ReadReplyOk() {
+  TPop3Reply reply = ReadReply();
   // The server's words become the error text shown to the user: control characters escaped.
   if (!reply.Ok) throw EConnectionError(reply.Text.empty() ? "-ERR" : EscapeControls(reply.Text), TConnectionErrorKind::ServerError);
   return reply;
@@ -127,4 +136,16 @@ std::string TPop3Client::ReadLines(const std::function<void(int64_t)>& Progress)
   }
   if (Progress && received != reported) Progress(received);
   return text;
+}
+
+bool Pop3HasCapability(const std::string& CapaLines, const std::string& Name) {
+  size_t start = 0;
+  while (start < CapaLines.size()) {
+    size_t end = CapaLines.find("\r\n", start);
+    if (end == std::string::npos) end = CapaLines.size();
+    const std::string line = CapaLines.substr(start, end - start);
+    if (SameText(line.substr(0, line.find(' ')), Name)) return true;
+    start = end + 2;
+  }
+  return false;
 }

@@ -33,6 +33,8 @@ class TPop3Client {
   TPop3Reply Command(const std::string& Command);
   // Like Command, but "-ERR" raises EConnectionError with the server's text.
   TPop3Reply CommandOk(const std::string& Command);
+  // Like ReadReply, but "-ERR" raises as CommandOk does (answers to pipelined commands).
+  TPop3Reply ReadReplyOk();
   // Reads the lines of a multi-line answer up to the terminating ".", removes
   // the stuffed dots (RFC 1939 section 3) and joins them with CR LF after every
   // line. Progress gets the bytes read so far in this answer. Lines may be of any
@@ -49,8 +51,13 @@ class TPop3Client {
   int64_t MaxAnswerBytes = int64_t{512} * 1024 * 1024;
 
  private:
+  void Show(const std::string& Command);  // to the transcript, the password masked
+
   std::unique_ptr<TMailStream> FStream;
 };
+
+// True when the lines of a CAPA answer list the capability Name (case ignored).
+bool Pop3HasCapability(const std::string& CapaLines, const std::string& Name);
 
 // Parses a whole unsigned decimal number that fits in 32 bits; false otherwise.
 bool ParsePop3Number(const std::string& Text, int32_t& Value);

@@ -3,6 +3,7 @@
 // real server can produce (garbage, silence, dropped connections, long lines).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include "FakePop3Server.h"
 #include "RecordingUI.h"
 #include "mail/ConnectionError.h"
+#include "mail/MessageBatch.h"
 #include "ScriptedStream.h"
 #include "mail/PluginPOP3.h"
 #include "mail/Pop3Client.h"
@@ -68,12 +70,12 @@ TEST_F(Pop3Fixture, EveryOperationSendsItsCommandAndReadsItsAnswer) {
   EXPECT_FALSE(POP3.Connected());
   ASSERT_TRUE(server.WaitDone(3000));
   EXPECT_EQ(server.Failures(), "");
-  EXPECT_EQ(server.Received().front(), "USER alice");
-  EXPECT_EQ(server.Received().at(1), "PASS pw");
-  ASSERT_GE(Transcript.size(), 6u);
-  EXPECT_EQ(std::vector<std::string>(Transcript.begin(), Transcript.begin() + 6),
-            (std::vector<std::string>{"S: +OK ready", "C: USER alice", "S: +OK", "C: PASS ********",
-                                      "S: +OK logged in", "C: STAT"}));
+  EXPECT_EQ(server.Received().at(1), "USER alice");
+  EXPECT_EQ(server.Received().at(2), "PASS pw");
+  ASSERT_GE(Transcript.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(Transcript.begin(), Transcript.begin() + 8),
+            (std::vector<std::string>{"S: +OK ready", "C: CAPA", "S: -ERR", "C: USER alice", "S: +OK",
+                                      "C: PASS ********", "S: +OK logged in", "C: STAT"}));
 
   TShortString protocols;
   POP3.Protocols(protocols);
@@ -131,8 +133,13 @@ TEST_F(Pop3Fixture, LoginFailuresCloseTheConnection) {
     const char* message;
   } cases[] = {
       {"S: -ERR go away\n", "go away"},
-      {"S: +OK\nC: USER alice\nS: -ERR unknown user\n", "unknown user"},
-      {"S: +OK\nC: USER alice\nS: +OK\nC: PASS pw\nS: -ERR [AUTH] wrong password\n", "[AUTH] wrong password"},
+      {"S: +OK\nC: CAPA\nS: -ERR\nC: USER alice\nS: -ERR unknown user\n", "unknown user"},
+      {"S: +OK\nC: CAPA\nS: -ERR\nC: USER alice\nS: +OK\nC: PASS pw\nS: -ERR [AUTH] wrong password\n",
+       "[AUTH] wrong password"},
+      // pipelined: the answers after the failed one are not waited for
+      {"S: +OK\nC: CAPA\nS: +OK\nS: PIPELINING\nS: .\nC: USER alice\nC: PASS pw\nC: CAPA\nC: UIDL\n"
+       "S: +OK\nS: -ERR [AUTH] wrong password\n",
+       "[AUTH] wrong password"},
       {"S: * OK IMAP4rev1 ready\n", "Unexpected reply from the server: * OK IMAP4rev1 ready"},
   };
   for (const Case& c : cases) {
@@ -148,6 +155,32 @@ TEST_F(Pop3Fixture, LoginFailuresCloseTheConnection) {
     // The server's last "C: *" saw the connection close instead of a command.
     EXPECT_NE(server.Failures().find("client closed"), std::string::npos) << c.script;
   }
+}
+
+// A server that takes pipelined commands before the login gets USER, PASS, CAPA and
+// UIDL in one flight; the listing then answers for every message of the connection
+// and the capabilities are not asked again.
+TEST_F(Pop3Fixture, PipelinedLoginBringsTheCapabilitiesAndTheIdListing) {
+  FakePop3Server server({"S: +OK ready\nC: CAPA\nS: +OK\nS: UIDL\nS: PIPELINING\nS: .\n"
+                         "C: USER alice\nC: PASS pw\nC: CAPA\nC: UIDL\n"
+                         "S: +OK\nS: +OK logged in\nS: +OK\nS: PIPELINING\nS: .\nS: +OK\nS: 1 aaa\nS: 2 bbb\nS: .\n"
+                         "C: LIST\nS: +OK\nS: 1 100\nS: 2 200\nS: .\n"
+                         "C: QUIT\nS: +OK\n"});
+  Connect(server);
+  char* text = nullptr;
+  ASSERT_TRUE(POP3.UIDL(text, -1));
+  EXPECT_EQ(Take(text), "1 aaa\r\n2 bbb\r\n");
+  ASSERT_TRUE(POP3.UIDL(text, 2));
+  EXPECT_EQ(Take(text), "2 bbb\r\n");
+  EXPECT_FALSE(POP3.UIDL(text, 3));
+  Take(text);
+  ASSERT_TRUE(POP3.Batch()->LoadListings(true));  // only the sizes are still missing
+  EXPECT_EQ(POP3.RetrieveMsgSize(2), 200);
+  POP3.Disconnect();
+  ASSERT_TRUE(server.WaitDone(3000));
+  EXPECT_EQ(server.Failures(), "");
+  EXPECT_NE(std::find(Transcript.begin(), Transcript.end(), "C: PASS ********"), Transcript.end());
+  for (const std::string& line : Transcript) EXPECT_EQ(line.find("pw"), std::string::npos) << line;
 }
 
 TEST_F(Pop3Fixture, ReplyThatIsNeitherOkNorErrIsAConnectionError) {
@@ -423,7 +456,7 @@ TEST_F(Pop3Fixture, LoginWithLineBreakIsRefusedBeforeSending) {
 
 // The TLS choice of the account, against servers without TLS: "auto" logs in
 // in plain text when STLS is not offered (CAPA refused or without STLS);
-// "starttls" refuses to log in; "off" does not even ask.
+// "starttls" refuses to log in; "off" never asks for STLS, even when offered.
 TEST_F(Pop3Fixture, TlsChoiceAgainstAServerWithoutTls) {
   const std::string tail = "C: USER alice\nS: +OK\nC: PASS pw\nS: +OK\nC: QUIT\nS: +OK\n";
   struct Case {
@@ -433,7 +466,7 @@ TEST_F(Pop3Fixture, TlsChoiceAgainstAServerWithoutTls) {
   } cases[] = {
       {TPop3Security::Auto, "S: +OK\nC: CAPA\nS: -ERR what?\n" + tail, true},
       {TPop3Security::Auto, "S: +OK\nC: CAPA\nS: +OK\nS: TOP\nS: UIDL\nS: .\n" + tail, true},
-      {TPop3Security::Off, "S: +OK\n" + tail, true},
+      {TPop3Security::Off, "S: +OK\nC: CAPA\nS: +OK\nS: STLS\nS: .\n" + tail, true},
       {TPop3Security::StartTls, "S: +OK\nC: CAPA\nS: +OK\nS: UIDL\nS: .\nC: STLS\nS: -ERR no TLS here\nC: *\n",
        false},
   };

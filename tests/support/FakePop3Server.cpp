@@ -40,7 +40,7 @@ FakePop3Server::~FakePop3Server() {
 }
 
 std::string FakePop3Server::LoginScript(const std::string& Greeting) {
-  return "S: " + Greeting + "\nC: USER alice\nS: +OK\nC: PASS *\nS: +OK logged in\n";
+  return "S: " + Greeting + "\nC: CAPA\nS: -ERR\nC: USER alice\nS: +OK\nC: PASS *\nS: +OK logged in\n";
 }
 
 std::vector<std::string> FakePop3Server::Received() const {

@@ -46,8 +46,9 @@ class FakePop3Server {
   // Waits up to TimeoutMs for every session to finish; true if they did.
   bool WaitDone(int TimeoutMs) const;
 
-  // A POP3 greeting and a USER/PASS login for user "alice" (any password), as
-  // script lines to put at the start of a session.
+  // A POP3 greeting, CAPA refused (so the login goes one command at a time) and a
+  // USER/PASS login for user "alice" (any password), as script lines to put at the
+  // start of a session.
   static std::string LoginScript(const std::string& Greeting = "+OK ready");
 
  private:
