@@ -298,8 +298,12 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
     ConnectAccount(main, accountNum);
     windUp.Connected();
     if (ShownAccount(main) == accountNum) main.UI.ClearMessageList();
+    // The re-check after a deletion knows every message from this very check: with
+    // their ids (SafeDelete) one listing tells what is left, whatever the options say.
+    const bool quickWanted =
+        (main.Settings.QuickCheck && !main.ForceFullCheck) || (run.Rechecking && main.Settings.SafeDelete);
     bool quick = false;
-    if (main.Settings.QuickCheck && !main.ForceFullCheck) quick = QuickCheck(main, run, accountNum, result);
+    if (quickWanted) quick = QuickCheck(main, run, accountNum, result);
     if (!quick) FullCheck(main, run, accountNum, result);
     UpdateAccountTotals(main, accountNum);
     if (!run.Aborted && result >= 0 && run.Problem.empty() && !run.JunkSaveFailed) {

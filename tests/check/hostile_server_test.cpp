@@ -130,6 +130,45 @@ TEST_F(HostileCheck, AServerThatKeepsDeletedMailIsReportedNotLoopedOn) {
   EXPECT_EQ(CountOf(box.Commands, "CONNECT"), 3u);
 }
 
+// A mailbox whose deletions take effect at QUIT, as on a POP3 server.
+class TDeletingBox : public TMemoryProtocol {
+ public:
+  std::vector<int32_t> Marked;
+  bool Delete(int32_t n) override {
+    Marked.push_back(n);
+    return TMemoryProtocol::Delete(n);
+  }
+  void Disconnect() override {
+    std::sort(Marked.rbegin(), Marked.rend());
+    for (int32_t n : Marked) Messages.erase(Messages.begin() + (n - 1));
+    Marked.clear();
+    TMemoryProtocol::Disconnect();
+  }
+};
+
+// The re-check after the deletion knows every remaining message from the check itself:
+// with their ids (SafeDelete) it reads only the listing, even with quick checks off.
+TEST_F(HostileCheck, TheReCheckAfterADeletionReadsOnlyTheListing) {
+  Main.Settings.SafeDelete = true;
+  AddAccount(0);
+  TDeletingBox box;
+  for (int i = 1; i <= 3; ++i) box.Messages.push_back({"uid-" + std::to_string(i), SampleMessage(i)});
+  Acc().ProtocolObj = &box;
+  Main.AllowList.Clear();
+  Main.AllowList.Add("s2@example.org");
+  Main.AllowList.Add("s3@example.org");
+
+  EXPECT_EQ(CheckAccount(Main, 1, true), 2) << Acc().Status;
+  EXPECT_EQ(CountOf(box.Commands, "DELE 1"), 1u);
+  const auto recheck = std::find(box.Commands.rbegin(), box.Commands.rend(), "CONNECT").base();
+  EXPECT_EQ(std::vector<std::string>(recheck, box.Commands.end()), (std::vector<std::string>{"UIDL", "QUIT"}));
+  EXPECT_EQ(CountOf(box.Commands, "CONNECT"), 3u);  // check, deletion, re-check
+  ASSERT_EQ(Acc().Mail->Count(), 2);
+  EXPECT_EQ(Acc().Mail->Items(0).MsgNum, 1);  // renumbered from the listing
+  EXPECT_EQ(Acc().Mail->Items(0).Subject, "Message 2");
+  EXPECT_FALSE(Acc().Error) << Acc().Status;
+}
+
 // A junk list that cannot be saved (the disk is full, the folder is in the way) is an
 // error of the check, and the archived messages stay on the server.
 TEST_F(HostileCheck, AJunkListThatCannotBeSavedKeepsTheMessagesOnTheServer) {
