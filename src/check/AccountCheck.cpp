@@ -43,9 +43,6 @@ std::string LineUid(const std::string& line) {
 // The most messages a full check requests ahead.
 constexpr int kMaxStreamedMessages = 1000000;
 
-// The account whose messages the list shows; 0 when no tab is selected.
-int ShownAccount(TPopMain& main) { return main.UI.SelectedAccountTab() + 1; }
-
 bool ValidAccount(TPopMain& main, int n) { return n >= 1 && n <= main.Accounts.Count(); }
 
 // The message loop of a quick check; false when it was not used (no unique ids).
@@ -451,3 +448,5 @@ void StopChecking(TPopMain& main) {
   if (main.ActiveRun) main.ActiveRun->Aborted = true;
   main.Busy.Clear();
 }
+
+int ShownAccount(TPopMain& main) { return main.UI.SelectedAccountTab() + 1; }

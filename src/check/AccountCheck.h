@@ -36,3 +36,6 @@ void ReportAccountError(TPopMain& main, int accountNum, const std::string& capti
 // Stop and disconnect: closes every open connection and ends the running check (its
 // run is marked aborted).
 void StopChecking(TPopMain& main);
+
+// The account whose messages the list shows; 0 when no tab is selected.
+int ShownAccount(TPopMain& main);

@@ -27,9 +27,6 @@ bool CanAutoCheck(TPopMain& main) {
 
 namespace {
 
-// The account whose messages the list shows; 0 when no tab is selected.
-int ShownAccount(TPopMain& main) { return main.UI.SelectedAccountTab() + 1; }
-
 // One account of a pass: shown as checking, checked, shown again (under its number
 // after the check, which ran events). Once an account of the pass has chosen or played
 // the new-mail sound (soundChosen), the accounts after it are checked without announcing.

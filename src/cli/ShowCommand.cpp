@@ -72,7 +72,7 @@ bool ParseArgs(const std::vector<std::string>& args, TShowOptions& o) {
 
 // Control characters other than line ends and tabs are shown as "?" so a message
 // cannot drive the terminal.
-std::string Printable(const std::string& text) {
+std::string TerminalText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -88,19 +88,19 @@ void PrintMessage(const TPreviewData& data, const TShowOptions& o, std::ostream&
     if (!data.RawText.empty() && data.RawText.back() != '\n') out << "\n";
   } else {
     const TParsedMessage& m = data.Message;
-    out << "From: " << Printable(m.From) << "\n";
-    out << "To: " << Printable(m.To) << "\n";
-    if (!m.CC.empty()) out << "CC: " << Printable(m.CC) << "\n";
-    out << "Date: " << Printable(m.DateText) << "\n";
-    out << "Subject: " << Printable(m.Subject) << "\n";
-    if (m.HasXMailer && !m.XMailer.empty()) out << "X-Mailer: " << Printable(m.XMailer) << "\n";
-    out << "\n" << Printable(data.BodyText);
+    out << "From: " << TerminalText(m.From) << "\n";
+    out << "To: " << TerminalText(m.To) << "\n";
+    if (!m.CC.empty()) out << "CC: " << TerminalText(m.CC) << "\n";
+    out << "Date: " << TerminalText(m.DateText) << "\n";
+    out << "Subject: " << TerminalText(m.Subject) << "\n";
+    if (m.HasXMailer && !m.XMailer.empty()) out << "X-Mailer: " << TerminalText(m.XMailer) << "\n";
+    out << "\n" << TerminalText(data.BodyText);
     if (!data.BodyText.empty() && data.BodyText.back() != '\n') out << "\n";
   }
   if (o.Parts) {
     out << "\nParts:\n";
     for (const TPreviewPart& p : data.Parts)
-      out << "  " << p.Index << "\t" << Printable(p.Name) << "\t" << (p.MediaType.empty() ? "-" : p.MediaType) << "\t"
+      out << "  " << p.Index << "\t" << TerminalText(p.Name) << "\t" << (p.MediaType.empty() ? "-" : p.MediaType) << "\t"
           << p.Size << "\t" << (p.Executable ? "executable" : "-") << "\n";
   }
 }
@@ -115,7 +115,7 @@ bool SaveParts(const TPreviewData& data, const std::string& dir, std::ostream& o
   bool ok = true;
   for (const TPreviewPart& p : data.Parts) {
     if (p.Executable) {
-      out << "refused (executable): " << Printable(p.Name) << "\n";
+      out << "refused (executable): " << TerminalText(p.Name) << "\n";
       continue;
     }
     std::string error;
@@ -125,7 +125,7 @@ bool SaveParts(const TPreviewData& data, const std::string& dir, std::ostream& o
       ok = false;
       continue;
     }
-    out << Printable(path) << "\n";
+    out << TerminalText(path) << "\n";
   }
   return ok;
 }

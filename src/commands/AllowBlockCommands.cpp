@@ -14,6 +14,7 @@
 #include "filter/JunkArchive.h"
 #include "store/Lists.h"
 #include "commands/DeleteCommand.h"
+#include "commands/SpamCommands.h"
 #include "check/DeleteMessages.h"
 
 namespace {
@@ -24,11 +25,6 @@ bool ContainsNoCase(const std::vector<std::string>& list, const std::string& tex
 
 bool StartsWithNoCase(const std::string& line, const std::string& prefix) {
   return line.size() >= prefix.size() && CompareIgnoreCase(line.substr(0, prefix.size()), prefix) == 0;
-}
-
-TMailItem* MessageOf(TPopMain& main, int account, const TItemKey& key) {
-  if (key.Junk || !main.Account(account).Mail) return nullptr;
-  return FindMessage(*main.Account(account).Mail, key);
 }
 
 // The Delete command on everything account n lists from one of the senders: junk

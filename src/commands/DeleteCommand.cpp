@@ -13,15 +13,11 @@
 #include "store/AccountStore.h"
 #include "store/FilterPaths.h"
 #include "check/DeleteMessages.h"
+#include "filter/JunkArchive.h"
 
 namespace {
 const char* const ProgramTitle = ProductTitle;
 
-// A name inside the junk folder, never a path that leads out of it.
-bool SafeJunkName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
 }  // namespace
 
 bool RefuseWhileBusy(TPopMain& main) {

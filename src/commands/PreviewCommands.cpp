@@ -5,6 +5,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/FileLayer.h"
+#include "filter/JunkArchive.h"
 #include "base/TextUtils.h"
 #include "check/AccountCheck.h"
 #include "check/ConnectAccount.h"
@@ -62,18 +64,6 @@ class TDownloadGuard {
   TPopMain& FMain;
   TPluginProtocol* FProtocol;
 };
-
-bool SafeJunkName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 }  // namespace
 

@@ -50,12 +50,10 @@ bool DeleteSpam(TPopMain& main, int account, bool ask) {
   return true;
 }
 
-namespace {
 TMailItem* MessageOf(TPopMain& main, int account, const TItemKey& key) {
   if (key.Junk || account < 1 || account > main.Accounts.Count() || !main.Account(account).Mail) return nullptr;
   return FindMessage(*main.Account(account).Mail, key);
 }
-}  // namespace
 
 bool MarkRowsSpam(TPopMain& main, int account, const std::vector<TItemKey>& keys, bool spam) {
   if (keys.empty() || keys.front().Junk) return false;

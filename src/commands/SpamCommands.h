@@ -7,6 +7,7 @@
 #include "model/ItemKey.h"
 
 class TPopMain;
+struct TMailItem;
 
 // Numbers, in Mail order, of the account's messages that "Del &Spam" deletes:
 // marked as spam, not important, sender not on the allow list.
@@ -16,6 +17,10 @@ std::vector<int> SpamNumbers(const TPopMain& main, int account);
 // re-checks the account quietly. Refuses with the busy notice while a check or
 // a deletion runs. False when the deletion failed (a DELSPAM pass stops then).
 bool DeleteSpam(TPopMain& main, int account, bool ask);
+
+// The message a row's key names in account's list; nullptr for a junk row, an account
+// out of range or a message no longer listed.
+TMailItem* MessageOf(TPopMain& main, int account, const TItemKey& key);
 
 // "&Mark as Spam" (spam true) and "&Unmark as Spam": sets or clears the mark of
 // every selected message (keys of the selected rows); nothing when the first key

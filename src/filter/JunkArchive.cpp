@@ -124,3 +124,8 @@ std::string ArchiveMessage(TPopMain& main, int account, int msgNum, const TJunkE
 void RemoveJunkEntry(TPopMain& main, int account, const std::string& fileName) {
   main.Account(account).JunkList.remove_if([&](const TJunkEntry& e) { return e.FileName == fileName; });
 }
+
+bool SafeJunkName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}

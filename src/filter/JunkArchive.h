@@ -21,6 +21,8 @@ std::string JunkBaseName(const std::string& subject, const std::string& address,
 // The base is shortened (at a UTF-8 character boundary) so that every name fits in
 // kMaxJunkFileName bytes and still ends with ".txt".
 std::string UniqueJunkFileName(const std::string& folder, const std::string& base);
+// A name inside the junk folder, never a path that leads out of it.
+bool SafeJunkName(const std::string& name);
 
 // Creates the junk entry of the message being filtered (parsed as message, listed as
 // item) with its archive file name, puts it at the front of the account's JunkList

@@ -83,11 +83,11 @@ std::string Base64Decode(const std::string& in) {
   return out;
 }
 
-struct TNamedColor {
+struct TColorName {
   const char* Name;
   uint32_t Value;
 };
-const TNamedColor kColors[] = {
+const TColorName kColors[] = {
     {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
     {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
     {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
@@ -95,7 +95,7 @@ const TNamedColor kColors[] = {
     {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
 };
 
-std::string Section(int n) { return "Account" + std::to_string(n); }
+std::string AccountSection(int n) { return "Account" + std::to_string(n); }
 
 bool ShowError(TPopMain& main, const std::string& error) {
   main.UI.ShowMessageDlg(error, TMsgDlgType::Error, mbOK);
@@ -119,7 +119,7 @@ std::string UnscramblePassword(const std::string& stored) {
 
 std::string ColorToAccountText(uint32_t color) {
   if (color == 0x00F900) return "clLime";
-  for (const TNamedColor& c : kColors)
+  for (const TColorName& c : kColors)
     if (c.Value == color) return c.Name;
   char buf[16];
   std::snprintf(buf, sizeof buf, "$%08X", color);
@@ -127,7 +127,7 @@ std::string ColorToAccountText(uint32_t color) {
 }
 
 uint32_t AccountTextToColor(const std::string& text, uint32_t def) {
-  for (const TNamedColor& c : kColors)
+  for (const TColorName& c : kColors)
     if (SameText(c.Name, text)) return c.Value;
   int32_t v;
   return TIniFile::ParseInteger(text, v) ? static_cast<uint32_t>(v) : def;
@@ -141,7 +141,7 @@ std::string CleanFileName(const std::string& text) {
 }
 
 void ReadAccountSection(const TIniFile& ini, int n, TAccountItem& a) {
-  const std::string s = Section(n);
+  const std::string s = AccountSection(n);
   a.Name = ini.ReadString(s, "Name", "NoName");
   a.Server = ini.ReadString(s, "Server", "");
   a.SMTPServer = ini.ReadString(s, "SMTPServer", "");
@@ -169,7 +169,7 @@ void ReadAccountSection(const TIniFile& ini, int n, TAccountItem& a) {
 }
 
 void WriteAccountSection(TIniFile& ini, int n, const TAccountItem& a) {
-  const std::string s = Section(n);
+  const std::string s = AccountSection(n);
   ini.WriteString(s, "Name", a.Name);
   ini.WriteString(s, "Server", a.Server);
   ini.WriteString(s, "SMTPServer", a.SMTPServer);

@@ -7,10 +7,6 @@
 #include "store/Plugins.h"
 
 namespace {
-template <typename T>
-T Export(void* handle, const char* name) {
-  return handle ? reinterpret_cast<T>(dlsym(handle, name)) : nullptr;
-}
 
 // Only a plain file name inside the plug-in folder may be loaded.
 bool SafeLibraryName(const std::string& name) {
@@ -30,27 +26,27 @@ void ResolveEntryPoints(TPlugin& Plugin) {
   Plugin.ClearEntryPoints();
   void* h = Plugin.DLLHandle;
   if (!h) return;
-  Plugin.InitProc = Export<tw_init_fn>(h, "Init");
-  Plugin.FreePCharProc = Export<tw_free_pchar_fn>(h, "FreePChar");
-  Plugin.UnloadProc = Export<tw_unload_fn>(h, "Unload");
+  Plugin.InitProc = PluginExport<tw_init_fn>(h, "Init");
+  Plugin.FreePCharProc = PluginExport<tw_free_pchar_fn>(h, "FreePChar");
+  Plugin.UnloadProc = PluginExport<tw_unload_fn>(h, "Unload");
   if (auto* n = dynamic_cast<TPluginNotify*>(&Plugin)) {
-    n->NotifyProc = Export<tw_notify_fn>(h, "Notify");
-    n->MessageCheckProc = Export<tw_message_check_fn>(h, "MessageCheck");
-    n->MessageBodyProc = Export<tw_message_body_fn>(h, "MessageBody");
+    n->NotifyProc = PluginExport<tw_notify_fn>(h, "Notify");
+    n->MessageCheckProc = PluginExport<tw_message_check_fn>(h, "MessageCheck");
+    n->MessageBodyProc = PluginExport<tw_message_body_fn>(h, "MessageBody");
   } else if (auto* p = dynamic_cast<TPluginProtocol*>(&Plugin)) {
-    p->ProtocolsProc = Export<tw_protocols_fn>(h, "Protocols");
-    p->ConnectProc = Export<tw_connect_fn>(h, "Connect");
-    p->DisconnectProc = Export<tw_disconnect_fn>(h, "Disconnect");
-    p->ConnectedProc = Export<tw_connected_fn>(h, "Connected");
-    p->CheckMessagesProc = Export<tw_check_messages_fn>(h, "CheckMessages");
-    p->RetrieveHeaderProc = Export<tw_retrieve_header_fn>(h, "RetrieveHeader");
-    p->RetrieveRawProc = Export<tw_retrieve_raw_fn>(h, "RetrieveRaw");
-    p->RetrieveTopProc = Export<tw_retrieve_top_fn>(h, "RetrieveTop");
-    p->RetrieveMsgSizeProc = Export<tw_retrieve_msg_size_fn>(h, "RetrieveMsgSize");
-    p->UIDLProc = Export<tw_uidl_fn>(h, "UIDL");
-    p->DeleteProc = Export<tw_delete_fn>(h, "Delete");
-    p->SetOnWorkProc = Export<tw_set_on_work_fn>(h, "SetOnWork");
-    p->LastErrorMsgProc = Export<tw_last_error_msg_fn>(h, "LastErrorMsg");
+    p->ProtocolsProc = PluginExport<tw_protocols_fn>(h, "Protocols");
+    p->ConnectProc = PluginExport<tw_connect_fn>(h, "Connect");
+    p->DisconnectProc = PluginExport<tw_disconnect_fn>(h, "Disconnect");
+    p->ConnectedProc = PluginExport<tw_connected_fn>(h, "Connected");
+    p->CheckMessagesProc = PluginExport<tw_check_messages_fn>(h, "CheckMessages");
+    p->RetrieveHeaderProc = PluginExport<tw_retrieve_header_fn>(h, "RetrieveHeader");
+    p->RetrieveRawProc = PluginExport<tw_retrieve_raw_fn>(h, "RetrieveRaw");
+    p->RetrieveTopProc = PluginExport<tw_retrieve_top_fn>(h, "RetrieveTop");
+    p->RetrieveMsgSizeProc = PluginExport<tw_retrieve_msg_size_fn>(h, "RetrieveMsgSize");
+    p->UIDLProc = PluginExport<tw_uidl_fn>(h, "UIDL");
+    p->DeleteProc = PluginExport<tw_delete_fn>(h, "Delete");
+    p->SetOnWorkProc = PluginExport<tw_set_on_work_fn>(h, "SetOnWork");
+    p->LastErrorMsgProc = PluginExport<tw_last_error_msg_fn>(h, "LastErrorMsg");
   }
 }
 
@@ -74,7 +70,7 @@ void LoadPluginEntries(TPopMain& Main, const std::vector<TPluginSetting>& Entrie
       // A library that cannot be loaded leaves the entry without entry points, silently.
       plugin->DLLHandle = dlopen((folder + entry.PluginDLLName).c_str(), RTLD_NOW | RTLD_LOCAL);
       if (plugin->DLLHandle) {
-        auto version = Export<tw_interface_version_fn>(plugin->DLLHandle, "InterfaceVersion");
+        auto version = PluginExport<tw_interface_version_fn>(plugin->DLLHandle, "InterfaceVersion");
         if (!version || version() < 1) {
           Main.UI.ShowMessageModeless(Translate("Incompatible Plugin:") + "  " + entry.PluginDLLName,
                                       TMsgDlgType::Warning);
@@ -98,3 +94,5 @@ void UnloadPluginLibrary(TPopMain& Main, int Index) {
   plugin.DLLHandle = nullptr;
   plugin.ClearEntryPoints();
 }
+
+void* PluginSymbol(void* Handle, const char* Name) { return Handle ? dlsym(Handle, Name) : nullptr; }

@@ -12,10 +12,6 @@
 #include "store/Plugins.h"
 
 namespace {
-template <typename T>
-T Export(void* handle, const char* name) {
-  return handle ? reinterpret_cast<T>(dlsym(handle, name)) : nullptr;
-}
 
 // Whether an account holds this object as its protocol.
 bool UsedByAccount(const TPopMain& main, const TPlugin* plugin) {
@@ -56,15 +52,15 @@ bool ScanPlugins(TPopMain& main) {
   for (const std::string& file : files) {
     void* handle = dlopen((folder + file).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) continue;  // not a library: skipped silently
-    auto version = Export<tw_interface_version_fn>(handle, "InterfaceVersion");
-    auto nameProc = Export<tw_plugin_name_fn>(handle, "PluginName");
+    auto version = PluginExport<tw_interface_version_fn>(handle, "InterfaceVersion");
+    auto nameProc = PluginExport<tw_plugin_name_fn>(handle, "PluginName");
     if (!version || version() < 1) {
       if (nameProc)
         main.UI.ShowMessageModeless(Translate("Incompatible Plugin:") + "  " + file, TMsgDlgType::Warning);
       dlclose(handle);
       continue;
     }
-    auto typeProc = Export<tw_plugin_type_fn>(handle, "PluginType");
+    auto typeProc = PluginExport<tw_plugin_type_fn>(handle, "PluginType");
     if (!nameProc || !typeProc) {
       dlclose(handle);
       continue;
@@ -103,7 +99,7 @@ bool SetPluginsEnabled(TPopMain& main, const std::string& name, bool enabled) {
 
 bool ShowPluginOptions(TPopMain& main, int index, void* owner) {
   if (index < 0 || index >= static_cast<int>(main.PluginList.size())) return false;
-  auto show = Export<tw_show_options_fn>(main.PluginList[index]->DLLHandle, "ShowOptions");
+  auto show = PluginExport<tw_show_options_fn>(main.PluginList[index]->DLLHandle, "ShowOptions");
   if (!show) return false;
   show(owner);
   return true;

@@ -41,6 +41,14 @@ void LoadPluginEntries(TPopMain& Main, const std::vector<TPluginSetting>& Entrie
 // Looks up every export of the plug-in's kind in its loaded library (nullptr when
 // missing; all nullptr without a library).
 void ResolveEntryPoints(TPlugin& Plugin);
+
+// The entry point Name of a loaded plug-in library; nullptr when the library lacks it
+// or Handle is null.
+void* PluginSymbol(void* Handle, const char* Name);
+template <typename T>
+T PluginExport(void* Handle, const char* Name) {
+  return reinterpret_cast<T>(PluginSymbol(Handle, Name));
+}
 // Row 0 plus one row per protocol offered by each enabled protocol plug-in.
 void RebuildProtocolList(TPopMain& Main);
 // The protocol object serving Name: the first matching row, else row 0 (POP3).

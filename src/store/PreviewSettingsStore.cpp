@@ -5,40 +5,40 @@
 #include "store/SettingsStore.h"
 
 namespace {
-const char* const Section = "Preview";
+const char* const kPreviewSection = "Preview";
 }
 
 void ReadPreviewSettings(const TIniFile& ini, TPreviewSettings& s, int areaWidth, int areaHeight) {
   const TPreviewSettings d;
-  s.ReadOnly = ini.ReadBool(Section, "ReadOnly", d.ReadOnly);
-  s.Width = ini.ReadInteger(Section, "Width", d.Width);
-  s.Height = ini.ReadInteger(Section, "Height", d.Height);
-  s.Left = ini.ReadInteger(Section, "Left", areaWidth - s.Width);
-  s.Top = ini.ReadInteger(Section, "Top", areaHeight - s.Height);
-  s.Maximized = ini.ReadBool(Section, "Maximized", d.Maximized);
-  s.FontName = ini.ReadString(Section, "FontName", d.FontName);
-  s.FontSize = ini.ReadInteger(Section, "FontSize", d.FontSize);
-  s.FontColor = ini.ReadInteger(Section, "FontColor", d.FontColor);
-  s.FontStyle = ini.ReadString(Section, "FontStyle", d.FontStyle);
-  s.FontCharset = ini.ReadInteger(Section, "FontCharset", d.FontCharset);
-  s.Tab = ini.ReadInteger(Section, "Tab", d.Tab);
+  s.ReadOnly = ini.ReadBool(kPreviewSection, "ReadOnly", d.ReadOnly);
+  s.Width = ini.ReadInteger(kPreviewSection, "Width", d.Width);
+  s.Height = ini.ReadInteger(kPreviewSection, "Height", d.Height);
+  s.Left = ini.ReadInteger(kPreviewSection, "Left", areaWidth - s.Width);
+  s.Top = ini.ReadInteger(kPreviewSection, "Top", areaHeight - s.Height);
+  s.Maximized = ini.ReadBool(kPreviewSection, "Maximized", d.Maximized);
+  s.FontName = ini.ReadString(kPreviewSection, "FontName", d.FontName);
+  s.FontSize = ini.ReadInteger(kPreviewSection, "FontSize", d.FontSize);
+  s.FontColor = ini.ReadInteger(kPreviewSection, "FontColor", d.FontColor);
+  s.FontStyle = ini.ReadString(kPreviewSection, "FontStyle", d.FontStyle);
+  s.FontCharset = ini.ReadInteger(kPreviewSection, "FontCharset", d.FontCharset);
+  s.Tab = ini.ReadInteger(kPreviewSection, "Tab", d.Tab);
 }
 
 void WritePreviewSettings(TIniFile& ini, const TPreviewSettings& s) {
-  ini.WriteBool(Section, "ReadOnly", s.ReadOnly);
-  ini.WriteInteger(Section, "Left", s.Left);
-  ini.WriteInteger(Section, "Top", s.Top);
-  ini.WriteBool(Section, "Maximized", s.Maximized);
+  ini.WriteBool(kPreviewSection, "ReadOnly", s.ReadOnly);
+  ini.WriteInteger(kPreviewSection, "Left", s.Left);
+  ini.WriteInteger(kPreviewSection, "Top", s.Top);
+  ini.WriteBool(kPreviewSection, "Maximized", s.Maximized);
   if (!s.Maximized) {
-    ini.WriteInteger(Section, "Width", s.Width);
-    ini.WriteInteger(Section, "Height", s.Height);
+    ini.WriteInteger(kPreviewSection, "Width", s.Width);
+    ini.WriteInteger(kPreviewSection, "Height", s.Height);
   }
-  ini.WriteString(Section, "FontName", s.FontName);
-  ini.WriteInteger(Section, "FontSize", s.FontSize);
-  ini.WriteInteger(Section, "FontColor", s.FontColor);
-  ini.WriteString(Section, "FontStyle", s.FontStyle);
-  ini.WriteInteger(Section, "FontCharset", s.FontCharset);
-  ini.WriteInteger(Section, "Tab", s.Tab);
+  ini.WriteString(kPreviewSection, "FontName", s.FontName);
+  ini.WriteInteger(kPreviewSection, "FontSize", s.FontSize);
+  ini.WriteInteger(kPreviewSection, "FontColor", s.FontColor);
+  ini.WriteString(kPreviewSection, "FontStyle", s.FontStyle);
+  ini.WriteInteger(kPreviewSection, "FontCharset", s.FontCharset);
+  ini.WriteInteger(kPreviewSection, "Tab", s.Tab);
 }
 
 TPreviewSettings LoadPreviewSettings(const TPopMain& main, int areaWidth, int areaHeight) {

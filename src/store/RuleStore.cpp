@@ -11,7 +11,7 @@ namespace {
 const char* const kAreas[] = {"Header", "From", "Subject", "To", "CC", "From (name)", "From (address)", "Body"};
 const char* const kCompares[] = {"Contains", "Equals", "Wildcard", "Empty", "NOT Contains"};
 
-std::string Section(int k) { return "Rule" + std::to_string(k); }
+std::string RuleSection(int k) { return "Rule" + std::to_string(k); }
 
 // A legacy flag: true only for the exact text "Yes".
 bool LegacyFlag(const TIniFile& ini, const std::string& section, const char* key) {
@@ -53,7 +53,7 @@ std::string RulesFileName(const TPopMain& main) {
 }
 
 void ReadRuleSection(const TIniFile& ini, int k, bool legacy, TRuleItem& r) {
-  const std::string s = Section(k);
+  const std::string s = RuleSection(k);
   r.Name = ini.ReadString(s, "Name", "NoName");
   r.Account = ini.ReadInteger(s, "Account", 0);
   r.Area = static_cast<RuleArea>(RuleAreaFromText(ini.ReadString(s, "Area", "Header")));
@@ -83,7 +83,7 @@ void ReadRuleSection(const TIniFile& ini, int k, bool legacy, TRuleItem& r) {
 }
 
 void WriteRuleSection(TIniFile& ini, int k, const TRuleItem& r) {
-  const std::string s = Section(k);
+  const std::string s = RuleSection(k);
   ini.WriteString(s, "Name", r.Name);
   ini.WriteBool(s, "Enabled", r.Enabled);
   ini.WriteBool(s, "New", r.NewOnly);
@@ -123,7 +123,7 @@ bool SaveRules(TPopMain& main) {
     TIniFile settings(SettingsFileName(main));
     if (settings.ValueExists("Options", "NumRules") || settings.SectionExists("Rule1")) {
       int old = ReadCount(settings);
-      for (int k = 1; k <= old; ++k) settings.EraseSection(Section(k));
+      for (int k = 1; k <= old; ++k) settings.EraseSection(RuleSection(k));
       settings.DeleteKey("Options", "NumRules");
       if (!settings.UpdateFile(true, &error)) return ShowError(main, error);
     }
@@ -138,7 +138,7 @@ int ImportRules(TPopMain& main, const std::string& path) {
   int added = 0;
   for (int k = 1; k <= count; ++k) {
     // A section the count promises but the file lacks is no rule: it is not made up.
-    if (!ini.SectionExists(Section(k))) continue;
+    if (!ini.SectionExists(RuleSection(k))) continue;
     ReadRuleSection(ini, k, false, main.Rules.Add());
     ++added;
   }
