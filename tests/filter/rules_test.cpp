@@ -66,7 +66,7 @@ TEST_F(RuleAreas, ApplyingDependsOnEnabledAccountAndNewOnly) {
 }
 
 TEST_F(RuleAreas, TheCachingMatcherAgreesWithRuleMatches) {
-  Message(1, "From: \"B\xC3\xB6b\" <bob@example.org>\r\nSubject: Gr\xC3\xBC\xC3\x9F" "e\r\nCc: c@x\r\n\r\n");
+  Message(1, "From: \"B\xC3\xB6" "b\" <bob@example.org>\r\nSubject: Gr\xC3\xBC\xC3\x9F" "e\r\nCc: c@x\r\n\r\n");
   TRuleMatcher matcher(Check.CurrentMessage);
   const char* texts[] = {"", "bob", "GR\xC3\x9C", "*example*", "b\xC3\x96" "b", "c@x"};
   for (int area = 0; area <= 8; ++area)
