@@ -87,7 +87,8 @@ void TfrmPopMain::CreatePages() {
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setMinimumSize(120, 56);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Never narrower than the caption: a squeezed window scrolls the page, not the buttons.
+    button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     FPageButtons->addButton(button, pages[i]);
     left->addWidget(button);
     *buttons[i] = button;
