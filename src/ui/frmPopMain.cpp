@@ -86,8 +86,9 @@ void TfrmPopMain::CreatePages() {
     button->setObjectName(names[i]);
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setMinimumSize(120, 56);
-    // Never narrower than the caption: a squeezed window scrolls the page, not the buttons.
+    // Never narrower than the caption (the size hint): a squeezed window scrolls the
+    // page, not the buttons. A fixed minimum width would override the hint.
+    button->setMinimumHeight(56);
     button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     FPageButtons->addButton(button, pages[i]);
     left->addWidget(button);
