@@ -1,4 +1,5 @@
 #include "ui/AccountsPage.h"
+#include "ui/QtText.h"
 
 #include <algorithm>
 
@@ -38,8 +39,6 @@
 #include "ui/TextWindow.h"
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 QString T(const char* text) { return Q(Translate(text)); }
 
 // The colours of the pick list: the standard and the extended ones, by name.

@@ -1,4 +1,5 @@
 #include "ui/AddressBookForm.h"
+#include "ui/QtText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -22,7 +23,6 @@
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 QLabel* WrappedLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);

@@ -1,4 +1,5 @@
 #include "ui/FrameAutorespond.h"
+#include "ui/QtText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +14,6 @@
 #include "store/FilterPaths.h"
 
 namespace {
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 constexpr int kMaxShortText = 255;
 constexpr int kMaxMessage = 4096;

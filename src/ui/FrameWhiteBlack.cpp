@@ -1,4 +1,5 @@
 #include "ui/FrameWhiteBlack.h"
+#include "ui/QtText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -14,7 +15,6 @@
 #include "store/Lists.h"
 
 namespace {
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 // One entry per line, each ended by a line break, so blank entries survive the memo.
 QString ListText(const TAddressList& list) {

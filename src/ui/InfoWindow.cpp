@@ -1,4 +1,5 @@
 #include "ui/InfoWindow.h"
+#include "ui/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,8 +20,6 @@
 #include "ui/Icons.h"
 
 namespace {
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QTreeWidget* MakeList(QWidget* parent, const QStringList& captions) {
   auto* list = new QTreeWidget(parent);

@@ -1,4 +1,5 @@
 #include "ui/MessageListPage.h"
+#include "ui/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include "ui/MessageListModel.h"
 
 namespace {
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 std::string TrS(const std::string& text) { return Translate(text); }
 
 const char* const ColumnCaptions[5] = {"From", "To", "Subject", "Date", "Size"};

@@ -1,4 +1,5 @@
 #include "ui/OptionsArea.h"
+#include "ui/QtText.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -20,7 +21,6 @@
 #include "ui/OptionsFrame.h"
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The icon of each tree entry.
 QIcon EntryIcon(QStyle* style, int entry) {

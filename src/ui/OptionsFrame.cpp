@@ -1,4 +1,5 @@
 #include "ui/OptionsFrame.h"
+#include "ui/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,7 +34,6 @@
 std::function<bool()> TframeOptions::HotKeysAvailable = [] { return false; };
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 // Hints are written with CR LF line breaks.
 QString HintText(const std::string& hint) { return Q(hint).replace("\r\n", "\n"); }
 }  // namespace

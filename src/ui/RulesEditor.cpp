@@ -1,4 +1,5 @@
 #include "ui/RulesEditor.h"
+#include "ui/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,12 +32,6 @@
 #include "store/RuleStore.h"
 #include "ui/Icons.h"
 #include "ui/ProgramPicker.h"
-
-namespace {
-QString Tr(const std::string& text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
-}  // namespace
 
 // ---- the rule list ----
 

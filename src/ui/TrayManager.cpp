@@ -1,4 +1,5 @@
 #include "ui/TrayManager.h"
+#include "ui/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,8 +26,6 @@
 
 namespace {
 const char* const ProgramTitle = ProductTitle;
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string Tr(const std::string& s) { return Translate(s); }
 
 // Text widths in the program's font, for lining up notification texts.
 int MeasureText(const std::string& text) {
@@ -85,7 +84,8 @@ void TTrayManager::OnGesture(TTrayGesture gesture, bool shift) {
 
 TTrayState TTrayManager::UpdateTrayIcon() {
   const TTrayOptions o = TrayOptions(FMain);
-  FState = ComputeTrayState(FMain.Accounts, FMain.NumAccounts, o, FMain.FLastCheckTime, Tr);
+  FState = ComputeTrayState(FMain.Accounts, FMain.NumAccounts, o, FMain.FLastCheckTime,
+                            [](const std::string& text) { return Translate(text); });
   if (o.AutoCheck) {
     NotifyPluginsCounts(FMain, FState.Total, FState.Unviewed, FState.New, o.ResetTray);
   }
@@ -121,8 +121,8 @@ void TTrayManager::ShowBusyIcon() { FTray->SetFrames({Icons::PopIcon(popBusy)}, 
 void TTrayManager::ResetTrayIcon() { FTray->SetFrames({AppIcon()}, 0); }
 
 QString TTrayManager::BalloonTitle(const std::string& title) {
-  if (title.rfind(ProgramTitle, 0) == 0) return Q(Tr(title));
-  return Q(std::string(ProgramTitle) + " - " + Tr(title));
+  if (title.rfind(ProgramTitle, 0) == 0) return Q(Translate(title));
+  return Q(std::string(ProgramTitle) + " - " + Translate(title));
 }
 
 QString TTrayManager::BalloonText(const std::string& text) {
@@ -169,13 +169,13 @@ void TTrayManager::ShowMailInfo(bool onlyWithMail) {
     FInfo->ShowFaded();
     return;
   }
-  const std::string kb = Tr("KB");
+  const std::string kb = Translate("KB");
   QString text;
   for (int n = 1; n <= FMain.NumAccounts && n <= FMain.Accounts.Count(); ++n) {
     const TAccountItem& a = FMain.Accounts.Items(n - 1);
     if (!a.Enabled || (onlyWithMail && MessageCount(a) == 0)) continue;
-    text += Q(PadToWidth(a.Name, 75, MeasureText)) + "\t" + QString::number(MessageCount(a)) + " " + Q(Tr("msgs.")) + "\t (" +
-            QString::number(CountNew(a)) + " " + Q(Tr("new")) + ") \t" + QString::number(a.TotalSize) + " " +
+    text += Q(PadToWidth(a.Name, 75, MeasureText)) + "\t" + QString::number(MessageCount(a)) + " " + Q(Translate("msgs.")) + "\t (" +
+            QString::number(CountNew(a)) + " " + Q(Translate("new")) + ") \t" + QString::number(a.TotalSize) + " " +
             Q(kb) + "\r\n";
   }
   ShowBalloon("Mail Info", text.toStdString(), 30, TBalloonKind::Info);

@@ -4,16 +4,13 @@
 #include <QToolTip>
 
 #include "commands/HelpCommand.h"
+#include "ui/QtText.h"
 #include "model/Language.h"
 #include "ui/AddressBookForm.h"
 #include "ui/FrameAutorespond.h"
 #include "ui/FrameWhiteBlack.h"
 #include "ui/QuickHelpWindow.h"
 #include "ui/frmPopMain.h"
-
-namespace {
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-}  // namespace
 
 void TfrmPopMain::CreateListsPages() {
   FListsFrame = new TframeWhiteBlack(FMain);

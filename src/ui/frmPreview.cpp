@@ -1,4 +1,5 @@
 #include "ui/frmPreview.h"
+#include "ui/QtText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -62,7 +63,6 @@ QList<TfrmPreview*>& Windows() {
   return windows;
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The text area: links open in the desktop's browser on a click; nothing is ever
 // loaded for the document (no images, no style sheets, nothing from the network).

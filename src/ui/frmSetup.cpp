@@ -1,4 +1,5 @@
 #include "ui/frmSetup.h"
+#include "ui/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,8 +30,6 @@
 #include "ui/TextWindow.h"
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 const char* const kTitles[] = {"Welcome", "Set-Up Your Account", "Allow/Block Lists", "Wizard Complete"};
 

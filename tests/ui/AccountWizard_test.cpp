@@ -29,31 +29,10 @@
 #include "ui/frmPopMain.h"
 #include "ui/frmSetup.h"
 
+using uitest::WaitFor;
+using uitest::WhenShown;
+
 namespace {
-// Runs answer on the next visible top-level widget of type T.
-template <typename T, typename F>
-void WhenShown(F answer) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* found = qobject_cast<T*>(widget);
-      if (!found || !found->isVisible()) continue;
-      timer->stop();
-      timer->deleteLater();
-      answer(found);
-      return;
-    }
-  });
-  timer->start(20);
-}
-
-template <typename F>
-bool WaitFor(F done, int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
 void Type(QLineEdit* edit, const QString& text) {
   edit->selectAll();
   QTest::keyClicks(edit, text);

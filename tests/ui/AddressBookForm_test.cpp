@@ -29,31 +29,9 @@
 #include "ui/FrameWhiteBlack.h"
 #include "ui/frmPopMain.h"
 
+using uitest::WhenShown;
+
 namespace {
-
-// Runs answer on the next visible top-level window of type T.
-template <typename T, typename F>
-void WhenShown(F answer) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* window = qobject_cast<T*>(widget);
-      if (!window || !window->isVisible()) continue;
-      timer->stop();
-      timer->deleteLater();
-      answer(window);
-      return;
-    }
-  });
-  timer->start(10);
-}
-
-template <typename F>
-bool WaitFor(F done, int ms = 10000) {
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 class AddressBookWizard : public ::testing::Test {
  protected:

@@ -18,20 +18,11 @@
 #include "store/FilterPaths.h"
 #include "ui/FrameAutorespond.h"
 #include "ui/FrameWhiteBlack.h"
+#include "UiTestSupport.h"
 
 using testsupport::ReadFile;
 
 namespace {
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app) app = new QApplication(argc, argv);
-  return *app;
-}
-
 // Answers the next modal question with button.
 void AnswerNextQuestion(QMessageBox::StandardButton button) {
   QTimer::singleShot(0, [button] {
@@ -42,7 +33,7 @@ void AnswerNextQuestion(QMessageBox::StandardButton button) {
 class FilterFrames : public ::testing::Test {
  protected:
   FilterFrames() : Main(UI) {
-    App();
+    uitest::App();
     Main.FDataFolder = Dir.Path();
     Main.FProgramFolder = Dir.Path();
   }

@@ -22,6 +22,8 @@
 #include "ui/WelcomeForm.h"
 #include "ui/frmPopMain.h"
 
+using uitest::WaitFor;
+
 using namespace importfixtures;
 
 namespace {
@@ -105,14 +107,6 @@ TEST(ImportWizard, AnUnreadableProfileImportsNothingAndSaysWhy) {
   EXPECT_TRUE(w.btnNext->isEnabled());
   EXPECT_EQ(main.NumAccounts, 0);
   EXPECT_FALSE(testsupport::ReadFile(main.FIniFileName).find("Account1") != std::string::npos);
-}
-
-// Handles events until done() holds or ms pass; done()'s last value.
-template <typename F>
-bool WaitFor(F done, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
 }
 
 TEST(ImportWizard, WelcomeFirstChoiceImportsFromTheDesktopsThunderbird) {

@@ -9,10 +9,6 @@
 
 using namespace uitest;
 
-namespace {
-std::string Id(const std::string& s) { return s; }
-}  // namespace
-
 TEST(MessageRows, GetMessageIconOrderOfOverrides) {
   struct Case { const char* what; TMailItem m; int icon; };
   auto make = [](auto setup) { TMailItem m; m.Priority = 2; setup(m); return m; };

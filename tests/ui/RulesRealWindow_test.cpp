@@ -27,15 +27,10 @@
 #include "ui/RulesEditor.h"
 #include "ui/frmPopMain.h"
 
+using uitest::WaitFor;
+
 namespace {
 const char* const kChildVariable = "TARNWELL_RULES_WINDOW_RUN";
-
-template <typename F>
-bool WaitFor(F done, int ms = 30000) {
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 void Click(QWidget* widget) {
   ASSERT_NE(widget, nullptr);
@@ -94,8 +89,8 @@ void DriveTheWindow() {
   Click(window.btnSpam);
   TMessageListPage* page = window.MailPage();
   Click(page->MailToolBar->widgetForAction(page->actCheck));
-  ASSERT_TRUE(WaitFor([&] { return dovecot.MessageUids().size() == 1; })) << dovecot.LogText();
-  ASSERT_TRUE(WaitFor([&] { return page->Model->Count() == 1 && !window.Main().Busy.Any(); }));
+  ASSERT_TRUE(WaitFor([&] { return dovecot.MessageUids().size() == 1; }, 30000)) << dovecot.LogText();
+  ASSERT_TRUE(WaitFor([&] { return page->Model->Count() == 1 && !window.Main().Busy.Any(); }, 30000));
   EXPECT_EQ(page->Model->Row(0).Subject, "Weekly news");
   const std::string log = testsupport::ReadFile(data.File("Rules.log"));
   EXPECT_NE(log.find("Invoices"), std::string::npos) << log;

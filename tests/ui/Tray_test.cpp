@@ -22,7 +22,6 @@
 using namespace uitest;
 
 namespace {
-std::string Id(const std::string& s) { return s; }
 
 QColor ColorOf(TColorValue c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 

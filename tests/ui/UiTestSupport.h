@@ -3,6 +3,9 @@
 // offscreen platform, the shared recording user interface with this folder's
 // defaults, and builders for accounts, messages and junk entries.
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <QWidget>
 #include <deque>
 #include <string>
 #include <vector>
@@ -20,8 +23,38 @@ inline QApplication& App() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: a static QApplication would be torn down at exit after
   // Qt's own globals, which crashes the process once every test has passed.
-  static QApplication* app = new QApplication(argc, argv);
+  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app) app = new QApplication(argc, argv);
   return *app;
+}
+
+// Captions as they are (the identity in place of the translation).
+inline std::string Id(const std::string& s) { return s; }
+
+// Handles events until done() holds or ms pass; done()'s last value.
+template <typename F>
+bool WaitFor(F done, int ms = 5000) {
+  QDeadlineTimer deadline(ms);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// Runs answer on the next visible top-level window of type T (a dialog the code under
+// test opens and waits for).
+template <typename T, typename F>
+void WhenShown(F answer) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* window = qobject_cast<T*>(widget);
+      if (!window || !window->isVisible()) continue;
+      timer->stop();
+      timer->deleteLater();
+      answer(window);
+      return;
+    }
+  });
+  timer->start(20);
 }
 
 // The shared recording interface as the message-list tests expect it: the window is

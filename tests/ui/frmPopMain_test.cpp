@@ -18,6 +18,8 @@
 #include "ui/frmPassword.h"
 #include "ui/frmPopMain.h"
 
+using uitest::WaitFor;
+
 namespace {
 // Runs answer on the next modal dialog of type T once it is shown.
 template <typename T, typename F>
@@ -34,14 +36,6 @@ void WhenModal(F answer) {
     }
   });
   timer->start(10);
-}
-
-// Handles events until done() holds or ms pass; done()'s last value.
-template <typename F>
-bool WaitFor(F done, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
 }
 
 class MainWindowTest : public ::testing::Test {

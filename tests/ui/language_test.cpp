@@ -19,15 +19,9 @@
 #include "model/Settings.h"
 #include "ui/LanguageUi.h"
 #include "ui/MessageDialogs.h"
+#include "UiTestSupport.h"
 
 namespace {
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
 const char kGerman[] =
     "Preview=&Vorschau\n"
     "Delete=&L\xC3\xB6schen\n"
@@ -47,7 +41,7 @@ struct TUiLanguageFixture {
   testsupport::TempDir Dir;
   TSettings Settings;
   TUiLanguageFixture() {
-    EnsureApp();
+    uitest::App();
     Language() = TLanguage();
     Language().Settings = &Settings;
     Language().Folder = Dir.Path();
@@ -60,7 +54,7 @@ struct TUiLanguageFixture {
 
 // A small main window: buttons, a check box, a group, tabs, a list with columns, a menu
 // with actions, and a label that is never translated.
-struct TWindow {
+struct TLanguageWindow {
   QWidget W;
   QPushButton* Preview;
   QCheckBox* Delete;
@@ -69,7 +63,7 @@ struct TWindow {
   QTreeWidget* List;
   QAction* Action;
   QLabel* Fixed;
-  TWindow() {
+  TLanguageWindow() {
     auto* layout = new QVBoxLayout(&W);
     Preview = new QPushButton("&Preview");
     Preview->setToolTip("Delete the message");
@@ -93,7 +87,7 @@ struct TWindow {
 
 TEST(LanguageUi, TranslatesTheWindowAndTurnsItBack) {
   TUiLanguageFixture f;
-  TWindow w;
+  TLanguageWindow w;
   f.Settings.ActiveLanguage = 1;
   TranslateForm(&w.W, true);
   EXPECT_EQ(Language().AppliedLanguage, 1);
@@ -127,7 +121,7 @@ TEST(LanguageUi, TranslatesTheWindowAndTurnsItBack) {
 
 TEST(LanguageUi, RefreshFindsNewFilesAndReapplies) {
   TUiLanguageFixture f;
-  TWindow w;
+  TLanguageWindow w;
   f.Settings.ActiveLanguage = 1;
   TranslateForm(&w.W, true);
   int extrasCalls = 0;
@@ -143,7 +137,7 @@ TEST(LanguageUi, SwitchingLanguageWhileOtherWindowsOpenReachesTheMainWindow) {
   TUiLanguageFixture f;
   testsupport::WriteFile(f.Dir.File("Italiano.bwlang"), "Preview=&Anteprima\nRule=Regola\n");
   ScanLanguages();  // English, Deutsch, Italiano
-  TWindow w;
+  TLanguageWindow w;
   f.Settings.ActiveLanguage = 1;
   TranslateForm(&w.W, true);
   ASSERT_EQ(w.Preview->text(), "&Vorschau");
@@ -220,7 +214,7 @@ TEST(LanguageUi, ModelessDialogReleasesItselfWhenClosed) {
 }
 
 TEST(LanguageUi, ShippedGermanFileTranslatesWindowsAndDialogs) {
-  EnsureApp();
+  uitest::App();
   TSettings settings;
   Language() = TLanguage();
   Language().Settings = &settings;
