@@ -2,8 +2,12 @@
 # launcher, icons, metainfo, man pages and the Debian package.
 
 if(TARNWELL_BUILD_TESTS AND TARGET test_cli)
-  # The command-line tests run both programs and read the JSON they print.
-  add_dependencies(test_cli tarnwell tarnwell-cli)
+  # The command-line tests run both programs and read the JSON they print. The
+  # sanitizer build leaves the window out (scripts/sanitize.sh skips its one test).
+  add_dependencies(test_cli tarnwell-cli)
+  if(NOT TARNWELL_SANITIZE)
+    add_dependencies(test_cli tarnwell)
+  endif()
   target_link_libraries(test_cli PRIVATE nlohmann_json::nlohmann_json)
 endif()
 
