@@ -18,6 +18,7 @@ if [ ! -f "fuzz/${TARGET}.cpp" ]; then
   echo "fuzz.sh: no target ${TARGET} (fuzz/${TARGET}.cpp)" >&2
   exit 2
 fi
+scripts/install-deps.sh --fuzz
 if [ ! -f "$BUILD/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARNWELL_FUZZ=ON -DTARNWELL_BUILD_TESTS=OFF -DTARNWELL_BUILD_BENCH=OFF >/dev/null

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and the demo need.
+# Installs every Debian package that building, testing and the demo need; with --fuzz
+# also clang and its runtime for the fuzz targets (scripts/fuzz.sh).
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 SUDO=""
@@ -20,8 +21,8 @@ PACKAGES=(
   python3 python3-aiosmtpd
   fonts-dejavu-core
   libxcb1-dev libxcb-xtest0-dev
-  clang libclang-rt-14-dev
 )
+if [ "${1:-}" = "--fuzz" ]; then PACKAGES+=(clang libclang-rt-14-dev); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${ASAN_BUILD_DIR:-build-asan}
 JOBS=${JOBS:-$(nproc)}
+# -O1 as the sanitizers advise: reports stay exact and the build is quick. Assertions stay on.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_SANITIZE=ON \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DTARNWELL_BUILD_BENCH=OFF >/dev/null
 # The test programs of the core (every tests/ folder but the Qt ones) and what they run.
 TARGETS=(tarnwell-cli)
@@ -27,12 +29,14 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:detec
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The test programs are run one by one (not through ctest, whose list also holds the
 # window's tests and the install and package checks that this build does not make).
-FILTER='*'
-[ "${SANITIZE_QUICK:-0}" = 1 ] && FILTER='-*Dovecot*'
+# Left out: the end-to-end tests against Dovecot with SANITIZE_QUICK=1, and the one
+# command-line test that runs the window program, which this build does not make.
+LEFT_OUT=CommandLine.HelpVersionAndUsageErrors
+[ "${SANITIZE_QUICK:-0}" = 1 ] && LEFT_OUT="$LEFT_OUT:*Dovecot*"
 status=0
 for target in "${TARGETS[@]}"; do
   case "$target" in test_*) ;; *) continue ;; esac
   echo "== $target"
-  (cd "$BUILD" && "bin/$target" --gtest_brief=1 --gtest_filter="$FILTER") || status=1
+  (cd "$BUILD" && "bin/$target" --gtest_brief=1 --gtest_filter="*-$LEFT_OUT") || status=1
 done
 exit $status
