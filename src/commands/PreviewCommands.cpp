@@ -2,8 +2,6 @@
 
 #include <cctype>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "base/FileLayer.h"
 #include "filter/JunkArchive.h"

@@ -196,12 +196,7 @@ void TPop3Batch::Fetch(const std::vector<TFetchRequest>& Requests) {
     FPipe->Queue({command, true, expected, id});
     ++FFetchesOpen;
   }
-  try {
-    FPipe->Push();
-  } catch (...) {
-    Abandon();
-    throw;
-  }
+  Push();
 }
 
 void TPop3Batch::Pump(bool SendMore) {
@@ -256,12 +251,7 @@ void TPop3Batch::FetchWhole(int32_t MsgNum, std::function<void(bool, const std::
   const uint64_t id = Add({TEntryKind::Whole, MsgNum, TFetchKind::Raw, std::move(Done)});
   FPipe->Queue({"RETR " + std::to_string(MsgNum), true, Expected(MsgNum, TFetchKind::Raw, 0), id}, true);
   if (streaming) {
-    try {
-      FPipe->Push();
-    } catch (...) {
-      Abandon();
-      throw;
-    }
+    Push();
     return;
   }
   while (FEntries.count(id)) Pump(true);
@@ -276,12 +266,7 @@ void TPop3Batch::Delete(int32_t MsgNum) {
   MarkDeleted(MsgNum);
   FDeletionsOpen = true;
   if (pipelining) {
-    try {
-      FPipe->Push();
-    } catch (...) {
-      Abandon();
-      throw;
-    }
+    Push();
     return;
   }
   // One at a time: a refusal raises at once, as a plain DELE does; what was marked
@@ -341,6 +326,15 @@ std::string TPop3Batch::UidListing() const {
     text += "\r\n";
   }
   return text;
+}
+
+void TPop3Batch::Push() {
+  try {
+    FPipe->Push();
+  } catch (...) {
+    Abandon();
+    throw;
+  }
 }
 
 void TPop3Batch::Settle() {

@@ -1,10 +1,10 @@
 #pragma once
 // TPop3Batch: the fast path of the built-in POP3 (TMessageBatch) on one connection.
-// It knows the server's capabilities (CAPA after the login, asked once when a batch is
-// used unless the login brought them),
-// keeps the mailbox's size and unique-id listings once they are read, and drives a
-// TPop3Pipeline for fetches and deletions. TPluginPOP3 owns it, hands it the
-// connection on Connect and asks it for sizes and ids once the listings are loaded.
+// It knows the server's capabilities (CAPA after the login: brought by a pipelined
+// login, or asked once when a batch is used), keeps the mailbox's size and unique-id
+// listings once they are read, and drives a TPop3Pipeline for fetches and deletions.
+// TPluginPOP3 owns it, hands it the connection on Connect and asks it for sizes and
+// ids once the listings are loaded.
 //
 // Answers to one message are taken from the listings exactly as the server would
 // give them: a number the listing lacks, or one deleted in this connection, is
@@ -89,6 +89,8 @@ class TPop3Batch : public TMessageBatch {
   // Reads one answer and handles it: a fetch is kept for Next, a callback runs, a
   // refused deletion is remembered. A connection failure abandons the batch.
   void Pump(bool SendMore);
+  // Sends what the window allows; a connection failure abandons the batch.
+  void Push();
   void ReadListing(std::string& Lines, bool& Ok);
 
   int& FBusy;

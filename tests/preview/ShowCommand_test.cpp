@@ -2,16 +2,13 @@
 // real Dovecot, printed as the preview shows them, parts listed and saved safely.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "Dovecot.h"
 #include "PreviewFixtures.h"
+#include "RunProgram.h"
 #include "TestPaths.h"
 #include "base/IniFile.h"
 #include "model/AccountItem.h"
@@ -21,37 +18,10 @@ using namespace previewfixtures;
 
 namespace {
 
-struct TRun {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
-
-// Runs tarnwell-cli with args (no shell); its exit code and output.
-TRun RunCli(const std::vector<std::string>& args) {
-  testsupport::TempDir dir;
-  const std::string outFile = dir.File("out"), errFile = dir.File("err");
-  std::vector<std::string> argv = {testsupport::BinaryDir() + "/bin/tarnwell-cli"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> c;
-    for (std::string& a : argv) c.push_back(a.data());
-    c.push_back(nullptr);
-    ::execv(c[0], c.data());
-    _exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  TRun r;
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Out = testsupport::ReadFile(outFile);
-  r.Err = testsupport::ReadFile(errFile);
-  return r;
+// Runs tarnwell-cli with args (no shell) in a scratch home; its exit code and output.
+testsupport::TRun RunCli(const std::vector<std::string>& args) {
+  testsupport::TempDir home;
+  return testsupport::RunProgram("tarnwell-cli", args, home.Path());
 }
 
 }  // namespace
@@ -61,7 +31,7 @@ TEST(ShowCommand, ArchivedFileIsPrintedWithItsPartsAndSafelySaved) {
   const std::string file = dir.File("junk.eml");
   std::ofstream(file, std::ios::binary) << Nested();
   std::filesystem::create_directory(dir.File("out"));
-  const TRun r = RunCli({"show", "--junk", file, "--parts", "--save-parts", dir.File("out")});
+  const testsupport::TRun r = RunCli({"show", "--junk", file, "--parts", "--save-parts", dir.File("out")});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out.rfind("From: J\xC3\xB6rg <joerg@example.org>\nTo: bob@example.org\n", 0), 0u) << r.Out;
   EXPECT_NE(r.Out.find("Subject: Files\n\nSee the files.\n"), std::string::npos) << r.Out;
@@ -82,7 +52,7 @@ TEST(ShowCommand, ExecutablePartsAreListedAsRefusedAndNeverWritten) {
   testsupport::TempDir dir;
   std::ofstream(dir.File("x.eml"), std::ios::binary) << Executables();
   std::filesystem::create_directory(dir.File("out"));
-  const TRun r = RunCli({"show", "--junk", dir.File("x.eml"), "--parts", "--save-parts", dir.File("out")});
+  const testsupport::TRun r = RunCli({"show", "--junk", dir.File("x.eml"), "--parts", "--save-parts", dir.File("out")});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_NE(r.Out.find("\tphoto.jpg\timage/jpeg\t"), std::string::npos);
   EXPECT_NE(r.Out.find("refused (executable): photo.jpg\n"), std::string::npos) << r.Out;
@@ -96,10 +66,10 @@ TEST(ShowCommand, ExecutablePartsAreListedAsRefusedAndNeverWritten) {
 TEST(ShowCommand, RawPrintsTheTextAsReceivedAndBadTargetsFail) {
   testsupport::TempDir dir;
   std::ofstream(dir.File("m.eml"), std::ios::binary) << HtmlOnly();
-  const TRun raw = RunCli({"show", "--junk", dir.File("m.eml"), "--raw"});
+  const testsupport::TRun raw = RunCli({"show", "--junk", dir.File("m.eml"), "--raw"});
   ASSERT_EQ(raw.Code, 0) << raw.Err;
   EXPECT_NE(raw.Out.find("Gr=FC=DFe"), std::string::npos);
-  const TRun missingDir = RunCli({"show", "--junk", dir.File("m.eml"), "--save-parts", dir.File("nope")});
+  const testsupport::TRun missingDir = RunCli({"show", "--junk", dir.File("m.eml"), "--save-parts", dir.File("nope")});
   EXPECT_EQ(missingDir.Code, 1);
   EXPECT_NE(missingDir.Err.find("cannot write into"), std::string::npos);
   EXPECT_EQ(RunCli({"show", "--junk", dir.File("absent.eml")}).Code, 1);
@@ -125,13 +95,13 @@ TEST(ShowCommand, MessageOnTheServerByItsNumber) {
   ini.WriteInteger("Options", "NumAccounts", 1);
   ASSERT_TRUE(ini.UpdateFile(true));
 
-  const TRun r = RunCli({"show", data.Path(), "--account", "1", "--msg", "2", "--parts"});
+  const testsupport::TRun r = RunCli({"show", data.Path(), "--account", "1", "--msg", "2", "--parts"});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_NE(r.Out.find("Subject: Newsletter\n\nPlain version\n"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("\tMessage.htm\ttext/html\t"), std::string::npos) << r.Out;
   EXPECT_EQ(server.MessageUids().size(), 2u);
 
-  const TRun missing = RunCli({"show", data.Path(), "--account", "1", "--msg", "3"});
+  const testsupport::TRun missing = RunCli({"show", data.Path(), "--account", "1", "--msg", "3"});
   EXPECT_EQ(missing.Code, 1);
   EXPECT_NE(missing.Err.find("There is no message 3"), std::string::npos) << missing.Err;
 }
