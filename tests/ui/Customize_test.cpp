@@ -25,23 +25,6 @@
 using namespace uitest;
 
 namespace {
-// Runs answer on the customise dialog once it is shown.
-template <typename F>
-void WhenDialog(F answer) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<TCustomizeDialog*>(widget);
-      if (!dialog || !dialog->isVisible()) continue;
-      timer->stop();
-      timer->deleteLater();
-      answer(dialog);
-      return;
-    }
-  });
-  timer->start(10);
-}
-
 void Tick(QListWidget* list, const char* name, bool on) {
   for (int i = 0; i < list->count(); ++i)
     if (list->item(i)->data(Qt::UserRole).toString() == name) list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -91,7 +74,7 @@ TEST_F(CustomizeTest, AHiddenCommandBroughtToTheToolBarSurvivesARestart) {
     customizer.Load(QString::fromStdString(File()));
     EXPECT_TRUE(customizer.Save());  // never opened: nothing written
     EXPECT_FALSE(std::filesystem::exists(File()));
-    WhenDialog([](TCustomizeDialog* d) {
+    WhenShown<TCustomizeDialog>([](TCustomizeDialog* d) {
       Tick(d->lstToolBar, "actNewMail", true);
       Tick(d->lstToolBar, "actSpam", true);
       Tick(d->lstListMenu, "mnuRules", true);
@@ -131,7 +114,7 @@ TEST_F(CustomizeTest, TheSpamDropDownEmptiedByACustomisationGetsItsFourEntries) 
   TMessageListPage page(Main);
   TMailCustomizer customizer(&page);
   customizer.Load(QString::fromStdString(File()));
-  WhenDialog([](TCustomizeDialog* d) {
+  WhenShown<TCustomizeDialog>([](TCustomizeDialog* d) {
     Tick(d->lstToolBar, "actSpam", true);
     for (const char* name : {"actDeleteSpam", "actMarkSpam", "actUnmarkSpam", "|"}) Tick(d->lstSpamMenu, name, false);
     d->chkCaptions->setChecked(false);
@@ -153,7 +136,7 @@ TEST_F(CustomizeTest, CancelChangesNothing) {
   TMessageListPage page(Main);
   TMailCustomizer customizer(&page);
   customizer.Load(QString::fromStdString(File()));
-  WhenDialog([](TCustomizeDialog* d) {
+  WhenShown<TCustomizeDialog>([](TCustomizeDialog* d) {
     Tick(d->lstToolBar, "actPreview", false);
     d->reject();
   });

@@ -30,24 +30,15 @@
 namespace {
 // Answers the next message box with button once it is shown.
 void AnswerNextBox(QMessageBox::StandardButton button) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, button] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(widget);
-      if (!box || !box->isVisible()) continue;
-      timer->stop();
-      timer->deleteLater();
-      // By role: the program's own dialogs have buttons of their own with these roles.
-      const auto role = button == QMessageBox::Yes ? QMessageBox::YesRole : QMessageBox::NoRole;
-      for (QAbstractButton* b : box->buttons())
-        if (box->buttonRole(b) == role) {
-          b->click();
-          return;
-        }
-      return;
-    }
+  uitest::WhenShown<QMessageBox>([button](QMessageBox* box) {
+    // By role: the program's own dialogs have buttons of their own with these roles.
+    const auto role = button == QMessageBox::Yes ? QMessageBox::YesRole : QMessageBox::NoRole;
+    for (QAbstractButton* b : box->buttons())
+      if (box->buttonRole(b) == role) {
+        b->click();
+        return;
+      }
   });
-  timer->start(10);
 }
 
 class MainWindowRules : public ::testing::Test {

@@ -19,25 +19,9 @@
 #include "ui/frmPopMain.h"
 
 using uitest::WaitFor;
+using uitest::WhenShown;
 
 namespace {
-// Runs answer on the next modal dialog of type T once it is shown.
-template <typename T, typename F>
-void WhenModal(F answer) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<T*>(widget);
-      if (!dialog || !dialog->isVisible()) continue;
-      timer->stop();
-      timer->deleteLater();
-      answer(dialog);
-      return;
-    }
-  });
-  timer->start(10);
-}
-
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() {
@@ -105,7 +89,7 @@ TEST_F(MainWindowTest, PasswordGuardsShowingFromTheTray) {
   const TCase cases[] = {{"secret", true, false}, {"Secret", false, false}, {"Secret", true, true}};
   for (const TCase& c : cases) {
     int dialogs = 0;
-    WhenModal<TfrmPassword>([&](TfrmPassword* dialog) {
+    WhenShown<TfrmPassword>([&](TfrmPassword* dialog) {
       ++dialogs;
       EXPECT_EQ(dialog->windowTitle(), "Tarnwell 1.0 - Password");
       EXPECT_EQ(dialog->edPass->echoMode(), QLineEdit::Password);
@@ -137,7 +121,7 @@ TEST_F(MainWindowTest, WelcomeDialogOnEveryShowingWhileThereIsNoAccount) {
     EXPECT_EQ(window.ActivePage(), pgAccounts);
     welcome->reject();
   };
-  WhenModal<TWelcomeForm>(answer);
+  WhenShown<TWelcomeForm>(answer);
   window.FormCreate({FData.Path()});
   EXPECT_EQ(welcomes, 0) << "start-up must not wait for the welcome dialog";
   EXPECT_TRUE(WaitFor([&] { return welcomes == 1; }));
@@ -147,7 +131,7 @@ TEST_F(MainWindowTest, WelcomeDialogOnEveryShowingWhileThereIsNoAccount) {
   // The window system takes the window away before the next showing; this wait lets
   // it settle (it proves nothing by itself: the welcome count below does).
   WaitFor([] { return false; }, 300);
-  WhenModal<TWelcomeForm>(answer);
+  WhenShown<TWelcomeForm>(answer);
   window.ShowMainWindow();
   EXPECT_TRUE(WaitFor([&] { return welcomes == 2; }));
 }
