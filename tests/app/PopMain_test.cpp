@@ -11,23 +11,10 @@
 #include "app/Lifecycle.h"
 #include "platform/Folders.h"
 
+using testsupport::TScopedEnv;
+
 namespace {
 using Calls = std::vector<std::string>;
-
-// Environment variable set for one test and restored after it.
-class TScopedEnv {
- public:
-  TScopedEnv(const char* name, const std::string& value) : FName(name) {
-    if (const char* old = std::getenv(name)) FOld = old, FHad = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~TScopedEnv() { FHad ? setenv(FName, FOld.c_str(), 1) : unsetenv(FName); }
-
- private:
-  const char* FName;
-  std::string FOld;
-  bool FHad = false;
-};
 
 TEST(Folders, DataFolderFromThePlainParameterProgramFilesBesideTheExecutable) {
   testsupport::TempDir exe, data;

@@ -19,6 +19,8 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
+using testsupport::TScopedEnv;
+
 namespace {
 
 // ---- pure text functions -----------------------------------------------------
@@ -222,26 +224,9 @@ TEST(TextUtilsFit, TintBitmapKeepsBackground) {
 
 // ---- temporary files ----------------------------------------------------------
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : FName(name) {
-    if (const char* old = std::getenv(name)) FOld = old, FHad = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (FHad) setenv(FName, FOld.c_str(), 1);
-    else unsetenv(FName);
-  }
-
- private:
-  const char* FName;
-  std::string FOld;
-  bool FHad = false;
-};
-
 TEST(DesktopFiles, TempDirectoryFollowsTMPDIR) {
   TempDir tmp;
-  ScopedEnv env("TMPDIR", tmp.Path());
+  TScopedEnv env("TMPDIR", tmp.Path());
   EXPECT_EQ(GetTempDirectory(), tmp.Path());
 }
 
@@ -278,7 +263,7 @@ class DesktopTest : public ::testing::Test {
   }
 
   TempDir FTmp;
-  ScopedEnv FPath{"PATH", FTmp.File("bin") + ":/usr/bin:/bin"};
+  TScopedEnv FPath{"PATH", FTmp.File("bin") + ":/usr/bin:/bin"};
 };
 
 TEST_F(DesktopTest, ProgramsGetTheirArgumentsLiterallyAndTheirFolder) {
@@ -334,7 +319,7 @@ TEST_F(DesktopTest, ComposeAndSendFilesUseTheMailTool) {
 }
 
 TEST_F(DesktopTest, WithoutDesktopToolsNothingHappensAndCallersAreTold) {
-  ScopedEnv bare("PATH", FTmp.File("empty"));
+  TScopedEnv bare("PATH", FTmp.File("empty"));
   EXPECT_FALSE(ComposeMail("you@example.org", "s", "b"));
   EXPECT_FALSE(SendFilesByMail({FTmp.File("x")}));
   EXPECT_EQ(RunProgram("https://example.org", ""), TRunResult::NoAssociation);

@@ -14,27 +14,9 @@
 
 namespace fs = std::filesystem;
 
+using testsupport::TScopedEnv;
+
 namespace {
-class TScopedEnv {
- public:
-  TScopedEnv(const char* name, const std::string& value) : FName(name) {
-    if (const char* old = std::getenv(name)) {
-      FHad = true;
-      FOld = old;
-    }
-    setenv(name, value.c_str(), 1);
-  }
-  ~TScopedEnv() {
-    if (FHad) setenv(FName, FOld.c_str(), 1);
-    else unsetenv(FName);
-  }
-
- private:
-  const char* FName;
-  std::string FOld;
-  bool FHad = false;
-};
-
 std::string ExecLine(const std::string& entry) {
   const size_t at = entry.find("\nExec=");
   return at == std::string::npos ? "" : entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);

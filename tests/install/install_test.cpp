@@ -10,11 +10,10 @@
 #include <filesystem>
 
 #include "Dovecot.h"
+#include "Pop3Account.h"
 #include "RunProgram.h"
 #include "TestPaths.h"
 #include "base/IniFile.h"
-#include "model/AccountItem.h"
-#include "store/AccountStore.h"
 
 namespace fs = std::filesystem;
 using testsupport::RunProgram;
@@ -94,16 +93,7 @@ TEST_F(Installed, InstalledCliChecksWithItsLanguagesAndPlugins) {
                     "Message-ID: <1@example.org>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0000\r\n\r\nHi\r\n");
   testsupport::TempDir data, home;
   TIniFile ini(data.File("Tarnwell 1.0.ini"));
-  TAccountItem a;
-  a.Name = "Dovecot";
-  a.Server = "127.0.0.1";
-  a.Port = server.PlainPort();
-  a.Login = server.User();
-  a.Password = server.Password();
-  a.TLS = "off";
-  a.Enabled = true;
-  WriteAccountSection(ini, 1, a);
-  ini.WriteInteger("Options", "NumAccounts", 1);
+  testsupport::WritePop3Account(ini, "Dovecot", server.PlainPort(), server.User(), server.Password());
   // German, from the installed languages folder.
   ini.WriteInteger("Languages", "Count", 1);
   ini.WriteString("Languages", "Language1", "Deutsch");

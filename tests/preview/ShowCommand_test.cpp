@@ -7,12 +7,11 @@
 #include <set>
 
 #include "Dovecot.h"
+#include "Pop3Account.h"
 #include "PreviewFixtures.h"
 #include "RunProgram.h"
 #include "TestPaths.h"
 #include "base/IniFile.h"
-#include "model/AccountItem.h"
-#include "store/AccountStore.h"
 
 using namespace previewfixtures;
 
@@ -83,16 +82,7 @@ TEST(ShowCommand, MessageOnTheServerByItsNumber) {
   server.AddMessage(Alternative());
   testsupport::TempDir data;
   TIniFile ini(data.File("Tarnwell 1.0.ini"));
-  TAccountItem a;
-  a.Name = "Dovecot";
-  a.Server = "127.0.0.1";
-  a.Port = server.PlainPort();
-  a.Login = server.User();
-  a.Password = server.Password();
-  a.TLS = "off";
-  a.Enabled = true;
-  WriteAccountSection(ini, 1, a);
-  ini.WriteInteger("Options", "NumAccounts", 1);
+  testsupport::WritePop3Account(ini, "Dovecot", server.PlainPort(), server.User(), server.Password());
   ASSERT_TRUE(ini.UpdateFile(true));
 
   const testsupport::TRun r = RunCli({"show", data.Path(), "--account", "1", "--msg", "2", "--parts"});

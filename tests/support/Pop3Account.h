@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "base/IniFile.h"
 #include "state/PopMain.h"
+#include "store/AccountStore.h"
 
 namespace testsupport {
 
@@ -23,6 +25,22 @@ inline TAccountItem& AddPop3Account(TPopMain& main, const std::string& name, int
   a.ViewedIds = std::make_shared<TViewedIds>();
   main.NumAccounts = main.Accounts.Count();
   return a;
+}
+
+// Writes account 1 of a settings file as the only one: a plain-POP3 account on
+// 127.0.0.1:port, enabled (for tests that run the programs on a data folder).
+inline void WritePop3Account(TIniFile& ini, const std::string& name, int port, const std::string& login,
+                             const std::string& password) {
+  TAccountItem a;
+  a.Name = name;
+  a.Server = "127.0.0.1";
+  a.Port = port;
+  a.Login = login;
+  a.Password = password;
+  a.TLS = "off";
+  a.Enabled = true;
+  WriteAccountSection(ini, 1, a);
+  ini.WriteInteger("Options", "NumAccounts", 1);
 }
 
 }  // namespace testsupport

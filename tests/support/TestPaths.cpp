@@ -15,6 +15,21 @@ TempDir::TempDir() {
   FPath = templ + "/";
 }
 
+TScopedEnv::TScopedEnv(const char* name, const std::string& value) : FName(name) {
+  if (const char* old = std::getenv(name)) {
+    FHad = true;
+    FOld = old;
+  }
+  setenv(name, value.c_str(), 1);
+}
+
+TScopedEnv::~TScopedEnv() {
+  if (FHad)
+    setenv(FName, FOld.c_str(), 1);
+  else
+    unsetenv(FName);
+}
+
 TempDir::~TempDir() {
   std::error_code ec;
   fs::remove_all(FPath, ec);

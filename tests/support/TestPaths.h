@@ -17,6 +17,20 @@ class TempDir {
   std::string FPath;
 };
 
+// An environment variable set for the life of the object, then restored (or removed).
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* name, const std::string& value);
+  ~TScopedEnv();
+  TScopedEnv(const TScopedEnv&) = delete;
+  TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+ private:
+  const char* FName;
+  std::string FOld;
+  bool FHad = false;
+};
+
 std::string SourceDir();   // the source tree
 std::string BinaryDir();   // the build tree
 std::string ReadFile(const std::string& path);
