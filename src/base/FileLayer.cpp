@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -106,5 +107,62 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, bool owne
     err = "Cannot write file \"" + path + "\": " + why;
     return false;
   }
+  // The new name itself reaches the disk too (a file system that cannot flush a
+  // folder still has the file).
+  const size_t slash = path.rfind('/');
+  SyncFolder(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
   return true;
+}
+
+bool SyncFolder(const std::string& folder, std::string* error) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    if (error) *error = ErrorText("Cannot flush the folder", folder, errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+std::string WriteNewFile(const std::string& folder, const std::function<std::string(int)>& name,
+                         const std::string& data, std::string& error) {
+  std::string tmp = folder + kIncomingPrefix + "XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    error = ErrorText("Cannot create a file in", folder, errno);
+    return {};
+  }
+  auto fail = [&](const std::string& text) {
+    ::unlink(tmp.c_str());
+    error = text;
+    return std::string();
+  };
+  std::string why;
+  if (!TFileLayer::Current().WriteAll(fd, data, why)) {
+    ::close(fd);
+    return fail("Cannot write a file in \"" + folder + "\": " + why);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) return fail(ErrorText("Cannot write a file in", folder, errno));
+  for (int i = 0;; ++i) {
+    const std::string chosen = name(i);
+    if (chosen.empty()) return fail("No free file name in \"" + folder + "\"");
+    const std::string path = folder + chosen;
+    int moved = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system without the no-replace rename: a hard link fails just the same
+      // when the name is taken.
+      moved = ::link(tmp.c_str(), path.c_str());
+      if (moved == 0) ::unlink(tmp.c_str());
+    }
+    if (moved == 0) {
+      if (!SyncFolder(folder, &why)) {
+        ::unlink(path.c_str());
+        error = why;
+        return {};
+      }
+      return chosen;
+    }
+    if (errno != EEXIST) return fail(ErrorText("Cannot write file", path, errno));
+  }
 }

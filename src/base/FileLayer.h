@@ -3,6 +3,7 @@
 // atomically (temporary file beside the target, flushed, then renamed), so a crash or
 // a full disk leaves either the old or the new file, never half of one. Tests install a
 // layer of their own (TFileLayer::SetCurrent) to make a step fail.
+#include <functional>
 #include <string>
 
 class TFileLayer {
@@ -27,3 +28,20 @@ bool ReadWholeFile(const std::string& path, std::string& data);
 // a new one gets the usual mode. On failure the old file stays and error holds the reason.
 bool WriteFileAtomic(const std::string& path, const std::string& data, bool ownerOnly, std::string* error = nullptr);
 bool FileExists(const std::string& path);
+
+// Flushes the entries of folder (new names, renames) to disk; false with the reason.
+bool SyncFolder(const std::string& folder, std::string* error = nullptr);
+
+// Writes data to a new file of folder (ending with '/') that takes the first name of
+// name(0), name(1), ... that no file holds yet, and returns that name. An existing
+// file is never replaced, not even one that another process creates at the same
+// moment: the data goes to a private temporary file of the folder (".incoming-" and
+// six characters, so a long name never grows past the name limit), is flushed, and is
+// then moved to the name only if that name is free. The folder is flushed afterwards.
+// On failure nothing is left behind, the result is empty and error says why.
+std::string WriteNewFile(const std::string& folder, const std::function<std::string(int)>& name,
+                         const std::string& data, std::string& error);
+
+// The prefix of WriteNewFile's temporary files: a file of this name left in a folder
+// is the remains of a write that was killed.
+inline constexpr const char* kIncomingPrefix = ".incoming-";

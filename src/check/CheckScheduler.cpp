@@ -3,6 +3,7 @@
 #include "state/CheckRun.h"
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
+#include "check/AccountStatus.h"
 #include "base/CheckClock.h"
 #include "base/Product.h"
 #include "model/MailCounts.h"

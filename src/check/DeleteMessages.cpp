@@ -1,7 +1,8 @@
 #include "check/DeleteMessages.h"
 
 #include "state/PopMain.h"
-#include "check/AccountCheck.h"
+#include "check/AccountStatus.h"
+#include "check/ServerIds.h"
 #include "model/Language.h"
 #include "check/ConnectAccount.h"
 #include "mail/ConnectionError.h"
@@ -37,13 +38,13 @@ void WithConnection(TPopMain& main, int accountNum, Body body) {
 
 }  // namespace
 
-bool SafeDeleteCheck(TPopMain& main, int accountNum, int msgNum, const std::string& expectedUID) {
+bool SafeDeleteCheck(TPopMain& main, int accountNum, int msgNum, const std::string& expectedUID, bool always) {
   TAccountItem& a = main.Account(accountNum);
   std::string expected = expectedUID;
   if (expected.empty() && a.Mail) {
     if (const TMailItem* item = a.Mail->FindByNumber(msgNum)) expected = item->UID;
   }
-  if (!main.Settings.SafeDelete || !a.UIDLSupported) return true;
+  if (!(main.Settings.SafeDelete || (always && !expected.empty())) || !a.UIDLSupported) return true;
   const int id = a.Id;
   if (GetMessageUID(main, accountNum, msgNum) == expected) return true;
   const int n = main.Accounts.NumberOf(id);  // the server was asked while events ran
@@ -72,7 +73,8 @@ bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::str
   return deleted;
 }
 
-void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgNums) {
+void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgNums,
+                    const std::map<int, std::string>& expectedUids) {
   TBusyScope deleting(main.Busy, TBusyKind::Deletion);
   const int id = main.Account(accountNum).Id;
   WithConnection(main, accountNum, [&](TPluginProtocol& proto) {
@@ -83,14 +85,17 @@ void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgN
     if (batch) {
       const int n = main.Accounts.NumberOf(id);
       if (n == 0) return;
-      batch->LoadListings(main.Settings.SafeDelete && main.Account(n).UIDLSupported);
+      batch->LoadListings((main.Settings.SafeDelete || !expectedUids.empty()) && main.Account(n).UIDLSupported);
     }
     int count = 0;
     for (int number : msgNums) {
       main.UI.ProcessMessages();  // the window stays responsive between server calls
       const int n = main.Accounts.NumberOf(id);
       if (n == 0) return;
-      if (!SafeDeleteCheck(main, n, number, std::string())) continue;
+      const auto expected = expectedUids.find(number);
+      if (expected == expectedUids.end() ? !SafeDeleteCheck(main, n, number, std::string())
+                                         : !SafeDeleteCheck(main, n, number, expected->second, true))
+        continue;
       if (batch)
         batch->Delete(number);
       else

@@ -7,7 +7,9 @@
 
 #include "state/CheckRun.h"
 #include "state/PopMain.h"
-#include "check/AccountCheck.h"
+#include "check/AccountStatus.h"
+#include "check/DeletionGate.h"
+#include "check/ServerIds.h"
 #include "base/CheckClock.h"
 #include "base/TextUtils.h"
 #include "model/Language.h"
@@ -49,7 +51,9 @@ bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNu
   TPluginProtocol& proto = *a.ProtocolObj;
   const TSettings& s = main.Settings;
 
-  const int32_t sizeKB = SizeInKB(proto.RetrieveMsgSize(msgNum));
+  const int32_t listedSize = proto.RetrieveMsgSize(msgNum);
+  const int32_t sizeKB = SizeInKB(listedSize);
+  run.ListedSize = listedSize;
   const TRetrieval how = ChooseRetrieval(s, sizeKB);
   bool ok = false;
   std::string text;
@@ -109,12 +113,20 @@ bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNu
   if (s.SafeDelete) item.UID = GetMessageUID(main, accountNum, msgNum);
   item.Viewed = InViewedIds(a, key);
   item.New = !item.Viewed && a.PreviousKeys.find(key) == std::string::npos;
+  // The id when SafeDelete asked for it already, or when a killed check's journal
+  // must be matched (the archive step asks for it otherwise).
+  run.CurrentUid = item.UID.rfind("Error", 0) == 0 ? std::string() : item.UID;
+  if (run.CurrentUid.empty() && !run.Journaled.empty()) run.CurrentUid = ServerUid(main, accountNum, msgNum);
+  const std::string uid = run.CurrentUid;
 
   // A message this check deleted and finds again was filtered already: it is reported
-  // as still on the server, not archived, answered and queued a second time.
-  const bool filtered = run.Rechecking && !key.empty() &&
-                        std::find(run.DeletedKeys.begin(), run.DeletedKeys.end(), key) != run.DeletedKeys.end();
-  if (readable && !filtered) FilterMessage(main, run, accountNum, msgNum);
+  // as still on the server, not archived, answered and queued a second time. So is one
+  // that a killed check archived: it goes with the copy it has.
+  const bool filtered = run.Rechecking && (uid.empty() ? !key.empty() && run.DeletedKeys.count(key) != 0
+                                                       : run.DeletedUids.count(uid) != 0);
+  const bool journaled = !run.Rechecking && TakeJournaledMessage(main, run, msgNum, uid);
+  if (readable && !filtered && !journaled) FilterMessage(main, run, accountNum, msgNum);
+  run.CurrentUid.clear();
 
   // The filter may have run window events; look the item up again.
   const TMailItem* done = main.Account(accountNum).Mail->FindByNumber(msgNum);

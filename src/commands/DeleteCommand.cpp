@@ -10,6 +10,7 @@
 #include "model/Language.h"
 #include "state/PopMain.h"
 #include "check/AccountCheck.h"
+#include "check/AccountStatus.h"
 #include "store/AccountStore.h"
 #include "store/FilterPaths.h"
 #include "check/DeleteMessages.h"

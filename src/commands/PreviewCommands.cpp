@@ -7,6 +7,7 @@
 #include "filter/JunkArchive.h"
 #include "base/TextUtils.h"
 #include "check/AccountCheck.h"
+#include "check/AccountStatus.h"
 #include "check/ConnectAccount.h"
 #include "check/DeleteMessages.h"
 #include "commands/DeleteCommand.h"

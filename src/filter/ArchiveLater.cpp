@@ -1,33 +1,33 @@
 #include "filter/ArchiveLater.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "filter/JunkArchive.h"
 #include "mail/MessageBatch.h"
-#include "model/JunkEntry.h"
 #include "state/CheckRun.h"
 #include "state/PopMain.h"
 
-bool ArchiveMessageLater(TPopMain& main, TCheckRun& run, int account, int msgNum, const TJunkEntry& entry) {
+void RecordArchiveFailure(TPopMain& main, TCheckRun& run, int accountId, int msgNum) {
+  TArchiveCopy& copy = run.Copies[msgNum];
+  copy.State = TArchiveCopy::TState::Failed;
+  if (const int account = main.Accounts.NumberOf(accountId)) RemoveJunkEntry(main, account, copy.FileName);
+  run.Problem = "Message " + std::to_string(msgNum) + " could not be archived (" + copy.Why +
+                "); it stays on the server.";
+}
+
+bool ArchiveMessageLater(TPopMain& main, TCheckRun& run, int accountId, int msgNum) {
   if (!run.Stream || !run.Stream->Streaming()) return false;
-  EnsureJunkFolder(main);
   TCheckRun* pending = &run;
-  run.Stream->FetchWhole(msgNum, [&main, pending, account, msgNum, entry](bool ok, const std::string& text) {
-    if (!ok) {
-      // No copy, no deletion and no junk entry: the message stays on the server.
-      auto& queue = pending->DeleteList;
-      queue.erase(std::remove(queue.begin(), queue.end(), msgNum), queue.end());
-      auto& archived = pending->Archived;
-      archived.erase(std::remove(archived.begin(), archived.end(), msgNum), archived.end());
-      RemoveJunkEntry(main, account, entry.FileName);
-      pending->Problem = "Message " + std::to_string(msgNum) + " could not be archived; it stays on the server.";
+  run.Stream->FetchWhole(msgNum, [&main, pending, accountId, msgNum](bool ok, const std::string& text) {
+    // This runs inside the stream: it records what happened and never throws.
+    TArchiveCopy& copy = pending->Copies[msgNum];
+    const int account = main.Accounts.NumberOf(accountId);
+    if (!ok || account == 0) {
+      copy.Why = ok ? "the account was removed" : "the server did not send it";
+    } else if (StoreJunkCopy(main, account, copy, text).empty()) {
       return;
     }
-    std::vector<std::string> lines = SplitLines(text);
-    lines.push_back(".");
-    WriteJunkFile(main, entry, lines);
+    RecordArchiveFailure(main, *pending, accountId, msgNum);
   });
   return true;
 }

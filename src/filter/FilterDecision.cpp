@@ -71,12 +71,17 @@ TFilterDecision DecideFilter(const TFilterInput& in) {
   d.Ignored = in.Item.Ignored;
   bool queued = in.AlreadyQueued;
 
-  // 1. No sender address.
-  if (address.empty()) Queue(d, queued);
+  // 1. No sender address: archived (never answered: there is nobody to answer), then
+  // deleted. No list entry speaks for an empty address, not even "*" or a blank line.
+  if (address.empty()) {
+    d.Archive = true;
+    Step(d, TFilterStep::TKind::Archive);
+    Queue(d, queued);
+  }
 
   // 2. Allow list.
-  d.Allowed = InList(in.AllowList, address);
-  if (d.Allowed && !address.empty()) d.Protected = true;
+  d.Allowed = !address.empty() && InList(in.AllowList, address);
+  if (d.Allowed) d.Protected = true;
 
   // 3. Challenge answer: the whole subject is the ID text.
   if (msg.Subject == in.IDText) {
@@ -89,7 +94,7 @@ TFilterDecision DecideFilter(const TFilterInput& in) {
   // other responders) is archived and deleted like any other but never answered, so
   // two responders cannot answer each other for ever. (An answer to the challenge is
   // protected by now, so the sender it adds to the allow list does not count here.)
-  if (!InList(in.BlockList, address) && !InList(in.AllowList, address) && !d.Protected) {
+  if (!address.empty() && !InList(in.BlockList, address) && !InList(in.AllowList, address) && !d.Protected) {
     d.Archive = true;
     d.Challenge = !IsAutomaticMessage(msg);
     Step(d, TFilterStep::TKind::Archive);

@@ -74,7 +74,7 @@ struct TFilterInput {
   bool AlreadyQueued = false;        // the message is already in the deletion queue
 };
 
-// The filter's order: no sender address -> delete; allow list -> allowed and
+// The filter's order: no sender address -> archive (unanswered) and delete; allow list -> allowed and
 // protected; the subject equals the ID text -> protected, sender allowed; unknown
 // sender (in neither list, unprotected) -> archive, challenge unless automatic,
 // delete; protection pass of the matching rules; block list (spam or delete) unless

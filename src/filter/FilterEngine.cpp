@@ -7,6 +7,7 @@
 #include "filter/JunkArchive.h"
 #include "filter/RuleLog.h"
 #include "filter/RuleProgram.h"
+#include "mail/UidListing.h"
 #include "state/CheckRun.h"
 #include "state/PopMain.h"
 #include "store/Lists.h"
@@ -31,14 +32,10 @@ void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msg
   item.Ignored = d.Ignored;
 
   const std::string& address = msg.Sender.Address;
-  bool archiveFailed = false;  // the deletion that follows the archive step is dropped
+  const int accountId = acc.Id;
   for (const TFilterStep& step : d.Steps) {
     switch (step.Kind) {
       case TFilterStep::TKind::Queue:
-        if (archiveFailed) {
-          archiveFailed = false;
-          break;
-        }
         QueueForDeletion(run, msgNum);
         break;
       case TFilterStep::TKind::AcceptAnswer:
@@ -47,30 +44,26 @@ void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msg
         main.UI.ReloadListsPage();
         break;
       case TFilterStep::TKind::Archive: {
-        const TJunkEntry entry = CreateJunkEntry(main, account, msg, item);
+        // From here on the message waits for its copy: whatever fails below, the
+        // deletion gate keeps it on the server until the copy is complete and listed.
+        TArchiveCopy& copy = run.Copies[msgNum];
+        copy = TArchiveCopy{};
+        copy.ListedSize = run.ListedSize;
+        copy.Base = JunkBaseOf(msg);
+        copy.FileName = CreateJunkEntry(main, account, msg, item).FileName;
+        // The server's id names the message in the check journal.
+        copy.Uid = run.CurrentUid;
+        if (copy.Uid.empty() && acc.UIDLSupported && acc.ProtocolObj) {
+          bool refused = false;
+          copy.Uid = ProtocolUid(*acc.ProtocolObj, msgNum, refused);
+          if (refused) acc.UIDLSupported = false;
+        }
         if (d.Challenge) SendChallenge(main, account, address);
-        // While the check streams, the copy arrives later and is checked then.
-        if (ArchiveMessageLater(main, run, account, msgNum, entry)) {
-          run.Archived.push_back(msgNum);
-          break;
-        }
-        // A message is deleted for an unknown sender only once its archive copy is
-        // complete and written; otherwise it stays on the server without a junk entry.
-        std::string why;
-        try {
-          why = ArchiveMessage(main, account, msgNum, entry);
-        } catch (...) {
-          RemoveJunkEntry(main, account, entry.FileName);
-          throw;
-        }
-        if (why.empty()) {
-          run.Archived.push_back(msgNum);
-        } else {
-          RemoveJunkEntry(main, account, entry.FileName);
-          archiveFailed = true;
-          run.Problem = "Message " + std::to_string(msgNum) + " could not be archived (" + why +
-                        "); it stays on the server.";
-        }
+        const int now = main.Accounts.NumberOf(accountId);
+        if (now == 0) break;
+        // While the check streams, the copy arrives later and is stored then.
+        if (ArchiveMessageLater(main, run, accountId, msgNum)) break;
+        if (!ArchiveMessage(main, now, msgNum, copy).empty()) RecordArchiveFailure(main, run, accountId, msgNum);
         break;
       }
       case TFilterStep::TKind::Log:

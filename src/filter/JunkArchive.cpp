@@ -8,8 +8,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "state/CheckRun.h"
 #include "state/PopMain.h"
 #include "model/JunkEntry.h"
+#include "store/CheckJournal.h"
 #include "store/FilterPaths.h"
 #include "base/FileLayer.h"
 #include "base/LocalTimeText.h"
@@ -36,21 +38,44 @@ std::string JunkBaseName(const std::string& subject, const std::string& address,
   return out;
 }
 
-std::string UniqueJunkFileName(const std::string& folder, const std::string& base) {
-  for (long n = -1;; ++n) {
-    const std::string suffix = (n < 0 ? std::string() : " " + std::to_string(n)) + ".txt";
-    const std::string name = CutUtf8(base, kMaxJunkFileName - suffix.size()) + suffix;
-    if (!Exists(folder + name)) return name;
+std::string JunkFileNameOf(const std::string& base, long i, size_t limit) {
+  const std::string suffix = (i <= 0 ? std::string() : " " + std::to_string(i - 1)) + ".txt";
+  return CutUtf8(base, limit - suffix.size()) + suffix;
+}
+
+size_t JunkNameLimit(const std::string& folder) {
+  const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return max > 16 && static_cast<size_t>(max) < kMaxJunkFileName ? static_cast<size_t>(max) : kMaxJunkFileName;
+}
+
+std::string UniqueJunkFileName(const std::string& folder, const std::string& base,
+                               const std::function<bool(const std::string&)>& taken) {
+  const size_t limit = JunkNameLimit(folder);
+  for (long i = 0;; ++i) {
+    const std::string name = JunkFileNameOf(base, i, limit);
+    if (!Exists(folder + name) && !(taken && taken(name))) return name;
   }
 }
 
+bool JunkNameHeld(const TPopMain& main, const std::string& name) {
+  for (int n = 1; n <= main.Accounts.Count(); ++n)
+    for (const TJunkEntry& e : main.Accounts.Items(n - 1).JunkList)
+      if (e.FileName == name) return true;
+  return false;
+}
+
+std::string JunkBaseOf(const TCurrentMessage& msg) {
+  return JunkBaseName(msg.Subject, msg.Sender.Address, ShortDateText(msg.Date));
+}
+
 TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TCurrentMessage& msg, const TMailItem& item) {
-  const std::string base = JunkBaseName(msg.Subject, msg.Sender.Address, ShortDateText(msg.Date));
+  const std::string base = JunkBaseOf(msg);
   TJunkEntry entry;
   entry.Sender = CutUtf8(msg.Sender.Address, 255);
   entry.Subject = CutUtf8(msg.Subject, 255);
   entry.Recipients = CutUtf8(item.To, 255);
-  entry.FileName = UniqueJunkFileName(JunkFolder(main), base);
+  entry.FileName = UniqueJunkFileName(JunkFolder(main), base,
+                                      [&](const std::string& name) { return JunkNameHeld(main, name); });
   entry.Date = msg.Date;
   entry.SizeKB = JunkSizeKB(item.Size);
   main.Account(account).JunkList.push_front(entry);
@@ -97,28 +122,95 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string ArchiveMessage(TPopMain& main, int account, int msgNum, const TJunkEntry& entry) {
-  // Only a complete copy counts: the caller deletes the message on the server after it.
+std::string StoreJunkCopy(TPopMain& main, int account, TArchiveCopy& copy, const std::string& text) {
+  try {
+    const int64_t size = static_cast<int64_t>(text.size());
+    // The server lists a message's exact size; its answer may add the line end of a
+    // last line that lacks one. Anything shorter ended early, anything longer is not
+    // this message alone.
+    if (copy.ListedSize >= 0 ? (size < copy.ListedSize || size > copy.ListedSize + 2) : text.empty()) {
+      copy.State = TArchiveCopy::TState::Failed;
+      copy.Why = "the copy has " + std::to_string(size) + " bytes where the server listed " +
+                 std::to_string(copy.ListedSize);
+      return copy.Why;
+    }
+    EnsureJunkFolder(main);
+    const std::string folder = JunkFolder(main);
+    std::string data = text;
+    if (!data.empty() && data.back() != '\n') data += "\r\n";
+    data += ".\r\n";
+    const std::string reserved = copy.FileName;
+    const size_t limit = JunkNameLimit(folder);
+    // The reserved name first; should a file have taken it meanwhile, the next name
+    // of the base that neither a file nor another entry holds.
+    long next = 0;
+    std::string error;
+    const std::string name = WriteNewFile(
+        folder,
+        [&](int attempt) -> std::string {
+          if (attempt == 0 && SafeJunkName(reserved)) return reserved;
+          for (;; ++next) {
+            const std::string candidate = JunkFileNameOf(copy.Base, next, limit);
+            if (candidate != reserved && !JunkNameHeld(main, candidate)) {
+              ++next;
+              return candidate;
+            }
+          }
+        },
+        data, error);
+    if (name.empty()) {
+      copy.State = TArchiveCopy::TState::Failed;
+      copy.Why = error;
+      return error;
+    }
+    if (name != reserved) {
+      for (TJunkEntry& e : main.Account(account).JunkList)
+        if (e.FileName == reserved) e.FileName = name;
+      copy.FileName = name;
+    }
+    copy.Bytes = static_cast<int64_t>(data.size());
+    copy.State = TArchiveCopy::TState::Written;
+    copy.Why.clear();
+    // Should the program be killed before the junk list is saved, the next check
+    // finds the copy in the journal and lists it instead of archiving it again.
+    TAccountItem& acc = main.Account(account);
+    for (const TJunkEntry& e : acc.JunkList)
+      if (e.FileName == copy.FileName) {
+        AppendJournal(main, acc.Name, {copy.Uid, copy.Bytes, e});
+        break;
+      }
+    return {};
+  } catch (const std::exception& e) {
+    copy.State = TArchiveCopy::TState::Failed;
+    copy.Why = e.what();
+    return copy.Why;
+  }
+}
+
+std::string ArchiveMessage(TPopMain& main, int account, int msgNum, TArchiveCopy& copy) {
   TPluginProtocol* protocol = main.Account(account).ProtocolObj;
-  if (!protocol) return "no protocol to fetch it";
-  std::vector<std::string> lines;
+  auto failed = [&](const std::string& why) {
+    copy.State = TArchiveCopy::TState::Failed;
+    copy.Why = why;
+    return why;
+  };
+  if (!protocol) return failed("no protocol to fetch it");
+  std::string whole;
   try {
     EnsureJunkFolder(main);
     TPluginText text(*protocol);
     const bool ok = protocol->RetrieveRaw(msgNum, text.Out());
-    const std::string whole = text.Take();
-    if (!ok) return "the server refused to send it";
-    if (whole.empty()) return "the server sent an empty message";
-    lines = SplitLines(whole);
-    lines.push_back(".");
-    WriteJunkFile(main, entry, lines);
+    whole = text.Take();
+    if (!ok) return failed("the server refused to send it");
   } catch (const EConnectionError& e) {
+    failed(e.what());
     if (!protocol->Connected()) throw;
-    return e.what();
+    return copy.Why;
   } catch (const std::exception& e) {
-    return e.what();
+    return failed(e.what());
   }
-  return {};
+  if (whole.empty() && copy.ListedSize < 0) return failed("the server sent an empty message");
+  return StoreJunkCopy(main, account, copy, whole);
 }
 
 void RemoveJunkEntry(TPopMain& main, int account, const std::string& fileName) {

@@ -6,6 +6,7 @@
 #include "base/TextUtils.h"
 #include "mail/ConnectionError.h"
 #include "mail/Pop3Client.h"
+#include "mail/UidListing.h"
 
 namespace {
 constexpr int64_t kHeaderGuess = 4096;      // a header whose message size is unknown
@@ -125,10 +126,8 @@ void TPop3Batch::RememberUidListing(const std::string& Lines) {
 void TPop3Batch::AdoptUidListing(const std::string& Lines) {
   RememberUidListing(Lines);
   FUids.clear();
-  ForEachLine(FUidListing, [this](const std::string& line) {
-    std::string rest;
-    if (int32_t n = ListedNumber(line, rest)) FUids[n] = line;
-  });
+  for (TUidListing::TEntry& e : ParseUidListing(FUidListing).Entries)
+    FUids[e.Number] = std::to_string(e.Number) + " " + e.Uid;
   FHaveUids = true;
 }
 

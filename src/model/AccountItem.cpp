@@ -7,6 +7,7 @@ void TAccountItem::AssignTo(TAccountItem& dest) const {
   // The destination keeps its own junk list and identity; everything else, the
   // shared ViewedIds and Mail references included, comes from this item.
   std::forward_list<TJunkEntry> keep = std::move(dest.JunkList);
+  std::set<std::string> keepOnDisk = std::move(dest.JunkOnDisk);
   const int id = dest.Id;
   if (&dest != this) {
     TAccountItem copy = *this;
@@ -14,6 +15,7 @@ void TAccountItem::AssignTo(TAccountItem& dest) const {
     dest = std::move(copy);
   }
   dest.JunkList = std::move(keep);
+  dest.JunkOnDisk = std::move(keepOnDisk);
   dest.Id = id;
 }
 

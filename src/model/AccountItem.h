@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <forward_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,11 @@ struct TAccountItem {
   bool UIDLSupported = true;
   std::shared_ptr<TMailItems> Mail = std::make_shared<TMailItems>();
   std::forward_list<TJunkEntry> JunkList;  // owned; newest first
+  // The archive file names of the junk list as this program last read or wrote it on
+  // disk: saving merges with what another program wrote since (see SaveJunkList).
+  std::set<std::string> JunkOnDisk;
 
-  // Copies every field except JunkList and Id; ViewedIds and Mail are shared, not duplicated.
+  // Copies every field except JunkList, JunkOnDisk and Id; ViewedIds and Mail are shared, not duplicated.
   void AssignTo(TAccountItem& dest) const;
 };
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Lower(std::string text) {
+std::string LowerAscii(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
@@ -86,7 +86,7 @@ const TMimeDatabase& Database() {
           g.CaseSensitive = rest.find("cs", c) != std::string::npos;
           rest.resize(c);
         }
-        g.Pattern = g.CaseSensitive ? rest : Lower(rest);
+        g.Pattern = g.CaseSensitive ? rest : LowerAscii(rest);
         if (g.Type != "__NOGLOBS__" && !g.Pattern.empty()) d.Globs.push_back(std::move(g));
       }
       std::ifstream subclasses(folder + "subclasses");
@@ -113,7 +113,7 @@ const TMimeDatabase& Database() {
 
 std::vector<std::string> MatchingTypes(const std::string& name) {
   std::vector<std::string> types;
-  const std::string lower = Lower(name);
+  const std::string lower = LowerAscii(name);
   for (const TGlob& g : Database().Globs) {
     const std::string& subject = g.CaseSensitive ? name : lower;
     if (fnmatch(g.Pattern.c_str(), subject.c_str(), FNM_PERIOD) == 0) types.push_back(g.Type);
@@ -153,7 +153,7 @@ std::string SafeAttachmentName(const std::string& name) {
 }
 
 bool IsExecutableName(const std::string& name) {
-  const std::string lower = Lower(name);
+  const std::string lower = LowerAscii(name);
   const size_t dot = lower.rfind('.');
   if (dot != std::string::npos && ExecutableExtensions().count(lower.substr(dot))) return true;
   const TMimeDatabase& db = Database();

@@ -3,6 +3,9 @@
 // far and the message being read. The account check creates it and hands it to the
 // retrieval and the filter; TPopMain only points at the run under way, so Stop can
 // reach it.
+#include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,11 +13,32 @@
 
 class TMessageBatch;
 
+// The junk copy a queued message waits for: such a message leaves the server only
+// once its copy is complete on disk under a name no other entry holds, and its junk
+// entry is saved (see the deletion gate of the check).
+struct TArchiveCopy {
+  enum class TState { Pending, Written, Failed };
+  TState State = TState::Pending;
+  std::string FileName;      // the entry's archive file name (reserved, then written)
+  std::string Base;          // the name's base, for the next free name when it is taken
+  int64_t ListedSize = -1;   // the message's size in bytes as the server listed it; -1 unknown
+  int64_t Bytes = 0;         // bytes of the written file
+  std::string Uid;           // the server's unique id of the message; empty when unknown
+  std::string Why;           // Failed: why there is no copy
+};
+
 struct TCheckRun {
   explicit TCheckRun(bool announce) : RuleSoundChosen(!announce) {}
 
   std::vector<int> DeleteList;   // message numbers to delete on the server, in order
-  std::vector<int> Archived;     // message numbers archived in the junk folder by this check
+  // The messages whose deletion waits for their junk copy, by number: every message
+  // the filter archives. The deletion gate deletes none of them without the copy.
+  std::map<int, TArchiveCopy> Copies;
+  // Unique ids of messages a killed earlier check archived and listed: they are
+  // deleted with their existing copy, never archived or challenged again.
+  std::map<std::string, TArchiveCopy> Journaled;  // by unique id
+  int64_t ListedSize = -1;       // the listed size in bytes of the message being processed
+  std::string CurrentUid;        // its unique id when known without asking the server
   std::string RuleSound;         // sound of the first matching rule that has one
   bool RuleSoundChosen;          // no rule may choose the sound any more (also: sound played)
   bool ImportantFound = false;   // a rule marked a message important
@@ -23,10 +47,11 @@ struct TCheckRun {
   // check ends with this as the account's error status instead of "Checked:".
   std::string Problem;
   // The quiet re-check after the automatic deletion is running: it deletes nothing and
-  // does not filter again the messages named in DeletedKeys (the keys of the messages
-  // the deletion removed).
+  // does not filter again the messages the deletion removed: named by their unique ids
+  // in DeletedUids when the server gives ids, otherwise by their keys in DeletedKeys.
   bool Rechecking = false;
-  std::vector<std::string> DeletedKeys;
+  std::set<std::string> DeletedUids;
+  std::set<std::string> DeletedKeys;
   bool JunkSaveFailed = false;   // saving the junk list failed in this check (reported)
   TCurrentMessage CurrentMessage;  // parsed header of the message being processed
   TMessageBatch* Stream = nullptr;  // the protocol's batch while it streams this check's messages

@@ -9,12 +9,14 @@
 #include <string_view>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "state/PopMain.h"
 #include "base/FileLayer.h"
 #include "base/IniFile.h"
 #include "base/TextUtils.h"
 #include "model/Settings.h"
+#include "store/DataLock.h"
 #include "store/SettingsStore.h"
 #include "mail/PluginProtocol.h"
 
@@ -258,7 +260,7 @@ bool SaveViewedIds(TPopMain& main) {
     std::string text;
     for (const std::string& key : *a.ViewedIds) text += key + "\r\n";
     std::string error;
-    if (!WriteFileAtomic(ViewedIdsFileName(main, n), text, false, &error)) return ShowError(main, error);
+    if (!WriteFileAtomic(ViewedIdsFileName(main, n), text, true, &error)) return ShowError(main, error);
   }
   return true;
 }
@@ -267,17 +269,29 @@ std::string JunkFileName(const TPopMain& main, const std::string& accountName) {
   return main.FProgramFolder + "Accounts/" + CleanFileName(accountName) + ".dat";
 }
 
+namespace {
+// The stored junk list at path, front first; a missing file is an empty list.
+std::vector<TJunkEntry> ReadJunkRecords(const std::string& path) {
+  std::vector<TJunkEntry> entries;
+  std::ifstream in(path, std::ios::binary);
+  TJunkEntry::TRecord record;
+  while (in && in.read(reinterpret_cast<char*>(record.data()), record.size()))
+    entries.insert(entries.begin(), TJunkEntry::FromRecord(record.data()));
+  return entries;
+}
+}  // namespace
+
 void LoadJunkList(TPopMain& main, int n) {
   TAccountItem& a = main.Account(n);
-  std::ifstream in(JunkFileName(main, a.Name), std::ios::binary);
-  if (!in) return;
-  TJunkEntry::TRecord record;
-  while (in.read(reinterpret_cast<char*>(record.data()), record.size()))
-    a.JunkList.push_front(TJunkEntry::FromRecord(record.data()));
+  const std::vector<TJunkEntry> stored = ReadJunkRecords(JunkFileName(main, a.Name));
+  for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
+    a.JunkList.push_front(*it);
+    a.JunkOnDisk.insert(it->FileName);
+  }
 }
 
 bool SaveJunkList(TPopMain& main, int n, std::string* error) {
-  const TAccountItem& a = main.Account(n);
+  TAccountItem& a = main.Account(n);
   std::string folder = main.FProgramFolder + "Accounts";
   struct stat st;
   // The junk lists name the senders and subjects of private mail: owner only.
@@ -285,7 +299,21 @@ bool SaveJunkList(TPopMain& main, int n, std::string* error) {
     if (error) *error = "Cannot create the folder " + folder + ": " + std::strerror(errno);
     return false;
   }
+  // Another program on the same folder (the window beside tarnwell-cli) may have
+  // saved this list since it was read here: what it added is kept and what it removed
+  // stays removed, so neither program loses the other's entries.
+  TDataLock lock(main.FProgramFolder, "files", true);
   std::string path = JunkFileName(main, a.Name);
+  std::set<std::string> onDisk, here;
+  std::vector<TJunkEntry> added;
+  for (TJunkEntry& e : ReadJunkRecords(path)) {
+    onDisk.insert(e.FileName);
+    if (!a.JunkOnDisk.count(e.FileName)) added.push_back(std::move(e));
+  }
+  a.JunkList.remove_if([&](const TJunkEntry& e) { return a.JunkOnDisk.count(e.FileName) && !onDisk.count(e.FileName); });
+  for (const TJunkEntry& e : a.JunkList) here.insert(e.FileName);
+  for (auto it = added.rbegin(); it != added.rend(); ++it)
+    if (here.insert(it->FileName).second) a.JunkList.push_front(*it);
   std::string data;
   for (const TJunkEntry& e : a.JunkList) {
     TJunkEntry::TRecord r = e.ToRecord();
@@ -296,9 +324,12 @@ bool SaveJunkList(TPopMain& main, int n, std::string* error) {
       if (error) *error = "Cannot remove " + path + ": " + std::strerror(errno);
       return false;
     }
+    a.JunkOnDisk.clear();
     return true;
   }
-  return WriteFileAtomic(path, data, true, error);
+  if (!WriteFileAtomic(path, data, true, error)) return false;
+  a.JunkOnDisk = std::move(here);
+  return true;
 }
 
 void RenameJunkFile(TPopMain& main, const std::string& oldName, const std::string& newName) {

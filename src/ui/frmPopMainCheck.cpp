@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "check/AccountCheck.h"
+#include "check/AccountStatus.h"
 #include "mail/PluginProtocol.h"
 #include "ui/ConnectionErrorForm.h"
 #include "ui/LanguageUi.h"

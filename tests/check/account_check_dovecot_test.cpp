@@ -6,6 +6,7 @@
 #include "DovecotAccount.h"
 #include "RecordingUI.h"
 #include "check/AccountCheck.h"
+#include "check/AccountStatus.h"
 #include "check/CheckScheduler.h"
 #include "model/RuleItem.h"
 

@@ -18,6 +18,7 @@
 #include "SmtpSink.h"
 #include "TestPaths.h"
 #include "check/AccountCheck.h"
+#include "check/AccountStatus.h"
 #include "mail/PluginPOP3.h"
 #include "state/PopMain.h"
 #include "store/FilterPaths.h"

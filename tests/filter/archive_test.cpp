@@ -10,6 +10,7 @@
 #include "store/AccountStore.h"
 #include "store/FilterPaths.h"
 #include "filter/JunkArchive.h"
+#include "state/CheckRun.h"
 #include "base/LocalTimeText.h"
 #include "filter/RuleLog.h"
 #include "filter/RuleProgram.h"
@@ -71,7 +72,10 @@ TEST_F(Archive, EntryTakesTheMessageFieldsAndGoesToTheFront) {
   // caller is told why (it keeps the message on the server).
   TPluginProtocol none;
   Main.Account(1).ProtocolObj = &none;
-  EXPECT_EQ(ArchiveMessage(Main, 1, 3, entry), "the server refused to send it");
+  TArchiveCopy copy;
+  copy.FileName = entry.FileName;
+  EXPECT_EQ(ArchiveMessage(Main, 1, 3, copy), "the server refused to send it");
+  EXPECT_EQ(copy.State, TArchiveCopy::TState::Failed);
   EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main) + entry.FileName));
   struct stat st;
   ASSERT_EQ(stat(JunkFolder(Main).c_str(), &st), 0);
@@ -84,7 +88,9 @@ TEST_F(Archive, AJunkFolderThatCannotBeCreatedIsReported) {
   const TJunkEntry entry = CreateJunkEntry(Main, 1, Check.CurrentMessage, item);
   TDeliversText server;
   Main.Account(1).ProtocolObj = &server;
-  const std::string why = ArchiveMessage(Main, 1, 1, entry);
+  TArchiveCopy copy;
+  copy.FileName = entry.FileName;
+  const std::string why = ArchiveMessage(Main, 1, 1, copy);
   EXPECT_NE(why.find("Junk"), std::string::npos) << why;  // the reason names where it failed
 }
 
@@ -116,6 +122,7 @@ TEST_F(Archive, PrivateFilesAreOwnerOnly) {
        }},
       {"junk list over an open file", listPath, true,
        [&] {
+         Main.Account(1).JunkOnDisk.clear();  // the file in the way is not one this program wrote
          Main.Account(1).JunkList.push_front(junk);
          SaveJunkList(Main, 1);
        }},

@@ -1,0 +1,223 @@
+#include "check/DeletionGate.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "base/FileLayer.h"
+#include "check/AccountStatus.h"
+#include "check/DeleteMessages.h"
+#include "check/ServerIds.h"
+#include "filter/FilterEngine.h"
+#include "filter/JunkArchive.h"
+#include "model/Language.h"
+#include "state/CheckRun.h"
+#include "state/PopMain.h"
+#include "store/AccountStore.h"
+#include "store/CheckJournal.h"
+#include "store/FilterPaths.h"
+
+namespace {
+
+int64_t FileSize(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// Junk entries of every account that name file.
+int EntriesNaming(const TPopMain& main, const std::string& file) {
+  int count = 0;
+  for (int n = 1; n <= main.Accounts.Count(); ++n)
+    for (const TJunkEntry& e : main.Accounts.Items(n - 1).JunkList)
+      if (e.FileName == file) ++count;
+  return count;
+}
+
+// Removes the temporary files a killed write left in the junk folder.
+void RemoveIncomingLeftovers(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const size_t prefix = std::strlen(kIncomingPrefix);
+  while (dirent* d = ::readdir(dir))
+    if (std::strncmp(d->d_name, kIncomingPrefix, prefix) == 0) ::unlink((folder + d->d_name).c_str());
+  ::closedir(dir);
+}
+
+// Why the copy of a queued message does not let it go; empty when it does.
+std::string GateRefusal(const TPopMain& main, const TAccountItem& account, const TArchiveCopy& copy) {
+  if (copy.State == TArchiveCopy::TState::Failed) return copy.Why.empty() ? "no copy" : copy.Why;
+  if (copy.State != TArchiveCopy::TState::Written) return "its copy did not arrive";
+  if (FileSize(JunkFolder(main) + copy.FileName) != copy.Bytes) return "its copy is not on disk as written";
+  if (EntriesNaming(main, copy.FileName) != 1) return "another junk entry names its copy";
+  if (!account.JunkOnDisk.count(copy.FileName)) return "its junk entry is not saved";
+  return {};
+}
+
+}  // namespace
+
+void ReconcileJournal(TPopMain& main, TCheckRun& run, int accountNum) {
+  run.Journaled.clear();
+  RemoveIncomingLeftovers(JunkFolder(main));
+  TAccountItem& a = main.Account(accountNum);
+  const std::vector<TJournalRecord> records = LoadJournal(main, a.Name);
+  if (records.empty()) return;
+  const int id = a.Id;
+  TUidListing listing;
+  const bool listed = FetchUIDList(main, accountNum, listing);
+  if ((accountNum = main.Accounts.NumberOf(id)) == 0) return;
+  TAccountItem& acc = main.Account(accountNum);
+  std::unordered_set<std::string> onServer;
+  for (const auto& e : listing.Entries) onServer.insert(e.Uid);
+  bool listedNow = false;
+  for (const TJournalRecord& r : records) {
+    const std::string& file = r.Entry.FileName;
+    if (!SafeJunkName(file) || FileSize(JunkFolder(main) + file) != r.Bytes) continue;  // never written whole
+    // A copy written whose entry was never saved is listed now.
+    if (EntriesNaming(main, file) == 0) {
+      acc.JunkList.push_front(r.Entry);
+      listedNow = true;
+    }
+    if (listed && !r.Uid.empty() && onServer.count(r.Uid)) {
+      TArchiveCopy& copy = run.Journaled[r.Uid];
+      copy.State = TArchiveCopy::TState::Written;
+      copy.FileName = file;
+      copy.Bytes = r.Bytes;
+      copy.Uid = r.Uid;
+    }
+  }
+  if (listedNow) SaveJunkList(main, accountNum);
+}
+
+bool TakeJournaledMessage(TPopMain& /*main*/, TCheckRun& run, int msgNum, const std::string& uid) {
+  if (uid.empty()) return false;
+  auto it = run.Journaled.find(uid);
+  if (it == run.Journaled.end()) return false;
+  run.Copies[msgNum] = it->second;
+  run.Journaled.erase(it);
+  QueueForDeletion(run, msgNum);
+  return true;
+}
+
+void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool deleting,
+                       const std::function<void()>& recheck) {
+  int n = main.Accounts.NumberOf(accountId);
+  if (n == 0) return;
+  // The junk entries reach the disk first, whatever else happened in this check.
+  std::string error;
+  bool saved = false;
+  try {
+    saved = SaveJunkList(main, n, &error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (!saved && !run.JunkSaveFailed) {
+    run.JunkSaveFailed = true;
+    ReportAccountError(main, n, "Error:", false,
+                       Translate("The junk list could not be saved:") + " " + error + "\r\n" +
+                           Translate("The archived messages stay on the server."));
+  }
+  if (!deleting || run.DeleteList.empty()) return;
+  if (!run.RuleSound.empty()) main.UI.NotifyNewMail(n);
+
+  // The gate: every queued message that owes a copy goes only with its copy.
+  TAccountItem& a = main.Account(n);
+  std::vector<int> numbers;
+  std::map<int, std::string> expected;  // the ids the archived messages had
+  std::vector<TJournalRecord> journal, heldBack;
+  int kept = 0;
+  std::string why;
+  for (int m : run.DeleteList) {
+    auto copy = run.Copies.find(m);
+    if (copy == run.Copies.end()) {
+      numbers.push_back(m);
+      continue;
+    }
+    // Every written copy is journaled, also one the gate holds back: should its entry
+    // be lost, the next check lists it from the journal.
+    const TArchiveCopy& c = copy->second;
+    const TJunkEntry* entry = nullptr;
+    for (const TJunkEntry& e : a.JunkList)
+      if (e.FileName == c.FileName) entry = &e;
+    const bool journaled = c.State == TArchiveCopy::TState::Written && !c.Uid.empty() && entry;
+    if (journaled) journal.push_back({c.Uid, c.Bytes, *entry});
+    const std::string refusal = GateRefusal(main, a, c);
+    if (!refusal.empty()) {
+      ++kept;
+      if (journaled) heldBack.push_back(journal.back());
+      if (why.empty()) why = "Message " + std::to_string(m) + " stays on the server: " + refusal + ".";
+      continue;
+    }
+    numbers.push_back(m);
+    if (!c.Uid.empty()) expected[m] = c.Uid;
+  }
+  if (kept > 0 && run.Problem.empty()) run.Problem = why;
+  // Before the first deletion the journal names what is about to go, flushed: a check
+  // killed from here on is finished by the next one.
+  if (!journal.empty() && !SaveJournal(main, a.Name, journal, &error)) {
+    std::erase_if(numbers, [&](int m) { return run.Copies.count(m) != 0; });
+    if (run.Problem.empty()) run.Problem = Translate("The archived messages stay on the server.") + " " + error;
+  }
+  if (numbers.empty()) return;
+
+  // The re-check sees every remaining message as known; the ones that arrived with
+  // this check stay new, so they are still announced and marked. The messages deleted
+  // are told apart by their unique ids where the server gives them (messages without
+  // a Message-ID that share a date share a key), otherwise by their keys.
+  std::unordered_set<std::string> newKeys;
+  TMailItems& before = *a.Mail;
+  for (int i = 0; i < before.Count(); ++i)
+    if (before.Items(i).New) newKeys.insert(before.Items(i).MsgKey);
+  run.DeletedKeys.clear();
+  run.DeletedUids.clear();
+  for (int m : numbers) {
+    const TMailItem* item = before.FindByNumber(m);
+    const auto uid = expected.find(m);
+    if (uid != expected.end())
+      run.DeletedUids.insert(uid->second);
+    else if (item && !item->UID.empty() && main.Settings.SafeDelete)
+      run.DeletedUids.insert(item->UID);
+    // The key serves where the re-check lists a message without its id.
+    if (item && !item->MsgKey.empty()) run.DeletedKeys.insert(item->MsgKey);
+  }
+  const std::string accountName = a.Name;
+  DeleteMessages(main, n, numbers, expected);
+  run.Rechecking = true;
+  try {
+    recheck();
+  } catch (...) {
+    run.Rechecking = false;
+    throw;
+  }
+  run.Rechecking = false;
+  if ((n = main.Accounts.NumberOf(accountId)) == 0) return;
+  TMailItems& after = *main.Account(n).Mail;
+  int left = 0;
+  std::vector<TJournalRecord> still = heldBack;
+  for (int i = 0; i < after.Count(); ++i) {
+    TMailItem& item = after.Items(i);
+    if (newKeys.count(item.MsgKey) && !item.Viewed) item.New = true;
+    const bool byUid = !item.UID.empty() && run.DeletedUids.count(item.UID);
+    const bool byKey = item.UID.empty() && run.DeletedKeys.count(item.MsgKey);
+    if (!byUid && !byKey) continue;
+    ++left;
+    for (const TJournalRecord& r : journal)
+      if (r.Uid == item.UID) still.push_back(r);
+  }
+  // What left the server leaves the journal; what the server kept stays in it, so the
+  // next check deletes it with its copy.
+  SaveJournal(main, accountName, still, nullptr);
+  run.DeletedKeys.clear();
+  run.DeletedUids.clear();
+  // A server that answers DELE with +OK and keeps the message: said, not retried.
+  if (left > 0 && !run.Aborted)
+    ReportAccountError(main, n, "Error:", false,
+                       std::to_string(left) + " " +
+                           Translate("message(s) queued for deletion are still on the server."));
+}
