@@ -1,5 +1,7 @@
 // Costs of the stores: parsing and writing a large settings file, reading one account
-// section, and translating a text through a full language table.
+// section, translating a text through a full language table, writing and reading
+// thousands of rules (time per rule should stay flat as their number grows) and
+// parsing a prefs.js of one long line.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,7 +11,10 @@
 #include "store/AccountStore.h"
 #include "base/IniFile.h"
 #include "model/Settings.h"
+#include "store/ImportSources.h"
+#include "store/RuleStore.h"
 #include "store/SettingsStore.h"
+#include "model/RuleItem.h"
 
 namespace {
 // A settings file with all options and 100 accounts.
@@ -69,5 +74,36 @@ void BM_Translate(benchmark::State& state) {
 }
 BENCHMARK(BM_Translate);
 }  // namespace
+
+// Rules written into an INI file and read back, as Rules.ini is saved and loaded.
+void BM_RulesRoundTrip(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    TIniFile out;
+    for (int k = 1; k <= count; ++k) {
+      TRuleItem r;
+      r.Name = "rule " + std::to_string(k);
+      r.Text = "word" + std::to_string(k);
+      WriteRuleSection(out, k, r);
+    }
+    TIniFile in;
+    in.SetText(out.Text());
+    TRuleItem r;
+    for (int k = 1; k <= count; ++k) ReadRuleSection(in, k, false, r);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_RulesRoundTrip)->Arg(2500)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A prefs.js of one line holding every pref (only the first counts).
+void BM_ParsePrefsJsOneLine(benchmark::State& state) {
+  std::string text;
+  while (text.size() < static_cast<size_t>(state.range(0)))
+    text += "user_pref(\"p" + std::to_string(text.size()) + "\", 1); ";
+  for (auto _ : state) benchmark::DoNotOptimize(ParsePrefsJs(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
+}
+BENCHMARK(BM_ParsePrefsJsOneLine)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

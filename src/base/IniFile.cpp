@@ -41,8 +41,9 @@ bool TIniFile::Load() {
 
 void TIniFile::SetText(const std::string& text) {
   FSections.clear();
-  TSection* current = nullptr;
-  std::unordered_map<std::string, int> seenKeys;  // lower-case "section\nkey"
+  FSectionIndex.clear();
+  // FSections grows below: the current section is held by its place, not by a pointer.
+  size_t current = std::string::npos;
   for (std::string line : SplitTextFileLines(text)) {
     const size_t eq = line.find('=');
     if (IsGarbage(std::string_view(line).substr(0, eq))) continue;
@@ -59,15 +60,16 @@ void TIniFile::SetText(const std::string& text) {
     std::string t = TrimBlanks(line, kIniBlanks);
     if (t.empty()) continue;
     if (t.front() == '[' && t.back() == ']') {
-      current = &FindOrAdd(TrimBlanks(t.substr(1, t.size() - 2), kIniBlanks));
+      current = static_cast<size_t>(&FindOrAdd(TrimBlanks(t.substr(1, t.size() - 2), kIniBlanks)) - FSections.data());
       continue;
     }
-    if (!current) {
-      FSections.push_back(TSection{"", true, {}});
-      current = &FSections.back();
+    if (current == std::string::npos) {
+      FSections.push_back(TSection{"", true, {}, {}});
+      current = FSections.size() - 1;
     }
+    TSection& s = FSections[current];
     if (t.front() == ';' || t.front() == '#') {
-      current->Lines.push_back(TLine{"", hadBom ? TrimBlanks(line, kIniBlanks) : line});
+      s.Lines.push_back(TLine{"", hadBom ? TrimBlanks(line, kIniBlanks) : line});
       continue;
     }
     const size_t split = line.find('=');
@@ -75,9 +77,20 @@ void TIniFile::SetText(const std::string& text) {
     std::string key = TrimBlanks(line.substr(0, split), kIniBlanks);
     if (key.empty()) continue;
     // A repeated key keeps its first value.
-    std::string id = (current->Headless ? "\x01" : FoldAscii(current->Name)) + '\n' + FoldAscii(key);
-    if (seenKeys[id]++ == 0) current->Lines.push_back(TLine{key, line.substr(split + 1)});
+    if (s.KeyIndex.emplace(FoldAscii(key), s.Lines.size()).second) s.Lines.push_back(TLine{key, line.substr(split + 1)});
   }
+}
+
+void TIniFile::TSection::IndexKeys() {
+  KeyIndex.clear();
+  for (size_t i = 0; i < Lines.size(); ++i)
+    if (!Lines[i].Key.empty()) KeyIndex.emplace(FoldAscii(Lines[i].Key), i);
+}
+
+void TIniFile::IndexSections() {
+  FSectionIndex.clear();
+  for (size_t i = 0; i < FSections.size(); ++i)
+    if (!FSections[i].Headless) FSectionIndex.emplace(FoldAscii(FSections[i].Name), i);
 }
 
 std::string TIniFile::Text() const {
@@ -95,24 +108,21 @@ bool TIniFile::UpdateFile(bool ownerOnly, std::string* error) const {
 }
 
 const TIniFile::TSection* TIniFile::Find(const std::string& section) const {
-  for (const TSection& s : FSections)
-    if (!s.Headless && SameText(s.Name, section)) return &s;
-  return nullptr;
+  auto found = FSectionIndex.find(FoldAscii(section));
+  return found == FSectionIndex.end() ? nullptr : &FSections[found->second];
 }
 
 TIniFile::TSection& TIniFile::FindOrAdd(const std::string& section) {
-  for (TSection& s : FSections)
-    if (!s.Headless && SameText(s.Name, section)) return s;
-  FSections.push_back(TSection{section, false, {}});
-  return FSections.back();
+  auto [it, added] = FSectionIndex.emplace(FoldAscii(section), FSections.size());
+  if (added) FSections.push_back(TSection{section, false, {}, {}});
+  return FSections[it->second];
 }
 
 const TIniFile::TLine* TIniFile::FindKey(const std::string& section, const std::string& key) const {
   const TSection* s = Find(section);
   if (!s) return nullptr;
-  for (const TLine& l : s->Lines)
-    if (!l.Key.empty() && SameText(l.Key, key)) return &l;
-  return nullptr;
+  auto found = s->KeyIndex.find(FoldAscii(key));
+  return found == s->KeyIndex.end() ? nullptr : &s->Lines[found->second];
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
@@ -201,12 +211,14 @@ int32_t TIniFile::ReadTime(const std::string& section, const std::string& key, i
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   TSection& s = FindOrAdd(section);
-  for (TLine& l : s.Lines)
-    if (!l.Key.empty() && SameText(l.Key, key)) {
-      l.Value = OneLine(value);
-      return;
-    }
-  s.Lines.push_back(TLine{OneLine(TrimBlanks(key, kIniBlanks)), OneLine(value)});
+  auto found = s.KeyIndex.find(FoldAscii(key));
+  if (found != s.KeyIndex.end()) {
+    s.Lines[found->second].Value = OneLine(value);
+    return;
+  }
+  const std::string newKey = OneLine(TrimBlanks(key, kIniBlanks));
+  s.KeyIndex.emplace(FoldAscii(newKey), s.Lines.size());
+  s.Lines.push_back(TLine{newKey, OneLine(value)});
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
@@ -228,21 +240,20 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 }
 
 void TIniFile::EraseSection(const std::string& section) {
-  for (auto it = FSections.begin(); it != FSections.end(); ++it)
-    if (!it->Headless && SameText(it->Name, section)) {
-      FSections.erase(it);
-      return;
-    }
+  auto found = FSectionIndex.find(FoldAscii(section));
+  if (found == FSectionIndex.end()) return;
+  FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(found->second));
+  IndexSections();  // the sections after it moved up
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
-  for (TSection& s : FSections)
-    if (!s.Headless && SameText(s.Name, section))
-      for (auto it = s.Lines.begin(); it != s.Lines.end(); ++it)
-        if (!it->Key.empty() && SameText(it->Key, key)) {
-          s.Lines.erase(it);
-          return;
-        }
+  auto found = FSectionIndex.find(FoldAscii(section));
+  if (found == FSectionIndex.end()) return;
+  TSection& s = FSections[found->second];
+  auto line = s.KeyIndex.find(FoldAscii(key));
+  if (line == s.KeyIndex.end()) return;
+  s.Lines.erase(s.Lines.begin() + static_cast<std::ptrdiff_t>(line->second));
+  s.IndexKeys();  // the lines after it moved up
 }
 
 std::vector<std::string> TIniFile::Sections() const {

@@ -7,6 +7,7 @@
 // HH:MM:SS (24-hour) and read as H:MM or H:MM:SS.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/TextUtils.h"  // SameText, used by the readers of INI sections
@@ -65,11 +66,18 @@ class TIniFile {
     std::string Name;
     bool Headless = false;  // lines before the first section
     std::vector<TLine> Lines;
+    // FoldAscii(key) -> its line in Lines, so a key is found without a walk through
+    // the section (a file of thousands of keys loads and saves in linear time).
+    std::unordered_map<std::string, size_t> KeyIndex;
+    void IndexKeys();
   };
   const TSection* Find(const std::string& section) const;
   TSection& FindOrAdd(const std::string& section);
   const TLine* FindKey(const std::string& section, const std::string& key) const;
+  void IndexSections();
 
   std::string FFileName;
   std::vector<TSection> FSections;
+  // FoldAscii(name) -> the section's place in FSections (headless lines excluded).
+  std::unordered_map<std::string, size_t> FSectionIndex;
 };

@@ -1,13 +1,8 @@
 #include "commands/ContactImport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
+#include "base/RegularFile.h"
 #include "model/VCard.h"
 #include "platform/MailProfiles.h"
 #include "platform/ThunderbirdAddressBook.h"
@@ -15,40 +10,11 @@
 
 namespace {
 
-// The whole of a regular file; false with the reason otherwise.
-bool ReadFileText(const std::string& file, std::string& text, std::string& why) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-    ::close(fd);
-    return false;
-  }
-  char buffer[65536];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  if (!ok) why = std::strerror(errno);
-  ::close(fd);
-  return ok;
-}
-
 TSourceContacts ReadVCardFile(const std::string& file) {
   TSourceContacts result;
   std::string text;
   std::string why;
-  if (!ReadFileText(file, text, why)) {
+  if (!ReadRegularFile(file, text, &why)) {
     result.Error = file + ": the file cannot be read (" + why + ")";
     return result;
   }

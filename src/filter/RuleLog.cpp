@@ -1,6 +1,8 @@
 #include "filter/RuleLog.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -33,8 +35,13 @@ void LogRuleAction(TPopMain& main, int account, const TCurrentMessage& message, 
   // message and must not break the record apart.
   text += NowDateTimeText() + "\t" + action + "\t" + ruleName + "\t" + OneField(message.SenderText()) +
           "\t" + OneField(message.Subject) + "\t" + main.Account(account).Name + "\r\n";
-  FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) throw std::runtime_error("Cannot open the rule log " + path);
+  // The log names senders and subjects: it is created readable by the owner only.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "ab");
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("Cannot open the rule log " + path);
+  }
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (std::fclose(f) != 0 || !written) throw std::runtime_error("Cannot write the rule log " + path);
 }

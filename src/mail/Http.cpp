@@ -1,6 +1,8 @@
 #include "mail/Http.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -74,8 +76,13 @@ bool HttpPostForm(const std::string& url, const std::vector<THttpField>& fields,
 }
 
 bool HttpDownloadFile(const std::string& url, const std::string& destination, int64_t maxBytes, TIdleHook* idle) {
-  FILE* out = std::fopen(destination.c_str(), "wb");
-  if (!out) return false;
+  // Created readable by the owner only, as every file of the program's folders.
+  const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (!out) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
   bool fetched = false;
   TCurlHandle c(curl_easy_init());
   if (c) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/FileLayer.h"
 #include "base/TextUtils.h"
 
 namespace {
@@ -138,21 +139,10 @@ void TAddressList::SaveToFile(const std::string& path) const {
       throw std::runtime_error("Cannot delete " + path + ": " + std::strerror(errno));
     return;
   }
-  // Written beside the target and renamed over it, so a full disk never leaves a
-  // half-written list behind.
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    for (const auto& e : FEntries) out << e << "\r\n";
-    out.flush();
-    if (!out) {
-      ::unlink(temp.c_str());
-      throw std::runtime_error("Cannot write " + path);
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw std::runtime_error("Cannot write " + path + ": " + std::strerror(err));
-  }
+  // Replaced atomically, so a full disk never leaves a half-written list behind, and
+  // readable by the owner only: the list tells whom the user corresponds with.
+  std::string text;
+  for (const auto& e : FEntries) text += e + "\r\n";
+  std::string error;
+  if (!WriteFileAtomic(path, text, true, &error)) throw std::runtime_error(error);
 }

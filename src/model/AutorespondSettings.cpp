@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/FileLayer.h"
 #include "model/JunkEntry.h"
 
 namespace {
@@ -93,19 +94,8 @@ void TAutorespondSettings::SaveToFile(const std::string& path) const {
   rec[512] = static_cast<unsigned char>(message.size() & 0xFF);
   rec[513] = static_cast<unsigned char>(message.size() >> 8);
   std::memcpy(rec.data() + 514, message.data(), message.size());
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(rec.data()), rec.size());
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      throw std::runtime_error("Cannot write " + path);
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw std::runtime_error("Cannot write " + path);
-  }
+  // Readable by the owner only: whoever knows the ID text gets past the challenge.
+  std::string error;
+  if (!WriteFileAtomic(path, std::string(rec.begin(), rec.end()), true, &error)) throw std::runtime_error(error);
 }
 

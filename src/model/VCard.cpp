@@ -154,8 +154,35 @@ std::string EmailValue(const TProperty& p, bool version21) {
 // The physical lines of text (CR LF, LF or CR end a line) joined into logical lines:
 // a line starting with a blank continues the one before without that blank, and a
 // quoted-printable value ending in "=" (a soft line break) goes on in the next line.
+// Whether the logical line being joined is a quoted-printable property. Its name and
+// parameters end at its first colon outside quotes and never change after that, so the
+// line is scanned up to that colon once, however many lines are joined to it.
+class TLineHead {
+ public:
+  void Reset() { *this = TLineHead(); }
+  bool QuotedPrintable(const std::string& line) {
+    for (; !FDecided && FScanned < line.size(); ++FScanned) {
+      if (line[FScanned] == '"') {
+        FQuoted = !FQuoted;
+      } else if (line[FScanned] == ':' && !FQuoted) {
+        TProperty p;
+        FQuotedPrintable = ParseProperty(line.substr(0, FScanned + 1), p) && IsQuotedPrintable(p);
+        FDecided = true;
+      }
+    }
+    return FQuotedPrintable;
+  }
+
+ private:
+  size_t FScanned = 0;
+  bool FQuoted = false;
+  bool FDecided = false;
+  bool FQuotedPrintable = false;
+};
+
 std::vector<std::string> LogicalLines(const std::string& text) {
   std::vector<std::string> lines;
+  TLineHead head;
   bool softBreak = false;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -166,16 +193,16 @@ std::vector<std::string> LogicalLines(const std::string& text) {
     // A writer that ends a value with a stray "=" must not swallow the end of the card.
     if (softBreak && Upper(TrimBlanks(line, " \t")) == "END:VCARD") softBreak = false;
     if (softBreak) {
+      // (A soft break needs a decided head, so the "=" removed was never left unscanned.)
       lines.back().pop_back();  // the "=" of the soft break
       lines.back() += line;
     } else if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty()) {
-      lines.back() += line.substr(1);
+      lines.back().append(line, 1);
     } else {
       lines.push_back(line);
+      head.Reset();
     }
-    TProperty p;
-    softBreak = !lines.back().empty() && lines.back().back() == '=' && ParseProperty(lines.back(), p) &&
-                IsQuotedPrintable(p);
+    softBreak = !lines.back().empty() && lines.back().back() == '=' && head.QuotedPrintable(lines.back());
   }
   return lines;
 }

@@ -1,5 +1,6 @@
 #include "platform/Folders.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,9 +24,15 @@ std::string XdgFolder(const char* name, const char* fallback) {
   return IncludeTrailingSlash(std::string(home ? home : "") + fallback);
 }
 
+// Creates folder when it is missing, readable by the owner only (it holds the user's
+// settings, lists and mail); the folders above it get the usual mode. A folder that
+// exists keeps its mode. A failure shows later, when a file is written.
 std::string EnsureFolder(const std::string& folder) {
   std::error_code ec;
-  fs::create_directories(folder, ec);  // a failure shows later, when a file is written
+  const fs::path path = fs::path(folder).lexically_normal();
+  const fs::path own = path.has_filename() ? path : path.parent_path();
+  if (own.has_parent_path()) fs::create_directories(own.parent_path(), ec);
+  ::mkdir(own.c_str(), 0700);  // fails harmlessly when it exists
   return folder;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/IniFile.h"
+#include "base/RegularFile.h"
 #include "base/TextUtils.h"
 
 namespace {
@@ -36,8 +37,10 @@ std::vector<std::string> ThunderbirdRootCandidates(const std::string& home) {
 }
 
 std::string DefaultThunderbirdProfileIn(const std::string& rootFolder) {
-  TIniFile ini(rootFolder + "/profiles.ini");
-  if (!ini.Load()) return {};
+  std::string text;
+  if (!ReadRegularFile(rootFolder + "/profiles.ini", text)) return {};
+  TIniFile ini;
+  ini.SetText(text);
   const auto sections = ini.Sections();
   // The profile this installation last used.
   for (const auto& s : sections) {

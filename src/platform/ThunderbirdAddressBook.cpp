@@ -12,7 +12,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "base/FileLayer.h"
+#include "base/RegularFile.h"
 #include "model/VCard.h"
 #include "platform/PrivateTempFolder.h"
 
@@ -136,6 +136,10 @@ std::vector<TContact> ReadOpened(const std::string& uri, int flags, const std::s
   return contacts;
 }
 
+// The largest book (and log) copied: a larger one is read in place, without the
+// changes its log still holds.
+constexpr size_t kBookCopyCap = 256u * 1024 * 1024;
+
 // A book in write-ahead-log mode whose log still holds changes: the immutable read
 // would miss them, so the book and its log are copied to a private folder and the copy
 // is opened (SQLite applies the log to it there). The book itself is never opened.
@@ -143,7 +147,8 @@ bool ReadCopyWithLog(const std::string& file, std::vector<TContact>& contacts) {
   struct stat st {};
   if (stat((file + "-wal").c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
   std::string book, log;
-  if (!ReadWholeFile(file, book) || !ReadWholeFile(file + "-wal", log)) return false;
+  if (!ReadRegularFile(file, book, nullptr, kBookCopyCap) || !ReadRegularFile(file + "-wal", log, nullptr, kBookCopyCap))
+    return false;
   TPrivateTempFolder folder;
   const std::string copy = folder.WriteFile("book.sqlite", book);
   if (copy.empty() || folder.WriteFile("book.sqlite-wal", log) != copy + "-wal") return false;

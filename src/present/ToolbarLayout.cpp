@@ -93,5 +93,5 @@ bool WriteToolbarLayout(const std::string& fileName, const TToolbarLayout& layou
   ini.WriteBool(kToolBar, "ShowCaptions", layout.ShowCaptions);
   ini.WriteString(kSpamMenu, "Items", Join(layout.SpamMenu));
   ini.WriteString(kListMenu, "Items", Join(layout.ListMenu));
-  return ini.UpdateFile(false, error);
+  return ini.UpdateFile(true, error);
 }

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/FileLayer.h"
 #include "base/IniFile.h"
+#include "base/RegularFile.h"
 #include "base/TextUtils.h"
 
 namespace {
@@ -205,7 +205,7 @@ std::string SmtpSecurityOfEvolutionMethod(const std::string& method) {
 
 bool LoadKeyFile(const std::filesystem::path& path, TIniFile& ini) {
   std::string text;
-  if (!ReadWholeFile(path.string(), text)) return false;
+  if (!ReadRegularFile(path.string(), text)) return false;
   ini.SetText(text);
   return true;
 }
@@ -215,16 +215,18 @@ bool LoadKeyFile(const std::filesystem::path& path, TIniFile& ini) {
 std::map<std::string, std::string> ParsePrefsJs(const std::string& text) {
   std::map<std::string, std::string> prefs;
   TPrefsScanner scanner(text);
-  size_t pos = 0;
-  while ((pos = text.find("user_pref", pos)) != std::string::npos) {
-    // Only at the start of a line (after blanks): not inside another value or a comment.
-    size_t lineStart = pos == 0 ? std::string::npos : text.find_last_of("\r\n", pos - 1);
-    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
-    const bool atLineStart = text.find_first_not_of(" \t", lineStart) == pos;
+  // Line by line, each looked at once: a pref counts only at the start of a line (after
+  // blanks), not inside another value or a comment.
+  size_t lineStart = 0;
+  while (lineStart < text.size()) {
+    size_t lineEnd = text.find_first_of("\r\n", lineStart);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    const size_t first = text.find_first_not_of(" \t", lineStart);
     std::string name, value;
     // A later line for the same name wins, as when the program reads the file.
-    if (atLineStart && scanner.Pref(pos, name, value)) prefs[name] = value;
-    pos += 9;
+    if (first < lineEnd && text.compare(first, 9, "user_pref") == 0 && scanner.Pref(first, name, value))
+      prefs[name] = value;
+    lineStart = lineEnd + 1;
   }
   return prefs;
 }
@@ -232,9 +234,9 @@ std::map<std::string, std::string> ParsePrefsJs(const std::string& text) {
 bool ReadThunderbirdAccounts(const std::string& profileFolder, std::vector<TImportCandidate>& accounts,
                              std::string& error) {
   const std::string file = (std::filesystem::path(profileFolder) / "prefs.js").string();
-  std::string text;
-  if (!ReadWholeFile(file, text)) {
-    error = "cannot read " + file;
+  std::string text, why;
+  if (!ReadRegularFile(file, text, &why)) {
+    error = "cannot read " + file + " (" + why + ")";
     return false;
   }
   const auto prefs = ParsePrefsJs(text);

@@ -117,7 +117,7 @@ bool SaveRules(TPopMain& main) {
   rules.WriteInteger("Options", "NumRules", count);
   for (int k = 1; k <= count; ++k) WriteRuleSection(rules, k, main.Rules.Items(k - 1));
   std::string error;
-  if (!rules.UpdateFile(false, &error)) return ShowError(main, error);
+  if (!rules.UpdateFile(true, &error)) return ShowError(main, error);
   // The legacy rules leave the settings file only once they are safe in "Rules.ini".
   if (migrate) {
     TIniFile settings(SettingsFileName(main));

@@ -663,7 +663,7 @@ void TfrmPreview::SaveToolbarLayout() {
   for (QAction* a : toolbarPreview->actions()) buttons << (a->isSeparator() ? QString("|") : a->objectName());
   ini.WriteString(section, "Buttons", buttons.join(',').toStdString());
   ini.WriteBool(section, "ShowCaptions", toolbarPreview->toolButtonStyle() != Qt::ToolButtonIconOnly);
-  ini.UpdateFile(false);
+  ini.UpdateFile(true);
 }
 
 void TfrmPreview::Customize() {

@@ -131,4 +131,16 @@ TEST(VCardImport, FileErrorsNameTheFile) {
   }
 }
 
+// A long quoted-printable value (a note of many soft-broken lines, as a photo or a long
+// text is written by 2.1 writers) is joined into one value, and the card after it reads.
+TEST(VCardImport, LongSoftBrokenValueIsJoinedWhole) {
+  std::string text = "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:";
+  for (int i = 0; i < 50000; ++i) text += "line=0A=\r\n";
+  text += "end\r\nEMAIL;QUOTED-PRINTABLE:ann=\r\n@example.org\r\nEND:VCARD\r\n";
+  const TVCardResult parsed = ParseVCards(text);
+  EXPECT_EQ(parsed.Error, "");
+  ASSERT_EQ(parsed.Contacts.size(), 1u);
+  EXPECT_EQ(parsed.Contacts[0].Emails, std::vector<std::string>{"ann@example.org"});
+}
+
 }  // namespace

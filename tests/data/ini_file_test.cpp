@@ -137,3 +137,21 @@ TEST(IniFile, MissingFileReadsDefaultsAndUnwritableFolderReportsError) {
   EXPECT_FALSE(ini.UpdateFile(false, &error));
   EXPECT_NE(error.find("/nonexistent-folder/x.ini"), std::string::npos);
 }
+
+// Sections and keys are found by name however they were added or removed: after a
+// section or a key leaves, the ones behind it are still read and written in place.
+TEST(IniFile, LookupsHoldAfterErasingSectionsAndKeys) {
+  TIniFile ini;
+  ini.SetText("[A]\nk=1\n[B]\nx=1\ny=2\nz=3\n[C]\nk=3\n[b]\nx=9\nw=4\n");
+  ini.EraseSection("a");
+  ini.DeleteKey("B", "X");
+  EXPECT_FALSE(ini.SectionExists("A"));
+  EXPECT_FALSE(ini.ValueExists("b", "x"));
+  EXPECT_EQ(ini.ReadString("b", "Y", ""), "2");
+  EXPECT_EQ(ini.ReadString("B", "w", ""), "4");  // the repeated [b] merged into [B]
+  EXPECT_EQ(ini.ReadString("c", "K", ""), "3");
+  ini.WriteString("C", "k", "33");
+  ini.WriteString("b", "Z", "30");
+  ini.WriteString("A", "k", "new");
+  EXPECT_EQ(ini.Text(), "[B]\ny=2\nz=30\nw=4\n\n[C]\nk=33\n\n[A]\nk=new\n");
+}

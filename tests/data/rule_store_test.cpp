@@ -4,6 +4,10 @@
 
 #include "StoreFixture.h"
 #include "base/IniFile.h"
+#include "filter/FilterDecision.h"
+#include "model/AddressList.h"
+#include "model/CurrentMessage.h"
+#include "model/MailItem.h"
 #include "store/RuleStore.h"
 
 using testsupport::ReadFile;
@@ -142,4 +146,46 @@ TEST(RuleStore, ImportAppendsWithoutWriting) {
   EXPECT_EQ(ImportRules(f.Main, import), 0);
   EXPECT_EQ(ImportRules(f.Main, f.Dir.File("missing.ini")), 0);
   EXPECT_EQ(f.Main.NumRules, 7);
+}
+
+// Twenty thousand rules save, load and match: each one is found under its own section,
+// and the filter picks out exactly the rule whose text is in the subject.
+TEST(RuleStore, TwentyThousandRulesSaveLoadAndMatch) {
+  constexpr int kRules = 20000;
+  TStoreFixture f;
+  for (int i = 0; i < kRules; ++i) {
+    TRuleItem& r = f.Main.Rules.Add();
+    r.Name = "rule " + std::to_string(i);
+    r.Enabled = true;
+    r.Area = RuleArea::Subject;
+    r.Compare = RuleCompare::Contains;
+    r.Text = "<word" + std::to_string(i) + ">";
+    r.Spam = i % 2 == 1;
+    r.Log = true;
+  }
+  f.Main.NumRules = kRules;
+  ASSERT_TRUE(SaveRules(f.Main));
+  f.Main.Rules.Clear();
+  LoadRules(f.Main);
+  ASSERT_EQ(f.Main.Rules.Count(), kRules);
+  for (int i : {0, 1, 9999, kRules - 1}) {
+    SCOPED_TRACE(i);
+    const TRuleItem& r = f.Main.Rules.Items(i);
+    EXPECT_EQ(r.Name, "rule " + std::to_string(i));
+    EXPECT_EQ(r.Text, "<word" + std::to_string(i) + ">");
+    EXPECT_EQ(r.Spam, i % 2 == 1);
+  }
+  TCurrentMessage message;
+  message.LoadText("From: a@b.example\r\nSubject: about <word19999> and more\r\n\r\n", false);
+  message.ParseHeader();
+  TMailItem item;
+  TAddressList allow, block;
+  const std::string id = "no challenge";
+  const TFilterDecision d = DecideFilter({message, item, 1, f.Main.Rules, allow, block, false, id});
+  EXPECT_TRUE(d.Spam);  // rule 19999 alone matched, and it marks spam
+  std::vector<TFilterStep> logs;
+  for (const TFilterStep& s : d.Steps)
+    if (s.Kind == TFilterStep::TKind::Log) logs.push_back(s);
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].RuleName, "rule 19999");
 }

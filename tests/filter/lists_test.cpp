@@ -4,6 +4,7 @@
 #include <random>
 
 #include "FilterFixture.h"
+#include "base/FileLayer.h"
 #include "store/Lists.h"
 
 using testsupport::ReadFile;
@@ -134,8 +135,15 @@ TEST_F(ListFiles, AFileThatCannotBeWrittenThrowsAndKeepsTheOldOne) {
   WriteFile(AllowListFileName(Main), "old@x\r\n");
   LoadLists(Main);
   Main.AllowList.Add("new@x");
-  std::filesystem::create_directory(AllowListFileName(Main) + ".tmp");  // blocks the temporary file
+  struct TFullDisk : TFileLayer {
+    bool WriteAll(int, const std::string&, std::string& error) override {
+      error = "No space left on device";
+      return false;
+    }
+  } fullDisk;
+  TFileLayer::SetCurrent(&fullDisk);
   EXPECT_THROW(SaveLists(Main), std::runtime_error);
+  TFileLayer::SetCurrent(nullptr);
   EXPECT_EQ(ReadFile(AllowListFileName(Main)), "old@x\r\n");
 }
 
