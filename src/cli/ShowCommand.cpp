@@ -10,6 +10,7 @@
 #include "base/TextUtils.h"
 #include "cli/CheckLoader.h"
 #include "cli/HeadlessInterface.h"
+#include "cli/TerminalText.h"
 #include "commands/PreviewCommands.h"
 #include "platform/AttachmentSafety.h"
 #include "platform/PrivateTempFolder.h"
@@ -70,37 +71,28 @@ bool ParseArgs(const std::vector<std::string>& args, TShowOptions& o) {
   return o.Account > 0 && o.Msg > 0;
 }
 
-// Control characters other than line ends and tabs are shown as "?" so a message
-// cannot drive the terminal.
-std::string TerminalText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    out += (u < 0x20 && c != '\n' && c != '\t') || u == 0x7f ? '?' : c;
-  }
-  return out;
-}
-
-void PrintMessage(const TPreviewData& data, const TShowOptions& o, std::ostream& out) {
+// terminal: out is a terminal, where the raw text is shown with its control characters
+// blanked; into a pipe or a file it goes byte for byte.
+void PrintMessage(const TPreviewData& data, const TShowOptions& o, bool terminal, std::ostream& out) {
   if (o.Raw) {
-    out << ToLfLines(data.RawText);
+    const std::string text = ToLfLines(data.RawText);
+    out << (terminal ? Printable(text, true) : text);
     if (!data.RawText.empty() && data.RawText.back() != '\n') out << "\n";
   } else {
     const TParsedMessage& m = data.Message;
-    out << "From: " << TerminalText(m.From) << "\n";
-    out << "To: " << TerminalText(m.To) << "\n";
-    if (!m.CC.empty()) out << "CC: " << TerminalText(m.CC) << "\n";
-    out << "Date: " << TerminalText(m.DateText) << "\n";
-    out << "Subject: " << TerminalText(m.Subject) << "\n";
-    if (m.HasXMailer && !m.XMailer.empty()) out << "X-Mailer: " << TerminalText(m.XMailer) << "\n";
-    out << "\n" << TerminalText(data.BodyText);
+    out << "From: " << Printable(m.From) << "\n";
+    out << "To: " << Printable(m.To) << "\n";
+    if (!m.CC.empty()) out << "CC: " << Printable(m.CC) << "\n";
+    out << "Date: " << Printable(m.DateText) << "\n";
+    out << "Subject: " << Printable(m.Subject) << "\n";
+    if (m.HasXMailer && !m.XMailer.empty()) out << "X-Mailer: " << Printable(m.XMailer) << "\n";
+    out << "\n" << Printable(data.BodyText, true);
     if (!data.BodyText.empty() && data.BodyText.back() != '\n') out << "\n";
   }
   if (o.Parts) {
     out << "\nParts:\n";
     for (const TPreviewPart& p : data.Parts)
-      out << "  " << p.Index << "\t" << TerminalText(p.Name) << "\t" << (p.MediaType.empty() ? "-" : p.MediaType) << "\t"
+      out << "  " << p.Index << "\t" << Printable(p.Name) << "\t" << (p.MediaType.empty() ? "-" : Printable(p.MediaType)) << "\t"
           << p.Size << "\t" << (p.Executable ? "executable" : "-") << "\n";
   }
 }
@@ -115,24 +107,24 @@ bool SaveParts(const TPreviewData& data, const std::string& dir, std::ostream& o
   bool ok = true;
   for (const TPreviewPart& p : data.Parts) {
     if (p.Executable) {
-      out << "refused (executable): " << TerminalText(p.Name) << "\n";
+      out << "refused (executable): " << Printable(p.Name) << "\n";
       continue;
     }
     std::string error;
     const std::string path = WriteUniqueFile(dir, p.Name, PartContent(data, p), &error);
     if (path.empty()) {
-      err << "tarnwell-cli: " << error << "\n";
+      err << "tarnwell-cli: " << Printable(error) << "\n";
       ok = false;
       continue;
     }
-    out << TerminalText(path) << "\n";
+    out << Printable(path) << "\n";
   }
   return ok;
 }
 
 }  // namespace
 
-int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
   TShowOptions o;
   if (!ParseArgs(args, o)) {
     err << "Usage:\n" << ShowUsage;
@@ -164,7 +156,7 @@ int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     TPreviewView view;
     if (PreviewServerMessage(main, o.Account, o.Msg, view, data) != TPreviewStatus::Shown) return 1;
   }
-  PrintMessage(data, o, out);
+  PrintMessage(data, o, terminal, out);
   if (!o.SaveDir.empty() && !SaveParts(data, o.SaveDir, out, err)) return 1;
   out.flush();
   return 0;
