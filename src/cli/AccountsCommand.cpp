@@ -17,7 +17,8 @@ const char* const ImportAccountsUsage =
     "                               [--default-only] [DATAFOLDER]\n"
     "Adds the POP3 accounts of Thunderbird's default profile and of Evolution (--from: all\n"
     "unless told) to the settings, disabled until their passwords are entered. Prints one\n"
-    "line per account imported or skipped. Exit 1 when a profile cannot be read.\n";
+    "line per account imported or skipped. Exit 1 when a profile cannot be read or an\n"
+    "account could not be saved.\n";
 const char* const AccountsUsage =
     "  tarnwell-cli accounts [--json] [DATAFOLDER]\n"
     "Lists the accounts: number, name, server:port, login, protocol, security, enabled.\n";
@@ -110,6 +111,12 @@ int ImportAccountsCommand(const std::vector<std::string>& args, std::ostream& ou
   if (result.Imported > 0)
     out << "The imported accounts are disabled: enter each one's password and enable it on the "
            "Account Settings page.\n";
+  if (result.Unsaved > 0) {
+    out.flush();
+    err << "tarnwell-cli: " << result.Unsaved << (result.Unsaved == 1 ? " account was" : " accounts were")
+        << " not imported because the settings file could not be written\n";
+    return 1;
+  }
   return 0;
 }
 

@@ -122,4 +122,24 @@ user_pref("mail.server.server1.userName", "eve\u009b31m");
   }
 }
 
+// A settings file that cannot be written (here: larger than the 512 bytes the program
+// may write, as on a full disk) keeps the account out; the command says so and fails.
+TEST(AccountsCli, ImportThatCannotBeSavedFails) {
+  testsupport::TempDir home, data;
+  const std::string profile = WriteThunderbird(home.Path());
+  const std::string ini = data.File("Tarnwell 1.0.ini");
+  Write(ini, "[Notes]\nText=" + std::string(600, 'x') + "\n");
+  const std::string before = testsupport::ReadFile(ini);
+  const TRun r = testsupport::RunProgram(
+      "/bin/sh",
+      {"-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"", testsupport::BinaryDir() + "/bin/tarnwell-cli",
+       "import-accounts", "--from", "thunderbird", "--default-only", "--profile", profile, data.Path()},
+      home.Path());
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+  EXPECT_TRUE(Has(r.Out, "from Thunderbird: the settings file could not be written\n0 imported, 1 skipped\n")) << r.Out;
+  EXPECT_TRUE(Has(r.Err, "File too large")) << r.Err;
+  EXPECT_TRUE(Has(r.Err, "1 account was not imported because the settings file could not be written")) << r.Err;
+  EXPECT_EQ(testsupport::ReadFile(ini), before);
+}
+
 }  // namespace
