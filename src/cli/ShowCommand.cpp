@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/TextUtils.h"
 #include "cli/CheckLoader.h"
@@ -13,6 +15,7 @@
 #include "cli/TerminalText.h"
 #include "commands/PreviewCommands.h"
 #include "platform/AttachmentSafety.h"
+#include "platform/DesktopFiles.h"
 #include "platform/PrivateTempFolder.h"
 #include "state/PopMain.h"
 
@@ -97,6 +100,43 @@ void PrintMessage(const TPreviewData& data, const TShowOptions& o, bool terminal
   }
 }
 
+// The files the parts are saved in: each under its safe name when that is free, else
+// numbered as the preview numbers the files it opens ("a.txt", "a1.txt", "a2.txt", ...).
+// The names written so far and the next number of each name are remembered, so a
+// message of many parts of one name costs one try per part, not one per earlier part;
+// a file that was in the folder before is passed over when creating it fails.
+class TPartFiles {
+ public:
+  explicit TPartFiles(const std::string& dir) : FDir(dir.empty() || dir.back() == '/' ? dir : dir + '/') {}
+
+  // Writes data as a new private file named after name; its path, or empty with error set.
+  std::string Write(const std::string& name, const std::string& data, std::string& error) {
+    const std::string base = SafeBaseName(SafeAttachmentName(name));
+    const size_t dot = base.rfind('.');
+    const bool hasExt = dot != std::string::npos && dot > 0;
+    const std::string stem = hasExt ? base.substr(0, dot) : base;
+    const std::string ext = hasExt ? base.substr(dot) : "";
+    for (unsigned long& next = FNext[base];; ++next) {
+      const std::string file = stem + (next == 0 ? "" : std::to_string(next)) + ext;
+      if (FTaken.count(file)) continue;
+      const std::string path = FDir + file;
+      FTaken.insert(file);
+      if (WriteNewPrivateFile(path, data, &error)) {
+        ++next;
+        return path;
+      }
+      // Anything but a name already there (a file or a link) is a real failure.
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) != 0) return {};
+    }
+  }
+
+ private:
+  std::string FDir;
+  std::unordered_set<std::string> FTaken;                 // names written or found in the folder
+  std::unordered_map<std::string, unsigned long> FNext;  // by safe name: the next number to try
+};
+
 // Writes every part that is not executable into dir under a safe, unique name.
 bool SaveParts(const TPreviewData& data, const std::string& dir, std::ostream& out, std::ostream& err) {
   struct stat st {};
@@ -104,6 +144,7 @@ bool SaveParts(const TPreviewData& data, const std::string& dir, std::ostream& o
     err << "tarnwell-cli: cannot write into " << dir << "\n";
     return false;
   }
+  TPartFiles files(dir);
   bool ok = true;
   for (const TPreviewPart& p : data.Parts) {
     if (p.Executable) {
@@ -111,7 +152,7 @@ bool SaveParts(const TPreviewData& data, const std::string& dir, std::ostream& o
       continue;
     }
     std::string error;
-    const std::string path = WriteUniqueFile(dir, p.Name, PartContent(data, p), &error);
+    const std::string path = files.Write(p.Name, PartContent(data, p), error);
     if (path.empty()) {
       err << "tarnwell-cli: " << Printable(error) << "\n";
       ok = false;

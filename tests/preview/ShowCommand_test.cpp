@@ -69,6 +69,30 @@ TEST(ShowCommand, RawOnATerminalHasItsControlCharactersBlankedAndIsExactElsewher
   EXPECT_EQ(file.Out, ToLfLines(raw));
 }
 
+TEST(ShowCommand, SavedPartsOfOneNameAreNumberedInOrder) {
+  testsupport::TempDir dir;
+  std::string raw = "From: a@example.org\nSubject: Same names\nMIME-Version: 1.0\n"
+                    "Content-Type: multipart/mixed; boundary=\"b\"\n\n";
+  for (const std::string body : {"one", "two", "three", "four"})
+    raw += "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"a.txt\"\n\n" + body + "\n";
+  raw += "--b--\n";
+  std::ofstream(dir.File("m.eml"), std::ios::binary) << Crlf(raw);
+  const std::string out = dir.File("out");
+  std::filesystem::create_directory(out);
+  testsupport::WriteFile(out + "/a1.txt", "there before");
+  const testsupport::TRun r = RunCli({"show", "--junk", dir.File("m.eml"), "--save-parts", out});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find(out + "/a.txt\n" + out + "/a2.txt\n" + out + "/a3.txt\n" + out + "/a4.txt\n"), std::string::npos)
+      << r.Out;
+  const std::pair<const char*, const char*> files[] = {
+      {"a.txt", "one"}, {"a1.txt", "there before"}, {"a2.txt", "two"}, {"a3.txt", "three"}, {"a4.txt", "four"}};
+  for (const auto& [name, content] : files) {
+    std::string text = testsupport::ReadFile(out + "/" + name);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    EXPECT_EQ(text, content) << name;
+  }
+}
+
 TEST(ShowCommand, ArchivedFileIsPrintedWithItsPartsAndSafelySaved) {
   testsupport::TempDir dir;
   const std::string file = dir.File("junk.eml");
