@@ -95,8 +95,9 @@ void PrintMessage(const TPreviewData& data, const TShowOptions& o, bool terminal
   if (o.Parts) {
     out << "\nParts:\n";
     for (const TPreviewPart& p : data.Parts)
-      out << "  " << p.Index << "\t" << Printable(p.Name) << "\t" << (p.MediaType.empty() ? "-" : Printable(p.MediaType)) << "\t"
-          << p.Size << "\t" << (p.Executable ? "executable" : "-") << "\n";
+      out << "  " << p.Index << "\t" << Printable(p.Name) << "\t"
+          << (p.MediaType.empty() ? "-" : Printable(p.MediaType)) << "\t" << p.Size << "\t"
+          << (p.Executable ? "executable" : "-") << "\n";
   }
 }
 
