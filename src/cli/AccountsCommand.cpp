@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/HeadlessInterface.h"
+#include "cli/TerminalText.h"
 #include "commands/AccountImport.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
@@ -16,7 +17,8 @@ const char* const ImportAccountsUsage =
     "                               [--default-only] [DATAFOLDER]\n"
     "Adds the POP3 accounts of Thunderbird's default profile and of Evolution (--from: all\n"
     "unless told) to the settings, disabled until their passwords are entered. Prints one\n"
-    "line per account imported or skipped. Exit 1 when a profile cannot be read.\n";
+    "line per account imported or skipped. Exit 1 when a profile cannot be read or an\n"
+    "account could not be saved.\n";
 const char* const AccountsUsage =
     "  tarnwell-cli accounts [--json] [DATAFOLDER]\n"
     "Lists the accounts: number, name, server:port, login, protocol, security, enabled.\n";
@@ -97,17 +99,24 @@ int ImportAccountsCommand(const std::vector<std::string>& args, std::ostream& ou
   std::vector<std::string> notes;
   std::string error;
   if (!ReadImportSources(request, candidates, notes, error)) {
-    err << "tarnwell-cli: " << error << "; nothing was imported\n";
+    err << "tarnwell-cli: " << Printable(error) << "; nothing was imported\n";
     return 1;
   }
-  for (const std::string& note : notes) err << "tarnwell-cli: " << note << "\n";
+  for (const std::string& note : notes) err << "tarnwell-cli: " << Printable(note) << "\n";
   TImportResult result;
   ImportAccounts(main, candidates, request.DefaultOnly, result);
-  for (const TImportLine& line : result.Lines) out << DescribeImportLine(line) << "\n";
+  // Names, servers and logins come from the other programs' files.
+  for (const TImportLine& line : result.Lines) out << Printable(DescribeImportLine(line)) << "\n";
   out << result.Imported << " imported, " << result.Skipped << " skipped\n";
   if (result.Imported > 0)
     out << "The imported accounts are disabled: enter each one's password and enable it on the "
            "Account Settings page.\n";
+  if (result.Unsaved > 0) {
+    out.flush();
+    err << "tarnwell-cli: " << result.Unsaved << (result.Unsaved == 1 ? " account was" : " accounts were")
+        << " not imported because the settings file could not be written\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -153,7 +162,9 @@ int AccountsCommand(const std::vector<std::string>& args, std::ostream& out, std
   std::vector<std::vector<std::string>> rows = {{"#", "Name", "Server", "Login", "Protocol", "Security", "Enabled"}};
   for (int n = 1; n <= main.NumAccounts; ++n) {
     const TAccountItem& a = main.Account(n);
-    rows.push_back({std::to_string(n), a.Name, ServerText(a), a.Login, a.Protocol, a.TLS, EnabledText(a.Enabled)});
+    // The texts may have come from another program's files (import-accounts).
+    rows.push_back({std::to_string(n), Printable(a.Name), Printable(ServerText(a)), Printable(a.Login),
+                    Printable(a.Protocol), Printable(a.TLS), EnabledText(a.Enabled)});
   }
   std::vector<size_t> widths(rows.front().size(), 0);
   for (const auto& row : rows)

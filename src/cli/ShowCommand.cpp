@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/TextUtils.h"
 #include "cli/CheckLoader.h"
 #include "cli/HeadlessInterface.h"
+#include "cli/TerminalText.h"
 #include "commands/PreviewCommands.h"
 #include "platform/AttachmentSafety.h"
+#include "platform/DesktopFiles.h"
 #include "platform/PrivateTempFolder.h"
 #include "state/PopMain.h"
 
@@ -70,40 +74,69 @@ bool ParseArgs(const std::vector<std::string>& args, TShowOptions& o) {
   return o.Account > 0 && o.Msg > 0;
 }
 
-// Control characters other than line ends and tabs are shown as "?" so a message
-// cannot drive the terminal.
-std::string TerminalText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    out += (u < 0x20 && c != '\n' && c != '\t') || u == 0x7f ? '?' : c;
-  }
-  return out;
-}
-
-void PrintMessage(const TPreviewData& data, const TShowOptions& o, std::ostream& out) {
+// terminal: out is a terminal, where the raw text is shown with its control characters
+// blanked; into a pipe or a file it goes byte for byte.
+void PrintMessage(const TPreviewData& data, const TShowOptions& o, bool terminal, std::ostream& out) {
   if (o.Raw) {
-    out << ToLfLines(data.RawText);
+    const std::string text = ToLfLines(data.RawText);
+    out << (terminal ? Printable(text, true) : text);
     if (!data.RawText.empty() && data.RawText.back() != '\n') out << "\n";
   } else {
     const TParsedMessage& m = data.Message;
-    out << "From: " << TerminalText(m.From) << "\n";
-    out << "To: " << TerminalText(m.To) << "\n";
-    if (!m.CC.empty()) out << "CC: " << TerminalText(m.CC) << "\n";
-    out << "Date: " << TerminalText(m.DateText) << "\n";
-    out << "Subject: " << TerminalText(m.Subject) << "\n";
-    if (m.HasXMailer && !m.XMailer.empty()) out << "X-Mailer: " << TerminalText(m.XMailer) << "\n";
-    out << "\n" << TerminalText(data.BodyText);
+    out << "From: " << Printable(m.From) << "\n";
+    out << "To: " << Printable(m.To) << "\n";
+    if (!m.CC.empty()) out << "CC: " << Printable(m.CC) << "\n";
+    out << "Date: " << Printable(m.DateText) << "\n";
+    out << "Subject: " << Printable(m.Subject) << "\n";
+    if (m.HasXMailer && !m.XMailer.empty()) out << "X-Mailer: " << Printable(m.XMailer) << "\n";
+    out << "\n" << Printable(data.BodyText, true);
     if (!data.BodyText.empty() && data.BodyText.back() != '\n') out << "\n";
   }
   if (o.Parts) {
     out << "\nParts:\n";
     for (const TPreviewPart& p : data.Parts)
-      out << "  " << p.Index << "\t" << TerminalText(p.Name) << "\t" << (p.MediaType.empty() ? "-" : p.MediaType) << "\t"
-          << p.Size << "\t" << (p.Executable ? "executable" : "-") << "\n";
+      out << "  " << p.Index << "\t" << Printable(p.Name) << "\t"
+          << (p.MediaType.empty() ? "-" : Printable(p.MediaType)) << "\t" << p.Size << "\t"
+          << (p.Executable ? "executable" : "-") << "\n";
   }
 }
+
+// The files the parts are saved in: each under its safe name when that is free, else
+// numbered as the preview numbers the files it opens ("a.txt", "a1.txt", "a2.txt", ...).
+// The names written so far and the next number of each name are remembered, so a
+// message of many parts of one name costs one try per part, not one per earlier part;
+// a file that was in the folder before is passed over when creating it fails.
+class TPartFiles {
+ public:
+  explicit TPartFiles(const std::string& dir) : FDir(dir.empty() || dir.back() == '/' ? dir : dir + '/') {}
+
+  // Writes data as a new private file named after name; its path, or empty with error set.
+  std::string Write(const std::string& name, const std::string& data, std::string& error) {
+    const std::string base = SafeBaseName(SafeAttachmentName(name));
+    const size_t dot = base.rfind('.');
+    const bool hasExt = dot != std::string::npos && dot > 0;
+    const std::string stem = hasExt ? base.substr(0, dot) : base;
+    const std::string ext = hasExt ? base.substr(dot) : "";
+    for (unsigned long& next = FNext[base];; ++next) {
+      const std::string file = stem + (next == 0 ? "" : std::to_string(next)) + ext;
+      if (FTaken.count(file)) continue;
+      const std::string path = FDir + file;
+      FTaken.insert(file);
+      if (WriteNewPrivateFile(path, data, &error)) {
+        ++next;
+        return path;
+      }
+      // Anything but a name already there (a file or a link) is a real failure.
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) != 0) return {};
+    }
+  }
+
+ private:
+  std::string FDir;
+  std::unordered_set<std::string> FTaken;                 // names written or found in the folder
+  std::unordered_map<std::string, unsigned long> FNext;  // by safe name: the next number to try
+};
 
 // Writes every part that is not executable into dir under a safe, unique name.
 bool SaveParts(const TPreviewData& data, const std::string& dir, std::ostream& out, std::ostream& err) {
@@ -112,27 +145,28 @@ bool SaveParts(const TPreviewData& data, const std::string& dir, std::ostream& o
     err << "tarnwell-cli: cannot write into " << dir << "\n";
     return false;
   }
+  TPartFiles files(dir);
   bool ok = true;
   for (const TPreviewPart& p : data.Parts) {
     if (p.Executable) {
-      out << "refused (executable): " << TerminalText(p.Name) << "\n";
+      out << "refused (executable): " << Printable(p.Name) << "\n";
       continue;
     }
     std::string error;
-    const std::string path = WriteUniqueFile(dir, p.Name, PartContent(data, p), &error);
+    const std::string path = files.Write(p.Name, PartContent(data, p), error);
     if (path.empty()) {
-      err << "tarnwell-cli: " << error << "\n";
+      err << "tarnwell-cli: " << Printable(error) << "\n";
       ok = false;
       continue;
     }
-    out << TerminalText(path) << "\n";
+    out << Printable(path) << "\n";
   }
   return ok;
 }
 
 }  // namespace
 
-int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
   TShowOptions o;
   if (!ParseArgs(args, o)) {
     err << "Usage:\n" << ShowUsage;
@@ -164,7 +198,7 @@ int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     TPreviewView view;
     if (PreviewServerMessage(main, o.Account, o.Msg, view, data) != TPreviewStatus::Shown) return 1;
   }
-  PrintMessage(data, o, out);
+  PrintMessage(data, o, terminal, out);
   if (!o.SaveDir.empty() && !SaveParts(data, o.SaveDir, out, err)) return 1;
   out.flush();
   return 0;

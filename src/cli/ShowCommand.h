@@ -8,8 +8,9 @@
 #include <vector>
 
 // Runs the command with the arguments after "show"; the exit code (0 shown,
-// 1 failed, 2 wrong arguments).
-int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// 1 failed, 2 wrong arguments). terminal: out is a terminal, so --raw blanks the
+// control characters of the text instead of passing it on byte for byte.
+int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal);
 
 // The usage lines of the command.
 extern const char* const ShowUsage;

@@ -2,6 +2,8 @@
 // Every sub-command is one row of the table below: its name, a one-line summary for
 // `tarnwell-cli --help`, its usage lines for `tarnwell-cli COMMAND --help` and the
 // function that runs it. Exit codes: 0 done, 1 failed, 2 wrong arguments.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,7 @@ const char* const ScrambleUsage =
 
 int Scramble(const TArgs& args);
 int Check(const TArgs& args);
-int Show(const TArgs& args) { return ShowCommand(args, std::cout, std::cerr); }
+int Show(const TArgs& args) { return ShowCommand(args, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1); }
 int ImportAccounts(const TArgs& args) { return ImportAccountsCommand(args, std::cout, std::cerr); }
 int Accounts(const TArgs& args) { return AccountsCommand(args, std::cout, std::cerr); }
 int ImportContacts(const TArgs& args) { return ContactsCommand(args, std::cout, std::cerr); }

@@ -190,6 +190,7 @@ bool ImportAccounts(TPopMain& main, const std::vector<TImportCandidate>& candida
         main.Accounts.Delete(n - 1);
         main.NumAccounts = main.Accounts.Count();
         line.Reason = "the settings file could not be written";
+        ++result.Unsaved;
       }
     }
     (line.Imported ? result.Imported : result.Skipped)++;

@@ -38,7 +38,8 @@ struct TImportResult {
   std::vector<TImportLine> Lines;
   std::vector<std::string> Notes;  // sources that were not found and were left out
   int Imported = 0;
-  int Skipped = 0;
+  int Skipped = 0;   // with the unsaved ones
+  int Unsaved = 0;   // skipped because the settings file could not be written (a full disk)
 };
 
 // Reads the chosen sources into candidates. A chosen source that is not there is left

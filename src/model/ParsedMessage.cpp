@@ -83,6 +83,43 @@ std::string FirstAddress(InternetAddressList* list) {
   return {};
 }
 
+// A parameter value as MIME writes it: bare when it is a token, else in quotes with
+// quotes and backslashes escaped. Control characters become blanks, so the text stays
+// on one line.
+std::string ParameterValueText(const std::string& value) {
+  static const std::string kSpecials = "()<>@,;:\\\"/[]?=";
+  bool token = !value.empty();
+  std::string quoted = "\"";
+  for (char c : value) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool control = u < 0x20 || u == 0x7f;
+    token = token && !control && u != ' ' && u < 0x80 && kSpecials.find(c) == std::string::npos;
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += control ? ' ' : c;
+  }
+  return token ? value : quoted + '"';
+}
+
+// The content type of a part as one line, "type/subtype; name=value; ...", with the
+// parameters' values decoded. It is composed here rather than by
+// g_mime_content_type_encode: that folds long values into numbered sections and never
+// ends when a parameter's name leaves no room for a section on a line (a 70-character
+// name with an 8-bit value makes it allocate without bound), and its folded text would
+// not be one line anyway.
+std::string ContentTypeLine(GMimeContentType* type) {
+  std::string text = TakeGString(g_mime_content_type_get_mime_type(type));
+  GMimeParamList* params = g_mime_content_type_get_parameters(type);
+  const int count = params ? g_mime_param_list_length(params) : 0;
+  for (int i = 0; i < count; ++i) {
+    GMimeParam* param = g_mime_param_list_get_parameter_at(params, i);
+    const char* name = param ? g_mime_param_get_name(param) : nullptr;
+    if (!name || !*name) continue;
+    const char* value = g_mime_param_get_value(param);
+    text += std::string("; ") + name + "=" + ParameterValueText(value ? value : "");
+  }
+  return ValidUtf8(text);
+}
+
 // The text of a part found while walking, and whether it came from HTML.
 struct TFoundText {
   std::string Text;
@@ -122,11 +159,7 @@ class TWalker {
     TMessagePart part;
     if (GMimeContentType* type = g_mime_object_get_content_type(object)) {
       part.MediaType = Lower(TakeGString(g_mime_content_type_get_mime_type(type)));
-      part.ContentType = TakeGString(g_mime_content_type_encode(type, nullptr));
-      while (!part.ContentType.empty() && std::isspace(static_cast<unsigned char>(part.ContentType.back())))
-        part.ContentType.pop_back();
-      while (!part.ContentType.empty() && std::isspace(static_cast<unsigned char>(part.ContentType.front())))
-        part.ContentType.erase(0, 1);
+      part.ContentType = ContentTypeLine(type);
     }
     if (GMIME_IS_MESSAGE_PART(object)) {
       part.Attachment = true;

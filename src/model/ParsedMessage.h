@@ -10,7 +10,7 @@
 
 // One leaf part of the message, in the order the message holds them.
 struct TMessagePart {
-  std::string ContentType;  // the part's content type with its parameters, as GMime writes it
+  std::string ContentType;  // the part's content type with its decoded parameters, on one line
   std::string MediaType;    // "type/subtype" in lower case
   std::string FileName;     // the name the sender gave (decoded, untrusted, may be empty)
   bool Attachment = false;  // decoded content in Data; otherwise a text part with Text

@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "ImportFixtures.h"
 #include "StoreFixture.h"
@@ -319,6 +320,23 @@ TEST(AccountImport, SourcesMissingOrUnreadable) {
   error.clear();
   EXPECT_FALSE(ReadImportSources(f.Request, candidates, notes, error));
   EXPECT_NE(error.find("prefs.js"), std::string::npos) << error;
+}
+
+TEST(AccountImport, AFullDiskImportsNothingAndCountsWhatWasNotSaved) {
+  TImportFixture f;
+  TFailingLayer layer;
+  layer.FailWrite = true;
+  TFileLayer::SetCurrent(&layer);
+  const TImportResult r = f.Import(TImportFrom::Thunderbird);
+  TFileLayer::SetCurrent(nullptr);
+  EXPECT_EQ(r.Imported, 0);
+  EXPECT_EQ(r.Unsaved, 2);  // both POP3 accounts
+  EXPECT_EQ(r.Skipped, 4);
+  EXPECT_EQ(r.Lines[0].Reason, "the settings file could not be written");
+  EXPECT_EQ(f.Main.Accounts.Count(), 0);
+  EXPECT_EQ(f.Main.NumAccounts, 0);
+  EXPECT_FALSE(std::filesystem::exists(f.Main.FIniFileName));
+  EXPECT_EQ(f.UI.Dialogs().size(), 2u);
 }
 
 TEST(AccountImport, RefusedWhileBusy) {

@@ -98,4 +98,48 @@ TEST(AccountsCli, ImportRepeatRefuseAndList) {
   EXPECT_EQ(RunCli({"accounts", "--json", empty.Path()}, home.Path()).Out, "[]\n");
 }
 
+// Names, servers and logins of another program's profile carrying escape sequences
+// (ESC, BEL and the C1 introducer U+009B) never reach the terminal as such.
+TEST(AccountsCli, ProfileTextsArePrintedWithoutControlCharacters) {
+  testsupport::TempDir home, data;
+  const std::string profile = WriteThunderbird(home.Path(), R"(user_pref("mail.account.account1.server", "server1");
+user_pref("mail.accountmanager.accounts", "account1");
+user_pref("mail.server.server1.hostname", "pop\u001b[2J.example.org");
+user_pref("mail.server.server1.name", "Eve\u001b]0;owned\u0007");
+user_pref("mail.server.server1.port", 110);
+user_pref("mail.server.server1.type", "pop3");
+user_pref("mail.server.server1.userName", "eve\u009b31m");
+)");
+  const TRun import = RunCli({"import-accounts", "--from", "thunderbird", "--profile", profile, data.Path()},
+                             home.Path());
+  ASSERT_EQ(import.Code, 0) << import.Err;
+  EXPECT_TRUE(Has(import.Out, "(eve 31m@pop [2J.example.org:110, TLS starttls)")) << import.Out;
+  const TRun list = RunCli({"accounts", data.Path()}, home.Path());
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  EXPECT_TRUE(Has(list.Out, "pop [2J.example.org:110  eve 31m")) << list.Out;
+  for (const TRun* r : {&import, &list}) {
+    for (const char* control : {"\x1b", "\x07", "\xC2\x9B"}) EXPECT_FALSE(Has(r->Out, control)) << r->Out;
+  }
+}
+
+// A settings file that cannot be written (here: larger than the 512 bytes the program
+// may write, as on a full disk) keeps the account out; the command says so and fails.
+TEST(AccountsCli, ImportThatCannotBeSavedFails) {
+  testsupport::TempDir home, data;
+  const std::string profile = WriteThunderbird(home.Path());
+  const std::string ini = data.File("Tarnwell 1.0.ini");
+  Write(ini, "[Notes]\nText=" + std::string(600, 'x') + "\n");
+  const std::string before = testsupport::ReadFile(ini);
+  const TRun r = testsupport::RunProgram(
+      "/bin/sh",
+      {"-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"", testsupport::BinaryDir() + "/bin/tarnwell-cli",
+       "import-accounts", "--from", "thunderbird", "--default-only", "--profile", profile, data.Path()},
+      home.Path());
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+  EXPECT_TRUE(Has(r.Out, "from Thunderbird: the settings file could not be written\n0 imported, 1 skipped\n")) << r.Out;
+  EXPECT_TRUE(Has(r.Err, "File too large")) << r.Err;
+  EXPECT_TRUE(Has(r.Err, "1 account was not imported because the settings file could not be written")) << r.Err;
+  EXPECT_EQ(testsupport::ReadFile(ini), before);
+}
+
 }  // namespace

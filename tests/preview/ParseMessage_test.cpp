@@ -1,5 +1,11 @@
 // ParseMessage and the texts composed from it, on small messages that show the faults.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
 
 #include "PreviewFixtures.h"
 #include "commands/PreviewCommands.h"
@@ -22,6 +28,24 @@ std::string Names(const TPreviewData& d) {
   std::string s;
   for (const TPreviewPart& p : d.Parts) s += (s.empty() ? "" : "|") + p.Name;
   return s;
+}
+
+// Runs body in a child process whose address space may grow by at most extra bytes, so
+// work that runs away fails the test instead of exhausting the machine; the child's
+// exit code (-1 when it was killed or aborted).
+int InCappedChild(size_t extra, const std::function<bool()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    unsigned long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + extra;
+    const rlimit limit{cap, cap};
+    ::setrlimit(RLIMIT_AS, &limit);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -120,6 +144,36 @@ TEST(ParseMessage, MessageThatIsOneAttachmentIsNotedAndListed) {
       "Content-Disposition: attachment; filename=\"scan.pdf\"\nContent-Transfer-Encoding: base64\n\nJVBERi0xLjQK\n"));
   EXPECT_EQ(d.BodyText, "Attachment: [scan.pdf]");
   EXPECT_EQ(Names(d), "scan.pdf");
+}
+
+TEST(ParseMessage, ContentTypeIsOneLineWithItsParametersDecoded) {
+  struct TCase {
+    std::string Header;  // the part's Content-Type value as sent
+    std::string Shown;   // the part's ContentType
+  };
+  const std::vector<TCase> cases = {
+      // A name that leaves no room on a folded line for a section of the 8-bit value:
+      // encoding it again never ended and grew without bound.
+      {"application/pdf; " + std::string(70, 'c') + "=\x99\x99\x99",
+       "application/pdf; " + std::string(70, 'c') + "=\"\xE2\x84\xA2\xE2\x84\xA2\xE2\x84\xA2\""},
+      {"application/pdf; name=report.pdf", "application/pdf; name=report.pdf"},
+      {"text/plain; charset=\"utf-8\"; name=\"a \\\"b\\\".txt\"", "text/plain; charset=utf-8; name=\"a \\\"b\\\".txt\""},
+      {"application/octet-stream; name*0=\"long\"; name*1=\"er.bin\"", "application/octet-stream; name=longer.bin"},
+      {"application/pdf; name*=utf-8''%C3%A4.pdf", "application/pdf; name=\"\xC3\xA4.pdf\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Header);
+    const std::string raw = Crlf("From: a@example.org\nSubject: x\nMIME-Version: 1.0\nContent-Type: " + c.Header +
+                                 "\n\nJVBERi0xLjQK\n");
+    ASSERT_EQ(InCappedChild(size_t{512} << 20, [&] {
+                TParsedMessage m;
+                return ParseMessage(m, raw, false);
+              }),
+              0);
+    const TPreviewData d = Preview(raw);
+    ASSERT_EQ(d.Message.Parts.size(), 1u);
+    EXPECT_EQ(d.Message.Parts[0].ContentType, c.Shown);
+  }
 }
 
 TEST(HtmlToText, KeepsPreformattedTextAndDropsBlankRuns) {

@@ -1,6 +1,9 @@
 // tarnwell-cli show, run as the real program: an archived file and a message on a
 // real Dovecot, printed as the preview shows them, parts listed and saved safely.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include "RunProgram.h"
 #include "TestPaths.h"
 #include "base/IniFile.h"
+#include "model/ParsedMessage.h"
 
 using namespace previewfixtures;
 
@@ -23,7 +27,71 @@ testsupport::TRun RunCli(const std::vector<std::string>& args) {
   return testsupport::RunProgram("tarnwell-cli", args, home.Path());
 }
 
+// Runs tarnwell-cli with args with its standard output on a terminal (a pseudo-terminal
+// whose line discipline turns each LF into CR LF); what the terminal received.
+std::string RunCliOnTerminal(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {testsupport::BinaryDir() + "/bin/tarnwell-cli"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    std::vector<char*> c;
+    for (std::string& a : argv) c.push_back(a.data());
+    c.push_back(nullptr);
+    ::execv(c[0], c.data());
+    ::_exit(127);
+  }
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the program has ended and closed the terminal
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  return out;
+}
+
 }  // namespace
+
+TEST(ShowCommand, RawOnATerminalHasItsControlCharactersBlankedAndIsExactElsewhere) {
+  testsupport::TempDir dir;
+  const std::string raw = Crlf("From: a@example.org\nSubject: \x1b]0;owned\x07Hi\n\nLine \x1b[2J\xC2\x9B" "31m\tend\n");
+  std::ofstream(dir.File("m.eml"), std::ios::binary) << raw;
+  const std::string shown = RunCliOnTerminal({"show", "--junk", dir.File("m.eml"), "--raw"});
+  EXPECT_EQ(shown, "From: a@example.org\r\nSubject:  ]0;owned Hi\r\n\r\nLine  [2J 31m\tend\r\n");
+  // Into a pipe or a file the text goes as it was received (with LF line ends).
+  const testsupport::TRun file = RunCli({"show", "--junk", dir.File("m.eml"), "--raw"});
+  ASSERT_EQ(file.Code, 0) << file.Err;
+  EXPECT_EQ(file.Out, ToLfLines(raw));
+}
+
+TEST(ShowCommand, SavedPartsOfOneNameAreNumberedInOrder) {
+  testsupport::TempDir dir;
+  std::string raw = "From: a@example.org\nSubject: Same names\nMIME-Version: 1.0\n"
+                    "Content-Type: multipart/mixed; boundary=\"b\"\n\n";
+  for (const std::string body : {"one", "two", "three", "four"})
+    raw += "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"a.txt\"\n\n" + body + "\n";
+  raw += "--b--\n";
+  std::ofstream(dir.File("m.eml"), std::ios::binary) << Crlf(raw);
+  const std::string out = dir.File("out");
+  std::filesystem::create_directory(out);
+  testsupport::WriteFile(out + "/a1.txt", "there before");
+  const testsupport::TRun r = RunCli({"show", "--junk", dir.File("m.eml"), "--save-parts", out});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find(out + "/a.txt\n" + out + "/a2.txt\n" + out + "/a3.txt\n" + out + "/a4.txt\n"), std::string::npos)
+      << r.Out;
+  const std::pair<const char*, const char*> files[] = {
+      {"a.txt", "one"}, {"a1.txt", "there before"}, {"a2.txt", "two"}, {"a3.txt", "three"}, {"a4.txt", "four"}};
+  for (const auto& [name, content] : files) {
+    std::string text = testsupport::ReadFile(out + "/" + name);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    EXPECT_EQ(text, content) << name;
+  }
+}
 
 TEST(ShowCommand, ArchivedFileIsPrintedWithItsPartsAndSafelySaved) {
   testsupport::TempDir dir;
