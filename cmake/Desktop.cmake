@@ -19,6 +19,7 @@ endif()
 # <prefix>/share/icons/hicolor/*/apps        the icon (SVG and PNG sizes)
 # <prefix>/share/metainfo                    AppStream metainfo
 # <prefix>/share/man/man1                    tarnwell(1), tarnwell-cli(1)
+# <prefix>/share/doc/tarnwell                copyright, changelog.gz; COPYING outside /usr
 # The programs find their shipped files relative to their own folder, so the tree
 # also works from a DESTDIR or an unpacked package.
 include(GNUInstallDirs)
@@ -80,6 +81,16 @@ list(APPEND TARNWELL_GZ_FILES ${CMAKE_BINARY_DIR}/man/changelog.gz)
 add_custom_target(tarnwell_docs ALL DEPENDS ${TARNWELL_GZ_FILES})
 install(FILES ${CMAKE_BINARY_DIR}/man/changelog.gz ${CMAKE_BINARY_DIR}/debian/copyright
         DESTINATION ${TARNWELL_DOC_DIR})
+# The licence text (COPYING) goes beside the copyright file, except into /usr: there the
+# distribution's package ships its own copy once for all (Debian's copyright file points
+# to /usr/share/common-licenses/GPL-3), and a second one would be an extra licence file.
+# Decided at install time, so the Debian package (prefix /usr) leaves it out while
+# `cmake --install build --prefix /usr/local` installs it.
+install(CODE "
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    file(INSTALL \"${CMAKE_SOURCE_DIR}/COPYING\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${TARNWELL_DOC_DIR}\")
+  endif()")
 
 # ---- the Debian package: cpack -G DEB ------------------------------------------
 set(CPACK_PACKAGE_NAME tarnwell)
