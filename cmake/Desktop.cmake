@@ -19,6 +19,7 @@ endif()
 # <prefix>/share/icons/hicolor/*/apps        the icon (SVG and PNG sizes)
 # <prefix>/share/metainfo                    AppStream metainfo
 # <prefix>/share/man/man1                    tarnwell(1), tarnwell-cli(1)
+# <prefix>/share/doc/tarnwell                copyright, changelog.gz; COPYING outside /usr
 # The programs find their shipped files relative to their own folder, so the tree
 # also works from a DESTDIR or an unpacked package.
 include(GNUInstallDirs)
@@ -53,6 +54,14 @@ foreach(size 16 22 24 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tarnwell.png)
 endforeach()
 
+# The maintainer and upstream contact, defined once: the package's Maintainer field,
+# Upstream-Contact in debian/copyright and the changelog's trailer line come from it.
+# A placeholder until the project has a real address; a packager may set it with -D.
+set(TARNWELL_MAINTAINER "Tarnwell developers <tarnwell@example.org>" CACHE STRING
+    "Name and address of the package's maintainer")
+configure_file(desktop/debian/copyright.in ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
+configure_file(desktop/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
+
 # Man pages and the package's documents, compressed as Debian wants them (gzip -9n).
 find_program(GZIP_PROGRAM gzip)
 set(TARNWELL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tarnwell)
@@ -66,16 +75,27 @@ foreach(page tarnwell.1 tarnwell-cli.1)
   install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/changelog.gz
-  COMMAND ${GZIP_PROGRAM} -9n -c ${CMAKE_SOURCE_DIR}/desktop/debian/changelog > ${CMAKE_BINARY_DIR}/man/changelog.gz
-  DEPENDS ${CMAKE_SOURCE_DIR}/desktop/debian/changelog VERBATIM)
+  COMMAND ${GZIP_PROGRAM} -9n -c ${CMAKE_BINARY_DIR}/debian/changelog > ${CMAKE_BINARY_DIR}/man/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog VERBATIM)
 list(APPEND TARNWELL_GZ_FILES ${CMAKE_BINARY_DIR}/man/changelog.gz)
 add_custom_target(tarnwell_docs ALL DEPENDS ${TARNWELL_GZ_FILES})
-install(FILES ${CMAKE_BINARY_DIR}/man/changelog.gz desktop/debian/copyright DESTINATION ${TARNWELL_DOC_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/man/changelog.gz ${CMAKE_BINARY_DIR}/debian/copyright
+        DESTINATION ${TARNWELL_DOC_DIR})
+# The licence text (COPYING) goes beside the copyright file, except into /usr: there the
+# distribution's package ships its own copy once for all (Debian's copyright file points
+# to /usr/share/common-licenses/GPL-3), and a second one would be an extra licence file.
+# Decided at install time, so the Debian package (prefix /usr) leaves it out while
+# `cmake --install build --prefix /usr/local` installs it.
+install(CODE "
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    file(INSTALL \"${CMAKE_SOURCE_DIR}/COPYING\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${TARNWELL_DOC_DIR}\")
+  endif()")
 
 # ---- the Debian package: cpack -G DEB ------------------------------------------
 set(CPACK_PACKAGE_NAME tarnwell)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Tarnwell developers <tarnwell@example.org>")
+set(CPACK_PACKAGE_CONTACT "${TARNWELL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "POP3 mail checker and spam filter for the system tray")
 # The summary above is the synopsis; CPack indents these lines and marks the empty one.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tarnwell checks one or more POP3 mailboxes on a schedule and shows the

@@ -25,6 +25,35 @@
  * the plug-in. Texts passed to a plug-in are valid only during the call.
  *
  * All exports are called on the host's main thread, synchronously.
+ *
+ * Licence. Tarnwell itself is under the GNU General Public License, version 3
+ * or later (GPL-3.0-or-later). This header, and the sample plug-ins beside it
+ * (plugins/maildir, plugins/notifylog), are under the MIT licence below
+ * (SPDX: MIT; Debian calls it "Expat"), so they may be included in or copied
+ * into a plug-in under any terms. A plug-in that Tarnwell loads forms a
+ * combined work with the program, and the program's licence has no exception
+ * for plug-ins: a plug-in distributed for use with Tarnwell must be under a
+ * licence compatible with GPL-3.0-or-later (MIT, BSD, LGPL, GPL and the like).
+ *
+ * Copyright (C) 2026 the Tarnwell developers
+ *
+ * Permission is hereby granted, free of charge, to any person obtaining a copy
+ * of this software and associated documentation files (the "Software"), to deal
+ * in the Software without restriction, including without limitation the rights
+ * to use, copy, modify, merge, publish, distribute, sublicense, and/or sell
+ * copies of the Software, and to permit persons to whom the Software is
+ * furnished to do so, subject to the following conditions:
+ *
+ * The above copyright notice and this permission notice shall be included in
+ * all copies or substantial portions of the Software.
+ *
+ * THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR
+ * IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,
+ * FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE
+ * AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER
+ * LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,
+ * OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE
+ * SOFTWARE.
  */
 #ifndef TARNWELL_PLUGIN_H
 #define TARNWELL_PLUGIN_H

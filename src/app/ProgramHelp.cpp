@@ -24,7 +24,7 @@ std::string ProgramUsage() {
          "  /QUIT          asks the running instance to save and quit\n"
          "  /MULTIPLE      starts a new instance even when one is running\n"
          "  --help         prints this text\n"
-         "  --version      prints the version\n\n"
+         "  --version      prints the version and the licence\n\n"
          "tarnwell-cli checks the same accounts without a window; see tarnwell(1) and "
          "tarnwell-cli(1).\n";
 }
@@ -36,7 +36,7 @@ std::optional<int> AnswerInfoSwitches(const std::vector<std::string>& params, st
       return 0;
     }
     if (p == "--version") {
-      out << "tarnwell (" << ProductTitle << ")\n";
+      out << "tarnwell (" << ProductTitle << ")\n" << ProductLicenceNotice;
       return 0;
     }
   }

@@ -8,3 +8,11 @@
 #define TARNWELL_PRODUCT_TITLE "Tarnwell 1.0"
 
 inline constexpr const char* ProductTitle = TARNWELL_PRODUCT_TITLE;
+
+// What --version prints under the program's name, in both programs: the copyright
+// holder, the licence and the absence of a warranty.
+inline constexpr const char* ProductLicenceNotice =
+    "Copyright (C) 2026 the Tarnwell developers.\n"
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";

@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "--version" || command == "-V") {
-    std::cout << "tarnwell-cli (" << ProductTitle << ")\n";
+    std::cout << "tarnwell-cli (" << ProductTitle << ")\n" << ProductLicenceNotice;
     return 0;
   }
   for (const TCliCommand& c : Commands) {
