@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 #include "model/ItemKey.h"
 #include "model/Language.h"
@@ -23,22 +23,16 @@ bool ContainsNoCase(const std::vector<std::string>& list, const std::string& tex
   return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return CompareIgnoreCase(s, text) == 0; });
 }
 
-bool StartsWithNoCase(const std::string& line, const std::string& prefix) {
-  return line.size() >= prefix.size() && CompareIgnoreCase(line.substr(0, prefix.size()), prefix) == 0;
-}
-
 // The Delete command on everything account n lists from one of the senders: junk
-// entries whose sender address, and messages whose From text, is one of them
-// (letter case aside). Skipped when nothing is left to delete.
-// Junk entries whose archive file is named in keep stay.
-void DeleteListedFrom(TPopMain& main, int account, const std::vector<std::string>& senders,
-                      const std::vector<std::string>& keep = {}) {
+// entries (with withJunk) whose sender address, and messages whose From text, is one
+// of them (letter case aside). Skipped when nothing is left to delete.
+void DeleteListedFrom(TPopMain& main, int account, const std::vector<std::string>& senders, bool withJunk) {
   if (senders.empty()) return;
   TAccountItem& a = main.Account(account);
   std::vector<TItemKey> selected;
   for (TItemKey& key : ListedKeys(a, main.Settings.HideViewed)) {
+    if (key.Junk && !withJunk) continue;
     const TJunkEntry* e = key.Junk ? FindJunkEntry(a.JunkList, key) : nullptr;
-    if (e && std::find(keep.begin(), keep.end(), e->FileName) != keep.end()) continue;
     const TMailItem* m = key.Junk ? nullptr : MessageOf(main, account, key);
     const std::string* sender = e ? &e->Sender : m ? &m->From : nullptr;
     if (sender && ContainsNoCase(senders, *sender)) selected.push_back(std::move(key));
@@ -52,55 +46,62 @@ void NoMessageSelected(TPopMain& main) {
 
 }  // namespace
 
-int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender, std::vector<std::string>* notSent) {
+int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender,
+                        std::vector<TNotReleased>* notSent) {
   if (account < 1 || account > main.Accounts.Count()) return 0;
-  // Copy the entries first: sending lets other commands run and change the list.
-  std::vector<TJunkEntry> entries;
-  for (const TJunkEntry& e : main.Account(account).JunkList)
-    if (CompareIgnoreCase(e.Sender, sender) == 0) entries.push_back(e);
+  // Copy the entries and their keys first: sending lets other commands run and change the list.
+  std::vector<std::pair<TItemKey, TJunkEntry>> entries;
+  {
+    const auto& junk = main.Account(account).JunkList;
+    const std::vector<TItemKey> keys = JunkKeysOf(junk);  // in list order
+    size_t i = 0;
+    for (auto it = junk.begin(); it != junk.end() && i < keys.size(); ++it, ++i)
+      if (CompareIgnoreCase(it->Sender, sender) == 0) entries.emplace_back(keys[i], *it);
+  }
   int sent = 0;
   const std::string own = OwnAddress(main.Account(account));
   const int id = main.Account(account).Id;
-  for (const TJunkEntry& e : entries) {
+  for (const auto& [key, e] : entries) {
     // Each send runs events: the account is found again by its id, and the rest
     // is not sent once it is gone.
     account = main.Accounts.NumberOf(id);
     if (account == 0) break;
-    auto failed = [&] {
-      if (notSent) notSent->push_back(e.FileName);
+    auto failed = [&](const std::string& why, bool sentAnyway = false) {
+      if (notSent) notSent->push_back({e.FileName, e.Subject, why, sentAnyway});
     };
-    if (e.FileName.empty() || e.FileName.find('/') != std::string::npos || e.FileName == "..") {
-      failed();
+    if (!SafeJunkName(e.FileName)) {
+      failed(Translate("it has no archive file"));
       continue;
     }
     std::ifstream in(JunkFolder(main) + e.FileName, std::ios::binary);
-    if (!in) {
-      failed();
+    const std::string text(in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string());
+    if (!in || in.bad()) {
+      failed(Translate("its archive file cannot be read"));
       continue;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::vector<std::string> lines = SplitLines(text.str());
-    std::string body, fromText, subjectText;
-    bool inBody = false, haveFrom = false, haveSubject = false;
     // The archive ends with the "." line that closed the server's answer; it is
-    // not part of the message.
-    size_t count = lines.size();
-    if (count > 0 && lines[count - 1] == ".") --count;
-    for (size_t i = 0; i < count; ++i) {
-      const std::string& line = lines[i];
-      if (inBody) body += line + "\r\n";
-      else if (line.empty()) inBody = true;
-      if (!haveFrom && StartsWithNoCase(line, "FROM: ")) {
-        fromText = line.substr(6);
-        haveFrom = true;
-      } else if (!haveSubject && StartsWithNoCase(line, "SUBJECT: ")) {
-        subjectText = line.substr(9);
-        haveSubject = true;
-      }
+    // not part of the message. The rest goes as it is, line by line.
+    std::vector<std::string> lines = SplitLines(text);
+    if (!lines.empty() && lines.back() == ".") lines.pop_back();
+    std::string message;
+    for (const std::string& line : lines) message += line + "\r\n";
+    if (message.empty()) {
+      failed(Translate("its archive file is empty"));
+      continue;
     }
-    if (SendAccountMail(main, account, own, subjectText, body, fromText, "")) ++sent;
-    else failed();
+    std::string why;
+    if (!SendMessageAsIs(main, account, own, own, message, &why)) {
+      failed(why);
+      continue;
+    }
+    ++sent;
+    // The server has the copy: now, and only now, the entry and its file go.
+    if ((account = main.Accounts.NumberOf(id)) == 0) break;
+    try {
+      RemoveJunkRecord(main, account, key);
+    } catch (const std::exception& error) {
+      failed(error.what(), true);
+    }
   }
   return sent;
 }
@@ -115,7 +116,8 @@ bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
   // found again by its id after each.
   const int id = main.Account(account).Id;
   if (!main.UI.AskYesNo("Allow List", "Are you sure you want to add the message(s) to the allow list?")) return false;
-  std::vector<std::string> senders, released, notSent;
+  std::vector<std::string> senders, released;
+  std::vector<TNotReleased> notSent;
   for (const TItemKey& key : keys) {
     if ((account = main.Accounts.NumberOf(id)) == 0) break;
     std::string sender;
@@ -143,20 +145,24 @@ bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
     return false;  // a list file that cannot be written ends the command here
   }
   main.UI.ReloadListsPage();
-  // An archived message is the only copy left: its row and file stay until it is sent.
-  if (!notSent.empty())
-    main.UI.ShowMessageDlg(Translate("Allow List") + "\r\n\r\n" +
-                               std::to_string(notSent.size()) + " " +
-                               Translate("archived message(s) could not be sent to your mailbox (is the "
-                                         "account's outgoing mail server set and reachable?). They stay in "
-                                         "the junk list."),
-                           TMsgDlgType::Warning, mbOK);
+  // An archived message is the only copy left: its row and file stay until the
+  // server has accepted it, and the user is told which stayed and why.
+  if (!notSent.empty()) {
+    std::string text = Translate("Allow List") + "\r\n\r\n" +
+                       Translate("These archived messages stay in the junk list:") + "\r\n";
+    for (const TNotReleased& n : notSent)
+      text += "\r\n\"" + (n.Subject.empty() ? n.FileName : n.Subject) + "\" " +
+              (n.Sent ? Translate("was sent to your mailbox, but could not be taken off the junk list:")
+                      : Translate("could not be sent to your mailbox:")) +
+              " " + n.Why;
+    main.UI.ShowMessageDlg(text, TMsgDlgType::Warning, mbOK);
+  }
   if (RefuseWhileBusy(main)) return true;
   if ((account = main.Accounts.NumberOf(id)) == 0) return true;
   RecheckAndShow(main, account);
-  // Messages of allowed senders are no longer listed; what is left of them are
-  // their junk entries, whose copies were just released.
-  if ((account = main.Accounts.NumberOf(id)) != 0) DeleteListedFrom(main, account, senders, notSent);
+  // Messages of allowed senders are no longer listed, and their released junk
+  // entries are gone; junk entries never go here (their copies were not sent).
+  if ((account = main.Accounts.NumberOf(id)) != 0) DeleteListedFrom(main, account, senders, false);
   return true;
 }
 
@@ -207,7 +213,7 @@ bool BlockCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
   }
   if ((account = main.Accounts.NumberOf(id)) == 0) return true;
   RecheckAndShow(main, account);
-  if ((account = main.Accounts.NumberOf(id)) != 0) DeleteListedFrom(main, account, senders);
+  if ((account = main.Accounts.NumberOf(id)) != 0) DeleteListedFrom(main, account, senders, true);
   return true;
 }
 

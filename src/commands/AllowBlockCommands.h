@@ -9,16 +9,27 @@
 
 class TPopMain;
 
-// Mails the archived copies of account n's junk entries from sender back to the
-// account's own address (From: the archived sender text). Returns how many were
-// sent. The archive file names of the entries that were not (an unreadable file, a
-// failed send) are added to notSent when given; nothing is shown here.
-int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender,
-                        std::vector<std::string>* notSent = nullptr);
+// A junk entry that was not released, and why.
+struct TNotReleased {
+  std::string FileName;
+  std::string Subject;
+  std::string Why;
+  bool Sent = false;  // the copy was sent, but the entry or its file could not be removed
+};
 
-// "&Allow": allow the senders, release their junk copies, re-check, and delete
-// the junk entries of those senders. A junk entry whose copy could not be sent keeps
-// its row and file, and a warning says so. False when nothing was done.
+// Mails the archived copies of account n's junk entries from sender to the account's
+// own address (also the envelope sender) through its outgoing server: the archive
+// file's lines up to its final "." line, header and body byte for byte (see
+// SendMessageAsIs for 8-bit mail). An entry loses its row and archive file only once
+// the server has accepted its copy. Returns how many were sent. The entries that were
+// not released (an unreadable file, a refused or failed send, a file that could not
+// be deleted after sending) are added to notSent when given; nothing is shown here.
+int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender,
+                        std::vector<TNotReleased>* notSent = nullptr);
+
+// "&Allow": allow the senders, release their junk copies, re-check, and delete what
+// else is listed from those senders. A junk entry whose copy could not be sent keeps
+// its row and file, and a warning says which and why. False when nothing was done.
 bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys);
 
 // "&Block": block the senders, delete the selected messages on the server,

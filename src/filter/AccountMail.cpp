@@ -58,7 +58,234 @@ std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
 }
+
+// The transfer through the account's outgoing server, without the mail itself.
+TSmtpTransfer AccountTransfer(const TAccountItem& acc) {
+  const std::string security = Lower(acc.SMTPSecurity);
+  TSmtpTransfer t;
+  t.Server = acc.SMTPServer;
+  t.Port = acc.SMTPPort;
+  t.Security = security == "tls"        ? TSmtpSecurity::Tls
+               : security == "starttls" ? TSmtpSecurity::StartTls
+                                        : TSmtpSecurity::None;
+  t.Authenticate = acc.SMTPAuth;
+  if (acc.SMTPAuth) {
+    t.Login = acc.Login;
+    t.Password = acc.Password;
+  }
+  return t;
+}
+
+// ---- the 7-bit form of a message (RFC 2045, 2046) ----
+
+std::string TrimmedLower(const std::string& text) {
+  const size_t b = text.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return Lower(text.substr(b, text.find_last_not_of(" \t") - b + 1));
+}
+
+// Where the header field called name (case aside) starts among header lines, or npos.
+size_t FieldLine(const std::vector<std::string>& header, const std::string& name) {
+  for (size_t i = 0; i < header.size(); ++i) {
+    const std::string& line = header[i];
+    if (line.size() > name.size() && line[name.size()] == ':' && Lower(line.substr(0, name.size())) == Lower(name))
+      return i;
+  }
+  return std::string::npos;
+}
+
+// The lines the field starting at line i takes: it and its continuation lines.
+size_t FieldLength(const std::vector<std::string>& header, size_t i) {
+  size_t n = 1;
+  while (i + n < header.size() && !header[i + n].empty() && (header[i + n][0] == ' ' || header[i + n][0] == '\t')) ++n;
+  return n;
+}
+
+// The value of the first field called name, unfolded; "" when there is none.
+std::string FieldValue(const std::vector<std::string>& header, const std::string& name) {
+  const size_t i = FieldLine(header, name);
+  if (i == std::string::npos) return "";
+  std::string value = header[i].substr(name.size() + 1);
+  for (size_t k = 1; k < FieldLength(header, i); ++k) value += header[i + k];
+  return value;
+}
+
+// The parameter called name of a Content-Type value (quotes taken off); "" if none.
+std::string ContentParameter(const std::string& value, const std::string& name) {
+  size_t pos = value.find(';');
+  while (pos != std::string::npos && pos < value.size()) {
+    ++pos;
+    while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t')) ++pos;
+    const size_t eq = value.find('=', pos);
+    if (eq == std::string::npos) return "";
+    const bool wanted = TrimmedLower(value.substr(pos, eq - pos)) == Lower(name);
+    size_t p = eq + 1;
+    while (p < value.size() && (value[p] == ' ' || value[p] == '\t')) ++p;
+    std::string text;
+    if (p < value.size() && value[p] == '"') {
+      for (++p; p < value.size() && value[p] != '"'; ++p) {
+        if (value[p] == '\\' && p + 1 < value.size()) ++p;
+        text += value[p];
+      }
+      pos = value.find(';', p);
+    } else {
+      const size_t end = value.find_first_of("; \t", p);
+      text = value.substr(p, end == std::string::npos ? std::string::npos : end - p);
+      pos = value.find(';', p);
+    }
+    if (wanted) return text;
+  }
+  return "";
+}
+
+bool LinesHaveEightBit(std::vector<std::string>::const_iterator begin, std::vector<std::string>::const_iterator end) {
+  return std::any_of(begin, end, [](const std::string& line) { return HasEightBitBytes(line); });
+}
+
+// One line of text in quoted-printable, as lines of at most 76 characters (soft
+// line breaks "=" between them); decoded, they give the line back byte for byte.
+void AppendQuotedPrintable(const std::string& line, std::vector<std::string>& out) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string current;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const unsigned char ch = static_cast<unsigned char>(line[i]);
+    std::string piece;
+    const bool blank = ch == ' ' || ch == '\t';
+    if ((ch >= 33 && ch <= 126 && ch != '=') || (blank && i + 1 < line.size())) piece = static_cast<char>(ch);
+    else piece = {'=', hex[ch >> 4], hex[ch & 15]};
+    if (current.size() + piece.size() > 75) {
+      out.push_back(current + "=");
+      current.clear();
+    }
+    current += piece;
+  }
+  out.push_back(current);
+}
+
+bool IsDelimiter(const std::string& line, const std::string& dashBoundary, bool* close) {
+  if (line.compare(0, dashBoundary.size(), dashBoundary) != 0) return false;
+  std::string rest = line.substr(dashBoundary.size());
+  *close = rest.compare(0, 2, "--") == 0;
+  if (*close) rest.erase(0, 2);
+  return rest.find_first_not_of(" \t") == std::string::npos;
+}
+
+// Appends the 7-bit form of the entity in lines (a message, with message true, or a
+// body part) to out; false with why set when it has none.
+bool AppendSevenBit(const std::vector<std::string>& lines, bool message, int depth, std::vector<std::string>& out,
+                    std::string& why) {
+  if (depth > 50) {
+    why = "its parts are nested too deeply";
+    return false;
+  }
+  const auto blank = std::find(lines.begin(), lines.end(), std::string());
+  if (!LinesHaveEightBit(lines.begin(), lines.end())) {
+    out.insert(out.end(), lines.begin(), lines.end());
+    return true;
+  }
+  const std::vector<std::string> header(lines.begin(), blank);
+  if (LinesHaveEightBit(header.begin(), header.end())) {
+    why = depth == 0 ? "its header holds 8-bit characters" : "the header of one of its parts holds 8-bit characters";
+    return false;
+  }
+  const std::vector<std::string> body(blank == lines.end() ? lines.end() : blank + 1, lines.end());
+  const std::string contentType = FieldValue(header, "Content-Type");
+  const std::string type = TrimmedLower(contentType.substr(0, contentType.find(';')));
+
+  if (type.compare(0, 10, "multipart/") == 0) {
+    const std::string boundary = ContentParameter(contentType, "boundary");
+    if (boundary.empty()) {
+      why = "a multipart part without a boundary holds 8-bit bytes";
+      return false;
+    }
+    out.insert(out.end(), header.begin(), header.end());
+    out.emplace_back();
+    const std::string dash = "--" + boundary;
+    // Preamble, parts and epilogue; only the parts are encoded.
+    std::vector<std::string> part;
+    bool inPart = false, closed = false;
+    auto flushPart = [&] {
+      if (inPart) {
+        if (!AppendSevenBit(part, false, depth + 1, out, why)) return false;
+      } else if (LinesHaveEightBit(part.begin(), part.end())) {
+        why = "8-bit text stands outside the parts of a multipart body";
+        return false;
+      } else {
+        out.insert(out.end(), part.begin(), part.end());
+      }
+      part.clear();
+      return true;
+    };
+    for (const std::string& line : body) {
+      bool close = false;
+      if (!closed && IsDelimiter(line, dash, &close)) {
+        if (!flushPart()) return false;
+        out.push_back(line);
+        inPart = !close;
+        closed = close;
+      } else {
+        part.push_back(line);
+      }
+    }
+    return flushPart();
+  }
+
+  if (type == "message/rfc822") {
+    // An enclosed message is never encoded as a whole (RFC 2046 5.2.1): its own parts are.
+    out.insert(out.end(), header.begin(), header.end());
+    out.emplace_back();
+    return AppendSevenBit(body, true, depth + 1, out, why);
+  }
+
+  // The mechanism without a comment ("8bit (as sent)").
+  std::string encoding = TrimmedLower(FieldValue(header, "Content-Transfer-Encoding"));
+  encoding = encoding.substr(0, encoding.find_first_of(" \t("));
+  if (!encoding.empty() && encoding != "7bit" && encoding != "8bit" && encoding != "binary") {
+    why = "a part in " + encoding + " holds 8-bit bytes";
+    return false;
+  }
+  const std::string field = "Content-Transfer-Encoding: quoted-printable";
+  std::vector<std::string> newHeader = header;
+  const size_t at = FieldLine(newHeader, "Content-Transfer-Encoding");
+  if (at != std::string::npos) {
+    newHeader.erase(newHeader.begin() + at, newHeader.begin() + at + FieldLength(newHeader, at));
+    newHeader.insert(newHeader.begin() + at, field);
+  } else {
+    newHeader.push_back(field);
+  }
+  if (message && FieldLine(newHeader, "MIME-Version") == std::string::npos) newHeader.push_back("MIME-Version: 1.0");
+  out.insert(out.end(), newHeader.begin(), newHeader.end());
+  out.emplace_back();
+  for (const std::string& line : body) AppendQuotedPrintable(line, out);
+  return true;
+}
 }  // namespace
+
+std::string SevenBitForm(const std::string& message, std::string* why) {
+  if (!HasEightBitBytes(message)) return message;
+  // Lines at CR LF; a message that ends without a line end keeps that.
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < message.size()) {
+    size_t end = message.find("\r\n", pos);
+    if (end == std::string::npos) end = message.size();
+    lines.push_back(message.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  const bool endsWithLineEnd = message.size() >= 2 && message.compare(message.size() - 2, 2, "\r\n") == 0;
+  std::vector<std::string> out;
+  std::string reason;
+  if (!AppendSevenBit(lines, true, 0, out, reason)) {
+    if (why) *why = reason;
+    return "";
+  }
+  std::string text;
+  for (size_t i = 0; i < out.size(); ++i) {
+    text += out[i];
+    if (i + 1 < out.size() || endsWithLineEnd) text += "\r\n";
+  }
+  return text;
+}
 
 std::string ComposeOutgoingMail(const TOutgoingMail& mail) {
   EnsureGMime();
@@ -110,21 +337,12 @@ bool SendAccountMail(TPopMain& main, int account, const TOutgoingMail& mail) {
   if (acc.SMTPServer.empty() || recipient.empty()) return false;
 
   try {
-    const std::string security = Lower(acc.SMTPSecurity);
-    TSmtpTransfer t;
-    t.Server = acc.SMTPServer;
-    t.Port = acc.SMTPPort;
-    t.Security = security == "tls"        ? TSmtpSecurity::Tls
-                 : security == "starttls" ? TSmtpSecurity::StartTls
-                                          : TSmtpSecurity::None;
-    t.Authenticate = acc.SMTPAuth;
-    if (acc.SMTPAuth) {
-      t.Login = acc.Login;
-      t.Password = acc.Password;
-    }
+    TSmtpTransfer t = AccountTransfer(acc);
     t.EnvelopeSender = sender;
     t.Recipient = recipient;
     t.Data = ComposeOutgoingMail(mail);
+    // GMime leaves a text that is not ASCII in 8 bits (Content-Transfer-Encoding: 8bit).
+    if (HasEightBitBytes(t.Data)) t.SevenBitData = SevenBitForm(t.Data, &t.NoSevenBitWhy);
     return SendSmtp(t, &main.UI);
   } catch (...) {
     return false;
@@ -135,4 +353,27 @@ bool SendAccountMail(TPopMain& main, int account, const std::string& recipient, 
                      const std::string& body, const std::string& fromAddress, const std::string& fromName) {
   TOutgoingMail mail{recipient, subject, body, fromAddress, fromName, {}};
   return SendAccountMail(main, account, mail);
+}
+
+bool SendMessageAsIs(TPopMain& main, int account, const std::string& recipient, const std::string& envelopeSender,
+                     const std::string& message, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (account < 1 || account > main.Accounts.Count()) return fail("the account is gone");
+  try {
+    const TAccountItem& acc = main.Account(account);
+    if (acc.SMTPServer.empty()) return fail("the account has no outgoing mail server");
+    TSmtpTransfer t = AccountTransfer(acc);
+    t.EnvelopeSender = ParseMailbox(envelopeSender).Address;
+    t.Recipient = ParseMailbox(recipient).Address;
+    if (t.Recipient.empty()) return fail("there is no address to send it to");
+    t.Data = message;
+    if (HasEightBitBytes(message)) t.SevenBitData = SevenBitForm(message, &t.NoSevenBitWhy);
+    std::string why;
+    return SendSmtp(t, &main.UI, &why) || fail(why);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
 }

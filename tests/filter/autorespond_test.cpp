@@ -8,6 +8,7 @@
 #include "filter/AccountMail.h"
 #include "model/AutorespondSettings.h"
 #include "filter/Autoresponder.h"
+#include "model/ParsedMessage.h"
 
 using testsupport::ReadFile;
 using testsupport::SmtpSink;
@@ -227,4 +228,28 @@ TEST_F(Sending, AuthenticatesOnlyWhenAskedAndReleasesWithAMailboxFromText) {
   EXPECT_EQ(msgs[0].MailFrom, "bob@x.org");
   EXPECT_EQ(msgs[0].Header("From"), "Bob Sender <bob@x.org>");
   EXPECT_TRUE(msgs[0].Header("Auto-Submitted").empty());
+}
+
+// GMime leaves a challenge text that is not ASCII in 8 bits: it goes with BODY=8BITMIME
+// where the server offers it, quoted-printable to a strict 7-bit server, and both
+// read back as the same text.
+TEST_F(Sending, ANonAsciiChallengeGoesIn8BitsOrQuotedPrintable) {
+  testsupport::SmtpSinkOptions sevenBit;
+  sevenBit.EightBitMime = false;
+  for (const bool eightBitMime : {true, false}) {
+    SmtpSink sink = eightBitMime ? SmtpSink() : SmtpSink(sevenBit);
+    UseSink(sink);
+    Main.Autorespond.Subject = "Antwort";
+    Main.Autorespond.Message = "Gr\xC3\xBC\xC3\x9F Gott, bitte antworten: %number\r\n";
+    ASSERT_TRUE(SendChallenge(Main, 1, "stranger@spam.example")) << eightBitMime;
+    const auto msgs = sink.WaitForMessages(1);
+    ASSERT_EQ(msgs.size(), 1u);
+    const bool has8BitParameter = std::find(msgs[0].MailParameters.begin(), msgs[0].MailParameters.end(),
+                                            "BODY=8BITMIME") != msgs[0].MailParameters.end();
+    EXPECT_EQ(has8BitParameter, eightBitMime);
+    EXPECT_EQ(msgs[0].Header("Content-Transfer-Encoding"), eightBitMime ? "8bit" : "quoted-printable");
+    TParsedMessage parsed;
+    ASSERT_TRUE(ParseMessage(parsed, msgs[0].Data, false));
+    EXPECT_NE(parsed.Body.find("Gr\xC3\xBC\xC3\x9F Gott, bitte antworten: "), std::string::npos) << parsed.Body;
+  }
 }

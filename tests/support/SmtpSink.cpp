@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -102,9 +103,24 @@ std::string SinkMessage::Body() const {
   return p == std::string::npos ? "" : Data.substr(p + 4);
 }
 
+namespace {
+std::vector<std::string> SinkArguments(const std::string& folder, const SmtpSinkOptions& options) {
+  std::vector<std::string> args{folder};
+  if (!options.AuthUserPass.empty()) args.insert(args.end(), {"--auth", options.AuthUserPass});
+  if (!options.EightBitMime) args.push_back("--7bit");
+  if (!options.RefuseData.empty()) args.insert(args.end(), {"--refuse-data", options.RefuseData});
+  return args;
+}
+}  // namespace
+
 SmtpSink::SmtpSink(const std::string& authUserPass)
-    : FService("smtp_sink.py", authUserPass.empty() ? std::vector<std::string>{FDir.Path()}
-                                                    : std::vector<std::string>{FDir.Path(), "--auth", authUserPass}) {}
+    : SmtpSink([&] {
+        SmtpSinkOptions options;
+        options.AuthUserPass = authUserPass;
+        return options;
+      }()) {}
+
+SmtpSink::SmtpSink(const SmtpSinkOptions& options) : FService("smtp_sink.py", SinkArguments(FDir.Path(), options)) {}
 
 std::vector<SinkMessage> SmtpSink::Messages() const {
   std::vector<std::string> names;
@@ -127,6 +143,10 @@ std::vector<SinkMessage> SmtpSink::Messages() const {
       if (end == std::string::npos) end = env.size();
       const std::string line = env.substr(pos, end - pos);
       if (line.rfind("MAIL FROM:", 0) == 0) m.MailFrom = line.substr(10);
+      if (line.rfind("MAIL PARAMETERS:", 0) == 0) {
+        std::istringstream words(line.substr(16));
+        for (std::string w; words >> w;) m.MailParameters.push_back(w);
+      }
       if (line.rfind("RCPT TO:", 0) == 0) m.RcptTo.push_back(line.substr(8));
       if (line.rfind("AUTH:", 0) == 0) m.AuthLogin = line.substr(5);
       pos = end + 1;

@@ -31,19 +31,29 @@ class PythonService {
 // One message the sink received.
 struct SinkMessage {
   std::string MailFrom;               // envelope sender
+  std::vector<std::string> MailParameters;  // of MAIL FROM, in capitals ("BODY=8BITMIME", "SIZE=120")
   std::vector<std::string> RcptTo;    // envelope recipients
   std::string AuthLogin;              // login of AUTH; empty without
-  std::string Data;                   // the message as sent (header and body)
+  std::string Data;                   // the message as sent (header and body), byte for byte
   // Value of the first header called name (case-insensitive), unfolded; "" if none.
   std::string Header(const std::string& name) const;
   // The body: everything after the first empty line.
   std::string Body() const;
 };
 
+struct SmtpSinkOptions {
+  std::string AuthUserPass;  // "user:password": the sink accepts mail only after AUTH
+  // False: a strict 7-bit server (no 8BITMIME offered, BODY= refused, a message with a
+  // byte above 127 refused). True: 8BITMIME offered, 8-bit data kept as it came.
+  bool EightBitMime = true;
+  std::string RefuseData;    // a reply ("554 5.7.1 No") that refuses every message at the end of DATA
+};
+
 class SmtpSink {
  public:
   // With authUserPass "user:password" the sink accepts mail only after AUTH.
   explicit SmtpSink(const std::string& authUserPass = "");
+  explicit SmtpSink(const SmtpSinkOptions& options);
   int Port() const { return FService.Port(); }
   // Every message received so far, in order.
   std::vector<SinkMessage> Messages() const;
