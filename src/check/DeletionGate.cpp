@@ -117,11 +117,23 @@ void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool delet
   } catch (const std::exception& e) {
     error = e.what();
   }
-  if (!saved && !run.JunkSaveFailed) {
-    run.JunkSaveFailed = true;
-    ReportAccountError(main, n, "Error:", false,
-                       Translate("The junk list could not be saved:") + " " + error + "\r\n" +
-                           Translate("The archived messages stay on the server."));
+  if (!saved) {
+    // Copies whose entries cannot be saved would be lost to the list at the next
+    // start; their messages stay on the server and are archived again next time.
+    TAccountItem& acc = main.Account(n);
+    for (auto& [m, copy] : run.Copies) {
+      if (copy.State != TArchiveCopy::TState::Written || acc.JunkOnDisk.count(copy.FileName)) continue;
+      ::unlink((JunkFolder(main) + copy.FileName).c_str());
+      RemoveJunkEntry(main, n, copy.FileName);
+      copy.State = TArchiveCopy::TState::Failed;
+      copy.Why = "its junk entry could not be saved";
+    }
+    if (!run.JunkSaveFailed) {
+      run.JunkSaveFailed = true;
+      ReportAccountError(main, n, "Error:", false,
+                         Translate("The junk list could not be saved:") + " " + error + "\r\n" +
+                             Translate("The archived messages stay on the server."));
+    }
   }
   if (!deleting || run.DeleteList.empty()) return;
   if (!run.RuleSound.empty()) main.UI.NotifyNewMail(n);

@@ -20,7 +20,7 @@ using TCurlHandle = std::unique_ptr<CURL, TCurlDeleter>;
 
 size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
 
-struct TDownload {
+struct THttpDownload {
   FILE* File;
   int64_t MaxBytes;
 };
@@ -28,7 +28,7 @@ struct TDownload {
 // Writes the download to the file; stops it (a short count fails the transfer) once it
 // grows beyond the limit, for a server that does not announce its length.
 size_t WriteToFile(char* data, size_t size, size_t n, void* download) {
-  const TDownload* d = static_cast<const TDownload*>(download);
+  const THttpDownload* d = static_cast<const THttpDownload*>(download);
   if (std::ftell(d->File) + static_cast<int64_t>(size * n) > d->MaxBytes) return 0;
   return std::fwrite(data, size, n, d->File) * size;
 }
@@ -86,7 +86,7 @@ bool HttpDownloadFile(const std::string& url, const std::string& destination, in
   bool fetched = false;
   TCurlHandle c(curl_easy_init());
   if (c) {
-    TDownload download{out, maxBytes};
+    THttpDownload download{out, maxBytes};
     CommonOptions(c.get(), url, idle);
     curl_easy_setopt(c.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
