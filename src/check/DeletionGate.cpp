@@ -95,7 +95,7 @@ void ReconcileJournal(TPopMain& main, TCheckRun& run, int accountNum) {
   if (listedNow) SaveJunkList(main, accountNum);
 }
 
-bool TakeJournaledMessage(TPopMain& /*main*/, TCheckRun& run, int msgNum, const std::string& uid) {
+bool TakeJournaledMessage(TCheckRun& run, int msgNum, const std::string& uid) {
   if (uid.empty()) return false;
   auto it = run.Journaled.find(uid);
   if (it == run.Journaled.end()) return false;

@@ -23,7 +23,7 @@ void ReconcileJournal(TPopMain& main, TCheckRun& run, int accountNum);
 // For the message being processed (msgNum, with the server's id uid): when a killed
 // check archived it already, queues it for deletion with that copy and returns true
 // (the filter must not see it again).
-bool TakeJournaledMessage(TPopMain& main, TCheckRun& run, int msgNum, const std::string& uid);
+bool TakeJournaledMessage(TCheckRun& run, int msgNum, const std::string& uid);
 
 // The close of the check of the account whose id is accountId, after its connection
 // was closed: the junk list is saved (merged with what another program saved) and the

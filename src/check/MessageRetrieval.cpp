@@ -124,7 +124,7 @@ bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNu
   // that a killed check archived: it goes with the copy it has.
   const bool filtered = run.Rechecking && (uid.empty() ? !key.empty() && run.DeletedKeys.count(key) != 0
                                                        : run.DeletedUids.count(uid) != 0);
-  const bool journaled = !run.Rechecking && TakeJournaledMessage(main, run, msgNum, uid);
+  const bool journaled = !run.Rechecking && TakeJournaledMessage(run, msgNum, uid);
   if (readable && !filtered && !journaled) FilterMessage(main, run, accountNum, msgNum);
   run.CurrentUid.clear();
 
