@@ -61,7 +61,9 @@ int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender,
   int sent = 0;
   const std::string own = OwnAddress(main.Account(account));
   const int id = main.Account(account).Id;
-  for (const auto& [key, e] : entries) {
+  for (const auto& entry : entries) {
+    const TItemKey& key = entry.first;
+    const auto& e = entry.second;
     // Each send runs events: the account is found again by its id, and the rest
     // is not sent once it is gone.
     account = main.Accounts.NumberOf(id);
