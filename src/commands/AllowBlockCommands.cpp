@@ -247,7 +247,7 @@ bool AddSendersToList(TPopMain& main, int account, const std::vector<TItemKey>& 
   list.SetSorted();
   list.AddMany(senders);
   try {
-    list.SaveToFile(toBlock ? BlockListFileName(main) : AllowListFileName(main));
+    SaveListFile(main, toBlock);
   } catch (const std::exception&) {
     return false;
   }

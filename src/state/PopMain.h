@@ -75,6 +75,8 @@ class TPopMain {
   // ---- filtering: allow and block lists (store/Lists.h), autoresponder ----
   TAddressList AllowList;
   TAddressList BlockList;
+  // The list files as this program last read or wrote them: saving merges from there.
+  std::vector<std::string> AllowListOnDisk, BlockListOnDisk;
   std::vector<std::string> PendingBlocked;  // newly blocked since the last SaveLists
   bool ListsChanged = false;                // the lists page holds unsaved edits
   bool SharedListUpdating = false;          // the download is saving: SaveLists posts nothing

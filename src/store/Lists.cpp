@@ -1,6 +1,11 @@
 #include "store/Lists.h"
 
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
 #include "state/PopMain.h"
+#include "store/DataLock.h"
 #include "store/SharedBlockList.h"
 
 bool InList(const TAddressList& list, const std::string& address) { return list.Match(address); }
@@ -22,11 +27,61 @@ std::string BlockListFileName(const TPopMain& main) { return main.FDataFolder + 
 void LoadLists(TPopMain& main) {
   main.AllowList.LoadFromFile(AllowListFileName(main));
   main.BlockList.LoadFromFile(BlockListFileName(main));
+  main.AllowListOnDisk = main.AllowList.Entries();
+  main.BlockListOnDisk = main.BlockList.Entries();
+}
+
+std::vector<std::string> MergeListEntries(const std::vector<std::string>& base, const std::vector<std::string>& ours,
+                                          const std::vector<std::string>& disk) {
+  // Counted per exact text (repeats and blank lines are entries too). Where only one
+  // side changed an entry's count, that side's count holds; where both added it, or both
+  // removed it, it is not added or removed twice.
+  std::unordered_map<std::string, std::array<long, 3>> counts;  // base, ours, disk
+  for (const auto& e : base) ++counts[e][0];
+  for (const auto& e : ours) ++counts[e][1];
+  for (const auto& e : disk) ++counts[e][2];
+  std::unordered_map<std::string, long> wanted;
+  for (const auto& [entry, n] : counts) {
+    const long b = n[0], o = n[1], d = n[2];
+    long keep = o + d - b;
+    if (o == b) keep = d;
+    else if (d == b) keep = o;
+    else if (o > b && d > b) keep = std::max(o, d);
+    else if (o < b && d < b) keep = std::min(o, d);
+    wanted[entry] = std::max(0L, keep);
+  }
+  std::vector<std::string> merged;
+  merged.reserve(ours.size() + disk.size());
+  for (const auto* from : {&ours, &disk})
+    for (const auto& e : *from) {
+      auto it = wanted.find(e);
+      if (it->second > 0) {
+        --it->second;
+        merged.push_back(e);
+      }
+    }
+  return merged;
+}
+
+void SaveListFile(TPopMain& main, bool block) {
+  TAddressList& list = block ? main.BlockList : main.AllowList;
+  std::vector<std::string>& base = block ? main.BlockListOnDisk : main.AllowListOnDisk;
+  const std::string path = block ? BlockListFileName(main) : AllowListFileName(main);
+  TDataLock lock(main.FProgramFolder, "files", true);
+  TAddressList disk;
+  disk.LoadFromFile(path);
+  if (disk.Entries() != base) list.Assign(MergeListEntries(base, list.Entries(), disk.Entries()));
+  list.SaveToFile(path);
+  base = list.Entries();
 }
 
 bool SaveLists(TPopMain& main) {
-  main.AllowList.SaveToFile(AllowListFileName(main));
-  main.BlockList.SaveToFile(BlockListFileName(main));
+  const std::vector<std::string> allow = main.AllowList.Entries(), block = main.BlockList.Entries();
+  SaveListFile(main, false);
+  SaveListFile(main, true);
+  // Another program's entries came in: show them, unless the page holds edits of its own.
+  if (!main.ListsChanged && (allow != main.AllowList.Entries() || block != main.BlockList.Entries()))
+    main.UI.ReloadListsPage();
   main.ListsChanged = false;
   main.UI.ListsSaved();
   if (!main.SharedListUpdating && main.Settings.AutoUpdate && !main.PendingBlocked.empty()) {

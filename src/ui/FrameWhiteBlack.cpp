@@ -149,6 +149,7 @@ void TframeWhiteBlack::btnSaveListsClick() {
   CommitMemos();
   try {
     SaveLists(FMain);
+    ReloadLists();  // saving merged in what another program added meanwhile
   } catch (const std::exception& e) {
     QMessageBox::warning(this, Tr("Save Lists"), QString::fromStdString(e.what()));
   }

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <random>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "FilterFixture.h"
 #include "base/FileLayer.h"
 #include "store/Lists.h"
@@ -154,4 +157,73 @@ TEST_F(ListFiles, WithoutAutoUpdateNothingIsPostedAndPendingIsEmptied) {
   EXPECT_EQ(Main.PendingBlocked.size(), 1u);
   EXPECT_TRUE(SaveLists(Main));
   EXPECT_TRUE(Main.PendingBlocked.empty());
+}
+
+TEST(MergeListEntries, KeepsWhatEachSideChangedSinceTheBase) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    V base, ours, disk, merged;
+  };
+  const Case cases[] = {
+      {"nothing changed elsewhere", {"a", "b"}, {"a", "c"}, {"a", "b"}, {"a", "c"}},
+      {"other program added", {"a"}, {"a"}, {"a", "x"}, {"a", "x"}},
+      {"both added", {"a"}, {"a", "ours"}, {"a", "x"}, {"a", "ours", "x"}},
+      {"we removed, other added", {"a", "b"}, {"b"}, {"a", "b", "x"}, {"b", "x"}},
+      {"other removed what we kept", {"a", "b"}, {"a", "b"}, {"b"}, {"b"}},
+      {"both added the same entry", {}, {"x"}, {"x"}, {"x"}},
+      {"both removed the same entry", {"x", "x", "a"}, {"x", "a"}, {"x", "a"}, {"x", "a"}},
+      {"repeats and blank lines count", {"", "a", "a"}, {"", "a", "a", ""}, {"a", "a", "y"}, {"", "a", "a", "y"}},
+      {"file deleted elsewhere", {"a"}, {"a", "n"}, {}, {"n"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MergeListEntries(c.base, c.ours, c.disk), c.merged) << c.what;
+}
+
+// The window and tarnwell-cli on one data folder: a check that put a sender who answered
+// a challenge on the allow list, and the lists page saving its edits afterwards, keep both.
+TEST_F(ListFiles, TwoProgramsOnOneDataFolderKeepEachOthersEntries) {
+  WriteFile(AllowListFileName(Main), "old@x\r\nkeep@x\r\n");
+  LoadLists(Main);
+  TRecordingUI otherUI;
+  TPopMain other(otherUI);
+  other.FDataFolder = Main.FDataFolder;
+  other.FProgramFolder = Main.FProgramFolder;
+  LoadLists(other);
+
+  AddToList(other.AllowList, "replied@x");
+  SaveLists(other);
+  Main.AllowList.Assign({"keep@x", "typed@x"});  // the page removed old@x and added typed@x
+  Main.ListsChanged = true;
+  SaveLists(Main);
+  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "keep@x\r\ntyped@x\r\nreplied@x\r\n");
+  EXPECT_EQ(Main.AllowList.Count(), 3);
+
+  // The other program removes what it knew of; nothing changed here since, so saving
+  // here does not bring back what it removed, and it did not take typed@x, unknown to it.
+  other.AllowList.Assign({"keep@x"});
+  SaveLists(other);
+  SaveLists(Main);
+  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "keep@x\r\ntyped@x\r\n");
+}
+
+// Two processes adding entries at once: the lock around read, merge and write loses none.
+TEST_F(ListFiles, ConcurrentSavesFromTwoProcessesLoseNoEntry) {
+  constexpr int Rounds = 40;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  const std::string who = child == 0 ? "child" : "parent";
+  LoadLists(Main);
+  for (int i = 0; i < Rounds; ++i) {
+    AddBlockedAddress(Main, who + std::to_string(i) + "@x");
+    SaveListFile(Main, true);
+  }
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  LoadLists(Main);
+  EXPECT_EQ(Main.BlockList.Count(), 2 * Rounds);
+  for (int i = 0; i < Rounds; ++i)
+    for (const char* side : {"child", "parent"})
+      EXPECT_TRUE(Main.BlockList.ContainsIgnoreCase(side + std::to_string(i) + "@x"));
 }
