@@ -1,18 +1,12 @@
 #include "filter/RuleProgram.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-
+#include "platform/Desktop.h"
 #include "state/PopMain.h"
 #include "base/TextUtils.h"
 #include "model/RuleItem.h"
-
-extern char** environ;
 
 namespace {
 bool IsFile(const std::string& path, bool& executable) {
@@ -22,18 +16,6 @@ bool IsFile(const std::string& path, bool& executable) {
   return true;
 }
 
-// Programs started here that may not have ended yet; only these are reaped, never
-// children that other parts of the program wait for.
-std::vector<pid_t>& Started() {
-  static std::vector<pid_t> pids;
-  return pids;
-}
-
-void ReapChildren() {
-  auto& pids = Started();
-  pids.erase(std::remove_if(pids.begin(), pids.end(), [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; }),
-             pids.end());
-}
 }  // namespace
 
 TRuleCommand SplitRuleCommand(const std::string& exe) {
@@ -84,21 +66,7 @@ std::string ReplaceRulePlaceholders(const std::string& argument, const TAccountI
 }
 
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  ReapChildren();
-  if (program.empty()) return false;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  Started().push_back(pid);
-  return true;
+  return !program.empty() && RunProgramArgs(program, arguments) == TRunResult::Started;
 }
 
 void RunRuleProgram(TPopMain& main, const TRuleItem& rule, int account, int msgNum) {

@@ -28,8 +28,8 @@ TRuleCommand SplitRuleCommand(const std::string& exe);
 std::string ReplaceRulePlaceholders(const std::string& argument, const TAccountItem& acc, int accountNum,
                                     const TMailItem& item, int msgNum);
 
-// Starts program with arguments without waiting; false when it cannot be started.
-// Children that ended are reaped on later calls.
+// Starts program with arguments without waiting (through RunProgramArgs: detached,
+// default signals, no inherited descriptors); false when it cannot be started.
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts the program of a rule's EXE text for message msgNum of account; failures

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdlib>
 #include <malloc.h>
 #include <csignal>
@@ -70,7 +71,9 @@ std::string FindOnPath(const std::string& name) {
 }
 
 // Starts argv[0] (a path) with its arguments, detached into its own session, with
-// default signal handling and none of this program's descriptors beyond 0..2.
+// default signal handling, input from /dev/null and none of this program's
+// descriptors beyond 0..2. The one list of started children lives here: a process has
+// one set of children, whoever started them.
 // Returns 0 or the errno of the failure (also of the exec itself).
 int Spawn(const std::vector<std::string>& argv, const std::string& directory) {
   ReapChildPrograms();
@@ -79,6 +82,8 @@ int Spawn(const std::vector<std::string>& argv, const std::string& directory) {
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  // Nothing started here reads this program's input.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   sigset_t none, defaults;
   sigemptyset(&none);

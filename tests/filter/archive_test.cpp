@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "FilterFixture.h"
@@ -243,4 +245,31 @@ TEST_F(RuleProgram, AProgramThatCannotStartIsIgnored) {
   rule.EXE = Dir.File("missing-program") + " a b";
   EXPECT_NO_THROW(RunRuleProgram(Main, rule, 1, 1));
   EXPECT_FALSE(StartProgram(Dir.File("missing-program"), {}));
+}
+
+// A rule's program runs detached from this one: in a session of its own, reading
+// nothing of ours, holding none of our descriptors.
+TEST_F(RuleProgram, StartsDetachedWithoutOurDescriptors) {
+  const int inherited = ::dup(STDERR_FILENO);  // without close-on-exec
+  ASSERT_GE(inherited, 3);
+  const std::string script = Dir.File("detached.sh"), out = Dir.File("args.out");
+  WriteFile(script, "#!/bin/sh\n{ cut -d' ' -f6 /proc/$$/stat; echo $$; readlink /proc/$$/fd/0;"
+                    " [ -e /proc/$$/fd/" + std::to_string(inherited) + " ] && echo inherited; } > \"" + out +
+                    ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n");
+  fs::permissions(script, fs::perms::owner_all);
+  Message(1, Header("bob@x.org", "s"));
+  TRuleItem rule;
+  rule.EXE = script;
+  RunRuleProgram(Main, rule, 1, 1);
+  ::close(inherited);
+  for (int i = 0; i < 250 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::istringstream lines(ReadFile(out));
+  std::string session, pid, input, rest;
+  std::getline(lines, session);
+  std::getline(lines, pid);
+  std::getline(lines, input);
+  std::getline(lines, rest);
+  EXPECT_EQ(session, pid);
+  EXPECT_EQ(input, "/dev/null");
+  EXPECT_EQ(rest, "");
 }
