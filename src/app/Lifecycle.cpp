@@ -43,7 +43,7 @@ void FormCreate(TPopMain& main) {
   main.UI.EnableAccountFields(main.NumAccounts > 0);
 
   // Window layout, rules, autoresponder.
-  main.UI.FillRuleAccountChoice();
+  main.Changed(TStateChange::Accounts);
   LoadWindowState(main);
   LoadRules(main);
   main.Autorespond.LoadOrCreate(AutorespondFileName(main));  // a missing file is created with a random ID

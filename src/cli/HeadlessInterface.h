@@ -65,17 +65,12 @@ class THeadlessInterface : public TUserInterface {
   void LoadToolbarLayout(const std::string& fileName) override {}  // no toolbar
   void ApplyStayOnTop() override {}  // no window
   void ApplyLanguage() override {}  // no window texts to translate
-  void ApplyOptions(bool saved) override {}  // no timers, tabs or pages to bring in line
   void OpenDocument(const std::string& pathOrUrl) override {}  // a run never opens the desktop's handler
 
   // ---- pages: there are none ----
-  void ProtocolListChanged() override {}  // no account page
+  void StateChanged(TStateChange what) override {}  // nothing shows the state but the run's own output
   void ShowAccountPage(int account) override {}  // no account page
   void EnableAccountFields(bool enabled) override {}  // no account page
-  void ShowRules(bool canSave) override {}  // no rules page
-  void FillRuleAccountChoice() override {}  // no rules page
-  void ListsSaved() override {}  // no lists page
-  void ReloadListsPage() override {}  // no lists page
 
   // Nothing to pump: the run has no event loop.
   void ProcessMessages() override {}

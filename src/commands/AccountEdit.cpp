@@ -133,14 +133,13 @@ bool DeleteAccount(TPopMain& main, int n) {
   main.Accounts.Delete(n - 1);
   main.NumAccounts = main.Accounts.Count();
   for (int k = 1; k <= main.NumAccounts; ++k) SaveAccount(main, k);
-  main.UI.FillRuleAccountChoice();
+  main.Changed(TStateChange::Accounts);
   for (int k = 0; k < main.Rules.Count(); ++k) {
     TRuleItem& rule = main.Rules.Items(k);
     if (rule.Account == n) rule.Account = -1;       // matches no account any more
     else if (rule.Account > n) rule.Account -= 1;   // its account moved down
   }
-  main.UI.ShowRules(false);
-  SaveRules(main);
+  if (!SaveRules(main)) main.Changed(TStateChange::RulesUnsaved);
   SetupAccountTimers(main);
   return true;
 }

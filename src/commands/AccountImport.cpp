@@ -202,7 +202,7 @@ bool ImportAccounts(TPopMain& main, const std::vector<TImportCandidate>& candida
   if (main.Accounts.Count() >= firstNew) {
     for (int n = firstNew; n <= main.Accounts.Count(); ++n) main.UI.AddAccountTab(n);
     main.UI.EnableAccountFields(true);
-    main.UI.FillRuleAccountChoice();
+    main.Changed(TStateChange::Accounts);
     main.UI.ShowAccountPage(firstNew);
     SetupAccountTimers(main);
     main.UI.UpdateTrayIcon();

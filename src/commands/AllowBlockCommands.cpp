@@ -146,7 +146,6 @@ bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
   } catch (const std::exception&) {
     return false;  // a list file that cannot be written ends the command here
   }
-  main.UI.ReloadListsPage();
   // An archived message is the only copy left: its row and file stay until the
   // server has accepted it, and the user is told which stayed and why.
   if (!notSent.empty()) {
@@ -200,7 +199,6 @@ bool BlockCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
   } catch (const std::exception&) {
     return false;
   }
-  main.UI.ReloadListsPage();
   if (RefuseWhileBusy(main)) return true;
   TAccountItem& a = main.Account(account);
   a.Error = false;
@@ -251,7 +249,7 @@ bool AddSendersToList(TPopMain& main, int account, const std::vector<TItemKey>& 
   } catch (const std::exception&) {
     return false;
   }
-  main.UI.ReloadListsPage();
+  main.Changed(TStateChange::Lists);
   if (!toBlock)
     main.UI.ShowMessageDlg(Translate("Added to the White List:") + "\r\n" + lines, TMsgDlgType::Information, mbOK);
   return true;

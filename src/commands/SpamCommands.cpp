@@ -109,7 +109,7 @@ bool AddSenderRules(TPopMain& main, int account, const std::vector<TItemKey>& ke
     rule.Delete = !markSpam;
     rule.Ignore = markSpam;
     rule.Spam = markSpam;
-    main.UI.ShowRules(false);
+    main.Changed(TStateChange::RulesSaved);
     SaveRules(main);
     for (const TItemKey& key : keys)
       if (TMailItem* m = MessageOf(main, account, key)) m->Spam = true;

@@ -41,7 +41,6 @@ void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msg
       case TFilterStep::TKind::AcceptAnswer:
         AddToList(main.AllowList, address);
         SaveLists(main);
-        main.UI.ReloadListsPage();
         break;
       case TFilterStep::TKind::Archive: {
         // From here on the message waits for its copy: whatever fails below, the

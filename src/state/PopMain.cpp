@@ -41,3 +41,16 @@ void TPopMain::SetSuspendSound(bool suspended) {
 TTrayCounts TPopMain::TrayCounts() const {
   return ComputeTrayCounts(Accounts, NumAccounts, AutoCheckEnabled, Settings.ResetTray);
 }
+
+const char* StateChangeName(TStateChange what) {
+  switch (what) {
+    case TStateChange::OptionsLoaded: return "OptionsLoaded";
+    case TStateChange::OptionsSaved: return "OptionsSaved";
+    case TStateChange::Accounts: return "Accounts";
+    case TStateChange::RulesSaved: return "RulesSaved";
+    case TStateChange::RulesUnsaved: return "RulesUnsaved";
+    case TStateChange::Lists: return "Lists";
+    case TStateChange::Protocols: return "Protocols";
+  }
+  return "?";
+}

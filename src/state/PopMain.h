@@ -27,6 +27,8 @@ class TPopMain {
   TPopMain& operator=(const TPopMain&) = delete;
 
   TUserInterface& UI;
+  // Tells the port once that part of the state changed.
+  void Changed(TStateChange what) { UI.StateChanged(what); }
 
   // ---- folders and files (set once by SetupFolders) ----
   std::string FInstallFolder;     // folder of the executable: languages, plug-ins, help, sound

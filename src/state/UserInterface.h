@@ -22,6 +22,19 @@ enum TModalResult : int {
 
 enum class TBalloonKind { None = 0, Info = 1, Warning = 2, Error = 3 };
 
+// What in the state changed. The state tells the port once per change (TPopMain::Changed);
+// the stores and commands that make a change never name the page that shows it.
+enum class TStateChange {
+  OptionsLoaded,  // Settings were read from the settings file
+  OptionsSaved,   // Settings were written to it
+  Accounts,       // accounts were added, removed, renamed or moved
+  RulesSaved,     // the rules are as in their file (loaded or saved)
+  RulesUnsaved,   // the rules changed here (imported, or to move into their own file)
+  Lists,          // the allow and block lists were saved, merged, reverted or added to
+  Protocols,      // the table of protocols was rebuilt
+};
+const char* StateChangeName(TStateChange what);
+
 // ---- The port, by role. Every method is called by the core; each adapter implements all.
 
 // Questions and messages that need the user's eye.
@@ -122,9 +135,6 @@ class TWindowShell {
   virtual void ApplyStayOnTop() = 0;
   // Shows the active language on the main window.
   virtual void ApplyLanguage() = 0;
-  // Options were loaded (saved = false) or saved: bring timers, tabs, hot keys, the
-  // language and the options page in line with Settings.
-  virtual void ApplyOptions(bool saved) = 0;
   // Opens a document or link with the desktop's handler.
   virtual void OpenDocument(const std::string& pathOrUrl) = 0;
 };
@@ -133,21 +143,12 @@ class TWindowShell {
 class TPages {
  public:
   virtual ~TPages() = default;
-  // ProtocolList was rebuilt: the account page's protocol list shows its names.
-  virtual void ProtocolListChanged() = 0;
+  // Part of the state changed: whatever shows it shows it again (see TStateChange).
+  virtual void StateChanged(TStateChange what) = 0;
   // Fills the account page from account n (from 1).
   virtual void ShowAccountPage(int account) = 0;
   // Enables or disables the fields of the account page.
   virtual void EnableAccountFields(bool enabled) = 0;
-  // The rules changed on load or import: rebuild the rules page's list; canSave enables
-  // its "Save Rules" and "Cancel" buttons.
-  virtual void ShowRules(bool canSave) = 0;
-  // Refills the rules page's choice of accounts.
-  virtual void FillRuleAccountChoice() = 0;
-  // The lists were saved or reverted: the lists page disables "Save Lists" and "Cancel".
-  virtual void ListsSaved() = 0;
-  // The lists changed outside the lists page: if the page is shown, it shows them again.
-  virtual void ReloadListsPage() = 0;
 };
 
 // The whole port. ProcessMessages (from TIdleHook) keeps the program responsive while

@@ -76,14 +76,10 @@ void SaveListFile(TPopMain& main, bool block) {
 }
 
 bool SaveLists(TPopMain& main) {
-  const std::vector<std::string> allow = main.AllowList.Entries(), block = main.BlockList.Entries();
   SaveListFile(main, false);
   SaveListFile(main, true);
-  // Another program's entries came in: show them, unless the page holds edits of its own.
-  if (!main.ListsChanged && (allow != main.AllowList.Entries() || block != main.BlockList.Entries()))
-    main.UI.ReloadListsPage();
   main.ListsChanged = false;
-  main.UI.ListsSaved();
+  main.Changed(TStateChange::Lists);
   if (!main.SharedListUpdating && main.Settings.AutoUpdate && !main.PendingBlocked.empty()) {
     if (!SubmitBlockedEntries(main)) return false;
   }
@@ -94,6 +90,5 @@ bool SaveLists(TPopMain& main) {
 void RevertLists(TPopMain& main) {
   LoadLists(main);
   main.ListsChanged = false;
-  main.UI.ReloadListsPage();
-  main.UI.ListsSaved();
+  main.Changed(TStateChange::Lists);
 }

@@ -57,7 +57,7 @@ void RebuildProtocolList(TPopMain& Main) {
       Main.ProtocolList.push_back(row);
     }
   }
-  Main.UI.ProtocolListChanged();
+  Main.Changed(TStateChange::Protocols);
 }
 
 TPluginProtocol* FindProtocol(const TPopMain& Main, const std::string& Name) {

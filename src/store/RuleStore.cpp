@@ -107,7 +107,7 @@ void LoadRules(TPopMain& main) {
   main.Rules.Clear();
   main.NumRules = ReadCount(ini);
   for (int k = 1; k <= main.NumRules; ++k) ReadRuleSection(ini, k, legacy, main.Rules.Add());
-  main.UI.ShowRules(legacy && main.NumRules > 0);  // rules to move into their own file
+  main.Changed(legacy && main.NumRules > 0 ? TStateChange::RulesUnsaved : TStateChange::RulesSaved);  // rules to move into their own file
 }
 
 bool SaveRules(TPopMain& main) {
@@ -128,7 +128,7 @@ bool SaveRules(TPopMain& main) {
       if (!settings.UpdateFile(true, &error)) return ShowError(main, error);
     }
   }
-  main.UI.ShowRules(false);
+  main.Changed(TStateChange::RulesSaved);
   return true;
 }
 
@@ -143,6 +143,6 @@ int ImportRules(TPopMain& main, const std::string& path) {
     ++added;
   }
   main.NumRules = main.Rules.Count();
-  if (added > 0) main.UI.ShowRules(true);
+  if (added > 0) main.Changed(TStateChange::RulesUnsaved);
   return added;
 }

@@ -147,7 +147,7 @@ void LoadOptions(TPopMain& main, bool mailClient) {
   LoadPlugins(main, ini);
   main.NumAccounts = ReadAccountCount(ini);
   main.FFirstRun = main.NumAccounts == 0;
-  main.UI.ApplyOptions(false);
+  main.Changed(TStateChange::OptionsLoaded);
 }
 
 bool SaveOptions(TPopMain& main) {
@@ -156,7 +156,7 @@ bool SaveOptions(TPopMain& main) {
   SavePlugins(main, ini);
   if (!WriteOrShow(main, ini)) return false;
   SaveAutostartOption(main);
-  main.UI.ApplyOptions(true);
+  main.Changed(TStateChange::OptionsSaved);
   return true;
 }
 

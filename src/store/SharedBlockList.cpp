@@ -92,6 +92,5 @@ int DownloadSharedBlockList(TPopMain& main) {
     throw;
   }
   main.SharedListUpdating = false;
-  main.UI.ReloadListsPage();
   return added;
 }

@@ -540,7 +540,7 @@ bool TAccountsPage::SaveAccount() {
   ApplyAccountPage(FMain, n, v);
   FAddingAccount = false;
   const bool saved = ::SaveAccount(FMain, n);
-  FMain.UI.FillRuleAccountChoice();
+  FMain.Changed(TStateChange::Accounts);
   tabAccounts->setTabText(n - 1, Q(FMain.Account(n).Name));
   tabAccounts->setTabIcon(n - 1, Icons::PopIcon(FMain.Account(n).Enabled ? popNoMail : popDisabled));
   emit AccountsChanged();

@@ -185,7 +185,7 @@ void TAddressBookForm::btnNextClick() {
 
   // The lists page shows the lists again and both files are written, also after an
   // error or a stop: what was added stays.
-  FMain.UI.ReloadListsPage();
+  FMain.Changed(TStateChange::Lists);
   try {
     SaveLists(FMain);
   } catch (const std::exception& e) {

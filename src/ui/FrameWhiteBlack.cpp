@@ -149,7 +149,6 @@ void TframeWhiteBlack::btnSaveListsClick() {
   CommitMemos();
   try {
     SaveLists(FMain);
-    ReloadLists();  // saving merged in what another program added meanwhile
   } catch (const std::exception& e) {
     QMessageBox::warning(this, Tr("Save Lists"), QString::fromStdString(e.what()));
   }

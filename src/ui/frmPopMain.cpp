@@ -127,7 +127,6 @@ void TfrmPopMain::FormCreate(const std::vector<std::string>& params) {
   ::FormCreate(FMain);
   // The lists and the autoresponder settings were read just now: show them.
   ReloadListsPage();
-  ListsSaved();
   FAutorespondFrame->LoadSettings();
   // The welcome dialog waits for the event loop: start-up itself never blocks on it.
   FStarted = true;

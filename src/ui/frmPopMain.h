@@ -115,7 +115,9 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ShowImportantMessages(int account) override;
   void NotifyNewMail(int account) override;
   void PlaySoundFile(const std::string& path) override;
-  void ApplyOptions(bool saved) override;
+  // Options were loaded (saved = false) or saved: timers, tabs, hot keys, the language
+  // and the options page follow Settings.
+  void ApplyOptions(bool saved);
   void StartTimer(int id, int intervalMs, bool singleShot) override;
   void StopTimer(int id) override;
   // ---- message list page (frmPopMainMail.cpp) ----
@@ -142,8 +144,9 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   QProgressBar* ProgressBar() const { return FProgressBar; }
   QToolButton* btnStop = nullptr;
   // ---- lists and settings pages (frmPopMainLists.cpp) ----
-  void ListsSaved() override;
-  void ReloadListsPage() override;
+  // The lists changed: the lists page shows them again; unless it holds unsaved edits,
+  // its "Save Lists" and "Cancel" are disabled.
+  void ReloadListsPage();
   TframeWhiteBlack* ListsFrame() const { return FListsFrame; }
   TframeAutorespond* AutorespondFrame() const { return FAutorespondFrame; }
   // ---- options page and hot keys (frmPopMainOptions.cpp) ----
@@ -152,11 +155,14 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   // Unregisters and registers the four hot keys from Settings.
   void RegisterHotKeys();
   // ---- account and rules pages, toolbar layout (frmPopMain.cpp) ----
-  void ProtocolListChanged() override;
+  // Part of the state changed: the pages that show it follow.
+  void StateChanged(TStateChange what) override;
+  void ProtocolListChanged();
   void ShowAccountPage(int account) override;
   void EnableAccountFields(bool enabled) override;
-  void ShowRules(bool canSave) override;
-  void FillRuleAccountChoice() override;
+  // Rebuilds the rules page's list; canSave enables its "Save Rules" and "Cancel".
+  void ShowRules(bool canSave);
+  void FillRuleAccountChoice();
   void LoadToolbarLayout(const std::string& fileName) override;
   // ---- accounts page and account wizard (frmPopMainAccounts.cpp) ----
   TAccountsPage* AccountsPage() const { return FAccountsPage; }

@@ -37,12 +37,10 @@ void TfrmPopMain::CreateListsPages() {
   });
 }
 
-void TfrmPopMain::ListsSaved() {
-  if (FListsFrame) FListsFrame->ListsSaved();
-}
-
 // The memos are reloaded even when the page is not shown, so that it never shows
 // stale lists when the user switches to it later.
 void TfrmPopMain::ReloadListsPage() {
-  if (FListsFrame) FListsFrame->ReloadLists();
+  if (!FListsFrame) return;
+  FListsFrame->ReloadLists();
+  if (!FMain.ListsChanged) FListsFrame->ListsSaved();
 }

@@ -61,6 +61,18 @@ void TfrmPopMain::ReturnRulesEditorPanel() {
 
 TRulesEditor* TfrmPopMain::RulesEditor() const { return FRulesPage ? FRulesPage->Editor() : nullptr; }
 
+void TfrmPopMain::StateChanged(TStateChange what) {
+  switch (what) {
+    case TStateChange::OptionsLoaded: ApplyOptions(false); break;
+    case TStateChange::OptionsSaved: ApplyOptions(true); break;
+    case TStateChange::Accounts: FillRuleAccountChoice(); break;
+    case TStateChange::RulesSaved: ShowRules(false); break;
+    case TStateChange::RulesUnsaved: ShowRules(true); break;
+    case TStateChange::Lists: ReloadListsPage(); break;
+    case TStateChange::Protocols: ProtocolListChanged(); break;
+  }
+}
+
 void TfrmPopMain::ShowRules(bool canSave) {
   if (FRulesPage) FRulesPage->Editor()->ShowRules(canSave);
 }

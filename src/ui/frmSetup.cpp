@@ -329,7 +329,7 @@ void TformSetup::Finish() {
   } catch (const std::exception& e) {
     FMain.UI.ShowMessageDlg(e.what(), TMsgDlgType::Error, mbOK);
   }
-  FMain.UI.ReloadListsPage();
+  FMain.Changed(TStateChange::Lists);
   FClosing = true;
   accept();
   if (FMain.FFirstRun) {

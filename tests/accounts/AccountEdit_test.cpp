@@ -167,7 +167,7 @@ TEST_F(AccountEdit, DeletingAccountTwoOfThreeRenumbersAccountsAndRules) {
   EXPECT_EQ(Main.Rules.Items(1).Account, -1);  // matches no account any more
   EXPECT_EQ(Main.Rules.Items(2).Account, 2);
   EXPECT_EQ(Main.Rules.Items(3).Account, 1);
-  EXPECT_EQ(UI.Count("FillRuleAccountChoice"), 1);
+  EXPECT_EQ(UI.Count("Changed Accounts"), 1);
   // The file says the same: two accounts, "three" now in section 2, and the rules.
   TIniFile ini(Main.FIniFileName);
   EXPECT_EQ(ini.ReadInteger("Options", "NumAccounts", 0), 2);
@@ -194,6 +194,6 @@ TEST_F(AccountEdit, DeletingIsRefusedForTheLastAccountOnNoAndWhileBusy) {
     EXPECT_FALSE(DeleteAccount(Main, 2));
   }
   EXPECT_EQ(Main.NumAccounts, 2);
-  EXPECT_EQ(UI.Count("FillRuleAccountChoice"), 0);
+  EXPECT_EQ(UI.Count("Changed Accounts"), 0);
 }
 }  // namespace

@@ -83,7 +83,7 @@ TEST(PopMain, FormCreateShowsTheWindowThenRunsTheCommandLineActions) {
   FormCreate(main);
   EXPECT_EQ(ui.Calls.front(), "LoadToolbarLayout " + data.Path() + "Tarnwell 1.0.customize");
   EXPECT_EQ(StartUpTail(ui.Calls),
-            (Calls{"FillRuleAccountChoice", "ApplyWindowState", "ShowRules 0", "StartTimer 1 120000",
+            (Calls{"Changed Accounts", "ApplyWindowState", "Changed RulesSaved", "StartTimer 1 120000",
                    "ShowMainWindow", "ProcessMessages", "PopupTrayMenu", "ShowMessagesPage"}));
   EXPECT_FALSE(main.FInTray);
   EXPECT_TRUE(main.FFirstRun);  // no account yet: the welcome dialog will show
@@ -112,7 +112,7 @@ TEST(PopMain, FormCreateMinimizedOrBehindAPassword) {
                                                                (c.Minimized ? "1" : "0") + "\nPasswordProtect=" +
                                                                (c.PasswordProtect ? "1" : "0") + "\n");
     FormCreate(main);
-    Calls expected{"FillRuleAccountChoice", "ApplyWindowState", "ShowRules 0"};  // pages and layout filled; no rules to move
+    Calls expected{"Changed Accounts", "ApplyWindowState", "Changed RulesSaved"};  // pages and layout filled; no rules to move
     expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
     EXPECT_EQ(StartUpTail(ui.Calls), expected) << c.Minimized << c.PasswordProtect;
     EXPECT_TRUE(main.FInTray);

@@ -188,7 +188,7 @@ TEST(AccountImport, BothSourcesReachTheSettingsFileWithoutPasswordsAndDisabled) 
   // The window hears of the new accounts; there is no more welcome to show.
   EXPECT_EQ(f.UI.With("AddAccountTab").size(), 4u);
   EXPECT_EQ(f.UI.Last("ShowAccountPage"), "ShowAccountPage 1");
-  EXPECT_FALSE(f.UI.With("FillRuleAccountChoice").empty());
+  EXPECT_FALSE(f.UI.With("Changed Accounts").empty());
   EXPECT_FALSE(f.Main.FFirstRun);
   // Bound to the built-in POP3, ready for a check once enabled.
   ASSERT_FALSE(f.Main.ProtocolList.empty());

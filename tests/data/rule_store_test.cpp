@@ -37,7 +37,7 @@ TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
   WriteFile(f.Main.FIniFileName, kLegacy);
   LoadRules(f.Main);
   ASSERT_EQ(f.Main.NumRules, 2);
-  EXPECT_EQ(f.UI.Last("ShowRules"), "ShowRules 1");
+  EXPECT_EQ(f.UI.Last("Changed Rules"), "Changed RulesUnsaved");
   const TRuleItem& r1 = f.Main.Rules.Items(0);
   EXPECT_EQ(r1.Name, "Spam words");
   EXPECT_TRUE(r1.Enabled);
@@ -53,7 +53,7 @@ TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
   EXPECT_EQ(r2.Compare, RuleCompare::Equals);
 
   ASSERT_TRUE(SaveRules(f.Main));
-  EXPECT_NE(f.UI.Last("ShowRules"), "ShowRules 1");
+  EXPECT_NE(f.UI.Last("Changed Rules"), "Changed RulesUnsaved");
   EXPECT_EQ(f.Ini(), "[Options]\nInterval=5\n\n[Account1]\nName=Home\n");
   std::string rules = ReadFile(f.Main.FRulesFileName);
   EXPECT_NE(rules.find("[Rule1]\nName=Spam words\nEnabled=1\nNew=0\nAccount=1\nArea=Subject\nFunc=Contains\n"
@@ -66,7 +66,7 @@ TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
   LoadRules(f.Main);
   ASSERT_EQ(f.Main.NumRules, 2);
   EXPECT_EQ(f.Main.Rules.Items(1).Name, "Boss");
-  EXPECT_NE(f.UI.Last("ShowRules"), "ShowRules 1");
+  EXPECT_NE(f.UI.Last("Changed Rules"), "Changed RulesUnsaved");
   ASSERT_TRUE(SaveRules(f.Main));
   EXPECT_EQ(f.Ini(), "[Options]\nNumRules=9\n[Rule1]\nName=stale\n");
 }

@@ -25,7 +25,7 @@ TEST(SettingsStore, EmptyDataFolderGivesDefaultsAndFirstRun) {
   EXPECT_EQ(s.Sound, "");
   EXPECT_EQ(f.Main.NumAccounts, 0);
   EXPECT_TRUE(f.Main.FFirstRun);
-  EXPECT_EQ(f.UI.With("ApplyOptions").size(), 1u);
+  EXPECT_EQ(f.UI.With("Changed OptionsLoaded").size(), 1u);
 }
 
 // The account count is capped at the account sections present, so a damaged or hostile

@@ -97,7 +97,7 @@ TEST_F(Filter, ChallengeAnswerAllowsTheSenderAndStaysOnTheServer) {
   EXPECT_FALSE(answer.Allowed);
   EXPECT_EQ(Check.DeleteList, (std::vector<int>{1}));
   EXPECT_EQ(ReadFile(AllowListFileName(Main)), "bob@x.org\r\n");
-  EXPECT_EQ(UI.Count("ReloadListsPage"), 1);
+  EXPECT_EQ(UI.Count("Changed Lists"), 1);
   TMailItem& later = Message(3, Header("bob@x.org", "anything"));
   FilterMessage(Main, Check, 1, 3);
   EXPECT_TRUE(later.Allowed);

@@ -108,7 +108,7 @@ TEST_F(ListFiles, ReadLinesAsTheyAreAndWriteThemWithCrLf) {
   EXPECT_TRUE(SaveLists(Main));
   EXPECT_EQ(ReadFile(AllowListFileName(Main)), "a@x\r\n\r\nb@x\r\nc@x\r\nd@x\r\n");
   EXPECT_FALSE(std::filesystem::exists(BlockListFileName(Main)));
-  EXPECT_EQ(UI.Count("ListsSaved"), 1);
+  EXPECT_EQ(UI.Count("Changed Lists"), 1);
 }
 
 TEST_F(ListFiles, SavingAnEmptiedListDeletesItsFile) {
@@ -131,7 +131,7 @@ TEST_F(ListFiles, RevertReloadsFromTheFiles) {
   RevertLists(Main);
   EXPECT_EQ(Main.BlockList.Entries(), (std::vector<std::string>{"spam@x"}));
   EXPECT_FALSE(Main.ListsChanged);
-  EXPECT_EQ(UI.Count("ReloadListsPage"), 1);
+  EXPECT_EQ(UI.Count("Changed Lists"), 1);
 }
 
 TEST_F(ListFiles, AFileThatCannotBeWrittenThrowsAndKeepsTheOldOne) {

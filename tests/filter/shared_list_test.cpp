@@ -60,7 +60,7 @@ TEST_F(SharedList, DownloadMergesNewAddressesOnceAndPostsNothingBack) {
   EXPECT_TRUE(Main.PendingBlocked.empty());
   EXPECT_FALSE(std::filesystem::exists(PostFile()));
   EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main) + "Update.xml"));  // the download file is removed
-  EXPECT_EQ(UI.Count("ReloadListsPage"), 1);
+  EXPECT_EQ(UI.Count("Changed Lists"), 1);
 }
 
 TEST_F(SharedList, AFailedDownloadChangesNothing) {

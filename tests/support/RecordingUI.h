@@ -136,19 +136,14 @@ class TRecordingUI : public TUserInterface {
   void LoadToolbarLayout(const std::string& fileName) override { Calls.push_back("LoadToolbarLayout " + fileName); }
   void ApplyStayOnTop() override { Calls.push_back("ApplyStayOnTop"); }
   void ApplyLanguage() override { Calls.push_back("ApplyLanguage"); }
-  void ApplyOptions(bool saved) override { Calls.push_back(std::string("ApplyOptions ") + Flag(saved)); }
   void OpenDocument(const std::string& pathOrUrl) override { Calls.push_back("OpenDocument " + pathOrUrl); }
 
   // ---- pages ----
-  void ProtocolListChanged() override { Calls.push_back("ProtocolListChanged"); }
+  void StateChanged(TStateChange what) override { Calls.push_back(std::string("Changed ") + StateChangeName(what)); }
   void ShowAccountPage(int account) override { Calls.push_back("ShowAccountPage " + std::to_string(account)); }
   void EnableAccountFields(bool enabled) override {
     Calls.push_back(std::string("EnableAccountFields ") + Flag(enabled));
   }
-  void ShowRules(bool canSave) override { Calls.push_back(std::string("ShowRules ") + Flag(canSave)); }
-  void FillRuleAccountChoice() override { Calls.push_back("FillRuleAccountChoice"); }
-  void ListsSaved() override { Calls.push_back("ListsSaved"); }
-  void ReloadListsPage() override { Calls.push_back("ReloadListsPage"); }
 
  private:
   static const char* Flag(bool b) { return b ? "1" : "0"; }

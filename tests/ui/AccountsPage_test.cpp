@@ -134,7 +134,7 @@ TEST_F(AccountsPageTest, SavingANewAccountWritesItAndDeletingAccountTwoRenumbers
   EXPECT_EQ(IniValue("Account4", "Name"), "four");
   EXPECT_EQ(IniValue("Account4", "TLS"), "starttls");
   EXPECT_NE(IniValue("Account4", "Password"), "pw");  // stored scrambled
-  EXPECT_EQ(UI.Count("FillRuleAccountChoice"), 1);
+  EXPECT_EQ(UI.Count("Changed Accounts"), 1);
 
   TRuleItem& rule = Main.Rules.Add();
   rule.Account = 3;

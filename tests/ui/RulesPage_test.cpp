@@ -36,9 +36,10 @@ const char* const kTwoRules =
 class TEditorUI : public TTestUI {
  public:
   TRulesEditor* Editor = nullptr;
-  void ShowRules(bool canSave) override {
-    TTestUI::ShowRules(canSave);
-    if (Editor) Editor->ShowRules(canSave);
+  void StateChanged(TStateChange what) override {
+    TTestUI::StateChanged(what);
+    if (Editor && (what == TStateChange::RulesSaved || what == TStateChange::RulesUnsaved))
+      Editor->ShowRules(what == TStateChange::RulesUnsaved);
   }
 };
 
