@@ -8,11 +8,6 @@
 
 namespace {
 
-TCheckClock& Clock() {
-  static TCheckClock clock;
-  return clock;
-}
-
 std::tm LocalTm(std::chrono::system_clock::time_point t) {
   std::time_t tt = std::chrono::system_clock::to_time_t(t);
   std::tm tm{};
@@ -35,14 +30,12 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
 
 }  // namespace
 
-void SetCheckClock(TCheckClock clock) { Clock() = std::move(clock); }
-
-std::chrono::system_clock::time_point CheckNow() {
-  return Clock() ? Clock()() : std::chrono::system_clock::now();
+std::chrono::system_clock::time_point TimeOf(const TCheckClock& clock) {
+  return clock ? clock() : std::chrono::system_clock::now();
 }
 
-int CheckTimeOfDay() {
-  std::tm tm = LocalTm(CheckNow());
+int TimeOfDay(std::chrono::system_clock::time_point t) {
+  std::tm tm = LocalTm(t);
   return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
 }
 
@@ -71,11 +64,11 @@ std::string OleDateTimeText(double oleDate) {
   return std::string(buf, n);
 }
 
-double OleNow() {
-  std::tm tm = LocalTm(CheckNow());
+double OleDateOf(std::chrono::system_clock::time_point t) {
+  std::tm tm = LocalTm(t);
   std::tm asUtc = tm;
   const double wall = static_cast<double>(timegm(&asUtc));  // local wall clock as seconds
   return wall / 86400.0 + 25569.0;
 }
 
-std::string NowText() { return OleDateTimeText(OleNow()); }
+std::string DateTimeText(std::chrono::system_clock::time_point t) { return OleDateTimeText(OleDateOf(t)); }

@@ -121,10 +121,10 @@ void ConnectionFailed(TPopMain& main, const TCheckRun& run, int n, const std::ex
   main.UI.SetBusyCursor(false);
   TAccountItem& a = main.Account(n);
   if (run.Aborted) {
-    a.Status = Translate("User Aborted.") + " -- " + NowText();
+    a.Status = Translate("User Aborted.") + " -- " + main.NowText();
   } else {
     // The status line and the tray hint say why, not what the last good check said.
-    a.Status = Translate("Error:") + " " + TrimBlanks(e.what(), kWhiteSpace) + " -- " + NowText();
+    a.Status = Translate("Error:") + " " + TrimBlanks(e.what(), kWhiteSpace) + " -- " + main.NowText();
     main.UI.ShowConnectionError(n, e.what());
   }
   a.Error = true;
@@ -176,7 +176,7 @@ class TCheckWindUp {
   void Stamp() {
     if (FStamped) return;
     FStamped = true;
-    FMain.FLastCheckTime = NowText();
+    FMain.FLastCheckTime = FMain.NowText();
   }
 
  private:
@@ -261,7 +261,7 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
     UpdateAccountTotals(main, accountNum);
     if (!run.Aborted && result >= 0 && run.Problem.empty() && !run.JunkSaveFailed) {
       if (announce)
-        a.Status = Translate(quick ? "Quick Checked:" : "Checked:") + " " + NowText();
+        a.Status = Translate(quick ? "Quick Checked:" : "Checked:") + " " + main.NowText();
       a.Error = false;
     }
   } catch (const EConnectionError& e) {

@@ -32,7 +32,7 @@ void ReportAccountError(TPopMain& main, int accountNum, const std::string& capti
   const std::string title = Translate(caption);
   const std::string text = TrimBlanks(message, " \t\r\n");
   a.Error = true;
-  a.Status = title + " " + text + " -- " + NowText();
+  a.Status = title + " " + text + " -- " + main.NowText();
   main.UI.UpdateAccountTab(accountNum, false);
   if (quiet) return;
   if (main.FInTray)

@@ -21,7 +21,7 @@ bool CanAutoCheck(TPopMain& main) {
   if (main.Busy.Is(TBusyKind::Preview)) return false;  // a preview download holds the connection
   const TSettings& s = main.Settings;
   if (s.CheckWhileMinimized && !main.FInTray) return false;
-  if (s.DontCheckTimes && InQuietPeriod(CheckTimeOfDay(), s.DontCheckStart, s.DontCheckEnd))
+  if (s.DontCheckTimes && InQuietPeriod(TimeOfDay(main.Now()), s.DontCheckStart, s.DontCheckEnd))
     return false;
   return true;
 }

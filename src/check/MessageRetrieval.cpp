@@ -44,7 +44,7 @@ bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNu
   cur.Clear();
   TAccountItem& a = main.Account(accountNum);
   if (run.Aborted) {
-    a.Status = Translate("User Aborted.") + " -- " + NowText();
+    a.Status = Translate("User Aborted.") + " -- " + main.NowText();
     a.Error = true;
     return false;
   }

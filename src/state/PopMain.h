@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckClock.h"
 #include "state/BusyState.h"
 #include "state/CheckRun.h"
 #include "state/UserInterface.h"
@@ -27,6 +28,11 @@ class TPopMain {
   TPopMain& operator=(const TPopMain&) = delete;
 
   TUserInterface& UI;
+  // The clock of checks, the scheduler and status times; empty: the system clock.
+  TCheckClock Clock;
+  std::chrono::system_clock::time_point Now() const { return TimeOf(Clock); }
+  // Now() as the status lines show it.
+  std::string NowText() const { return DateTimeText(Now()); }
   // Tells the port once that part of the state changed.
   void Changed(TStateChange what) { UI.StateChanged(what); }
 

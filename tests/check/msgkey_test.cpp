@@ -55,11 +55,11 @@ TEST(CheckClock, SettableClockAndDateTexts) {
   std::setlocale(LC_TIME, "C");
   setenv("TZ", "UTC", 1);
   tzset();
-  SetCheckClock([] { return std::chrono::system_clock::from_time_t(1765881000); });  // 2025-12-16 10:30 UTC
-  EXPECT_EQ(CheckTimeOfDay(), 10 * 3600 + 30 * 60);
-  EXPECT_EQ(NowText(), "2025-12-16 10:30");
-  EXPECT_NEAR(OleNow(), 46007.4375, 1e-9);
+  const TCheckClock clock = [] { return std::chrono::system_clock::from_time_t(1765881000); };  // 2025-12-16 10:30 UTC
+  EXPECT_EQ(TimeOfDay(TimeOf(clock)), 10 * 3600 + 30 * 60);
+  EXPECT_EQ(DateTimeText(TimeOf(clock)), "2025-12-16 10:30");
+  EXPECT_NEAR(OleDateOf(TimeOf(clock)), 46007.4375, 1e-9);
   EXPECT_EQ(OleDateTimeText(46007.4375), "2025-12-16 10:30");
   EXPECT_EQ(OleDateTimeText(1e300), "");
-  SetCheckClock(nullptr);
+  EXPECT_LE(std::chrono::system_clock::now() - TimeOf(nullptr), std::chrono::minutes(1));
 }

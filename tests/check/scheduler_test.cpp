@@ -13,8 +13,8 @@ namespace {
 
 constexpr int H(int h, int m = 0) { return h * 3600 + m * 60; }
 
-// Sets the check clock to today's local time of day t.
-void ClockAt(int t) {
+// A clock standing at today's local time of day t.
+TCheckClock ClockAt(int t) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -23,7 +23,7 @@ void ClockAt(int t) {
   tm.tm_sec = t % 60;
   tm.tm_isdst = -1;
   const auto at = std::chrono::system_clock::from_time_t(std::mktime(&tm));
-  SetCheckClock([at] { return at; });
+  return [at] { return at; };
 }
 
 class Scheduler : public CheckFixture {
@@ -32,7 +32,6 @@ class Scheduler : public CheckFixture {
     CheckFixture::SetUp();
     Main.AllowList.Add("*");
   }
-  void TearDown() override { SetCheckClock(nullptr); }
   std::vector<std::string> Checked() { return UI.With("UpdateAccountTab"); }
 };
 
@@ -53,14 +52,14 @@ TEST(QuietPeriod, BothEndsIncludedAndAcrossMidnight) {
 TEST_F(Scheduler, AutomaticChecksRespectQuietHoursAndTheSwitchButManualOnesDoNot) {
   AddAccount(1);
   Main.Settings.DontCheckTimes = true;  // default 20:00 to 08:00
-  ClockAt(H(23, 30));
+  Main.Clock = ClockAt(H(23, 30));
   EXPECT_FALSE(CanAutoCheck(Main));
   TimerFired(Main, kCheckTimerId);
   EXPECT_TRUE(Checked().empty());
   CheckAllCommand(Main);  // the user's Check All runs anyway
   EXPECT_EQ(Checked().size(), 2u);
 
-  ClockAt(H(8, 1));
+  Main.Clock = ClockAt(H(8, 1));
   EXPECT_TRUE(CanAutoCheck(Main));
   AutoCheckCommand(Main);  // switched off: no automatic trigger checks
   EXPECT_FALSE(CanAutoCheck(Main));
