@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -38,6 +39,14 @@ int EntriesNaming(const TPopMain& main, const std::string& file) {
     for (const TJunkEntry& e : main.Accounts.Items(n - 1).JunkList)
       if (e.FileName == file) ++count;
   return count;
+}
+
+// True when an entry of account is entry, as stored.
+bool NamedBy(const TAccountItem& account, const TJunkEntry& entry) {
+  const TJunkEntry::TRecord stored = entry.ToRecord();
+  for (const TJunkEntry& e : account.JunkList)
+    if (e.FileName == entry.FileName && e.ToRecord() == stored) return true;
+  return false;
 }
 
 // Removes the temporary files a killed write left in the junk folder.
@@ -75,12 +84,22 @@ void ReconcileJournal(TPopMain& main, TCheckRun& run, int accountNum) {
   TAccountItem& acc = main.Account(accountNum);
   std::unordered_set<std::string> onServer;
   for (const auto& e : listing.Entries) onServer.insert(e.Uid);
+  // A copy's name is journaled before the file takes it, so a later record of the same
+  // message (another name, taken because the first was not free) is the one that counts.
+  std::unordered_map<std::string, size_t> lastOf;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (!records[i].Uid.empty()) lastOf[records[i].Uid] = i;
   bool listedNow = false;
-  for (const TJournalRecord& r : records) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    const TJournalRecord& r = records[i];
+    if (!r.Uid.empty() && lastOf[r.Uid] != i) continue;
     const std::string& file = r.Entry.FileName;
     if (!SafeJunkName(file) || FileSize(JunkFolder(main) + file) != r.Bytes) continue;  // never written whole
+    // A file that another message's entry names is that message's copy, not this one.
+    const int naming = EntriesNaming(main, file);
+    if (naming > 1 || (naming == 1 && !NamedBy(acc, r.Entry))) continue;
     // A copy written whose entry was never saved is listed now.
-    if (EntriesNaming(main, file) == 0) {
+    if (naming == 0) {
       acc.JunkList.push_front(r.Entry);
       listedNow = true;
     }

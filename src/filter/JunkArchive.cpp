@@ -141,6 +141,21 @@ std::string StoreJunkCopy(TPopMain& main, int account, TArchiveCopy& copy, const
     data += ".\r\n";
     const std::string reserved = copy.FileName;
     const size_t limit = JunkNameLimit(folder);
+    TAccountItem& acc = main.Account(account);
+    const TJunkEntry* entry = nullptr;
+    for (const TJunkEntry& e : acc.JunkList)
+      if (e.FileName == reserved) entry = &e;
+    // Each name is put in the journal before the file takes it: should the program be
+    // killed before the junk list is saved, the next check finds the copy there and
+    // lists it instead of leaving a file without an entry.
+    auto journaled = [&](const std::string& candidate) {
+      if (entry) {
+        TJunkEntry named = *entry;
+        named.FileName = candidate;
+        AppendJournal(main, acc.Name, {copy.Uid, static_cast<int64_t>(data.size()), named});
+      }
+      return candidate;
+    };
     // The reserved name first; should a file have taken it meanwhile, the next name
     // of the base that neither a file nor another entry holds.
     long next = 0;
@@ -148,12 +163,12 @@ std::string StoreJunkCopy(TPopMain& main, int account, TArchiveCopy& copy, const
     const std::string name = WriteNewFile(
         folder,
         [&](int attempt) -> std::string {
-          if (attempt == 0 && SafeJunkName(reserved)) return reserved;
+          if (attempt == 0 && SafeJunkName(reserved)) return journaled(reserved);
           for (;; ++next) {
             const std::string candidate = JunkFileNameOf(copy.Base, next, limit);
             if (candidate != reserved && !JunkNameHeld(main, candidate)) {
               ++next;
-              return candidate;
+              return journaled(candidate);
             }
           }
         },
@@ -164,21 +179,13 @@ std::string StoreJunkCopy(TPopMain& main, int account, TArchiveCopy& copy, const
       return error;
     }
     if (name != reserved) {
-      for (TJunkEntry& e : main.Account(account).JunkList)
+      for (TJunkEntry& e : acc.JunkList)
         if (e.FileName == reserved) e.FileName = name;
       copy.FileName = name;
     }
     copy.Bytes = static_cast<int64_t>(data.size());
     copy.State = TArchiveCopy::TState::Written;
     copy.Why.clear();
-    // Should the program be killed before the junk list is saved, the next check
-    // finds the copy in the journal and lists it instead of archiving it again.
-    TAccountItem& acc = main.Account(account);
-    for (const TJunkEntry& e : acc.JunkList)
-      if (e.FileName == copy.FileName) {
-        AppendJournal(main, acc.Name, {copy.Uid, copy.Bytes, e});
-        break;
-      }
     return {};
   } catch (const std::exception& e) {
     copy.State = TArchiveCopy::TState::Failed;
