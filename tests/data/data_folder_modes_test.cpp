@@ -76,7 +76,7 @@ TEST(DataFolderModes, EverySavedFileIsOwnerOnlyUnderTheUsualUmask) {
       files += S_ISREG(st.st_mode);
     }
   }
-  EXPECT_EQ(files, 7);  // settings, rules, both lists, autoresponder, rule log, tool bars
+  EXPECT_EQ(files, 8);  // settings, rules, both lists, autoresponder, rule log, tool bars, the lists' lock
 }
 
 }  // namespace
