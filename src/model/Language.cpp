@@ -27,9 +27,15 @@ int ActiveLanguage() {
 }
 }  // namespace
 
+namespace {
+TLanguage* gInUse = nullptr;
+}
+
+void UseLanguage(TLanguage* language) { gInUse = language; }
+
 TLanguage& Language() {
-  static TLanguage language;
-  return language;
+  static TLanguage english;
+  return gInUse ? *gInUse : english;
 }
 
 void TLanguage::SetTable(std::vector<TLanguageEntry> entries) {

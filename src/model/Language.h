@@ -15,8 +15,9 @@ struct TLanguageEntry {
   std::string Translation;
 };
 
-// The applied language: its entries and where the files are. One per process; the
-// language list and the active language are the [Languages] fields of TSettings.
+// The applied language: its entries and where the files are. The application state
+// owns it (TPopMain::Lang) and makes it the one Translate reads; the language list and
+// the active language are the [Languages] fields of TSettings.
 class TLanguage {
  public:
   TSettings* Settings = nullptr;   // Languages and ActiveLanguage; none = English
@@ -38,7 +39,9 @@ class TLanguage {
   std::unordered_map<std::string, size_t> FByTranslation;
 };
 
-// The process's language state.
+// Makes language the one Translate and the functions below use (nullptr: none, English).
+void UseLanguage(TLanguage* language);
+// The language in use; without one, an empty English one.
 TLanguage& Language();
 
 // Entries of a language file's text: comments and lines without "=" dropped, a

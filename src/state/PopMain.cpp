@@ -8,11 +8,12 @@ TPopMain::TPopMain(TUserInterface& ui) : UI(ui) {
   // Row 0 of the protocol table is the built-in POP3, for the whole run.
   POP3 = std::make_unique<TPluginPOP3>(&UI);
   ProtocolList.push_back(TProtocol{"POP3", 110, POP3.get()});
-  Language().Settings = &Settings;  // Translate reads the active language from here
+  Lang.Settings = &Settings;  // the active language and the list of languages
+  UseLanguage(&Lang);
 }
 
 TPopMain::~TPopMain() {
-  if (Language().Settings == &Settings) Language().Settings = nullptr;
+  if (&Language() == &Lang) UseLanguage(nullptr);
 }
 
 void TPopMain::SetupFolders() {

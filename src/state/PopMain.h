@@ -11,6 +11,7 @@
 #include "state/CheckRun.h"
 #include "state/UserInterface.h"
 #include "model/AccountItem.h"
+#include "model/Language.h"
 #include "model/MailCounts.h"
 #include "model/RuleItem.h"
 #include "model/Settings.h"
@@ -28,6 +29,8 @@ class TPopMain {
   TPopMain& operator=(const TPopMain&) = delete;
 
   TUserInterface& UI;
+  // The program's texts in the user's language; Translate reads them from here.
+  TLanguage Lang;
   // The clock of checks, the scheduler and status times; empty: the system clock.
   TCheckClock Clock;
   std::chrono::system_clock::time_point Now() const { return TimeOf(Clock); }

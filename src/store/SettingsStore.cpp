@@ -140,7 +140,7 @@ void LoadOptions(TPopMain& main, bool mailClient) {
   TIniFile ini(SettingsFileName(main));
   // Shipped files (the default sound, the languages) lie beside the executable.
   const std::string& install = main.FInstallFolder.empty() ? main.FProgramFolder : main.FInstallFolder;
-  if (!main.FInstallFolder.empty()) Language().Folder = LanguagesFolder(main.FInstallFolder);
+  if (!main.FInstallFolder.empty()) main.Lang.Folder = LanguagesFolder(main.FInstallFolder);
   ReadOptions(ini, main.Settings, install, mailClient);
   LoadAutostartOption(main);
   if (ini.ReadInteger(kLanguages, "Count", 0) == 0) ScanLanguages();

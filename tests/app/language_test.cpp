@@ -10,16 +10,17 @@
 using testsupport::WriteFile;
 
 namespace {
-// Binds the process's language state to a settings record and a scratch folder.
+// A language in use, bound to a settings record and a scratch folder.
 struct TLanguageFixture {
   testsupport::TempDir Dir;
   TSettings Settings;
+  TLanguage Lang;
   TLanguageFixture() {
-    Language() = TLanguage();
-    Language().Settings = &Settings;
-    Language().Folder = Dir.Path();
+    Lang.Settings = &Settings;
+    Lang.Folder = Dir.Path();
+    UseLanguage(&Lang);
   }
-  ~TLanguageFixture() { Language() = TLanguage(); }
+  ~TLanguageFixture() { UseLanguage(nullptr); }
   void Use(const std::string& name, const std::string& text) {
     WriteFile(Dir.File(name + ".bwlang"), text);
     ScanLanguages();

@@ -46,7 +46,6 @@ struct TWindow {
     Window.FormCreate({data.Path()});
     Window.ShowPage(pgSettings);
   }
-  ~TWindow() { Language() = TLanguage(); }  // a chosen language must not reach other tests
   TOptionsArea& Area() { return *Window.OptionsArea(); }
   QWidget* Frame() { return Area().CurrentOptionsFrame(); }
   template <typename T = QWidget>

@@ -40,16 +40,17 @@ const char kGerman[] =
 struct TUiLanguageFixture {
   testsupport::TempDir Dir;
   TSettings Settings;
+  TLanguage Lang;
   TUiLanguageFixture() {
     uitest::App();
-    Language() = TLanguage();
-    Language().Settings = &Settings;
-    Language().Folder = Dir.Path();
+    Lang.Settings = &Settings;
+    Lang.Folder = Dir.Path();
+    UseLanguage(&Lang);
     testsupport::WriteFile(Dir.File("Deutsch.bwlang"), kGerman);
     testsupport::WriteFile(Dir.File("blank.bwlang"), "");
     ScanLanguages();
   }
-  ~TUiLanguageFixture() { Language() = TLanguage(); }
+  ~TUiLanguageFixture() { UseLanguage(nullptr); }
 };
 
 // A small main window: buttons, a check box, a group, tabs, a list with columns, a menu
@@ -216,9 +217,13 @@ TEST(LanguageUi, ModelessDialogReleasesItselfWhenClosed) {
 TEST(LanguageUi, ShippedGermanFileTranslatesWindowsAndDialogs) {
   uitest::App();
   TSettings settings;
-  Language() = TLanguage();
-  Language().Settings = &settings;
-  Language().Folder = testsupport::SourceDir() + "/languages/";
+  TLanguage lang;
+  lang.Settings = &settings;
+  lang.Folder = testsupport::SourceDir() + "/languages/";
+  UseLanguage(&lang);
+  struct TDone {
+    ~TDone() { UseLanguage(nullptr); }
+  } done;
   ScanLanguages();
   ASSERT_EQ(settings.Languages, (std::vector<std::string>{"English", "Deutsch"}));  // blank is a template
   settings.ActiveLanguage = 1;
@@ -235,5 +240,4 @@ TEST(LanguageUi, ShippedGermanFileTranslatesWindowsAndDialogs) {
   for (QAbstractButton* b : box->buttons()) captions << b->text();
   EXPECT_TRUE(captions.contains("&Ja") && captions.contains("&Nein")) << captions.join(",").toStdString();
   delete box;
-  Language() = TLanguage();
 }
