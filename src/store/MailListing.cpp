@@ -1,0 +1,240 @@
+#include "store/MailListing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "base/FileLayer.h"
+#include "base/TextUtils.h"
+#include "model/AccountItem.h"
+#include "state/PopMain.h"
+#include "store/AccountStore.h"
+
+namespace {
+constexpr char kListingMagic[] = "TarnwellListing 1\n";
+// The most messages a listing file may hold: more than any mailbox reaches, few enough
+// that a hostile count cannot make the reader reserve without end.
+constexpr uint64_t kMaxListed = 10'000'000;
+
+enum : uint32_t {
+  kIgnored = 1u << 0,
+  kAttachment = 1u << 1,
+  kAllowed = 1u << 2,
+  kImportant = 1u << 3,
+  kSpam = 1u << 4,
+  kProtected = 1u << 5,
+};
+
+uint64_t Fnv1a(const char* data, size_t size) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < size; ++i) {
+    h ^= static_cast<unsigned char>(data[i]);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string Hex16(uint64_t v) {
+  static const char* const digits = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) out[i] = digits[v & 15];
+  return out;
+}
+
+// The account the listing belongs to: the same mailbox, whatever else was edited.
+std::string Identity(const TAccountItem& a) {
+  return a.Protocol + '\n' + a.Server + '\n' + std::to_string(a.Port) + '\n' + a.Login;
+}
+
+void PutNumber(std::string& out, uint64_t v) {
+  out += std::to_string(v);
+  out += ' ';
+}
+void PutText(std::string& out, const std::string& text) {
+  out += std::to_string(text.size());
+  out += ':';
+  out += text;
+}
+
+// Reads what the Put functions wrote; every read checks the bounds, and one failure
+// fails the rest.
+class TListingReader {
+ public:
+  TListingReader(const char* data, size_t size) : FData(data), FSize(size) {}
+  bool Ok() const { return FOk; }
+  bool AtEnd() const { return FPos == FSize; }
+
+  uint64_t Number(char end = ' ') {
+    uint64_t v = 0;
+    size_t digits = 0;
+    while (FOk && FPos < FSize && FData[FPos] >= '0' && FData[FPos] <= '9') {
+      if (++digits > 19) return Fail();
+      v = v * 10 + static_cast<uint64_t>(FData[FPos++] - '0');
+    }
+    if (!FOk || digits == 0 || FPos >= FSize || FData[FPos] != end) return Fail();
+    ++FPos;
+    return v;
+  }
+  std::string Text() {
+    const uint64_t n = Number(':');
+    if (!FOk || n > FSize - FPos) {
+      Fail();
+      return {};
+    }
+    std::string out(FData + FPos, static_cast<size_t>(n));
+    FPos += static_cast<size_t>(n);
+    return out;
+  }
+  bool Literal(const char* text) {
+    const size_t n = std::strlen(text);
+    if (!FOk || n > FSize - FPos || std::memcmp(FData + FPos, text, n) != 0) return Fail() != 0;
+    FPos += n;
+    return true;
+  }
+
+ private:
+  uint64_t Fail() {
+    FOk = false;
+    return 0;
+  }
+  const char* FData;
+  size_t FSize;
+  size_t FPos = 0;
+  bool FOk = true;
+};
+
+bool InViewed(const TAccountItem& a, const std::string& key) {
+  if (!a.ViewedIds) return false;
+  return std::any_of(a.ViewedIds->begin(), a.ViewedIds->end(), [&](const std::string& v) { return SameText(v, key); });
+}
+
+// The body of the file (everything before the checksum line) and its digest.
+bool SplitChecksum(const std::string& bytes, size_t& bodySize, uint64_t& digest) {
+  // The last line: "sum " + 16 hex digits + "\n".
+  constexpr size_t kTail = 4 + 16 + 1;
+  if (bytes.size() < kTail || bytes.compare(bytes.size() - kTail, 4, "sum ") != 0 || bytes.back() != '\n')
+    return false;
+  bodySize = bytes.size() - kTail;
+  digest = Fnv1a(bytes.data(), bodySize);
+  return bytes.compare(bodySize + 4, 16, Hex16(digest)) == 0;
+}
+}  // namespace
+
+std::string MailListingFileName(const TPopMain& main, int n) {
+  std::string ids = ViewedIdsFileName(main, n);
+  return ids.substr(0, ids.size() - 4) + ".list";
+}
+
+std::string EncodeMailListing(const TAccountItem& a) {
+  std::string out = kListingMagic;
+  PutText(out, Identity(a));
+  const int count = a.Mail ? a.Mail->Count() : 0;
+  out += '\n';
+  PutNumber(out, static_cast<uint64_t>(count));
+  out += '\n';
+  for (int i = 0; i < count; ++i) {
+    const TMailItem& m = a.Mail->Items(i);
+    uint32_t flags = 0;
+    if (m.Ignored) flags |= kIgnored;
+    if (m.Attachment) flags |= kAttachment;
+    if (m.Allowed) flags |= kAllowed;
+    if (m.Important) flags |= kImportant;
+    if (m.Spam) flags |= kSpam;
+    if (m.Protected) flags |= kProtected;
+    PutNumber(out, static_cast<uint64_t>(std::max<int32_t>(m.MsgNum, 0)));
+    PutNumber(out, static_cast<uint64_t>(std::max<int32_t>(m.Size, 0)));
+    PutNumber(out, m.Priority);
+    PutNumber(out, flags);
+    for (const std::string* text : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
+      PutText(out, *text);
+    out += '\n';
+  }
+  out += "sum " + Hex16(Fnv1a(out.data(), out.size())) + "\n";
+  return out;
+}
+
+bool DecodeMailListing(const std::string& bytes, TAccountItem& a) {
+  size_t bodySize = 0;
+  uint64_t digest = 0;
+  if (!SplitChecksum(bytes, bodySize, digest)) return false;
+  TListingReader in(bytes.data(), bodySize);
+  if (!in.Literal(kListingMagic)) return false;
+  if (in.Text() != Identity(a) || !in.Literal("\n")) return false;
+  const uint64_t count = in.Number();
+  if (!in.Ok() || count > kMaxListed || !in.Literal("\n")) return false;
+  auto mail = std::make_shared<TMailItems>();
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t number = in.Number();
+    const uint64_t size = in.Number();
+    const uint64_t priority = in.Number();
+    const uint64_t flags = in.Number();
+    if (!in.Ok() || number > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
+        size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) || priority > 4 || flags > 63)
+      return false;
+    TMailItem& m = mail->Add();
+    m.MsgNum = static_cast<int32_t>(number);
+    m.Size = static_cast<int32_t>(size);
+    m.Priority = static_cast<uint8_t>(priority);
+    m.Ignored = flags & kIgnored;
+    m.Attachment = flags & kAttachment;
+    m.Allowed = flags & kAllowed;
+    m.Important = flags & kImportant;
+    m.Spam = flags & kSpam;
+    m.Protected = flags & kProtected;
+    for (std::string* text : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
+      *text = in.Text();
+    if (!in.Literal("\n")) return false;
+  }
+  if (!in.Ok() || !in.AtEnd()) return false;
+  if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
+  // The list object stays the one the account (and its copies) share.
+  a.Mail->Clear();
+  for (int i = 0; i < mail->Count(); ++i) a.Mail->Add() = std::move(mail->Items(i));
+  a.ListingDigest = digest;
+  return true;
+}
+
+bool LoadMailListing(TPopMain& main, int n) {
+  if (n < 1 || n > main.Accounts.Count()) return false;
+  TAccountItem& a = main.Account(n);
+  std::string bytes;
+  if (!ReadWholeFile(MailListingFileName(main, n), bytes)) return false;
+  try {
+    if (!DecodeMailListing(bytes, a)) return false;
+  } catch (const std::exception&) {
+    return false;  // out of memory on a huge file: no listing, nothing lost
+  }
+  for (int i = 0; i < a.Mail->Count(); ++i) {
+    TMailItem& m = a.Mail->Items(i);
+    m.Viewed = InViewed(a, m.MsgKey);
+    m.New = !m.Viewed;
+  }
+  a.ListingRestored = true;
+  return true;
+}
+
+bool SaveMailListing(TPopMain& main, int n, std::string* error) {
+  if (n < 1 || n > main.Accounts.Count()) return true;
+  TAccountItem& a = main.Account(n);
+  try {
+    const std::string bytes = EncodeMailListing(a);
+    size_t bodySize = 0;
+    uint64_t digest = 0;
+    SplitChecksum(bytes, bodySize, digest);
+    if (digest == a.ListingDigest && a.ListingDigest != 0) return true;
+    // The listing names senders and subjects of private mail: owner only.
+    if (!WriteFileAtomic(MailListingFileName(main, n), bytes, true, error)) return false;
+    a.ListingDigest = digest;
+    return true;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+bool TakeRestoredListing(TAccountItem& account) {
+  const bool restored = account.ListingRestored;
+  account.ListingRestored = false;
+  return restored;
+}
