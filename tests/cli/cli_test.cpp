@@ -3,15 +3,20 @@
 // folder are usage errors, and the JSON of a check says which account failed and why.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "Dovecot.h"
+#include "Pop3Account.h"
 #include "RunProgram.h"
 #include "TestPaths.h"
 #include "base/IniFile.h"
 #include "model/AccountItem.h"
 #include "store/AccountStore.h"
+#include "store/DataLock.h"
 
 using testsupport::RunProgram;
 using testsupport::TRun;
@@ -224,4 +229,35 @@ TEST(CheckListing, LaterRunsReadOnlyWhatTheServerGotSince) {
   testsupport::WriteFile(data.File("Account_1.list"), bytes);
   EXPECT_EQ(run(), fourth);
   EXPECT_EQ(lastTopCount(), 4);
+}
+
+// The scheduled tarnwell-cli and a window on the same folders take turns: while another
+// program holds the check lock (here this test, as the window would), tarnwell-cli does
+// not log in; once it is free, the check runs and succeeds.
+TEST(CheckListing, AScheduledCheckWaitsForTheCheckLockOfAnotherProgram) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  testsupport::Dovecot server;
+  server.AddMessage("From: ann@example.org\r\nSubject: hi\r\nMessage-ID: <9@example.org>\r\n\r\nHello\r\n");
+  testsupport::TempDir data, home;
+  TIniFile ini(data.File("Tarnwell 1.0.ini"));
+  testsupport::WritePop3Account(ini, "Dovecot", server.PlainPort(), server.User(), server.Password());
+  ASSERT_TRUE(ini.UpdateFile(true));
+  testsupport::WriteFile(data.File("WhiteList.dat"), "*\r\n");
+  std::future<TRun> run;
+  {
+    // Run from the build tree, tarnwell-cli keeps its program folder beside itself.
+    TDataLock held(testsupport::BinaryDir() + "/bin/", "check", true);
+    ASSERT_TRUE(held.Held());
+    run = std::async(std::launch::async,
+                     [&] { return RunProgram("tarnwell-cli", {"check", data.Path()}, home.Path()); });
+    for (int i = 0; i < 30; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << run.get().Err;
+    }
+    EXPECT_EQ(server.LogText().find("Login:"), std::string::npos) << server.LogText();  // none while held
+  }
+  const TRun r = run.get();
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find("| hi |"), std::string::npos) << r.Out;
+  EXPECT_NE(server.LogText().find("Login:"), std::string::npos) << server.LogText();
 }
