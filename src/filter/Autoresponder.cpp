@@ -1,6 +1,7 @@
 #include "filter/Autoresponder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/IdleHook.h"
 #include "base/TextUtils.h"
 #include "state/PopMain.h"
 #include "model/CurrentMessage.h"
@@ -117,13 +119,21 @@ class TChallengeSender {
     FWake.notify_one();
   }
 
-  // Waits for every queued mail; the entries with their results, in order.
-  std::vector<std::pair<TEntry, TSmtpResult>> Finish() {
+  // Waits for every queued mail, idle (may be nullptr) running meanwhile; the entries
+  // with their results, in order.
+  std::vector<std::pair<TEntry, TSmtpResult>> Finish(TIdleHook* idle = nullptr) {
     {
-      std::lock_guard<std::mutex> lock(FMutex);
+      std::unique_lock<std::mutex> lock(FMutex);
       FEnding = true;
+      FWake.notify_one();
+      while (!FDone) {
+        FDoneWake.wait_for(lock, std::chrono::milliseconds(50));
+        if (FDone || !idle) continue;
+        lock.unlock();
+        idle->ProcessMessages();
+        lock.lock();
+      }
     }
-    FWake.notify_one();
     if (FThread.joinable()) FThread.join();
     std::vector<std::pair<TEntry, TSmtpResult>> out;
     for (size_t i = 0; i < FEntries.size(); ++i)
@@ -148,15 +158,20 @@ class TChallengeSender {
       FResults.insert(FResults.end(), results.begin(), results.end());
     }
     FSession.Close();
+    std::lock_guard<std::mutex> lock(FMutex);
+    FDone = true;
+    FDoneWake.notify_all();
   }
 
   TSmtpSession FSession;
   std::mutex FMutex;
   std::condition_variable FWake;
+  std::condition_variable FDoneWake;
   std::deque<TSmtpMail> FQueue;
   std::vector<TEntry> FEntries;       // main thread only
   std::vector<TSmtpResult> FResults;  // under FMutex until the thread has ended
   bool FEnding = false;
+  bool FDone = false;  // the thread has sent everything and closed the session
   std::thread FThread;
 };
 
@@ -170,7 +185,13 @@ void QueueChallenge(TPopMain& main, TCheckRun& run, int account, const std::stri
   } catch (...) {
     return;  // a mail that cannot be composed is not sent, as SendChallenge would not send it
   }
-  if (!run.Challenges) run.Challenges = std::make_shared<TChallengeSender>(server);
+  try {
+    if (!run.Challenges) run.Challenges = std::make_shared<TChallengeSender>(server);
+  } catch (const std::exception&) {
+    // No thread to be had: this challenge goes now, on its own, as it always could.
+    SendChallenge(main, account, recipient);
+    return;
+  }
   run.Challenges->Add(std::move(mail), {account, message.SenderText(), message.Subject, recipient});
 }
 
@@ -180,7 +201,7 @@ void FinishChallenges(TPopMain& main, TCheckRun& run) {
   run.Challenges.reset();
   int failed = 0;
   std::string why;
-  for (const auto& [entry, result] : sender->Finish()) {
+  for (const auto& [entry, result] : sender->Finish(&main.UI)) {
     if (result.Sent) continue;
     ++failed;
     if (why.empty()) why = result.Error;

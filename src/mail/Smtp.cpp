@@ -525,6 +525,9 @@ struct TSmtpSession::TState {
 };
 
 TSmtpSession::TSmtpSession(const TSmtpTransfer& server, TIdleHook* idle) : F(std::make_unique<TState>()) {
+  // libcurl's set-up, done here (where the session is made) before a thread may use it.
+  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)initialised;
   F->Server = server;
   F->Server.Data.clear();
   F->Server.SevenBitData.clear();
