@@ -4,12 +4,14 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 
 #include "base/FileLayer.h"
 #include "base/TextUtils.h"
 #include "model/AccountItem.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
+#include "store/CheckJournal.h"
 
 namespace {
 constexpr char kListingMagic[] = "TarnwellListing 1\n";
@@ -205,6 +207,13 @@ bool LoadMailListing(TPopMain& main, int n) {
   } catch (const std::exception&) {
     return false;  // out of memory on a huge file: no listing, nothing lost
   }
+  // A message that a killed check archived is left out: the first check reads it again,
+  // finds it in the check journal and deletes it with the copy it has.
+  std::unordered_set<std::string> journaled;
+  for (const TJournalRecord& r : LoadJournal(main, a.Name))
+    if (!r.Uid.empty()) journaled.insert(r.Uid);
+  for (int i = a.Mail->Count() - 1; i >= 0; --i)
+    if (journaled.count(a.Mail->Items(i).UID)) a.Mail->Delete(i);
   for (int i = 0; i < a.Mail->Count(); ++i) {
     TMailItem& m = a.Mail->Items(i);
     m.Viewed = InViewed(a, m.MsgKey);

@@ -21,8 +21,10 @@ bool DecodeMailListing(const std::string& bytes, TAccountItem& account);
 
 // At start: fills account n's Mail from its file when the file is sound and its own,
 // with the viewed marks from ViewedIds and every message not viewed counted new (as
-// the first check of a run counts them); sets ListingRestored. False (Mail untouched)
-// when there is no usable file.
+// the first check of a run counts them); sets ListingRestored. A message named in the
+// account's check journal (archived by a check that was killed) is left out, so the
+// first check meets it and finishes it. False (Mail untouched) when there is no usable
+// file.
 bool LoadMailListing(TPopMain& main, int n);
 // After a check: writes account n's listing atomically (owner only), unless the file
 // already holds exactly it. false with error set when the file could not be written.

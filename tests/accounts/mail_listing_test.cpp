@@ -11,6 +11,7 @@
 #include "base/FileLayer.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
+#include "store/CheckJournal.h"
 #include "store/MailListing.h"
 
 namespace fs = std::filesystem;
@@ -120,8 +121,10 @@ TEST(MailListing, TheNextStartRestoresTheListAsAFirstReadWouldCountIt) {
   TRecordingUI ui;
   TPopMain main(ui);
   main.FDataFolder = dir.Path();
+  main.FProgramFolder = dir.Path();
   main.Settings.RememberViewed = true;
   TAccountItem& a = main.Accounts.Add();
+  a.Name = "Home";
   main.NumAccounts = 1;
   std::mt19937 rng(7);
   FillAccount(rng, a, 3);
@@ -140,9 +143,11 @@ TEST(MailListing, TheNextStartRestoresTheListAsAFirstReadWouldCountIt) {
 
   auto start = [&](TPopMain& next) {
     next.FDataFolder = main.FDataFolder;
+    next.FProgramFolder = main.FProgramFolder;
     next.Settings.RememberViewed = true;
     TAccountItem& b = next.Accounts.Add();
     next.NumAccounts = 1;
+    b.Name = a.Name;
     b.Protocol = a.Protocol;
     b.Server = a.Server;
     b.Port = a.Port;
@@ -160,6 +165,19 @@ TEST(MailListing, TheNextStartRestoresTheListAsAFirstReadWouldCountIt) {
       EXPECT_EQ(b.Mail->Items(i).Viewed, i == 1) << i;
       EXPECT_EQ(b.Mail->Items(i).New, i != 1) << i;
     }
+  }
+  // A message a killed check archived is left for the first check to finish.
+  TJournalRecord record;
+  record.Uid = a.Mail->Items(2).UID = "uid-archived";
+  ASSERT_TRUE(SaveMailListing(main, 1));
+  std::string error;
+  fs::create_directories(dir.Path() + "Accounts");
+  ASSERT_TRUE(SaveJournal(main, a.Name, {record}, &error)) << error;
+  {
+    TPopMain next(ui);
+    ASSERT_TRUE(start(next));
+    ASSERT_EQ(next.Account(1).Mail->Count(), 2);
+    EXPECT_EQ(next.Account(1).Mail->Items(1).MsgKey, "key1");
   }
   std::string bytes = testsupport::ReadFile(path);
   bytes[bytes.size() / 2] ^= 0x20;
