@@ -9,6 +9,8 @@ if(TARNWELL_BUILD_TESTS AND TARGET test_cli)
     add_dependencies(test_cli tarnwell)
   endif()
   target_link_libraries(test_cli PRIVATE nlohmann_json::nlohmann_json)
+  # The report's writer is tested in-process against the JSON library's own output.
+  target_sources(test_cli PRIVATE src/cli/CheckReport.cpp src/cli/TerminalText.cpp)
 endif()
 
 # ---- install layout ----------------------------------------------------------

@@ -1,6 +1,11 @@
 #include "store/MailListing.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -49,14 +54,64 @@ std::string Identity(const TAccountItem& a) {
   return a.Protocol + '\n' + a.Server + '\n' + std::to_string(a.Port) + '\n' + a.Login;
 }
 
-void PutNumber(std::string& out, uint64_t v) {
-  out += std::to_string(v);
-  out += ' ';
+// Where the encoder's bytes go: into a string, or only through the checksum (to see
+// whether the file would change without building it).
+struct TStringSink {
+  std::string& Out;
+  void Add(const char* p, size_t n) { Out.append(p, n); }
+};
+struct THashSink {
+  uint64_t Hash = 1469598103934665603ull;
+  void Add(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      Hash ^= static_cast<unsigned char>(p[i]);
+      Hash *= 1099511628211ull;
+    }
+  }
+};
+
+template <class TSink>
+void PutNumber(TSink& out, uint64_t v, char end = ' ') {
+  char buffer[24];
+  char* p = buffer + sizeof buffer;
+  *--p = end;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  out.Add(p, static_cast<size_t>(buffer + sizeof buffer - p));
 }
-void PutText(std::string& out, const std::string& text) {
-  out += std::to_string(text.size());
-  out += ':';
-  out += text;
+template <class TSink>
+void PutText(TSink& out, const std::string& text) {
+  PutNumber(out, text.size(), ':');
+  out.Add(text.data(), text.size());
+}
+
+template <class TSink>
+void Encode(const TAccountItem& a, TSink& out) {
+  out.Add(kListingMagic, sizeof kListingMagic - 1);
+  PutText(out, Identity(a));
+  const int count = a.Mail ? a.Mail->Count() : 0;
+  out.Add("\n", 1);
+  PutNumber(out, static_cast<uint64_t>(count));
+  out.Add("\n", 1);
+  for (int i = 0; i < count; ++i) {
+    const TMailItem& m = a.Mail->Items(i);
+    uint32_t flags = 0;
+    if (m.Ignored) flags |= kIgnored;
+    if (m.Attachment) flags |= kAttachment;
+    if (m.Allowed) flags |= kAllowed;
+    if (m.Important) flags |= kImportant;
+    if (m.Spam) flags |= kSpam;
+    if (m.Protected) flags |= kProtected;
+    PutNumber(out, static_cast<uint64_t>(std::max<int32_t>(m.MsgNum, 0)));
+    PutNumber(out, static_cast<uint64_t>(std::max<int32_t>(m.Size, 0)));
+    PutNumber(out, m.Priority);
+    PutNumber(out, flags);
+    for (const std::string* text : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
+      PutText(out, *text);
+    out.Add("\n", 1);
+  }
 }
 
 // Reads what the Put functions wrote; every read checks the bounds, and one failure
@@ -88,6 +143,15 @@ class TListingReader {
     FPos += static_cast<size_t>(n);
     return out;
   }
+  void Text(std::string& into) {
+    const uint64_t n = Number(':');
+    if (!FOk || n > FSize - FPos) {
+      Fail();
+      return;
+    }
+    into.assign(FData + FPos, static_cast<size_t>(n));
+    FPos += static_cast<size_t>(n);
+  }
   bool Literal(const char* text) {
     const size_t n = std::strlen(text);
     if (!FOk || n > FSize - FPos || std::memcmp(FData + FPos, text, n) != 0) return Fail() != 0;
@@ -106,10 +170,6 @@ class TListingReader {
   bool FOk = true;
 };
 
-bool InViewed(const TAccountItem& a, const std::string& key) {
-  if (!a.ViewedIds) return false;
-  return std::any_of(a.ViewedIds->begin(), a.ViewedIds->end(), [&](const std::string& v) { return SameText(v, key); });
-}
 
 // The body of the file (everything before the checksum line) and its digest.
 bool SplitChecksum(const std::string& bytes, size_t& bodySize, uint64_t& digest) {
@@ -121,6 +181,26 @@ bool SplitChecksum(const std::string& bytes, size_t& bodySize, uint64_t& digest)
   digest = Fnv1a(bytes.data(), bodySize);
   return bytes.compare(bodySize + 4, 16, Hex16(digest)) == 0;
 }
+// The whole file in one read (it may be megabytes); false when it cannot be read or is
+// larger than any listing.
+bool ReadListingFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size < (int64_t{1} << 32);
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = false;
+      else done += static_cast<size_t>(n);
+    }
+  }
+  ::close(fd);
+  return ok;
+}
 }  // namespace
 
 std::string MailListingFileName(const TPopMain& main, int n) {
@@ -129,29 +209,10 @@ std::string MailListingFileName(const TPopMain& main, int n) {
 }
 
 std::string EncodeMailListing(const TAccountItem& a) {
-  std::string out = kListingMagic;
-  PutText(out, Identity(a));
-  const int count = a.Mail ? a.Mail->Count() : 0;
-  out += '\n';
-  PutNumber(out, static_cast<uint64_t>(count));
-  out += '\n';
-  for (int i = 0; i < count; ++i) {
-    const TMailItem& m = a.Mail->Items(i);
-    uint32_t flags = 0;
-    if (m.Ignored) flags |= kIgnored;
-    if (m.Attachment) flags |= kAttachment;
-    if (m.Allowed) flags |= kAllowed;
-    if (m.Important) flags |= kImportant;
-    if (m.Spam) flags |= kSpam;
-    if (m.Protected) flags |= kProtected;
-    PutNumber(out, static_cast<uint64_t>(std::max<int32_t>(m.MsgNum, 0)));
-    PutNumber(out, static_cast<uint64_t>(std::max<int32_t>(m.Size, 0)));
-    PutNumber(out, m.Priority);
-    PutNumber(out, flags);
-    for (const std::string* text : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
-      PutText(out, *text);
-    out += '\n';
-  }
+  std::string out;
+  out.reserve(256 + static_cast<size_t>(a.Mail ? a.Mail->Count() : 0) * 256);
+  TStringSink sink{out};
+  Encode(a, sink);
   out += "sum " + Hex16(Fnv1a(out.data(), out.size())) + "\n";
   return out;
 }
@@ -185,14 +246,13 @@ bool DecodeMailListing(const std::string& bytes, TAccountItem& a) {
     m.Spam = flags & kSpam;
     m.Protected = flags & kProtected;
     for (std::string* text : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
-      *text = in.Text();
+      in.Text(*text);
     if (!in.Literal("\n")) return false;
   }
   if (!in.Ok() || !in.AtEnd()) return false;
   if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
   // The list object stays the one the account (and its copies) share.
-  a.Mail->Clear();
-  for (int i = 0; i < mail->Count(); ++i) a.Mail->Add() = std::move(mail->Items(i));
+  *a.Mail = std::move(*mail);
   a.ListingDigest = digest;
   return true;
 }
@@ -201,7 +261,7 @@ bool LoadMailListing(TPopMain& main, int n) {
   if (n < 1 || n > main.Accounts.Count()) return false;
   TAccountItem& a = main.Account(n);
   std::string bytes;
-  if (!ReadWholeFile(MailListingFileName(main, n), bytes)) return false;
+  if (!ReadListingFile(MailListingFileName(main, n), bytes)) return false;
   try {
     if (!DecodeMailListing(bytes, a)) return false;
   } catch (const std::exception&) {
@@ -214,9 +274,13 @@ bool LoadMailListing(TPopMain& main, int n) {
     if (!r.Uid.empty()) journaled.insert(r.Uid);
   for (int i = a.Mail->Count() - 1; i >= 0; --i)
     if (journaled.count(a.Mail->Items(i).UID)) a.Mail->Delete(i);
+  // Viewed as the check decides it: the key among the viewed keys, case aside.
+  std::unordered_set<std::string> viewed;
+  if (a.ViewedIds)
+    for (const std::string& key : *a.ViewedIds) viewed.insert(FoldAscii(key));
   for (int i = 0; i < a.Mail->Count(); ++i) {
     TMailItem& m = a.Mail->Items(i);
-    m.Viewed = InViewed(a, m.MsgKey);
+    m.Viewed = !viewed.empty() && viewed.count(FoldAscii(m.MsgKey)) != 0;
     m.New = !m.Viewed;
   }
   a.ListingRestored = true;
@@ -227,11 +291,12 @@ bool SaveMailListing(TPopMain& main, int n, std::string* error) {
   if (n < 1 || n > main.Accounts.Count()) return true;
   TAccountItem& a = main.Account(n);
   try {
+    // Most checks change nothing: the checksum alone tells, without building the file.
+    THashSink hash;
+    Encode(a, hash);
+    if (hash.Hash == a.ListingDigest && a.ListingDigest != 0) return true;
     const std::string bytes = EncodeMailListing(a);
-    size_t bodySize = 0;
-    uint64_t digest = 0;
-    SplitChecksum(bytes, bodySize, digest);
-    if (digest == a.ListingDigest && a.ListingDigest != 0) return true;
+    const uint64_t digest = hash.Hash;
     // The listing names senders and subjects of private mail: owner only.
     if (!WriteFileAtomic(MailListingFileName(main, n), bytes, true, error)) return false;
     a.ListingDigest = digest;
