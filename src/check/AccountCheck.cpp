@@ -37,11 +37,12 @@ bool ValidAccount(TPopMain& main, int n) { return n >= 1 && n <= main.Accounts.C
 bool QuickCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
   TUidListing listing;
   if (!FetchUIDList(main, n, listing)) return false;
+  // A listing kept from the last run (perhaps still being read) is this run's first
+  // read: its messages stay new unless viewed, as the first full read would make them.
+  const bool restored = TakeRestoredListing(main.Account(n));
   TMailItems& mail = *main.Account(n).Mail;
   mail.SetAllNumbers(-1);
-  // A listing kept from the last run is this run's first read: its messages stay new
-  // unless viewed, as the first full read would have made them.
-  if (!TakeRestoredListing(main.Account(n))) mail.SetAllNew(false);
+  if (!restored) mail.SetAllNew(false);
   std::vector<int> unknown;
   for (const TUidListing::TEntry& e : listing.Entries) {
     if (TMailItem* item = mail.FindUnmatchedByUID(e.Uid))
@@ -68,8 +69,8 @@ bool QuickCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
 void FullCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
   TAccountItem& a = main.Account(n);
   const int count = a.ProtocolObj->CheckMessages();
+  TakeRestoredListing(a);  // read afresh: nothing restored is kept
   a.Mail->Clear();
-  TakeRestoredListing(a);  // read afresh: nothing restored is left
   main.UI.SetProgress(0, count > 0 ? count : 0);
   // A count no real mailbox reaches is read one message at a time, as it comes.
   std::vector<int> numbers;

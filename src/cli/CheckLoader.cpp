@@ -19,7 +19,9 @@ void LoadForCheck(TPopMain& main) {
     main.Accounts.Add();
     LoadAccount(main, n);
     LoadJunkList(main, n);
-    LoadMailListing(main, n);  // the first check of the run is then a quick one
+    // The first check of the run is then a quick one; the listing is read beside the
+    // connection and taken by that check.
+    LoadMailListingInBackground(main, n);
   }
   LoadRules(main);
   main.Autorespond.LoadOrCreate(AutorespondFileName(main));  // a missing file is created with a random ID

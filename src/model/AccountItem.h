@@ -11,6 +11,7 @@
 #include "model/MailItem.h"
 
 class TPluginProtocol;
+struct TListingLoad;  // store/MailListing.h
 
 using TViewedIds = std::vector<std::string>;
 
@@ -64,6 +65,8 @@ struct TAccountItem {
   bool ListingRestored = false;
   // Digest of the kept listing as last read or written; 0 when there is none.
   uint64_t ListingDigest = 0;
+  // The kept listing while it is read beside the connection; the first check takes it.
+  std::shared_ptr<TListingLoad> PendingListing;
 
   // Copies every field except JunkList, JunkOnDisk and Id; ViewedIds and Mail are shared, not duplicated.
   void AssignTo(TAccountItem& dest) const;

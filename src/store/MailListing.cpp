@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <future>
 #include <memory>
 #include <unordered_set>
 
@@ -217,16 +218,25 @@ std::string EncodeMailListing(const TAccountItem& a) {
   return out;
 }
 
-bool DecodeMailListing(const std::string& bytes, TAccountItem& a) {
+namespace {
+// What one listing file gives: its messages (with viewed and new marks) and digest.
+struct TRestored {
+  bool Ok = false;
+  TMailItems Mail;
+  uint64_t Digest = 0;
+};
+
+// Decodes bytes for the account named by identity; nothing touches a live account.
+TRestored DecodeListing(const std::string& bytes, const std::string& identity) {
+  TRestored out;
   size_t bodySize = 0;
   uint64_t digest = 0;
-  if (!SplitChecksum(bytes, bodySize, digest)) return false;
+  if (!SplitChecksum(bytes, bodySize, digest)) return out;
   TListingReader in(bytes.data(), bodySize);
-  if (!in.Literal(kListingMagic)) return false;
-  if (in.Text() != Identity(a) || !in.Literal("\n")) return false;
+  if (!in.Literal(kListingMagic)) return out;
+  if (in.Text() != identity || !in.Literal("\n")) return out;
   const uint64_t count = in.Number();
-  if (!in.Ok() || count > kMaxListed || !in.Literal("\n")) return false;
-  auto mail = std::make_shared<TMailItems>();
+  if (!in.Ok() || count > kMaxListed || !in.Literal("\n")) return out;
   for (uint64_t i = 0; i < count; ++i) {
     const uint64_t number = in.Number();
     const uint64_t size = in.Number();
@@ -234,8 +244,8 @@ bool DecodeMailListing(const std::string& bytes, TAccountItem& a) {
     const uint64_t flags = in.Number();
     if (!in.Ok() || number > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
         size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) || priority > 4 || flags > 63)
-      return false;
-    TMailItem& m = mail->Add();
+      return TRestored{};
+    TMailItem& m = out.Mail.Add();
     m.MsgNum = static_cast<int32_t>(number);
     m.Size = static_cast<int32_t>(size);
     m.Priority = static_cast<uint8_t>(priority);
@@ -247,44 +257,99 @@ bool DecodeMailListing(const std::string& bytes, TAccountItem& a) {
     m.Protected = flags & kProtected;
     for (std::string* text : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
       in.Text(*text);
-    if (!in.Literal("\n")) return false;
+    if (!in.Literal("\n")) return TRestored{};
   }
-  if (!in.Ok() || !in.AtEnd()) return false;
+  if (!in.Ok() || !in.AtEnd()) return TRestored{};
+  out.Ok = true;
+  out.Digest = digest;
+  return out;
+}
+
+// What reading the listing at start needs, taken from the account on the calling thread.
+struct TListingSource {
+  std::string Path;
+  std::string Identity;
+  std::unordered_set<std::string> Viewed;     // the viewed keys, folded (SameText)
+  std::unordered_set<std::string> Journaled;  // unique ids in the check journal
+};
+
+TListingSource SourceOf(TPopMain& main, int n) {
+  const TAccountItem& a = main.Account(n);
+  TListingSource s;
+  s.Path = MailListingFileName(main, n);
+  s.Identity = Identity(a);
+  if (a.ViewedIds)
+    for (const std::string& key : *a.ViewedIds) s.Viewed.insert(FoldAscii(key));
+  for (const TJournalRecord& r : LoadJournal(main, a.Name))
+    if (!r.Uid.empty()) s.Journaled.insert(r.Uid);
+  return s;
+}
+
+TRestored ReadRestored(const TListingSource& source) {
+  TRestored out;
+  std::string bytes;
+  if (!ReadListingFile(source.Path, bytes)) return out;
+  try {
+    out = DecodeListing(bytes, source.Identity);
+  } catch (const std::exception&) {
+    return TRestored{};  // out of memory on a huge file: no listing, nothing lost
+  }
+  if (!out.Ok) return out;
+  // A message that a killed check archived is left out: the first check reads it again,
+  // finds it in the check journal and deletes it with the copy it has.
+  if (!source.Journaled.empty())
+    for (int i = out.Mail.Count() - 1; i >= 0; --i)
+      if (source.Journaled.count(out.Mail.Items(i).UID)) out.Mail.Delete(i);
+  // Viewed as the check decides it (the key among the viewed keys, case aside); every
+  // other message is new, as the first read of a run makes it.
+  for (int i = 0; i < out.Mail.Count(); ++i) {
+    TMailItem& m = out.Mail.Items(i);
+    m.Viewed = !source.Viewed.empty() && source.Viewed.count(FoldAscii(m.MsgKey)) != 0;
+    m.New = !m.Viewed;
+  }
+  return out;
+}
+
+void Install(TAccountItem& a, TRestored& restored) {
   if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
   // The list object stays the one the account (and its copies) share.
-  *a.Mail = std::move(*mail);
-  a.ListingDigest = digest;
+  *a.Mail = std::move(restored.Mail);
+  a.ListingDigest = restored.Digest;
+  a.ListingRestored = true;
+}
+}  // namespace
+
+struct TListingLoad {
+  std::future<TRestored> Result;
+};
+
+bool DecodeMailListing(const std::string& bytes, TAccountItem& a) {
+  TRestored restored = DecodeListing(bytes, Identity(a));
+  if (!restored.Ok) return false;
+  if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
+  *a.Mail = std::move(restored.Mail);
+  a.ListingDigest = restored.Digest;
   return true;
 }
 
 bool LoadMailListing(TPopMain& main, int n) {
   if (n < 1 || n > main.Accounts.Count()) return false;
-  TAccountItem& a = main.Account(n);
-  std::string bytes;
-  if (!ReadListingFile(MailListingFileName(main, n), bytes)) return false;
-  try {
-    if (!DecodeMailListing(bytes, a)) return false;
-  } catch (const std::exception&) {
-    return false;  // out of memory on a huge file: no listing, nothing lost
-  }
-  // A message that a killed check archived is left out: the first check reads it again,
-  // finds it in the check journal and deletes it with the copy it has.
-  std::unordered_set<std::string> journaled;
-  for (const TJournalRecord& r : LoadJournal(main, a.Name))
-    if (!r.Uid.empty()) journaled.insert(r.Uid);
-  for (int i = a.Mail->Count() - 1; i >= 0; --i)
-    if (journaled.count(a.Mail->Items(i).UID)) a.Mail->Delete(i);
-  // Viewed as the check decides it: the key among the viewed keys, case aside.
-  std::unordered_set<std::string> viewed;
-  if (a.ViewedIds)
-    for (const std::string& key : *a.ViewedIds) viewed.insert(FoldAscii(key));
-  for (int i = 0; i < a.Mail->Count(); ++i) {
-    TMailItem& m = a.Mail->Items(i);
-    m.Viewed = !viewed.empty() && viewed.count(FoldAscii(m.MsgKey)) != 0;
-    m.New = !m.Viewed;
-  }
-  a.ListingRestored = true;
+  TRestored restored = ReadRestored(SourceOf(main, n));
+  if (!restored.Ok) return false;
+  Install(main.Account(n), restored);
   return true;
+}
+
+void LoadMailListingInBackground(TPopMain& main, int n) {
+  if (n < 1 || n > main.Accounts.Count()) return;
+  auto load = std::make_shared<TListingLoad>();
+  try {
+    load->Result = std::async(std::launch::async, ReadRestored, SourceOf(main, n));
+  } catch (const std::exception&) {
+    LoadMailListing(main, n);  // no thread to be had: read it now
+    return;
+  }
+  main.Account(n).PendingListing = std::move(load);
 }
 
 bool SaveMailListing(TPopMain& main, int n, std::string* error) {
@@ -308,6 +373,15 @@ bool SaveMailListing(TPopMain& main, int n, std::string* error) {
 }
 
 bool TakeRestoredListing(TAccountItem& account) {
+  if (const std::shared_ptr<TListingLoad> load = std::move(account.PendingListing)) {
+    account.PendingListing.reset();
+    try {
+      TRestored restored = load->Result.get();
+      if (restored.Ok) Install(account, restored);
+    } catch (const std::exception&) {
+      // No listing: the check reads every message, as without the file.
+    }
+  }
   const bool restored = account.ListingRestored;
   account.ListingRestored = false;
   return restored;

@@ -26,10 +26,16 @@ bool DecodeMailListing(const std::string& bytes, TAccountItem& account);
 // first check meets it and finishes it. False (Mail untouched) when there is no usable
 // file.
 bool LoadMailListing(TPopMain& main, int n);
+// The same on a thread of its own (tarnwell-cli, whose first check connects meanwhile):
+// the listing is read and checked beside the connection, and installed only when the
+// account's first check takes it (TakeRestoredListing), so an account that is not
+// checked reports no messages, as before.
+void LoadMailListingInBackground(TPopMain& main, int n);
 // After a check: writes account n's listing atomically (owner only), unless the file
 // already holds exactly it. false with error set when the file could not be written.
 bool SaveMailListing(TPopMain& main, int n, std::string* error = nullptr);
 
-// Called by the first check of account: true when Mail was restored from the file and
-// not checked since (and clears that mark).
+// Called by the first check of account, before it touches Mail: installs a listing read
+// in the background (waiting for it), then tells whether Mail was restored from the
+// file and not checked since (and clears that mark).
 bool TakeRestoredListing(TAccountItem& account);
