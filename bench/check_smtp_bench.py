@@ -19,7 +19,7 @@ reference; each case prints the median and the least ratio.
      QUIT by python3's poplib. Target: at most 1.10.
 
 Usage: bench/check_smtp_bench.py [--build DIR] [--delay-ms N] [--messages N]
-       [--rerun-messages N] [--runs N] [--only S|R]
+       [--rerun-messages N] [--runs N] [--only S|R] [--any-sessions]
 """
 import argparse
 import os
@@ -225,7 +225,8 @@ def case_s(args, demo, cli, stored, work, delay):
                     got, made = sink.count() - before, sink.sessions() - sessions
                     left = len(os.listdir(os.path.join(server.maildir, "new"))) + \
                         len(os.listdir(os.path.join(server.maildir, "cur")))
-                    if got != challenged or made != 1 or left != args.messages - 2 * challenged:
+                    if got != challenged or (made != 1 and not args.any_sessions) or \
+                            left != args.messages - 2 * challenged:
                         raise RuntimeError(f"case S, {who}: {got} challenges over {made} sessions, {left} left")
                 finally:
                     proxy.stop()
@@ -265,6 +266,8 @@ def main():
     ap.add_argument("--rerun-messages", type=int, default=10000)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--only", choices=("S", "R"))
+    ap.add_argument("--any-sessions", action="store_true",
+                    help="accept more than one SMTP session per check (to measure an older build)")
     args = ap.parse_args()
 
     cli = os.path.join(os.path.abspath(args.build), "bin", "tarnwell-cli")

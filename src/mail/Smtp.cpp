@@ -377,7 +377,7 @@ TPreparedMail PrepareMail(const TSmtpMail& m, const std::set<std::string>& exten
   return out;
 }
 
-std::string Refused(const std::string& what, const std::string& reply) {
+std::string SmtpRefused(const std::string& what, const std::string& reply) {
   return what + " was refused (the server said: " + reply + ")";
 }
 }  // namespace
@@ -460,7 +460,7 @@ struct TSmtpSession::TState {
           if (step == 3) out[i].Sent = true;
           continue;
         }
-        out[i].Error = Refused(names[step], Raw->ReplyText);
+        out[i].Error = SmtpRefused(names[step], Raw->ReplyText);
         // After MAIL FROM was taken, a refusal leaves the transaction open.
         ResetNeeded = step > 0 && step < 3;
         break;
@@ -490,7 +490,7 @@ struct TSmtpSession::TState {
         if (code == 250)
           out[open].Sent = true;
         else
-          out[open].Error = Refused("the message", Raw->ReplyText);
+          out[open].Error = SmtpRefused("the message", Raw->ReplyText);
         open = -1;
       }
       if (starting < 0) return;
@@ -512,9 +512,9 @@ struct TSmtpSession::TState {
         open = starting;
         continue;
       }
-      out[starting].Error = !mailOk ? Refused("MAIL FROM", texts[0])
-                            : !rcptOk ? Refused("RCPT TO", texts[1])
-                                      : Refused("DATA", texts[2]);
+      out[starting].Error = !mailOk ? SmtpRefused("MAIL FROM", texts[0])
+                            : !rcptOk ? SmtpRefused("RCPT TO", texts[1])
+                                      : SmtpRefused("DATA", texts[2]);
       if (codes[2] == 354) {
         // A server that took DATA without a recipient gets an empty message ended at once.
         if (!Raw->Send(".\r\n") || Raw->Reply() == 0) return FailFrom(out, next, Raw->Error);

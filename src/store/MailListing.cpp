@@ -34,7 +34,7 @@ enum : uint32_t {
   kProtected = 1u << 5,
 };
 
-uint64_t Fnv1a(const char* data, size_t size) {
+uint64_t ListingFnv1a(const char* data, size_t size) {
   uint64_t h = 1469598103934665603ull;
   for (size_t i = 0; i < size; ++i) {
     h ^= static_cast<unsigned char>(data[i]);
@@ -43,7 +43,7 @@ uint64_t Fnv1a(const char* data, size_t size) {
   return h;
 }
 
-std::string Hex16(uint64_t v) {
+std::string ListingHex16(uint64_t v) {
   static const char* const digits = "0123456789abcdef";
   std::string out(16, '0');
   for (int i = 15; i >= 0; --i, v >>= 4) out[i] = digits[v & 15];
@@ -51,17 +51,17 @@ std::string Hex16(uint64_t v) {
 }
 
 // The account the listing belongs to: the same mailbox, whatever else was edited.
-std::string Identity(const TAccountItem& a) {
+std::string ListingIdentity(const TAccountItem& a) {
   return a.Protocol + '\n' + a.Server + '\n' + std::to_string(a.Port) + '\n' + a.Login;
 }
 
 // Where the encoder's bytes go: into a string, or only through the checksum (to see
 // whether the file would change without building it).
-struct TStringSink {
+struct TListingStringSink {
   std::string& Out;
   void Add(const char* p, size_t n) { Out.append(p, n); }
 };
-struct THashSink {
+struct TListingHashSink {
   uint64_t Hash = 1469598103934665603ull;
   void Add(const char* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -72,7 +72,7 @@ struct THashSink {
 };
 
 template <class TSink>
-void PutNumber(TSink& out, uint64_t v, char end = ' ') {
+void PutListingNumber(TSink& out, uint64_t v, char end = ' ') {
   char buffer[24];
   char* p = buffer + sizeof buffer;
   *--p = end;
@@ -83,18 +83,18 @@ void PutNumber(TSink& out, uint64_t v, char end = ' ') {
   out.Add(p, static_cast<size_t>(buffer + sizeof buffer - p));
 }
 template <class TSink>
-void PutText(TSink& out, const std::string& text) {
-  PutNumber(out, text.size(), ':');
+void PutListingText(TSink& out, const std::string& text) {
+  PutListingNumber(out, text.size(), ':');
   out.Add(text.data(), text.size());
 }
 
 template <class TSink>
-void Encode(const TAccountItem& a, TSink& out) {
+void EncodeListing(const TAccountItem& a, TSink& out) {
   out.Add(kListingMagic, sizeof kListingMagic - 1);
-  PutText(out, Identity(a));
+  PutListingText(out, ListingIdentity(a));
   const int count = a.Mail ? a.Mail->Count() : 0;
   out.Add("\n", 1);
-  PutNumber(out, static_cast<uint64_t>(count));
+  PutListingNumber(out, static_cast<uint64_t>(count));
   out.Add("\n", 1);
   for (int i = 0; i < count; ++i) {
     const TMailItem& m = a.Mail->Items(i);
@@ -105,12 +105,12 @@ void Encode(const TAccountItem& a, TSink& out) {
     if (m.Important) flags |= kImportant;
     if (m.Spam) flags |= kSpam;
     if (m.Protected) flags |= kProtected;
-    PutNumber(out, static_cast<uint64_t>(std::max<int32_t>(m.MsgNum, 0)));
-    PutNumber(out, static_cast<uint64_t>(std::max<int32_t>(m.Size, 0)));
-    PutNumber(out, m.Priority);
-    PutNumber(out, flags);
+    PutListingNumber(out, static_cast<uint64_t>(std::max<int32_t>(m.MsgNum, 0)));
+    PutListingNumber(out, static_cast<uint64_t>(std::max<int32_t>(m.Size, 0)));
+    PutListingNumber(out, m.Priority);
+    PutListingNumber(out, flags);
     for (const std::string* text : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
-      PutText(out, *text);
+      PutListingText(out, *text);
     out.Add("\n", 1);
   }
 }
@@ -173,14 +173,14 @@ class TListingReader {
 
 
 // The body of the file (everything before the checksum line) and its digest.
-bool SplitChecksum(const std::string& bytes, size_t& bodySize, uint64_t& digest) {
+bool SplitListingChecksum(const std::string& bytes, size_t& bodySize, uint64_t& digest) {
   // The last line: "sum " + 16 hex digits + "\n".
   constexpr size_t kTail = 4 + 16 + 1;
   if (bytes.size() < kTail || bytes.compare(bytes.size() - kTail, 4, "sum ") != 0 || bytes.back() != '\n')
     return false;
   bodySize = bytes.size() - kTail;
-  digest = Fnv1a(bytes.data(), bodySize);
-  return bytes.compare(bodySize + 4, 16, Hex16(digest)) == 0;
+  digest = ListingFnv1a(bytes.data(), bodySize);
+  return bytes.compare(bodySize + 4, 16, ListingHex16(digest)) == 0;
 }
 // The whole file in one read (it may be megabytes); false when it cannot be read or is
 // larger than any listing.
@@ -212,26 +212,26 @@ std::string MailListingFileName(const TPopMain& main, int n) {
 std::string EncodeMailListing(const TAccountItem& a) {
   std::string out;
   out.reserve(256 + static_cast<size_t>(a.Mail ? a.Mail->Count() : 0) * 256);
-  TStringSink sink{out};
-  Encode(a, sink);
-  out += "sum " + Hex16(Fnv1a(out.data(), out.size())) + "\n";
+  TListingStringSink sink{out};
+  EncodeListing(a, sink);
+  out += "sum " + ListingHex16(ListingFnv1a(out.data(), out.size())) + "\n";
   return out;
 }
 
 namespace {
 // What one listing file gives: its messages (with viewed and new marks) and digest.
-struct TRestored {
+struct TRestoredListing {
   bool Ok = false;
   TMailItems Mail;
   uint64_t Digest = 0;
 };
 
 // Decodes bytes for the account named by identity; nothing touches a live account.
-TRestored DecodeListing(const std::string& bytes, const std::string& identity) {
-  TRestored out;
+TRestoredListing DecodeListing(const std::string& bytes, const std::string& identity) {
+  TRestoredListing out;
   size_t bodySize = 0;
   uint64_t digest = 0;
-  if (!SplitChecksum(bytes, bodySize, digest)) return out;
+  if (!SplitListingChecksum(bytes, bodySize, digest)) return out;
   TListingReader in(bytes.data(), bodySize);
   if (!in.Literal(kListingMagic)) return out;
   if (in.Text() != identity || !in.Literal("\n")) return out;
@@ -244,7 +244,7 @@ TRestored DecodeListing(const std::string& bytes, const std::string& identity) {
     const uint64_t flags = in.Number();
     if (!in.Ok() || number > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
         size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) || priority > 4 || flags > 63)
-      return TRestored{};
+      return TRestoredListing{};
     TMailItem& m = out.Mail.Add();
     m.MsgNum = static_cast<int32_t>(number);
     m.Size = static_cast<int32_t>(size);
@@ -257,9 +257,9 @@ TRestored DecodeListing(const std::string& bytes, const std::string& identity) {
     m.Protected = flags & kProtected;
     for (std::string* text : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
       in.Text(*text);
-    if (!in.Literal("\n")) return TRestored{};
+    if (!in.Literal("\n")) return TRestoredListing{};
   }
-  if (!in.Ok() || !in.AtEnd()) return TRestored{};
+  if (!in.Ok() || !in.AtEnd()) return TRestoredListing{};
   out.Ok = true;
   out.Digest = digest;
   return out;
@@ -268,16 +268,16 @@ TRestored DecodeListing(const std::string& bytes, const std::string& identity) {
 // What reading the listing at start needs, taken from the account on the calling thread.
 struct TListingSource {
   std::string Path;
-  std::string Identity;
+  std::string Owner;  // ListingIdentity of the account
   std::unordered_set<std::string> Viewed;     // the viewed keys, folded (SameText)
   std::unordered_set<std::string> Journaled;  // unique ids in the check journal
 };
 
-TListingSource SourceOf(TPopMain& main, int n) {
+TListingSource ListingSourceOf(TPopMain& main, int n) {
   const TAccountItem& a = main.Account(n);
   TListingSource s;
   s.Path = MailListingFileName(main, n);
-  s.Identity = Identity(a);
+  s.Owner = ListingIdentity(a);
   if (a.ViewedIds)
     for (const std::string& key : *a.ViewedIds) s.Viewed.insert(FoldAscii(key));
   for (const TJournalRecord& r : LoadJournal(main, a.Name))
@@ -285,14 +285,14 @@ TListingSource SourceOf(TPopMain& main, int n) {
   return s;
 }
 
-TRestored ReadRestored(const TListingSource& source) {
-  TRestored out;
+TRestoredListing ReadRestoredListing(const TListingSource& source) {
+  TRestoredListing out;
   std::string bytes;
   if (!ReadListingFile(source.Path, bytes)) return out;
   try {
-    out = DecodeListing(bytes, source.Identity);
+    out = DecodeListing(bytes, source.Owner);
   } catch (const std::exception&) {
-    return TRestored{};  // out of memory on a huge file: no listing, nothing lost
+    return TRestoredListing{};  // out of memory on a huge file: no listing, nothing lost
   }
   if (!out.Ok) return out;
   // A message that a killed check archived is left out: the first check reads it again,
@@ -310,7 +310,7 @@ TRestored ReadRestored(const TListingSource& source) {
   return out;
 }
 
-void Install(TAccountItem& a, TRestored& restored) {
+void InstallListing(TAccountItem& a, TRestoredListing& restored) {
   if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
   // The list object stays the one the account (and its copies) share.
   *a.Mail = std::move(restored.Mail);
@@ -320,11 +320,11 @@ void Install(TAccountItem& a, TRestored& restored) {
 }  // namespace
 
 struct TListingLoad {
-  std::future<TRestored> Result;
+  std::future<TRestoredListing> Result;
 };
 
 bool DecodeMailListing(const std::string& bytes, TAccountItem& a) {
-  TRestored restored = DecodeListing(bytes, Identity(a));
+  TRestoredListing restored = DecodeListing(bytes, ListingIdentity(a));
   if (!restored.Ok) return false;
   if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
   *a.Mail = std::move(restored.Mail);
@@ -334,9 +334,9 @@ bool DecodeMailListing(const std::string& bytes, TAccountItem& a) {
 
 bool LoadMailListing(TPopMain& main, int n) {
   if (n < 1 || n > main.Accounts.Count()) return false;
-  TRestored restored = ReadRestored(SourceOf(main, n));
+  TRestoredListing restored = ReadRestoredListing(ListingSourceOf(main, n));
   if (!restored.Ok) return false;
-  Install(main.Account(n), restored);
+  InstallListing(main.Account(n), restored);
   return true;
 }
 
@@ -344,7 +344,7 @@ void LoadMailListingInBackground(TPopMain& main, int n) {
   if (n < 1 || n > main.Accounts.Count()) return;
   auto load = std::make_shared<TListingLoad>();
   try {
-    load->Result = std::async(std::launch::async, ReadRestored, SourceOf(main, n));
+    load->Result = std::async(std::launch::async, ReadRestoredListing, ListingSourceOf(main, n));
   } catch (const std::exception&) {
     LoadMailListing(main, n);  // no thread to be had: read it now
     return;
@@ -357,8 +357,8 @@ bool SaveMailListing(TPopMain& main, int n, std::string* error) {
   TAccountItem& a = main.Account(n);
   try {
     // Most checks change nothing: the checksum alone tells, without building the file.
-    THashSink hash;
-    Encode(a, hash);
+    TListingHashSink hash;
+    EncodeListing(a, hash);
     if (hash.Hash == a.ListingDigest && a.ListingDigest != 0) return true;
     const std::string bytes = EncodeMailListing(a);
     const uint64_t digest = hash.Hash;
@@ -376,8 +376,8 @@ bool TakeRestoredListing(TAccountItem& account) {
   if (const std::shared_ptr<TListingLoad> load = std::move(account.PendingListing)) {
     account.PendingListing.reset();
     try {
-      TRestored restored = load->Result.get();
-      if (restored.Ok) Install(account, restored);
+      TRestoredListing restored = load->Result.get();
+      if (restored.Ok) InstallListing(account, restored);
     } catch (const std::exception&) {
       // No listing: the check reads every message, as without the file.
     }
