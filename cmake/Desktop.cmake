@@ -9,6 +9,8 @@ if(TARNWELL_BUILD_TESTS AND TARGET test_cli)
     add_dependencies(test_cli tarnwell)
   endif()
   target_link_libraries(test_cli PRIVATE nlohmann_json::nlohmann_json)
+  # The report's writer is tested in-process against the JSON library's own output.
+  target_sources(test_cli PRIVATE src/cli/CheckReport.cpp src/cli/TerminalText.cpp)
 endif()
 
 # ---- install layout ----------------------------------------------------------
@@ -19,6 +21,7 @@ endif()
 # <prefix>/share/icons/hicolor/*/apps        the icon (SVG and PNG sizes)
 # <prefix>/share/metainfo                    AppStream metainfo
 # <prefix>/share/man/man1                    tarnwell(1), tarnwell-cli(1)
+# <prefix>/lib/systemd/user                  tarnwell-check.service and .timer (the scheduled headless check)
 # <prefix>/share/doc/tarnwell                copyright, changelog.gz; COPYING outside /usr
 # The programs find their shipped files relative to their own folder, so the tree
 # also works from a DESTDIR or an unpacked package.
@@ -48,6 +51,11 @@ if(TARNWELL_SOUNDS)
 endif()
 install(FILES desktop/${TARNWELL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES desktop/${TARNWELL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# systemd's user units live under lib/ of the prefix (never the multiarch libdir): /usr/lib
+# and /usr/local/lib are both on its search path. The service names tarnwell-cli without
+# a folder, found on systemd's fixed executable path under either prefix.
+install(FILES desktop/systemd/tarnwell-check.service desktop/systemd/tarnwell-check.timer
+        DESTINATION lib/systemd/user)
 install(FILES desktop/icons/tarnwell.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 16 22 24 32 48 64 128 256)
   install(FILES desktop/icons/tarnwell-${size}.png

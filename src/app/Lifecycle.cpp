@@ -7,6 +7,7 @@
 #include "store/AccountStore.h"
 #include "store/FilterPaths.h"
 #include "store/Lists.h"
+#include "store/MailListing.h"
 #include "store/RuleStore.h"
 #include "store/SettingsStore.h"
 
@@ -38,6 +39,7 @@ void FormCreate(TPopMain& main) {
     main.Accounts.Add();
     LoadAccount(main, n);
     LoadJunkList(main, n);
+    LoadMailListing(main, n);  // the last run's messages, shown until the first check
     main.UI.AddAccountTab(n);
   }
   main.UI.EnableAccountFields(main.NumAccounts > 0);

@@ -20,8 +20,10 @@
 #include "check/MessageRetrieval.h"
 #include "check/MessageStream.h"
 #include "check/ServerIds.h"
+#include "filter/Autoresponder.h"
 #include "mail/ConnectionError.h"
 #include "store/DataLock.h"
+#include "store/MailListing.h"
 
 namespace {
 
@@ -35,9 +37,12 @@ bool ValidAccount(TPopMain& main, int n) { return n >= 1 && n <= main.Accounts.C
 bool QuickCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
   TUidListing listing;
   if (!FetchUIDList(main, n, listing)) return false;
+  // A listing kept from the last run (perhaps still being read) is this run's first
+  // read: its messages stay new unless viewed, as the first full read would make them.
+  const bool restored = TakeRestoredListing(main.Account(n));
   TMailItems& mail = *main.Account(n).Mail;
   mail.SetAllNumbers(-1);
-  mail.SetAllNew(false);
+  if (!restored) mail.SetAllNew(false);
   std::vector<int> unknown;
   for (const TUidListing::TEntry& e : listing.Entries) {
     if (TMailItem* item = mail.FindUnmatchedByUID(e.Uid))
@@ -64,6 +69,7 @@ bool QuickCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
 void FullCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
   TAccountItem& a = main.Account(n);
   const int count = a.ProtocolObj->CheckMessages();
+  TakeRestoredListing(a);  // read afresh: nothing restored is kept
   a.Mail->Clear();
   main.UI.SetProgress(0, count > 0 ? count : 0);
   // A count no real mailbox reaches is read one message at a time, as it comes.
@@ -101,6 +107,18 @@ std::unique_ptr<TDataLock> WaitForCheckLock(TPopMain& main, const TCheckRun& run
 // Closing the connection, then the close of the check (junk list, journal and the
 // deletion gate), the important balloon.
 void ClosingSteps(TPopMain& main, TCheckRun& run, int n, bool deleting) {
+  // The challenges queued by the filter go out beside the close (deletion included)
+  // and are waited for at its end, however it ends.
+  struct TChallengesDone {
+    TPopMain& Main;
+    TCheckRun& Run;
+    ~TChallengesDone() {
+      try {
+        FinishChallenges(Main, Run);
+      } catch (...) {
+      }
+    }
+  } challengesDone{main, run};
   main.UI.SetBusyCursor(false);
   main.UI.ResetToolbarHighlight();
   TPluginProtocol* proto = main.Account(n).ProtocolObj;
@@ -302,6 +320,9 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
     ReportAccountError(main, accountNum, "Error:", false, Translate("The junk list could not be saved:") + " " + error);
   }
   if (run.JunkSaveFailed && !run.Rechecking) result = -1;
+  // The listing is kept for the next run while the check lock is still held; it only
+  // saves reading headers again, so a failure to write it is no error of the check.
+  if (!run.Rechecking) SaveMailListing(main, accountNum);
   return result;
 }
 

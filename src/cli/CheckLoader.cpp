@@ -8,6 +8,7 @@
 #include "model/AutorespondSettings.h"
 #include "store/FilterPaths.h"
 #include "store/Lists.h"
+#include "store/MailListing.h"
 
 void LoadForCheck(TPopMain& main) {
   main.SetupFolders();
@@ -18,6 +19,9 @@ void LoadForCheck(TPopMain& main) {
     main.Accounts.Add();
     LoadAccount(main, n);
     LoadJunkList(main, n);
+    // The first check of the run is then a quick one; the listing is read beside the
+    // connection and taken by that check.
+    LoadMailListingInBackground(main, n);
   }
   LoadRules(main);
   main.Autorespond.LoadOrCreate(AutorespondFileName(main));  // a missing file is created with a random ID

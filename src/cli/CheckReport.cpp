@@ -25,35 +25,138 @@ std::vector<const char*> Flags(const TMailItem& m) {
 
 }  // namespace
 
+namespace {
+// JSON written straight into one string, in the form nlohmann's dump(-1) gives: no
+// blanks, UTF-8 as it is, a byte sequence that is not UTF-8 replaced by U+FFFD.
+class TJsonOut {
+ public:
+  explicit TJsonOut(std::string& out) : FOut(out) {}
+
+  void Text(const std::string& text) {
+    // Pure ASCII (nearly every field) is escaped here; anything else goes through the
+    // library, whose handling of broken UTF-8 the report has always had.
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        FOut += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+      }
+    }
+    FOut += '"';
+    size_t plain = 0;  // start of the run of bytes that go as they are
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
+      FOut.append(text, plain, i - plain);
+      plain = i + 1;
+      switch (c) {
+        case '"': FOut += "\\\""; break;
+        case '\\': FOut += "\\\\"; break;
+        case '\b': FOut += "\\b"; break;
+        case '\f': FOut += "\\f"; break;
+        case '\n': FOut += "\\n"; break;
+        case '\r': FOut += "\\r"; break;
+        case '\t': FOut += "\\t"; break;
+        default: {
+          static const char* const hex = "0123456789abcdef";
+          FOut += "\\u00";
+          FOut += hex[(c >> 4) & 0xF];
+          FOut += hex[c & 0xF];
+        }
+      }
+    }
+    FOut.append(text, plain, std::string::npos);
+    FOut += '"';
+  }
+  // "key": (after a comma unless first)
+  void Key(const char* key, bool first = false) {
+    if (!first) FOut += ',';
+    FOut += '"';
+    FOut += key;
+    FOut += "\":";
+  }
+  void Field(const char* key, const std::string& value, bool first = false) {
+    Key(key, first);
+    Text(value);
+  }
+  void Field(const char* key, long long value, bool first = false) {
+    Key(key, first);
+    FOut += std::to_string(value);
+  }
+  void Field(const char* key, bool value, bool first = false) {
+    Key(key, first);
+    FOut += value ? "true" : "false";
+  }
+
+ private:
+  std::string& FOut;
+};
+}  // namespace
+
 std::string JsonReport(TPopMain& main, const std::map<int, std::string>& errorTexts) {
-  using nlohmann::ordered_json;
-  ordered_json accounts = ordered_json::array();
+  std::string out;
+  TJsonOut json(out);
+  out += "{\"accounts\":[";
   for (int n = 1; n <= main.Accounts.Count(); ++n) {
     const TAccountItem& a = main.Account(n);
     const auto error = errorTexts.find(n);
-    ordered_json messages = ordered_json::array();
     const int count = a.Mail ? a.Mail->Count() : 0;
+    out.reserve(out.size() + static_cast<size_t>(count) * 400);
+    if (n > 1) out += ',';
+    out += '{';
+    json.Field("number", static_cast<long long>(n), true);
+    json.Field("name", a.Name);
+    json.Field("enabled", a.Enabled);
+    json.Field("status", a.Status);
+    json.Field("error", a.Error);
+    json.Field("errorText", error == errorTexts.end() ? std::string() : error->second);
+    json.Key("messages");
+    out += '[';
     for (int i = 0; i < count; ++i) {
       const TMailItem& m = a.Mail->Items(i);
-      ordered_json flags = ordered_json::array();
-      for (const char* f : Flags(m)) flags.push_back(f);
-      messages.push_back({{"msgNum", m.MsgNum}, {"from", m.From}, {"fromAddress", m.FromAddress},
-                          {"to", m.To}, {"replyTo", m.ReplyTo}, {"subject", m.Subject}, {"date", m.Date},
-                          {"sizeKB", m.Size}, {"priority", m.Priority}, {"uid", m.UID},
-                          {"msgKey", m.MsgKey}, {"flags", flags}});
+      if (i > 0) out += ',';
+      out += '{';
+      json.Field("msgNum", static_cast<long long>(m.MsgNum), true);
+      json.Field("from", m.From);
+      json.Field("fromAddress", m.FromAddress);
+      json.Field("to", m.To);
+      json.Field("replyTo", m.ReplyTo);
+      json.Field("subject", m.Subject);
+      json.Field("date", m.Date);
+      json.Field("sizeKB", static_cast<long long>(m.Size));
+      json.Field("priority", static_cast<long long>(m.Priority));
+      json.Field("uid", m.UID);
+      json.Field("msgKey", m.MsgKey);
+      json.Key("flags");
+      out += '[';
+      bool firstFlag = true;
+      for (const char* f : Flags(m)) {
+        if (!firstFlag) out += ',';
+        firstFlag = false;
+        out += '"';
+        out += f;
+        out += '"';
+      }
+      out += "]}";
     }
-    ordered_json junk = ordered_json::array();
-    for (const TJunkEntry& e : a.JunkList)
-      junk.push_back({{"sender", e.Sender}, {"recipients", e.Recipients}, {"subject", e.Subject},
-                      {"fileName", e.FileName}, {"sizeKB", e.SizeKB}});
-    accounts.push_back({{"number", n}, {"name", a.Name}, {"enabled", a.Enabled}, {"status", a.Status},
-                        {"error", a.Error},
-                        {"errorText", error == errorTexts.end() ? std::string() : error->second},
-                        {"messages", messages}, {"junk", junk}});
+    out += ']';
+    json.Key("junk");
+    out += '[';
+    bool firstJunk = true;
+    for (const TJunkEntry& e : a.JunkList) {
+      if (!firstJunk) out += ',';
+      firstJunk = false;
+      out += '{';
+      json.Field("sender", e.Sender, true);
+      json.Field("recipients", e.Recipients);
+      json.Field("subject", e.Subject);
+      json.Field("fileName", e.FileName);
+      json.Field("sizeKB", static_cast<long long>(e.SizeKB));
+      out += '}';
+    }
+    out += "]}";
   }
-  const ordered_json report = {{"accounts", accounts}};
-  // Texts come from servers and files: bytes that are not UTF-8 become U+FFFD.
-  return report.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+  out += "]}\n";
+  return out;
 }
 
 std::string TextReport(TPopMain& main) {

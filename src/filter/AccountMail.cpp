@@ -326,7 +326,8 @@ std::string ComposeOutgoingMail(const TOutgoingMail& mail) {
   return out;
 }
 
-bool SendAccountMail(TPopMain& main, int account, const TOutgoingMail& mail) {
+bool PrepareAccountMail(TPopMain& main, int account, const TOutgoingMail& mail, TSmtpTransfer& server,
+                        TSmtpMail& out) {
   if (account < 1 || account > main.Accounts.Count()) return false;
   const TAccountItem& acc = main.Account(account);
   const std::string sender = ParseMailbox(mail.FromAddress).Address;
@@ -335,14 +336,26 @@ bool SendAccountMail(TPopMain& main, int account, const TOutgoingMail& mail) {
   if (CompareIgnoreCase(mail.Recipient, mail.FromAddress) == 0 || CompareIgnoreCase(recipient, sender) == 0)
     return false;
   if (acc.SMTPServer.empty() || recipient.empty()) return false;
+  server = AccountTransfer(acc);
+  out.EnvelopeSender = sender;
+  out.Recipient = recipient;
+  out.Data = ComposeOutgoingMail(mail);
+  // GMime leaves a text that is not ASCII in 8 bits (Content-Transfer-Encoding: 8bit).
+  out.SevenBitData.clear();
+  if (HasEightBitBytes(out.Data)) out.SevenBitData = SevenBitForm(out.Data, &out.NoSevenBitWhy);
+  return true;
+}
 
+bool SendAccountMail(TPopMain& main, int account, const TOutgoingMail& mail) {
   try {
-    TSmtpTransfer t = AccountTransfer(acc);
-    t.EnvelopeSender = sender;
-    t.Recipient = recipient;
-    t.Data = ComposeOutgoingMail(mail);
-    // GMime leaves a text that is not ASCII in 8 bits (Content-Transfer-Encoding: 8bit).
-    if (HasEightBitBytes(t.Data)) t.SevenBitData = SevenBitForm(t.Data, &t.NoSevenBitWhy);
+    TSmtpTransfer t;
+    TSmtpMail m;
+    if (!PrepareAccountMail(main, account, mail, t, m)) return false;
+    t.EnvelopeSender = m.EnvelopeSender;
+    t.Recipient = m.Recipient;
+    t.Data = std::move(m.Data);
+    t.SevenBitData = std::move(m.SevenBitData);
+    t.NoSevenBitWhy = std::move(m.NoSevenBitWhy);
     return SendSmtp(t, &main.UI);
   } catch (...) {
     return false;

@@ -6,6 +6,8 @@
 #include <vector>
 
 class TPopMain;
+struct TSmtpTransfer;
+struct TSmtpMail;
 
 struct TOutgoingMail {
   std::string Recipient;     // the one recipient, in To and in the envelope
@@ -27,6 +29,11 @@ std::string ComposeOutgoingMail(const TOutgoingMail& mail);
 // 8BITMIME. Nothing is sent to the sender's own address. Errors are not reported: the
 // result is false.
 bool SendAccountMail(TPopMain& main, int account, const TOutgoingMail& mail);
+// What SendAccountMail would send, without sending it: the account's outgoing server
+// (in server's server, security and login fields) and the mail. false when nothing
+// would be sent (no such account, no server, no recipient, mail to oneself).
+bool PrepareAccountMail(TPopMain& main, int account, const TOutgoingMail& mail, TSmtpTransfer& server,
+                        TSmtpMail& out);
 // The same, from its parts.
 bool SendAccountMail(TPopMain& main, int account, const std::string& recipient, const std::string& subject,
                      const std::string& body, const std::string& fromAddress, const std::string& fromName);

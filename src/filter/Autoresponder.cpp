@@ -1,12 +1,24 @@
 #include "filter/Autoresponder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "base/IdleHook.h"
 #include "base/TextUtils.h"
 #include "state/PopMain.h"
 #include "model/CurrentMessage.h"
 #include "filter/AccountMail.h"
 #include "model/AddressList.h"
+#include "model/Language.h"
+#include "filter/RuleLog.h"
+#include "mail/Smtp.h"
+#include "state/CheckRun.h"
 
 namespace {
 // Replaces every occurrence of key (ignoring the case of a to z) by value.
@@ -60,8 +72,9 @@ bool IsAutomaticMessage(const TCurrentMessage& message) {
   return local == "MAILER-DAEMON" || local == "POSTMASTER";
 }
 
-bool SendChallenge(TPopMain& main, int account, const std::string& recipient) {
-  const TAccountItem& acc = main.Account(account);
+namespace {
+TOutgoingMail ChallengeMail(const TPopMain& main, int account, const std::string& recipient) {
+  const TAccountItem& acc = main.Accounts.Items(account - 1);
   TOutgoingMail mail;
   mail.Recipient = recipient;
   mail.Subject = SubstitutePlaceholders(main, main.Autorespond.Subject, account);
@@ -69,5 +82,140 @@ bool SendChallenge(TPopMain& main, int account, const std::string& recipient) {
   mail.FromAddress = OwnAddress(acc);
   mail.FromName = acc.Name;
   mail.ExtraHeaders.push_back({"Auto-Submitted", "auto-replied"});
-  return SendAccountMail(main, account, mail);
+  return mail;
+}
+}  // namespace
+
+bool SendChallenge(TPopMain& main, int account, const std::string& recipient) {
+  if (account < 1 || account > main.Accounts.Count()) return false;
+  return SendAccountMail(main, account, ChallengeMail(main, account, recipient));
+}
+
+// The challenges of one check: a thread of its own holds the one SMTP session and
+// sends what is queued, in order, while the check goes on. The thread touches nothing
+// but its queue, its results and the connection.
+class TChallengeSender {
+ public:
+  struct TEntry {
+    int Account = 0;            // the account the check was for, by number when queued
+    std::string SenderText;     // the answered mail's sender and subject, for the log
+    std::string Subject;
+    std::string Recipient;
+  };
+
+  explicit TChallengeSender(const TSmtpTransfer& server) : FSession(server, nullptr) {
+    FThread = std::thread([this] { Run(); });
+  }
+  ~TChallengeSender() { Finish(); }
+  TChallengeSender(const TChallengeSender&) = delete;
+  TChallengeSender& operator=(const TChallengeSender&) = delete;
+
+  void Add(TSmtpMail mail, TEntry entry) {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FQueue.push_back(std::move(mail));
+      FEntries.push_back(std::move(entry));
+    }
+    FWake.notify_one();
+  }
+
+  // Waits for every queued mail, idle (may be nullptr) running meanwhile; the entries
+  // with their results, in order.
+  std::vector<std::pair<TEntry, TSmtpResult>> Finish(TIdleHook* idle = nullptr) {
+    {
+      std::unique_lock<std::mutex> lock(FMutex);
+      FEnding = true;
+      FWake.notify_one();
+      while (!FDone) {
+        FDoneWake.wait_for(lock, std::chrono::milliseconds(50));
+        if (FDone || !idle) continue;
+        lock.unlock();
+        idle->ProcessMessages();
+        lock.lock();
+      }
+    }
+    if (FThread.joinable()) FThread.join();
+    std::vector<std::pair<TEntry, TSmtpResult>> out;
+    for (size_t i = 0; i < FEntries.size(); ++i)
+      out.emplace_back(FEntries[i], i < FResults.size() ? FResults[i] : TSmtpResult{false, "not sent"});
+    return out;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::vector<TSmtpMail> batch;
+      {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FWake.wait(lock, [this] { return FEnding || !FQueue.empty(); });
+        if (FQueue.empty()) break;
+        batch.assign(std::make_move_iterator(FQueue.begin()), std::make_move_iterator(FQueue.end()));
+        FQueue.clear();
+      }
+      // What queued while this batch was on the wire goes in the next one.
+      std::vector<TSmtpResult> results = FSession.Send(batch);
+      std::lock_guard<std::mutex> lock(FMutex);
+      FResults.insert(FResults.end(), results.begin(), results.end());
+    }
+    FSession.Close();
+    std::lock_guard<std::mutex> lock(FMutex);
+    FDone = true;
+    FDoneWake.notify_all();
+  }
+
+  TSmtpSession FSession;
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  std::condition_variable FDoneWake;
+  std::deque<TSmtpMail> FQueue;
+  std::vector<TEntry> FEntries;       // main thread only
+  std::vector<TSmtpResult> FResults;  // under FMutex until the thread has ended
+  bool FEnding = false;
+  bool FDone = false;  // the thread has sent everything and closed the session
+  std::thread FThread;
+};
+
+void QueueChallenge(TPopMain& main, TCheckRun& run, int account, const std::string& recipient,
+                    const TCurrentMessage& message) {
+  if (account < 1 || account > main.Accounts.Count()) return;
+  TSmtpTransfer server;
+  TSmtpMail mail;
+  try {
+    if (!PrepareAccountMail(main, account, ChallengeMail(main, account, recipient), server, mail)) return;
+  } catch (...) {
+    return;  // a mail that cannot be composed is not sent, as SendChallenge would not send it
+  }
+  try {
+    if (!run.Challenges) run.Challenges = std::make_shared<TChallengeSender>(server);
+  } catch (const std::exception&) {
+    // No thread to be had: this challenge goes now, on its own, as it always could.
+    SendChallenge(main, account, recipient);
+    return;
+  }
+  run.Challenges->Add(std::move(mail), {account, message.SenderText(), message.Subject, recipient});
+}
+
+void FinishChallenges(TPopMain& main, TCheckRun& run) {
+  if (!run.Challenges) return;
+  const std::shared_ptr<TChallengeSender> sender = std::move(run.Challenges);
+  run.Challenges.reset();
+  int failed = 0;
+  std::string why;
+  for (const auto& [entry, result] : sender->Finish(&main.UI)) {
+    if (result.Sent) continue;
+    ++failed;
+    if (why.empty()) why = result.Error;
+    if (entry.Account < 1 || entry.Account > main.Accounts.Count()) continue;
+    try {
+      LogRuleRecord(main, entry.Account, "Challenge not sent: " + result.Error + " (to " + entry.Recipient + ")",
+                    "", entry.SenderText, entry.Subject);
+    } catch (const std::exception&) {
+      // The rule log is a record, not part of the check: the warning below still says it.
+    }
+  }
+  if (failed == 0) return;
+  main.UI.ShowBalloon(Translate("Challenge not sent"),
+                      std::to_string(failed) + " " + Translate(failed == 1 ? "challenge" : "challenges") +
+                          " " + Translate("could not be sent:") + " " + why,
+                      TBalloonKind::Warning, 10);
 }

@@ -6,6 +6,7 @@
 class TPopMain;
 class TCurrentMessage;
 struct TAccountItem;
+struct TCheckRun;
 
 // text with every "%name" (any case) replaced by name, then every "%number" by
 // idText, left to right; inserted text is not searched again.
@@ -27,3 +28,18 @@ bool IsAutomaticMessage(const TCurrentMessage& message);
 // Sends the account's challenge to recipient, from the account's own address and
 // name, marked "Auto-Submitted: auto-replied". Failures are silent; true when sent.
 bool SendChallenge(TPopMain& main, int account, const std::string& recipient);
+
+// The challenge to recipient for the check run under way: composed now, sent in the
+// background over the one SMTP connection of the check (pipelined where the server
+// allows it), beside the rest of the check. Nothing is queued where SendChallenge
+// would send nothing (no outgoing server, mail to oneself). message is the mail
+// answered, for the rule log.
+void QueueChallenge(TPopMain& main, TCheckRun& run, int account, const std::string& recipient,
+                    const TCurrentMessage& message);
+
+// Waits until the run's queued challenges are sent and ends their SMTP session. Each
+// one that could not be sent is written to the rule log (with LogRules) and the
+// check's failures are shown once as a warning (tarnwell-cli prints it on standard
+// error); the messages they answer are archived and deleted all the same. Does
+// nothing when nothing was queued; the run can queue again afterwards.
+void FinishChallenges(TPopMain& main, TCheckRun& run);

@@ -57,7 +57,7 @@ void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msg
           copy.Uid = ProtocolUid(*acc.ProtocolObj, msgNum, refused);
           if (refused) acc.UIDLSupported = false;
         }
-        if (d.Challenge) SendChallenge(main, account, address);
+        if (d.Challenge) QueueChallenge(main, run, account, address, msg);
         const int now = main.Accounts.NumberOf(accountId);
         if (now == 0) break;
         // While the check streams, the copy arrives later and is stored then.

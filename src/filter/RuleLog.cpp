@@ -25,6 +25,11 @@ std::string LogFileName(const TPopMain& main) {
 
 void LogRuleAction(TPopMain& main, int account, const TCurrentMessage& message, const std::string& action,
                    const std::string& ruleName) {
+  LogRuleRecord(main, account, action, ruleName, message.SenderText(), message.Subject);
+}
+
+void LogRuleRecord(TPopMain& main, int account, const std::string& action, const std::string& ruleName,
+                   const std::string& senderText, const std::string& subject) {
   if (!main.Settings.LogRules) return;
   const std::string path = LogFileName(main);
   struct stat st;
@@ -33,8 +38,8 @@ void LogRuleAction(TPopMain& main, int account, const TCurrentMessage& message, 
   if (!exists) text = "Date\tAction\tRuleName\tFrom\tSubject\tAccount\r\n";
   // The rule name is written as the user typed it; sender and subject come from the
   // message and must not break the record apart.
-  text += NowDateTimeText() + "\t" + action + "\t" + ruleName + "\t" + OneField(message.SenderText()) +
-          "\t" + OneField(message.Subject) + "\t" + main.Account(account).Name + "\r\n";
+  text += NowDateTimeText() + "\t" + action + "\t" + ruleName + "\t" + OneField(senderText) +
+          "\t" + OneField(subject) + "\t" + main.Account(account).Name + "\r\n";
   // The log names senders and subjects: it is created readable by the owner only.
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "ab");

@@ -12,3 +12,6 @@ class TCurrentMessage;
 // the file cannot be opened or written.
 void LogRuleAction(TPopMain& main, int account, const TCurrentMessage& message, const std::string& action,
                    const std::string& ruleName);
+// The same record from its texts: sender as the From field shows it, and the subject.
+void LogRuleRecord(TPopMain& main, int account, const std::string& action, const std::string& ruleName,
+                   const std::string& senderText, const std::string& subject);

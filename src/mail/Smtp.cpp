@@ -150,6 +150,10 @@ bool PlainAddress(const std::string& address) {
   });
 }
 
+}  // namespace
+
+// Outside the anonymous namespace: TSmtpSession keeps one.
+namespace smtpwire {
 // Talks SMTP over the connection that libcurl opened, secured and logged in
 // (CURLOPT_CONNECT_ONLY): bytes out with curl_easy_send, replies in with
 // curl_easy_recv, the idle hook running while the socket waits.
@@ -238,6 +242,11 @@ class TRawSmtp {
   std::string FIn;
 };
 
+}  // namespace smtpwire
+
+namespace {
+using smtpwire::TRawSmtp;
+
 // A message with 8-bit bytes. libcurl sends MAIL FROM itself and cannot add
 // BODY=8BITMIME to it (7.88 turns "<a@b> BODY=8BITMIME" into "<a@b> BODY=8BITMIME>"),
 // nor does it tell which extensions the server offers before it does. So libcurl
@@ -324,3 +333,234 @@ bool SendSmtp(const TSmtpTransfer& t, TIdleHook* idle, std::string* error) {
     return Fail(error, "unknown error");
   }
 }
+
+// ---- several mails over one connection ----
+
+namespace {
+// The commands and the dot-stuffed text of one mail for a server with extensions;
+// empty commands (why says why) when the mail cannot go to that server.
+struct TPreparedMail {
+  std::string Commands;  // MAIL FROM, RCPT TO and DATA, each with CR LF
+  std::string Text;      // the message after DATA, with its ending "." line
+  std::string Why;
+};
+
+TPreparedMail PrepareMail(const TSmtpMail& m, const std::set<std::string>& extensions) {
+  TPreparedMail out;
+  if (!PlainAddress(m.EnvelopeSender) || !PlainAddress(m.Recipient) || m.Recipient.empty()) {
+    out.Why = "the envelope address is not valid";
+    return out;
+  }
+  std::string mailFrom = "MAIL FROM:<" + m.EnvelopeSender + ">";
+  const std::string* data = &m.Data;
+  if (HasEightBitBytes(m.Data)) {
+    if (extensions.count("8BITMIME")) {
+      mailFrom += " BODY=8BITMIME";
+    } else if (m.SevenBitData.empty() || HasEightBitBytes(m.SevenBitData)) {
+      out.Why = "the server does not take 8-bit mail (it offers no 8BITMIME), and the message has no 7-bit form" +
+                (m.NoSevenBitWhy.empty() ? std::string() : ": " + m.NoSevenBitWhy);
+      return out;
+    } else {
+      data = &m.SevenBitData;
+    }
+  }
+  if (HasEightBitBytes(m.EnvelopeSender) || HasEightBitBytes(m.Recipient)) {
+    if (!extensions.count("SMTPUTF8")) {
+      out.Why = "the server does not take addresses in UTF-8 (no SMTPUTF8)";
+      return out;
+    }
+    mailFrom += " SMTPUTF8";
+  }
+  out.Text = DotStuffed(*data);
+  if (extensions.count("SIZE")) mailFrom += " SIZE=" + std::to_string(out.Text.size());
+  out.Commands = mailFrom + "\r\nRCPT TO:<" + m.Recipient + ">\r\nDATA\r\n";
+  return out;
+}
+
+std::string SmtpRefused(const std::string& what, const std::string& reply) {
+  return what + " was refused (the server said: " + reply + ")";
+}
+}  // namespace
+
+struct TSmtpSession::TState {
+  TSmtpTransfer Server;
+  TIdleHook* Idle = nullptr;
+  TCurl Curl{nullptr, curl_easy_cleanup};
+  std::unique_ptr<TRawSmtp> Raw;
+  std::set<std::string> Offered;  // the extensions of the server's EHLO answer
+  std::vector<std::string> Replies;  // the reply lines libcurl saw while it connected
+  char Errors[CURL_ERROR_SIZE] = "";  // libcurl's error text (it keeps the pointer)
+  int Connections = 0;
+  bool Broken = false;      // the connection failed or could not be made: no more mail
+  std::string BrokenWhy;
+  bool ResetNeeded = false;  // a transaction was left open by a refusal: RSET first
+
+  bool Open() {
+    if (Raw) return true;
+    if (Broken) return false;
+    Curl = OpenHandle(Server, Idle, &Replies, Errors);
+    if (!Curl) return Break("libcurl could not be started");
+    curl_easy_setopt(Curl.get(), CURLOPT_CONNECT_ONLY, 1L);
+    ++Connections;
+    const CURLcode rc = curl_easy_perform(Curl.get());
+    if (rc != CURLE_OK) return Break(FailureText(rc, Errors, Replies));
+    Offered = Extensions(Replies);
+    Raw = std::make_unique<TRawSmtp>(Curl.get(), Idle);
+    return true;
+  }
+
+  bool Break(const std::string& why) {
+    Broken = true;
+    BrokenWhy = why;
+    Raw.reset();
+    Curl.reset();
+    return false;
+  }
+
+  // The connection failed while mails from `from` on were unanswered.
+  void FailFrom(std::vector<TSmtpResult>& out, size_t from, const std::string& why) {
+    Break(why);
+    for (size_t i = from; i < out.size(); ++i)
+      if (!out[i].Sent && out[i].Error.empty()) out[i].Error = why;
+  }
+
+  void SendAll(const std::vector<TSmtpMail>& mails, std::vector<TSmtpResult>& out) {
+    std::vector<TPreparedMail> prepared;
+    prepared.reserve(mails.size());
+    for (size_t i = 0; i < mails.size(); ++i) {
+      prepared.push_back(PrepareMail(mails[i], Offered));
+      if (prepared.back().Commands.empty()) out[i].Error = prepared.back().Why;
+    }
+    if (Offered.count("PIPELINING"))
+      Pipelined(prepared, out);
+    else
+      OneByOne(prepared, out);
+  }
+
+  // Each command waits for its reply.
+  void OneByOne(const std::vector<TPreparedMail>& prepared, std::vector<TSmtpResult>& out) {
+    for (size_t i = 0; i < prepared.size(); ++i) {
+      if (prepared[i].Commands.empty()) continue;
+      const std::string& commands = prepared[i].Commands;
+      const size_t rcptAt = commands.find("RCPT TO:");
+      const size_t dataAt = commands.rfind("DATA\r\n");
+      const std::string parts[] = {commands.substr(0, rcptAt), commands.substr(rcptAt, dataAt - rcptAt),
+                                   commands.substr(dataAt), prepared[i].Text};
+      const char* const names[] = {"MAIL FROM", "RCPT TO", "DATA", "the message"};
+      if (ResetNeeded) {
+        if (!Raw->Send("RSET\r\n") || Raw->Reply() == 0) return FailFrom(out, i, Raw->Error);
+        ResetNeeded = false;
+      }
+      for (int step = 0; step < 4; ++step) {
+        if (!Raw->Send(parts[step])) return FailFrom(out, i, Raw->Error);
+        const int code = Raw->Reply();
+        if (code == 0) return FailFrom(out, i, Raw->Error);
+        const bool fine = step == 2 ? code == 354 : step == 1 ? (code == 250 || code == 251) : code == 250;
+        if (fine) {
+          if (step == 3) out[i].Sent = true;
+          continue;
+        }
+        out[i].Error = SmtpRefused(names[step], Raw->ReplyText);
+        // After MAIL FROM was taken, a refusal leaves the transaction open.
+        ResetNeeded = step > 0 && step < 3;
+        break;
+      }
+    }
+  }
+
+  // RFC 2920: MAIL FROM, RCPT TO and DATA in one flight, DATA last; the message (which
+  // may start a flight) goes with the next mail's commands.
+  void Pipelined(const std::vector<TPreparedMail>& prepared, std::vector<TSmtpResult>& out) {
+    size_t next = 0;
+    int open = -1;  // the mail whose message goes first in the next flight
+    for (;;) {
+      while (next < prepared.size() && prepared[next].Commands.empty()) ++next;
+      const int starting = next < prepared.size() ? static_cast<int>(next) : -1;
+      if (open < 0 && starting < 0) return;
+      std::string flight;
+      if (open >= 0) flight += prepared[open].Text;
+      const bool reset = starting >= 0 && ResetNeeded;
+      if (reset) flight += "RSET\r\n";
+      if (starting >= 0) flight += prepared[starting].Commands;
+      const size_t firstUnanswered = open >= 0 ? static_cast<size_t>(open) : next;
+      if (!Raw->Send(flight)) return FailFrom(out, firstUnanswered, Raw->Error);
+      if (open >= 0) {
+        const int code = Raw->Reply();
+        if (code == 0) return FailFrom(out, open, Raw->Error);
+        if (code == 250)
+          out[open].Sent = true;
+        else
+          out[open].Error = SmtpRefused("the message", Raw->ReplyText);
+        open = -1;
+      }
+      if (starting < 0) return;
+      next = starting + 1;
+      if (reset) {
+        if (Raw->Reply() == 0) return FailFrom(out, starting, Raw->Error);
+        ResetNeeded = false;
+      }
+      int codes[3];
+      std::string texts[3];
+      for (int k = 0; k < 3; ++k) {
+        codes[k] = Raw->Reply();
+        if (codes[k] == 0) return FailFrom(out, starting, Raw->Error);
+        texts[k] = Raw->ReplyText;
+      }
+      const bool mailOk = codes[0] == 250;
+      const bool rcptOk = codes[1] == 250 || codes[1] == 251;
+      if (codes[2] == 354 && mailOk && rcptOk) {
+        open = starting;
+        continue;
+      }
+      out[starting].Error = !mailOk ? SmtpRefused("MAIL FROM", texts[0])
+                            : !rcptOk ? SmtpRefused("RCPT TO", texts[1])
+                                      : SmtpRefused("DATA", texts[2]);
+      if (codes[2] == 354) {
+        // A server that took DATA without a recipient gets an empty message ended at once.
+        if (!Raw->Send(".\r\n") || Raw->Reply() == 0) return FailFrom(out, next, Raw->Error);
+      }
+      ResetNeeded = mailOk || codes[2] == 354;
+    }
+  }
+};
+
+TSmtpSession::TSmtpSession(const TSmtpTransfer& server, TIdleHook* idle) : F(std::make_unique<TState>()) {
+  // libcurl's set-up, done here (where the session is made) before a thread may use it.
+  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)initialised;
+  F->Server = server;
+  F->Server.Data.clear();
+  F->Server.SevenBitData.clear();
+  F->Idle = idle;
+}
+
+TSmtpSession::~TSmtpSession() { Close(); }
+
+std::vector<TSmtpResult> TSmtpSession::Send(const std::vector<TSmtpMail>& mails) {
+  std::vector<TSmtpResult> out(mails.size());
+  if (mails.empty()) return out;
+  try {
+    if (!F->Open()) {
+      for (TSmtpResult& r : out) r.Error = F->BrokenWhy;
+      return out;
+    }
+    F->SendAll(mails, out);
+  } catch (const std::exception& e) {
+    F->FailFrom(out, 0, e.what());
+  } catch (...) {
+    F->FailFrom(out, 0, "unknown error");
+  }
+  return out;
+}
+
+void TSmtpSession::Close() {
+  if (!F || !F->Raw) return;
+  try {
+    if (F->Raw->Send("QUIT\r\n")) F->Raw->Reply(kQuitTimeoutSeconds);
+  } catch (...) {
+  }
+  F->Raw.reset();
+  F->Curl.reset();
+}
+
+int TSmtpSession::Connections() const { return F->Connections; }

@@ -1,6 +1,8 @@
 #pragma once
 // Sending one ready message to one recipient over SMTP (RFC 5321), with libcurl.
+#include <memory>
 #include <string>
+#include <vector>
 
 class TIdleHook;
 
@@ -36,3 +38,45 @@ bool SendSmtp(const TSmtpTransfer& transfer, TIdleHook* idle, std::string* error
 
 // True when text holds a byte above 127.
 bool HasEightBitBytes(const std::string& text);
+
+// One mail of a session: the envelope and the message, as in TSmtpTransfer.
+struct TSmtpMail {
+  std::string EnvelopeSender;
+  std::string Recipient;
+  std::string Data;
+  std::string SevenBitData;
+  std::string NoSevenBitWhy;
+};
+
+struct TSmtpResult {
+  bool Sent = false;   // the server accepted the message
+  std::string Error;   // why not, when it did not
+};
+
+// Several mails over one connection to one server: the connection is made for the
+// first mail and kept until Close (or the object's end). Where the server offers
+// PIPELINING (RFC 2920), MAIL FROM, RCPT TO and DATA go in one flight, and each
+// message's end goes in the same flight as the next mail's commands, so a mail costs
+// one round trip; otherwise every command waits for its reply. A refused mail (its
+// sender, recipient or message) fails alone; a connection that fails fails every mail
+// not yet answered, and the session makes no second connection. Nothing is thrown.
+class TSmtpSession {
+ public:
+  // server: the server, security and login of TSmtpTransfer; its mail fields are unused.
+  // idle (may be nullptr) runs while the session waits.
+  TSmtpSession(const TSmtpTransfer& server, TIdleHook* idle);
+  ~TSmtpSession();
+  TSmtpSession(const TSmtpSession&) = delete;
+  TSmtpSession& operator=(const TSmtpSession&) = delete;
+
+  // Sends mails in order; one result for each.
+  std::vector<TSmtpResult> Send(const std::vector<TSmtpMail>& mails);
+  // Ends the session with QUIT (when it is open).
+  void Close();
+  // Connections made so far (0 or 1).
+  int Connections() const;
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> F;
+};

@@ -11,6 +11,7 @@
 #include "model/MailItem.h"
 
 class TPluginProtocol;
+struct TListingLoad;  // store/MailListing.h
 
 using TViewedIds = std::vector<std::string>;
 
@@ -59,6 +60,13 @@ struct TAccountItem {
   // The archive file names of the junk list as this program last read or wrote it on
   // disk: saving merges with what another program wrote since (see SaveJunkList).
   std::set<std::string> JunkOnDisk;
+  // Mail holds the listing kept from the last run (store/MailListing.h) and no check
+  // has run since: the first check counts those messages as a first read would.
+  bool ListingRestored = false;
+  // Digest of the kept listing as last read or written; 0 when there is none.
+  uint64_t ListingDigest = 0;
+  // The kept listing while it is read beside the connection; the first check takes it.
+  std::shared_ptr<TListingLoad> PendingListing;
 
   // Copies every field except JunkList, JunkOnDisk and Id; ViewedIds and Mail are shared, not duplicated.
   void AssignTo(TAccountItem& dest) const;

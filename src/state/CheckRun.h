@@ -5,6 +5,7 @@
 // reach it.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "model/CurrentMessage.h"
 
 class TMessageBatch;
+class TChallengeSender;
 
 // The junk copy a queued message waits for: such a message leaves the server only
 // once its copy is complete on disk under a name no other entry holds, and its junk
@@ -55,6 +57,9 @@ struct TCheckRun {
   bool JunkSaveFailed = false;   // saving the junk list failed in this check (reported)
   TCurrentMessage CurrentMessage;  // parsed header of the message being processed
   TMessageBatch* Stream = nullptr;  // the protocol's batch while it streams this check's messages
+  // The challenges this check queued, on their way over one SMTP session (the filter's
+  // QueueChallenge and FinishChallenges); none until the first is queued.
+  std::shared_ptr<TChallengeSender> Challenges;
 };
 
 // Makes run the active check run of main for its lifetime and restores the previous

@@ -3,15 +3,20 @@
 // folder are usage errors, and the JSON of a check says which account failed and why.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "Dovecot.h"
+#include "Pop3Account.h"
 #include "RunProgram.h"
 #include "TestPaths.h"
 #include "base/IniFile.h"
 #include "model/AccountItem.h"
 #include "store/AccountStore.h"
+#include "store/DataLock.h"
 
 using testsupport::RunProgram;
 using testsupport::TRun;
@@ -158,4 +163,101 @@ TEST(CheckJson, FailedAndDisabledAccountsSayWhatTheyAre) {
   // The text report marks the disabled account.
   const TRun text = RunProgram("tarnwell-cli", {"check", data.Path()}, home.Path());
   EXPECT_NE(text.Out.find("Account 3: Off (disabled)"), std::string::npos) << text.Out;
+}
+
+// tarnwell-cli keeps each account's listing between runs: a second run over an
+// unchanged mailbox reads no header (Dovecot's logout line counts the TOP commands),
+// a changed one reads only what is new, a damaged listing means reading everything
+// again; and every run reports the same messages with the same new and viewed marks
+// as a run without a kept listing would.
+TEST(CheckListing, LaterRunsReadOnlyWhatTheServerGotSince) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  testsupport::Dovecot server;
+  auto mail = [](int i) {
+    return "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: note " + std::to_string(i) +
+           "\r\nMessage-ID: <" + std::to_string(i) + "@example.org>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0000\r\n\r\n"
+           "Hello\r\n";
+  };
+  for (int i = 1; i <= 3; ++i) server.AddMessage(mail(i));
+  testsupport::TempDir data, home;
+  TIniFile ini(data.File("Tarnwell 1.0.ini"));
+  TAccountItem a;
+  a.Name = "Home";
+  a.Server = "127.0.0.1";
+  a.Port = server.PlainPort();
+  a.Login = server.User();
+  a.Password = server.Password();
+  a.TLS = "off";
+  a.Enabled = true;
+  WriteAccountSection(ini, 1, a);
+  ini.WriteInteger("Options", "NumAccounts", 1);
+  ini.WriteBool("Options", "SafeDelete", true);
+  ini.WriteBool("Options", "QuickCheck", true);
+  ASSERT_TRUE(ini.UpdateFile(true));
+  testsupport::WriteFile(data.File("WhiteList.dat"), "*\r\n");
+
+  // The TOP count of the last POP3 session in Dovecot's log.
+  auto lastTopCount = [&] {
+    const std::string log = server.LogText();
+    const size_t at = log.rfind("top=");
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 4);
+  };
+  auto run = [&] {
+    const TRun r = RunProgram("tarnwell-cli", {"check", data.Path(), "--json"}, home.Path());
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    nlohmann::json messages = nlohmann::json::parse(r.Out)["accounts"][0]["messages"];
+    for (auto& m : messages) m.erase("msgNum");
+    return messages;
+  };
+  const nlohmann::json first = run();
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(lastTopCount(), 3);
+  for (const auto& m : first) EXPECT_EQ(m["flags"][0], "new") << m;
+  EXPECT_TRUE(fs::exists(data.File("Account_1.list")));
+
+  EXPECT_EQ(run(), first);  // the same report, new marks included
+  EXPECT_EQ(lastTopCount(), 0);
+
+  server.AddMessage(mail(4));
+  const nlohmann::json fourth = run();
+  ASSERT_EQ(fourth.size(), 4u);
+  EXPECT_EQ(lastTopCount(), 1);
+  for (const auto& m : fourth) EXPECT_EQ(m["flags"][0], "new") << m;
+
+  std::string bytes = testsupport::ReadFile(data.File("Account_1.list"));
+  bytes[bytes.size() / 3] ^= 0x01;
+  testsupport::WriteFile(data.File("Account_1.list"), bytes);
+  EXPECT_EQ(run(), fourth);
+  EXPECT_EQ(lastTopCount(), 4);
+}
+
+// The scheduled tarnwell-cli and a window on the same folders take turns: while another
+// program holds the check lock (here this test, as the window would), tarnwell-cli does
+// not log in; once it is free, the check runs and succeeds.
+TEST(CheckListing, AScheduledCheckWaitsForTheCheckLockOfAnotherProgram) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  testsupport::Dovecot server;
+  server.AddMessage("From: ann@example.org\r\nSubject: hi\r\nMessage-ID: <9@example.org>\r\n\r\nHello\r\n");
+  testsupport::TempDir data, home;
+  TIniFile ini(data.File("Tarnwell 1.0.ini"));
+  testsupport::WritePop3Account(ini, "Dovecot", server.PlainPort(), server.User(), server.Password());
+  ASSERT_TRUE(ini.UpdateFile(true));
+  testsupport::WriteFile(data.File("WhiteList.dat"), "*\r\n");
+  std::future<TRun> run;
+  {
+    // Run from the build tree, tarnwell-cli keeps its program folder beside itself.
+    TDataLock held(testsupport::BinaryDir() + "/bin/", "check", true);
+    ASSERT_TRUE(held.Held());
+    run = std::async(std::launch::async,
+                     [&] { return RunProgram("tarnwell-cli", {"check", data.Path()}, home.Path()); });
+    for (int i = 0; i < 30; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << run.get().Err;
+    }
+    EXPECT_EQ(server.LogText().find("Login:"), std::string::npos) << server.LogText();  // none while held
+  }
+  const TRun r = run.get();
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find("| hi |"), std::string::npos) << r.Out;
+  EXPECT_NE(server.LogText().find("Login:"), std::string::npos) << server.LogText();
 }

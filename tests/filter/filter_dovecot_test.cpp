@@ -142,6 +142,31 @@ TEST_F(FilterDovecotPass, UnreachableSmtpAndSharedListNeverStopTheCheck) {
   EXPECT_EQ(Main.PendingBlocked, (std::vector<std::string>{"pending@x.org"}));  // kept for the next save
 }
 
+// The challenges of a whole check share one SMTP session; a session the server cuts
+// after the first challenge loses the other challenges (logged) but no message: all
+// three are archived and leave the server as before.
+TEST_F(FilterDovecotPass, ChallengesShareOneSessionAndACutOneStillArchivesAndDeletes) {
+  for (const int dropAfter : {0, 1}) {
+    testsupport::SmtpSinkOptions options;
+    options.Pipelining = true;
+    options.DropAfter = dropAfter;
+    testsupport::SmtpSink sink(options);
+    Main.Account(1).SMTPPort = sink.Port();
+    Main.Settings.LogRules = true;
+    fs::remove(Main.FRulesLogFileName);
+    for (int i = 1; i <= 3; ++i)
+      Server->AddMessage(Mail("s" + std::to_string(i) + "@spam.example", "Offer", "d" + std::to_string(dropAfter) +
+                                                                                   "-" + std::to_string(i)));
+    Pass();
+    EXPECT_EQ(sink.Sessions(), 1);
+    EXPECT_EQ(sink.Messages().size(), dropAfter ? 1u : 3u);
+    EXPECT_TRUE(Server->MessageUids().empty());
+    const std::string log = fs::exists(Main.FRulesLogFileName) ? ReadFile(Main.FRulesLogFileName) : "";
+    EXPECT_EQ(log.find("Challenge not sent") != std::string::npos, dropAfter != 0) << log;
+  }
+  EXPECT_EQ(JunkFiles().size(), 6u);
+}
+
 TEST_F(FilterDovecotPass, WithBlackListSpamABlockedSendersMessageIsMarkedAndKept) {
   Main.Settings.BlackListSpam = true;
   Main.BlockList.Add("spam@blocked.example");

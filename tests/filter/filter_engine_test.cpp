@@ -4,6 +4,7 @@
 
 #include "FilterFixture.h"
 #include "SmtpSink.h"
+#include "filter/Autoresponder.h"
 #include "filter/FilterEngine.h"
 #include "store/FilterPaths.h"
 #include "store/Lists.h"
@@ -41,6 +42,7 @@ TEST_F(Filter, UnknownSenderIsArchivedChallengedAndQueuedAndRulesStillRun) {
   r.Important = true;
   TMailItem& item = Message(4, Header("Stranger <who@spam.example>", "Offer"));
   FilterMessage(Main, Check, 1, 4);
+  FinishChallenges(Main, Check);
   EXPECT_EQ(Check.DeleteList, (std::vector<int>{4}));
   ASSERT_EQ(std::distance(Main.Account(1).JunkList.begin(), Main.Account(1).JunkList.end()), 1);
   const TJunkEntry& entry = Main.Account(1).JunkList.front();
@@ -62,9 +64,11 @@ TEST_F(Filter, AutomaticMailFromAnUnknownSenderIsArchivedButNeverAnswered) {
   FilterMessage(Main, Check, 1, 1);
   Message(2, Header("news@list.org", "Digest", "List-Id: <digest.list.org>\r\n"));
   FilterMessage(Main, Check, 1, 2);
+  FinishChallenges(Main, Check);
   EXPECT_EQ(Check.DeleteList, (std::vector<int>{1, 2}));
   EXPECT_EQ(std::distance(Main.Account(1).JunkList.begin(), Main.Account(1).JunkList.end()), 2);
-  EXPECT_TRUE(sink.WaitForMessages(1, 1500).empty());
+  EXPECT_TRUE(sink.Messages().empty());
+  EXPECT_EQ(sink.Sessions(), 0);
 }
 
 TEST_F(Filter, NoSenderIsQueuedOnceAndTreatedAsUnknown) {

@@ -76,7 +76,8 @@ TEST_F(Installed, LayoutForTheDesktopAndTheProgram) {
         "share/metainfo/org.tarnwell.Tarnwell.metainfo.xml", "share/icons/hicolor/scalable/apps/tarnwell.svg",
         "share/icons/hicolor/16x16/apps/tarnwell.png", "share/icons/hicolor/48x48/apps/tarnwell.png",
         "share/icons/hicolor/256x256/apps/tarnwell.png", "share/man/man1/tarnwell.1.gz",
-        "share/man/man1/tarnwell-cli.1.gz", "share/doc/tarnwell/copyright"})
+        "share/man/man1/tarnwell-cli.1.gz", "share/doc/tarnwell/copyright",
+        "lib/systemd/user/tarnwell-check.service", "lib/systemd/user/tarnwell-check.timer"})
     EXPECT_TRUE(fs::is_regular_file(Usr(path))) << path;
   const std::string plugin = Find("notifylog.so");
   ASSERT_FALSE(plugin.empty());
@@ -130,6 +131,27 @@ TEST_F(Installed, LauncherAndMetainfoPassTheirValidators) {
                   &output),
             0)
       << output;
+}
+
+// The scheduled check's units as installed: systemd reads them without a complaint (the
+// service pointed at the installed program, as systemd's search path would find it).
+TEST_F(Installed, SystemdUnitsOfTheScheduledCheckVerify) {
+  if (!Have("systemd-analyze")) GTEST_SKIP() << "systemd-analyze is missing";
+  testsupport::TempDir units;
+  std::string service = testsupport::ReadFile(Usr("lib/systemd/user/tarnwell-check.service"));
+  const std::string exec = "ExecStart=tarnwell-cli check\n";
+  ASSERT_NE(service.find(exec), std::string::npos) << service;
+  service.replace(service.find(exec), exec.size(), "ExecStart=" + Usr("bin/tarnwell-cli") + " check\n");
+  testsupport::WriteFile(units.File("tarnwell-check.service"), service);
+  testsupport::WriteFile(units.File("tarnwell-check.timer"),
+                         testsupport::ReadFile(Usr("lib/systemd/user/tarnwell-check.timer")));
+  std::string output;
+  EXPECT_EQ(Shell("systemd-analyze verify --man=no " + Quoted(units.File("tarnwell-check.timer")) + " " +
+                      Quoted(units.File("tarnwell-check.service")),
+                  &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "");
 }
 
 TEST(Package, DebianPackageBuildsAndLintianFindsNoError) {

@@ -109,6 +109,9 @@ std::vector<std::string> SinkArguments(const std::string& folder, const SmtpSink
   if (!options.AuthUserPass.empty()) args.insert(args.end(), {"--auth", options.AuthUserPass});
   if (!options.EightBitMime) args.push_back("--7bit");
   if (!options.RefuseData.empty()) args.insert(args.end(), {"--refuse-data", options.RefuseData});
+  if (options.Pipelining) args.push_back("--pipelining");
+  for (const std::string& address : options.RefuseRcpt) args.insert(args.end(), {"--refuse-rcpt", address});
+  if (options.DropAfter > 0) args.insert(args.end(), {"--drop-after", std::to_string(options.DropAfter)});
   return args;
 }
 }  // namespace
@@ -149,6 +152,7 @@ std::vector<SinkMessage> SmtpSink::Messages() const {
       }
       if (line.rfind("RCPT TO:", 0) == 0) m.RcptTo.push_back(line.substr(8));
       if (line.rfind("AUTH:", 0) == 0) m.AuthLogin = line.substr(5);
+      if (line.rfind("SESSION:", 0) == 0) m.Session = std::atoi(line.c_str() + 8);
       pos = end + 1;
     }
     out.push_back(std::move(m));
@@ -164,6 +168,10 @@ std::vector<SinkMessage> SmtpSink::WaitForMessages(size_t count, int timeoutMs) 
     msgs = Messages();
   }
   return msgs;
+}
+
+int SmtpSink::Sessions() const {
+  return std::atoi(ReadFile(FDir.Path() + "sessions").c_str());
 }
 
 }  // namespace testsupport

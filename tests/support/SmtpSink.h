@@ -34,6 +34,7 @@ struct SinkMessage {
   std::vector<std::string> MailParameters;  // of MAIL FROM, in capitals ("BODY=8BITMIME", "SIZE=120")
   std::vector<std::string> RcptTo;    // envelope recipients
   std::string AuthLogin;              // login of AUTH; empty without
+  int Session = 0;                    // the connection it came over, counting from 1
   std::string Data;                   // the message as sent (header and body), byte for byte
   // Value of the first header called name (case-insensitive), unfolded; "" if none.
   std::string Header(const std::string& name) const;
@@ -47,6 +48,9 @@ struct SmtpSinkOptions {
   // byte above 127 refused). True: 8BITMIME offered, 8-bit data kept as it came.
   bool EightBitMime = true;
   std::string RefuseData;    // a reply ("554 5.7.1 No") that refuses every message at the end of DATA
+  bool Pipelining = false;   // offer PIPELINING (RFC 2920) in the EHLO answer
+  std::vector<std::string> RefuseRcpt;  // recipients refused with 550 at RCPT TO
+  int DropAfter = 0;         // > 0: a connection is cut at the MAIL FROM after its DropAfter-th message
 };
 
 class SmtpSink {
@@ -59,6 +63,8 @@ class SmtpSink {
   std::vector<SinkMessage> Messages() const;
   // Waits up to timeoutMs for at least count messages; returns what is there.
   std::vector<SinkMessage> WaitForMessages(size_t count, int timeoutMs = 5000) const;
+  // How many connections were made to the sink so far.
+  int Sessions() const;
 
  private:
   TempDir FDir;  // destroyed after the service has stopped
