@@ -15,10 +15,10 @@
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "check/AccountCheck.h"
-#include "ui/ConnectionErrorForm.h"
-#include "ui/FrameAutorespond.h"
-#include "ui/FrameWhiteBlack.h"
-#include "ui/frmPopMain.h"
+#include "ui/window/ConnectionErrorForm.h"
+#include "ui/options/FrameAutorespond.h"
+#include "ui/lists/FrameWhiteBlack.h"
+#include "ui/window/frmPopMain.h"
 
 namespace {
 

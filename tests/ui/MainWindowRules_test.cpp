@@ -19,13 +19,13 @@
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
-#include "ui/InfoWindow.h"
-#include "ui/MailCommands.h"
-#include "ui/MessageListModel.h"
-#include "ui/MessageListPage.h"
-#include "ui/RulesEditor.h"
-#include "ui/TrayManager.h"
-#include "ui/frmPopMain.h"
+#include "ui/tray/InfoWindow.h"
+#include "ui/messages/MailCommands.h"
+#include "ui/messages/MessageListModel.h"
+#include "ui/messages/MessageListPage.h"
+#include "ui/rules/RulesEditor.h"
+#include "ui/tray/TrayManager.h"
+#include "ui/window/frmPopMain.h"
 
 namespace {
 // Answers the next message box with button once it is shown.

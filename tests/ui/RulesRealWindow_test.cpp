@@ -22,10 +22,10 @@
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "store/AccountStore.h"
-#include "ui/MessageListModel.h"
-#include "ui/MessageListPage.h"
-#include "ui/RulesEditor.h"
-#include "ui/frmPopMain.h"
+#include "ui/messages/MessageListModel.h"
+#include "ui/messages/MessageListPage.h"
+#include "ui/rules/RulesEditor.h"
+#include "ui/window/frmPopMain.h"
 
 using uitest::WaitFor;
 

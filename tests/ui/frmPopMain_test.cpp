@@ -14,9 +14,9 @@
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
-#include "ui/WelcomeForm.h"
-#include "ui/frmPassword.h"
-#include "ui/frmPopMain.h"
+#include "ui/window/WelcomeForm.h"
+#include "ui/window/frmPassword.h"
+#include "ui/window/frmPopMain.h"
 
 using uitest::WaitFor;
 using uitest::WhenShown;
