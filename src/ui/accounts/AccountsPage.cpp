@@ -41,63 +41,6 @@
 namespace {
 QString T(const char* text) { return Q(Translate(text)); }
 
-// The colours of the pick list: the standard and the extended ones, by name.
-struct TPickColour {
-  const char* Name;
-  uint32_t Value;  // $00BBGGRR
-};
-const TPickColour kPickColours[] = {
-    {"Black", 0x000000}, {"Maroon", 0x000080}, {"Green", 0x008000}, {"Olive", 0x008080},
-    {"Navy", 0x800000}, {"Purple", 0x800080}, {"Teal", 0x808000}, {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF}, {"Lime", 0x00FF00}, {"Yellow", 0x00FFFF},
-    {"Blue", 0xFF0000}, {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00}, {"White", 0xFFFFFF},
-    {"Money Green", 0xC0DCC0}, {"Sky Blue", 0xF0CAA6}, {"Cream", 0xF0FBFF}, {"Medium Gray", 0xA4A0A0},
-};
-
-QColor ToQColor(uint32_t value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
-
-QIcon Swatch(uint32_t value) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(ToQColor(value));
-  QPainter painter(&pixmap);
-  painter.setPen(Qt::black);
-  painter.drawRect(0, 0, 15, 15);
-  return QIcon(pixmap);
-}
-
-// The account key "TLS" and the SMTP security, with what the pick lists show.
-struct TChoice {
-  const char* Key;
-  const char* Text;
-};
-const TChoice kSecurity[] = {{"auto", "Automatic (TLS when offered)"},
-                             {"starttls", "STARTTLS (required)"},
-                             {"implicit", "TLS on connect"},
-                             {"off", "None (password in clear text)"}};
-const TChoice kSMTPSecurity[] = {{"none", "None"}, {"starttls", "STARTTLS"}, {"tls", "TLS on connect"}};
-
-template <size_t N>
-void FillChoices(QComboBox* box, const TChoice (&choices)[N]) {
-  box->clear();
-  for (const TChoice& c : choices) box->addItem(T(c.Text), QString(c.Key));
-}
-
-void SelectKey(QComboBox* box, const std::string& key) {
-  int row = box->findData(Q(key).toLower());
-  box->setCurrentIndex(row >= 0 ? row : 0);
-}
-
-// Shows only directories, executables and desktop entries in the program dialog.
-class TProgramFilter : public QSortFilterProxyModel {
- public:
-  using QSortFilterProxyModel::QSortFilterProxyModel;
-  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
-    auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
-    if (!model) return true;
-    const QFileInfo info = model->fileInfo(model->index(row, 0, parent));
-    return info.isDir() || info.isExecutable() || info.suffix() == "desktop";
-  }
-};
 }  // namespace
 
 TAccountsPage::TAccountsPage(TPopMain& main, QWidget* parent) : QWidget(parent), FMain(main) {
@@ -128,122 +71,31 @@ void TAccountsPage::CreateWidgets() {
   actTestAccount->setObjectName("actTestAccount");
   layout->addWidget(AccountToolBar);
 
-  auto* grid = new QGridLayout;
-  int row = 0;
-  auto label = [&](const char* text, QWidget* buddy, int r, int c) {
-    auto* l = new QLabel(T(text), this);
-    l->setBuddy(buddy);
-    grid->addWidget(l, r, c);
-    return l;
-  };
-  chkAccEnabled = new QCheckBox(T("Ena&bled"), this);
-  chkAccEnabled->setObjectName("chkAccEnabled");
-  grid->addWidget(chkAccEnabled, row++, 1);
-
-  edName = new QLineEdit(this);
-  edName->setObjectName("edName");
-  // Characters that cannot stand in a file name: the junk file is named after the account.
-  edName->setValidator(new QRegularExpressionValidator(QRegularExpression(R"([^"*/:<>?\\|]*)"), edName));
-  label("&Name:", edName, row, 0);
-  grid->addWidget(edName, row++, 1, 1, 3);
-
-  edServer = new QLineEdit(this);
-  edServer->setObjectName("edServer");
-  edPort = new QLineEdit(this);
-  edPort->setObjectName("edPort");
-  edPort->setMaximumWidth(70);
-  label("Incoming &Server:", edServer, row, 0);
-  grid->addWidget(edServer, row, 1);
-  label("P&ort:", edPort, row, 2);
-  grid->addWidget(edPort, row++, 3);
-
-  cmbProtocol = new QComboBox(this);
-  cmbProtocol->setObjectName("cmbProtocol");
-  label("&Protocol:", cmbProtocol, row, 0);
-  grid->addWidget(cmbProtocol, row++, 1);
-
-  cmbSecurity = new QComboBox(this);
-  cmbSecurity->setObjectName("cmbSecurity");
-  FillChoices(cmbSecurity, kSecurity);
-  label("Connection securit&y:", cmbSecurity, row, 0);
-  grid->addWidget(cmbSecurity, row++, 1);
-
-  edLogin = new QLineEdit(this);
-  edLogin->setObjectName("edLogin");
-  label("&Login:", edLogin, row, 0);
-  grid->addWidget(edLogin, row++, 1);
-
-  edPassword = new QLineEdit(this);
-  edPassword->setObjectName("edPassword");
-  edPassword->setEchoMode(QLineEdit::Password);
-  label("Pass&word:", edPassword, row, 0);
-  grid->addWidget(edPassword, row++, 1);
-
-  edSMTP = new QLineEdit(this);
-  edSMTP->setObjectName("edSMTP");
-  edSMTPPort = new QLineEdit(this);
-  edSMTPPort->setObjectName("edSMTPPort");
-  edSMTPPort->setMaximumWidth(70);
-  label("&Outgoing SMTP Server:", edSMTP, row, 0);
-  grid->addWidget(edSMTP, row, 1);
-  label("Po&rt:", edSMTPPort, row, 2);
-  grid->addWidget(edSMTPPort, row++, 3);
-
-  cmbSMTPSecurity = new QComboBox(this);
-  cmbSMTPSecurity->setObjectName("cmbSMTPSecurity");
-  FillChoices(cmbSMTPSecurity, kSMTPSecurity);
-  label("SMTP s&ecurity:", cmbSMTPSecurity, row, 0);
-  grid->addWidget(cmbSMTPSecurity, row, 1);
-  chkSMTPAuth = new QCheckBox(T("SMTP log&in (same login and password)"), this);
-  chkSMTPAuth->setObjectName("chkSMTPAuth");
-  grid->addWidget(chkSMTPAuth, row++, 2, 1, 2);
-
-  colAccount = new QComboBox(this);
-  colAccount->setObjectName("colAccount");
-  for (const TPickColour& c : kPickColours) colAccount->addItem(Swatch(c.Value), T(c.Name), c.Value);
-  label("&Color:", colAccount, row, 0);
-  grid->addWidget(colAccount, row++, 1);
-
-  auto fileRow = [&](QLineEdit*& edit, QToolButton*& pick, QToolButton*& test, const char* name,
-                     const char* caption, const char* placeholder) {
-    edit = new QLineEdit(this);
-    edit->setObjectName(name);
-    edit->setPlaceholderText(T(placeholder));  // shown in grey while the field is empty
-    pick = new QToolButton(this);
-    pick->setText("...");
-    pick->setAccessibleName(T(caption) + " ...");
-    test = new QToolButton(this);
-    test->setText(T("Test"));
-    test->setAccessibleName(T(caption) + " " + T("Test"));
-    label(caption, edit, row, 0);
-    auto* line = new QHBoxLayout;
-    line->addWidget(edit, 1);
-    line->addWidget(pick);
-    line->addWidget(test);
-    grid->addLayout(line, row++, 1, 1, 3);
-  };
-  fileRow(edAccountProgram, btnEdAccountProgram, btnAccountProgramTest, "edAccountProgram", "&E-Mail Program:",
-          "[Use Default Program]");
-  fileRow(edSound, btnEdSound, btnAccountSoundTest, "edSound", "So&und:", "[Use Default Sound]");
-
-  IntervalPanel = new QWidget(this);
-  auto* interval = new QHBoxLayout(IntervalPanel);
-  interval->setContentsMargins(0, 0, 0, 0);
-  UpDownAccount = new QSpinBox(IntervalPanel);
-  UpDownAccount->setObjectName("UpDownAccount");
-  UpDownAccount->setRange(0, 999);
-  auto* every = new QLabel(T("Chec&k for new mail every"), IntervalPanel);
-  every->setBuddy(UpDownAccount);
-  interval->addWidget(every);
-  interval->addWidget(UpDownAccount);
-  interval->addWidget(new QLabel(T("minutes."), IntervalPanel));
-  btnNeverAccount = new QPushButton(T("Ne&ver"), IntervalPanel);
-  btnNeverAccount->setObjectName("btnNeverAccount");
-  interval->addWidget(btnNeverAccount);
-  interval->addStretch(1);
-  grid->addWidget(IntervalPanel, row++, 0, 1, 4);
-  grid->setColumnStretch(1, 1);
-  layout->addLayout(grid);
+  FFields = new TAccountFields(FMain, TAccountFieldsLayout::Page, this);
+  FFields->ProgramTestAccount = [this] { return SelectedTab() + 1; };
+  chkAccEnabled = FFields->chkEnabled;
+  edName = FFields->edName;
+  edServer = FFields->edServer;
+  edPort = FFields->edPort;
+  edSMTP = FFields->edSMTP;
+  edSMTPPort = FFields->edSMTPPort;
+  cmbProtocol = FFields->cmbProtocol;
+  cmbSecurity = FFields->cmbSecurity;
+  cmbSMTPSecurity = FFields->cmbSMTPSecurity;
+  chkSMTPAuth = FFields->chkSMTPAuth;
+  edLogin = FFields->edLogin;
+  edPassword = FFields->edPassword;
+  colAccount = FFields->colAccount;
+  edAccountProgram = FFields->edProgram;
+  btnEdAccountProgram = FFields->btnPickProgram;
+  btnAccountProgramTest = FFields->btnTestProgram;
+  edSound = FFields->edSound;
+  btnEdSound = FFields->btnPickSound;
+  btnAccountSoundTest = FFields->btnTestSound;
+  IntervalPanel = FFields->IntervalPanel;
+  UpDownAccount = FFields->UpDownAccount;
+  btnNeverAccount = FFields->btnNeverAccount;
+  layout->addWidget(FFields);
   layout->addStretch(1);
 
   auto* bottom = new QHBoxLayout;
@@ -266,18 +118,8 @@ void TAccountsPage::CreateWidgets() {
 }
 
 void TAccountsPage::ConnectEdits() {
-  for (QLineEdit* edit : {edName, edServer, edPort, edSMTP, edSMTPPort, edLogin, edPassword, edAccountProgram, edSound})
-    connect(edit, &QLineEdit::textEdited, this, &TAccountsPage::AccountEdited);
-  for (QComboBox* box : {colAccount, cmbSMTPSecurity})
-    connect(box, qOverload<int>(&QComboBox::activated), this, &TAccountsPage::AccountEdited);
-  connect(cmbProtocol, qOverload<int>(&QComboBox::activated), this, &TAccountsPage::OnProtocolChosen);
-  connect(cmbSecurity, qOverload<int>(&QComboBox::activated), this, &TAccountsPage::OnSecurityChosen);
-  for (QCheckBox* box : {chkAccEnabled, chkSMTPAuth})
-    connect(box, &QCheckBox::clicked, this, &TAccountsPage::AccountEdited);
-  connect(UpDownAccount, qOverload<int>(&QSpinBox::valueChanged), this, [this] {
-    if (!FFilling) AccountEdited();
-  });
-  connect(btnNeverAccount, &QPushButton::clicked, this, [this] { UpDownAccount->setValue(0); });
+  connect(FFields, &TAccountFields::Edited, this, &TAccountsPage::AccountEdited);
+  connect(FFields, &TAccountFields::ProtocolChosen, this, &TAccountsPage::OnProtocolChosen);
   connect(tabAccounts, &QTabBar::currentChanged, this, &TAccountsPage::OnTabChanged);
   connect(actAddAccount, &QAction::triggered, this, [this] { AddAccount(); });
   connect(actDeleteAccount, &QAction::triggered, this, &TAccountsPage::DeleteAccountCommand);
@@ -287,13 +129,6 @@ void TAccountsPage::ConnectEdits() {
   connect(btnWizard, &QPushButton::clicked, this, &TAccountsPage::WizardRequested);
   connect(btnImport, &QPushButton::clicked, this, &TAccountsPage::ImportRequested);
   connect(btnHelp, &QPushButton::clicked, this, &TAccountsPage::HelpRequested);
-  connect(btnEdAccountProgram, &QToolButton::clicked, this, &TAccountsPage::PickProgram);
-  connect(btnEdSound, &QToolButton::clicked, this, &TAccountsPage::PickSound);
-  connect(btnAccountProgramTest, &QToolButton::clicked, this, [this] { RunMailClient(FMain, SelectedTab() + 1); });
-  connect(btnAccountSoundTest, &QToolButton::clicked, this, [this] {
-    const std::string sound = S(edSound->text());
-    FMain.UI.PlaySoundFile(sound.empty() ? FMain.Settings.Sound : sound);
-  });
 }
 
 int TAccountsPage::SelectedTab() const { return tabAccounts->currentIndex(); }
@@ -313,51 +148,11 @@ void TAccountsPage::RebuildTabs() {
 
 void TAccountsPage::SetPageValues(const TAccountPageValues& v) {
   FFilling = true;
-  edName->setText(Q(v.Name));
-  edServer->setText(Q(v.Server));
-  edSMTP->setText(Q(v.SMTPServer));
-  edPort->setText(Q(v.PortText));
-  edSMTPPort->setText(Q(v.SMTPPortText));
-  cmbProtocol->setCurrentIndex(cmbProtocol->findText(Q(v.Protocol)));  // none when absent
-  SelectKey(cmbSecurity, v.TLS);
-  SelectKey(cmbSMTPSecurity, v.SMTPSecurity);
-  chkSMTPAuth->setChecked(v.SMTPAuth);
-  edLogin->setText(Q(v.Login));
-  edPassword->setText(Q(v.Password));
-  int colour = colAccount->findData(v.Color);
-  if (colour < 0) {
-    // A colour outside the list gets an entry of its own, named by its value.
-    colAccount->addItem(Swatch(v.Color), Q(ColorToAccountText(v.Color)), v.Color);
-    colour = colAccount->count() - 1;
-  }
-  colAccount->setCurrentIndex(colour);
-  chkAccEnabled->setChecked(v.Enabled);
-  edAccountProgram->setText(Q(v.MailProgram));
-  edSound->setText(Q(v.Sound));
-  UpDownAccount->setValue(v.Interval);
+  FFields->SetValues(v);
   FFilling = false;
 }
 
-TAccountPageValues TAccountsPage::PageValues() const {
-  TAccountPageValues v;
-  v.Name = S(edName->text());
-  v.Server = S(edServer->text());
-  v.SMTPServer = S(edSMTP->text());
-  v.PortText = S(edPort->text());
-  v.SMTPPortText = S(edSMTPPort->text());
-  v.Protocol = S(cmbProtocol->currentText());
-  v.Login = S(edLogin->text());
-  v.Password = S(edPassword->text());
-  v.Color = colAccount->currentData().toUInt();
-  v.Enabled = chkAccEnabled->isChecked();
-  v.MailProgram = S(edAccountProgram->text());
-  v.Sound = S(edSound->text());
-  v.Interval = UpDownAccount->value();
-  v.TLS = S(cmbSecurity->currentData().toString());
-  v.SMTPSecurity = S(cmbSMTPSecurity->currentData().toString());
-  v.SMTPAuth = chkSMTPAuth->isChecked();
-  return v;
-}
+TAccountPageValues TAccountsPage::PageValues() const { return FFields->Values(); }
 
 void TAccountsPage::ShowAccountPage(int account) {
   if (account < 1 || account > FMain.Accounts.Count()) return;
@@ -374,20 +169,11 @@ void TAccountsPage::ShowAccountPage(int account) {
   SetChanged(false);
 }
 
-void TAccountsPage::EnableAccountFields(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{chkAccEnabled, edName, edServer, edPort, edSMTP, edSMTPPort,
-                                                    cmbProtocol, cmbSecurity, cmbSMTPSecurity, chkSMTPAuth, edLogin,
-                                                    edPassword, colAccount, edAccountProgram, btnEdAccountProgram,
-                                                    btnAccountProgramTest, edSound, btnEdSound, btnAccountSoundTest})
-    w->setEnabled(enabled);
-}
+void TAccountsPage::EnableAccountFields(bool enabled) { FFields->EnableFields(enabled); }
 
 void TAccountsPage::ProtocolListChanged() {
-  const QString current = cmbProtocol->currentText();
   FFilling = true;
-  cmbProtocol->clear();
-  for (const TProtocol& p : FMain.ProtocolList) cmbProtocol->addItem(Q(p.ProtocolName), p.DefaultPort);
-  cmbProtocol->setCurrentIndex(cmbProtocol->findText(current));
+  FFields->FillProtocols();
   FFilling = false;
 }
 
@@ -418,14 +204,6 @@ void TAccountsPage::OnProtocolChosen(int row) {
       edPort->setText(QString::number(port));
     }
   }
-  AccountEdited();
-}
-
-void TAccountsPage::OnSecurityChosen(int row) {
-  // TLS on connect has its own well-known port (995); the others use 110.
-  const QString key = cmbSecurity->itemData(row).toString();
-  if (key == "implicit" && edPort->text() == "110") edPort->setText("995");
-  else if (key != "implicit" && edPort->text() == "995") edPort->setText("110");
   AccountEdited();
 }
 
@@ -533,7 +311,7 @@ bool TAccountsPage::SaveAccount() {
   if (n < 1 || n > FMain.Accounts.Count()) return false;
   const TAccountPageValues v = PageValues();
   if (!ConfirmClearText(n, v)) {
-    SelectKey(cmbSecurity, "starttls");
+    FFields->SelectSecurity("starttls");
     AccountEdited();
     return false;
   }
@@ -600,49 +378,4 @@ void TAccountsPage::TestAccountCommand() {
   const TAccountTestResult result = TestAccount(FMain, account);
   FMain.UI.SetBusyCursor(false);
   ShowTextWindow(T("Connection Info"), Q(result.Report), 450, 250, this);
-}
-
-QString ChooseProgramCommand(QWidget* parent, const QString& current) {
-  QFileDialog dialog(parent, T("E-Mail Program:"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);  // the filter below needs Qt's own dialog
-  if (!current.isEmpty()) dialog.setDirectory(QFileInfo(current.section(' ', 0, 0).remove('"')).absolutePath());
-  else dialog.setDirectory("/usr/share/applications");
-  const QString allFiles = T("All files") + " (*)";
-  dialog.setNameFilters({T("Programs and desktop entries") + " (*)", allFiles});
-  dialog.setProxyModel(new TProgramFilter(&dialog));
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, allFiles](const QString& filter) {
-    dialog.setProxyModel(filter == allFiles ? nullptr : new TProgramFilter(&dialog));
-  });
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  const QString file = dialog.selectedFiles().first();
-  if (file.endsWith(".desktop")) {
-    // A desktop entry runs its Exec line, without its field codes.
-    std::string text;
-    if (ReadWholeFile(S(file), text)) {
-      const QString command = Q(DesktopExecCommand(text));
-      if (!command.isEmpty()) return command;
-    }
-  }
-  return file.contains(' ') ? '"' + file + '"' : file;
-}
-
-QString ChooseSoundFile(QWidget* parent, const QString& current, const QString& soundsFolder) {
-  const QString start = current.isEmpty() ? soundsFolder : QFileInfo(current).absolutePath();
-  return QFileDialog::getOpenFileName(
-      parent, T("So&und:").remove('&'), start,
-      T("Sound files") + " (*.wav *.WAV *.ogg *.OGG *.flac *.FLAC);;" + T("All files") + " (*)");
-}
-
-void TAccountsPage::PickProgram() {
-  const QString command = ChooseProgramCommand(this, edAccountProgram->text());
-  if (command.isEmpty()) return;
-  edAccountProgram->setText(command);
-  AccountEdited();
-}
-
-void TAccountsPage::PickSound() {
-  const QString file = ChooseSoundFile(this, edSound->text(), Q(FMain.FInstallFolder + "Sounds"));
-  if (file.isEmpty()) return;
-  edSound->setText(file);
-  AccountEdited();
 }

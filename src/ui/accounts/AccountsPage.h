@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "commands/AccountEdit.h"
+#include "ui/accounts/AccountFields.h"
 
 class QAction;
 class QCheckBox;
@@ -26,7 +27,7 @@ class TAccountsPage : public QWidget {
  public:
   explicit TAccountsPage(TPopMain& main, QWidget* parent = nullptr);
 
-  // ---- widgets ----
+  // ---- widgets (the account's fields are those of TAccountFields) ----
   QTabBar* tabAccounts = nullptr;
   QToolBar* AccountToolBar = nullptr;
   QAction* actAddAccount = nullptr;
@@ -115,28 +116,18 @@ class TAccountsPage : public QWidget {
   void OnTabChanged(int index);
   bool OnTabChanging(int from);
   void OnProtocolChosen(int row);
-  void OnSecurityChosen(int row);
   // The unsaved-changes question; false for Cancel (nothing happens then).
   bool AskSaveChanges();
   void RemovePending();
   void SetChanged(bool changed);
-  void PickProgram();
-  void PickSound();
   // Whether the user agrees to send the password in clear text where the server offers
   // TLS; asked only when the page turns TLS off.
   bool ConfirmClearText(int account, const TAccountPageValues& values);
 
   TPopMain& FMain;
+  TAccountFields* FFields = nullptr;  // the account's fields, shared with the wizard
   bool FAccountChanged = false;
   bool FAddingAccount = false;
   bool FFilling = false;      // the page is being filled: edits are not the user's
   int FShownTab = -1;         // the tab whose account the fields show
 };
-
-// The file dialog of the "..." beside a mail program: programs and desktop entries (a
-// chosen ".desktop" file gives its Exec line without field codes), or all files. The
-// command for the field; empty when nothing was chosen.
-QString ChooseProgramCommand(QWidget* parent, const QString& current);
-// The file dialog of the "..." beside a sound: WAV, OGG and FLAC files, starting in the
-// folder of current, or in soundsFolder when current is empty. Empty when cancelled.
-QString ChooseSoundFile(QWidget* parent, const QString& current, const QString& soundsFolder);

@@ -25,6 +25,7 @@
 #include "model/Language.h"
 #include "state/PopMain.h"
 #include "store/Lists.h"
+#include "ui/accounts/AccountFields.h"
 #include "ui/accounts/AccountsPage.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextWindow.h"
@@ -37,12 +38,6 @@ QLabel* StepText(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setWordWrap(true);
   return label;
-}
-
-// Copies the items (texts and data) of a pick list of the accounts page.
-void CopyItems(const QComboBox* from, QComboBox* to) {
-  for (int i = 0; i < from->count(); ++i) to->addItem(from->itemIcon(i), from->itemText(i), from->itemData(i));
-  to->setCurrentIndex(from->currentIndex());
 }
 
 QString Lines(const TAddressList& list) {
@@ -69,19 +64,7 @@ TformSetup::TformSetup(TPopMain& main, TAccountsPage& page, QWidget* parent)
   // The pending "NoName" account the wizard fills in.
   if (FMain.Accounts.Count() == 0) FPage.ForgetChanges();
   FPage.AddAccount();
-  const TAccountPageValues v = FPage.PageValues();
-  edName->setText(Q(v.Name));
-  edServer->setText(Q(v.Server));
-  edPort->setText(Q(v.PortText));
-  edSMTP->setText(Q(v.SMTPServer));
-  edSMTPPort->setText(Q(v.SMTPPortText));
-  CopyItems(FPage.cmbProtocol, cmbProtocol);
-  CopyItems(FPage.cmbSecurity, cmbSecurity);
-  CopyItems(FPage.colAccount, colAccount);
-  edLogin->setText(Q(v.Login));
-  edPassword->setText(Q(v.Password));
-  edProgram->setText(Q(v.MailProgram));
-  edSound->setText(Q(v.Sound));
+  FFields->SetValues(FPage.PageValues());
   memAllow->setPlainText(Lines(FMain.AllowList));
   memBlock->setPlainText(Lines(FMain.BlockList));
   ShowPageIndex(0);
@@ -123,82 +106,21 @@ void TformSetup::CreateWidgets() {
   auto* account = new QWidget(Pages);
   auto* a = new QVBoxLayout(account);
   a->addWidget(StepText("Configure your account", account));
-  auto* form = new QFormLayout;
-  auto edit = [&](const char* name) {
-    auto* e = new QLineEdit(account);
-    e->setObjectName(name);
-    return e;
-  };
-  edName = edit("edName");
-  edName->setValidator(FPage.edName->validator());
-  form->addRow("Name:", edName);
-  edServer = edit("edServer");
-  edPort = edit("edPort");
-  edPort->setMaximumWidth(70);
-  auto* serverRow = new QHBoxLayout;
-  serverRow->addWidget(edServer, 1);
-  serverRow->addWidget(new QLabel("Port:", account));
-  serverRow->addWidget(edPort);
-  form->addRow("Incoming server:", serverRow);
-  edPort->setAccessibleName("Incoming port");
-  edSMTP = edit("edSMTP");
-  edSMTPPort = edit("edSMTPPort");
-  edSMTPPort->setMaximumWidth(70);
-  edSMTPPort->setAccessibleName("Outgoing port");
-  auto* smtpRow = new QHBoxLayout;
-  smtpRow->addWidget(edSMTP, 1);
-  smtpRow->addWidget(new QLabel("Port:", account));
-  smtpRow->addWidget(edSMTPPort);
-  form->addRow("Outgoing SMTP server:", smtpRow);
-  cmbProtocol = new QComboBox(account);
-  cmbProtocol->setObjectName("cmbProtocol");
-  form->addRow("Protocol:", cmbProtocol);
-  cmbSecurity = new QComboBox(account);
-  cmbSecurity->setObjectName("cmbSecurity");
-  form->addRow("Security:", cmbSecurity);
-  edLogin = edit("edLogin");
-  form->addRow("Login:", edLogin);
-  edPassword = edit("edPassword");
-  edPassword->setEchoMode(QLineEdit::Password);
-  form->addRow("Password:", edPassword);
-  colAccount = new QComboBox(account);
-  colAccount->setObjectName("colAccount");
-  form->addRow("Color:", colAccount);
-  auto fileRow = [&](QLineEdit*& field, const char* name, const char* label, const char* placeholder, bool sound) {
-    field = edit(name);
-    field->setPlaceholderText(placeholder);
-    auto* pick = new QToolButton(account);
-    pick->setText("...");
-    pick->setAccessibleName(QString(label) + " ...");
-    auto* test = new QToolButton(account);
-    test->setText("Test");
-    test->setAccessibleName(QString(label) + " Test");
-    auto* row = new QHBoxLayout;
-    row->addWidget(field, 1);
-    row->addWidget(pick);
-    row->addWidget(test);
-    form->addRow(label, row);
-    QLineEdit* target = field;
-    connect(pick, &QToolButton::clicked, this, [this, target, sound] {
-      const QString chosen = sound ? ChooseSoundFile(this, target->text(), Q(FMain.FInstallFolder + "Sounds"))
-                                   : ChooseProgramCommand(this, target->text());
-      if (!chosen.isEmpty()) target->setText(chosen);
-    });
-    connect(test, &QToolButton::clicked, this, [this, target, sound] {
-      if (sound) {
-        FMain.UI.PlaySoundFile(target->text().isEmpty() ? FMain.Settings.Sound : S(target->text()));
-      } else {
-        RunMailClient(FMain, 0);  // the default mail client, or "No E-Mail Client specified"
-      }
-    });
-  };
-  fileRow(edProgram, "edProgram", "E-Mail Program:", "[Use Default Program]", false);
-  fileRow(edSound, "edSound", "Sound:", "[Use Default Sound]", true);
-  chkEnabled = new QCheckBox("Enabled", account);
-  chkEnabled->setChecked(true);
-  chkEnabled->setEnabled(false);
-  form->addRow(QString(), chkEnabled);
-  a->addLayout(form);
+  FFields = new TAccountFields(FMain, TAccountFieldsLayout::Wizard, account);
+  edName = FFields->edName;
+  edServer = FFields->edServer;
+  edPort = FFields->edPort;
+  edSMTP = FFields->edSMTP;
+  edSMTPPort = FFields->edSMTPPort;
+  cmbProtocol = FFields->cmbProtocol;
+  cmbSecurity = FFields->cmbSecurity;
+  edLogin = FFields->edLogin;
+  edPassword = FFields->edPassword;
+  colAccount = FFields->colAccount;
+  edProgram = FFields->edProgram;
+  edSound = FFields->edSound;
+  chkEnabled = FFields->chkEnabled;
+  a->addWidget(FFields);
   btnTest = new QPushButton("Test", account);
   btnTest->setObjectName("btnTest");
   btnTest->setAccessibleName("Test Account");
@@ -207,11 +129,6 @@ void TformSetup::CreateWidgets() {
   testRow->addWidget(btnTest);
   a->addLayout(testRow);
   connect(btnTest, &QPushButton::clicked, this, &TformSetup::TestClick);
-  connect(cmbSecurity, qOverload<int>(&QComboBox::activated), this, [this](int row) {
-    const QString key = cmbSecurity->itemData(row).toString();
-    if (key == "implicit" && edPort->text() == "110") edPort->setText("995");
-    else if (key != "implicit" && edPort->text() == "995") edPort->setText("110");
-  });
   Pages->addWidget(account);
 
   // Page 3: the lists.
@@ -292,19 +209,7 @@ void TformSetup::BackClick() {
 }
 
 TAccountPageValues TformSetup::Values() const {
-  TAccountPageValues v = FPage.PageValues();  // keeps what the wizard does not show
-  v.Name = S(edName->text());
-  v.Server = S(edServer->text());
-  v.PortText = S(edPort->text());
-  v.SMTPServer = S(edSMTP->text());
-  v.SMTPPortText = S(edSMTPPort->text());
-  v.Protocol = S(cmbProtocol->currentText());
-  v.TLS = S(cmbSecurity->currentData().toString());
-  v.Login = S(edLogin->text());
-  v.Password = S(edPassword->text());
-  v.Color = colAccount->currentData().toUInt();
-  v.MailProgram = S(edProgram->text());
-  v.Sound = S(edSound->text());
+  TAccountPageValues v = FFields->Values(FPage.PageValues());  // keeps what the wizard does not show
   v.Enabled = true;
   return v;
 }

@@ -13,6 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class TAccountFields;
 class TAccountsPage;
 class TPopMain;
 struct TAccountPageValues;
@@ -29,6 +30,7 @@ class TformSetup : public QDialog {
   QPushButton* btnNext = nullptr;
   QPushButton* btnCancel = nullptr;
   QPushButton* btnTest = nullptr;
+  // The account's fields (TAccountFields, as on the accounts page).
   QLineEdit* edName = nullptr;
   QLineEdit* edServer = nullptr;
   QLineEdit* edPort = nullptr;
@@ -63,5 +65,6 @@ class TformSetup : public QDialog {
 
   TPopMain& FMain;
   TAccountsPage& FPage;
+  TAccountFields* FFields = nullptr;
   bool FClosing = false;
 };
