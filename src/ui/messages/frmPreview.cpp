@@ -24,7 +24,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -38,7 +37,6 @@
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextBrowser>
-#include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
@@ -55,6 +53,8 @@
 #include "ui/common/Icons.h"
 #include "ui/common/LanguageUi.h"
 #include "ui/common/MessageDialogs.h"
+#include "ui/messages/PreviewAttachments.h"
+#include "ui/messages/PreviewPrinting.h"
 
 namespace {
 
@@ -98,25 +98,6 @@ QString LinkedHtml(const QString& text) {
   return html;
 }
 
-// Pictures of the parts list by icon number; executable parts carry a warning.
-QIcon PartIcon(int icon, bool executable) {
-  QStyle* style = QApplication::style();
-  if (executable) return style->standardIcon(QStyle::SP_MessageBoxWarning);
-  struct TThemeIcon {
-    const char* Name;
-    QStyle::StandardPixmap Fallback;
-  };
-  static const TThemeIcon icons[] = {
-      {"application-octet-stream", QStyle::SP_FileIcon},  {"text-x-generic", QStyle::SP_FileIcon},
-      {"text-html", QStyle::SP_FileLinkIcon},             {"image-x-generic", QStyle::SP_FileIcon},
-      {"package-x-generic", QStyle::SP_DirIcon},          {"application-x-executable", QStyle::SP_MessageBoxWarning},
-      {"application-x-executable", QStyle::SP_MessageBoxWarning}, {"message-rfc822", QStyle::SP_FileDialogDetailedView},
-      {"audio-x-generic", QStyle::SP_MediaVolume},        {"video-x-generic", QStyle::SP_MediaPlay},
-  };
-  const TThemeIcon& entry = icons[icon >= 0 && icon <= 9 ? icon : 0];
-  return QIcon::fromTheme(entry.Name, style->standardIcon(entry.Fallback));
-}
-
 QStringList DefaultButtons() { return {"actSave", "actPrint", "actReply", "actDelete"}; }
 
 }  // namespace
@@ -154,17 +135,11 @@ void TfrmPreview::CreateActions() {
   actReadOnly->setCheckable(true);
   actReadOnly->setChecked(true);
   make(actSelectFont, "actSelectFont", "Select &Font...", QIcon());
-  make(actAttachmentOpen, "actAttachmentOpen", "&Open...", QIcon());
-  make(actAttachmentSave, "actAttachmentSave", "&Save...", QIcon());
-  make(actAttachmentSaveAll, "actAttachmentSaveAll", "Save &All Attachments...", QIcon());
   connect(actSave, &QAction::triggered, this, [this] { actSaveExecute(); });
   connect(actPrint, &QAction::triggered, this, [this] { actPrintExecute(); });
   connect(actReply, &QAction::triggered, this, [this] { actReplyExecute(); });
   connect(actDelete, &QAction::triggered, this, [this] { actDeleteExecute(); });
   connect(actCustomize, &QAction::triggered, this, [this] { Customize(); });
-  connect(actAttachmentOpen, &QAction::triggered, this, [this] { actAttachmentOpenExecute(); });
-  connect(actAttachmentSave, &QAction::triggered, this, [this] { actAttachmentSaveExecute(); });
-  connect(actAttachmentSaveAll, &QAction::triggered, this, [this] { actAttachmentSaveAllExecute(); });
   connect(actReadOnly, &QAction::toggled, this, [this](bool on) { memMail->setReadOnly(on); });
   connect(actSelectFont, &QAction::triggered, this, [this] {
     bool ok = false;
@@ -279,29 +254,12 @@ void TfrmPreview::CreateWidgets() {
   panProgress->hide();
   connect(btnStop, &QPushButton::clicked, this, [this] { Stop(); });
 
-  lvAttachments = new QListWidget(splitter);
-  lvAttachments->setObjectName("lvAttachments");
-  lvAttachments->setAccessibleName("Parts");
-  lvAttachments->setMinimumHeight(72);
-  lvAttachments->setViewMode(QListView::IconMode);
-  lvAttachments->setIconSize(QSize(32, 32));
-  lvAttachments->setGridSize(QSize(120, 64));
-  lvAttachments->setWordWrap(true);
-  lvAttachments->setMovement(QListView::Static);
-  lvAttachments->setResizeMode(QListView::Adjust);
-  lvAttachments->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(lvAttachments, &QListWidget::itemSelectionChanged, this, [this] { UpdatePartCommands(); });
-  connect(lvAttachments, &QListWidget::itemDoubleClicked, this, [this] { actAttachmentOpenExecute(); });
-  connect(lvAttachments, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    QMenu menu(this);
-    menu.addAction(actAttachmentOpen);
-    menu.setDefaultAction(actAttachmentOpen);
-    menu.addAction(actAttachmentSave);
-    menu.addSeparator();
-    menu.addAction(actAttachmentSaveAll);
-    menu.exec(lvAttachments->viewport()->mapToGlobal(pos));
-  });
-  lvAttachments->installEventFilter(this);
+  FAttachments = new TPreviewAttachments(FData, FTemp, this, splitter);
+  FAttachments->ShowText = [this](const std::string& text) { ShowTextInArea(text, true); };
+  lvAttachments = FAttachments->List();
+  actAttachmentOpen = FAttachments->OpenAction();
+  actAttachmentSave = FAttachments->SaveAction();
+  actAttachmentSaveAll = FAttachments->SaveAllAction();
   splitter->addWidget(FTextHost);
   splitter->addWidget(lvAttachments);
   splitter->setStretchFactor(0, 4);
@@ -332,7 +290,7 @@ void TfrmPreview::CreateWidgets() {
   auto* nextTab2 = new QShortcut(QKeySequence("Ctrl+Tab"), this);
   for (QShortcut* sc : {nextTab, nextTab2})
     connect(sc, &QShortcut::activated, this, [this] { SelectTab(tsMessageParts->currentIndex() == 0 ? 1 : 0); });
-  UpdatePartCommands();
+  FAttachments->UpdateCommands();
 }
 
 void TfrmPreview::SetHeaderRow(QLineEdit* field, const std::string& text, bool show) {
@@ -456,19 +414,12 @@ void TfrmPreview::ShowParsedMessage() {
   SetHeaderRow(edCC, m.CC, !m.CC.empty());
   SetHeaderRow(edXMailer, m.XMailer, m.HasXMailer && !m.XMailer.empty());
 
-  lvAttachments->clear();
-  for (const TPreviewPart& part : FData.Parts) {
-    auto* item = new QListWidgetItem(PartIcon(part.Icon, part.Executable), Q(part.Name), lvAttachments);
-    item->setData(Qt::UserRole, static_cast<int>(part.Index));
-    QString tip = Q(part.Name) + "\n" + Q(part.MediaType) + "\n" + QLocale().formattedDataSize(part.Size);
-    if (part.Executable) tip += "\n" + TranslateQ("Executable: never opened");
-    item->setToolTip(tip);
-  }
+  FAttachments->Fill();
   lvAttachments->setVisible(!FData.Parts.empty());
   memMail->clear();
   if (FStartTab == 0 || FStartTab == 1) SelectTab(FStartTab);
   ShowProgressPanel(false);
-  UpdatePartCommands();
+  FAttachments->UpdateCommands();
   setEnabled(true);
   btnOK->setEnabled(true);
   btnOK->setFocus();
@@ -529,13 +480,6 @@ void TfrmPreview::PlaceProgressPanel() {
 void TfrmPreview::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (panProgress->isVisible()) PlaceProgressPanel();
-}
-
-void TfrmPreview::UpdatePartCommands() {
-  const bool selected = lvAttachments && !lvAttachments->selectedItems().isEmpty();
-  actAttachmentOpen->setEnabled(selected);
-  actAttachmentSave->setEnabled(selected);
-  actAttachmentSaveAll->setEnabled(lvAttachments && lvAttachments->count() > 0);
 }
 
 // ---- settings and layout ----------------------------------------------------
@@ -746,66 +690,12 @@ void TfrmPreview::actPrintExecute() {
 }
 
 void TfrmPreview::PrintTo(QPrinter& printer) {
-  QPainter painter;
-  if (!painter.begin(&printer)) return;
-  const QRect page = painter.viewport();
-  // Sizes of the layout in printer pixels, scaled from a 600 dpi page.
-  const double scale = printer.resolution() / 600.0;
-  const int margin = static_cast<int>(100 * scale);
-  QFont font("Courier New", 11);
-  font.setStyleHint(QFont::Monospace);
-  QFont bold = font;
-  bold.setBold(true);
-  int y = margin;
-  const std::pair<const char*, QString> rows[] = {
-      {"From", edFrom->text()}, {"To", edTo->text()}, {"Date", edDate->text()}, {"Subject", edSubject->text()}};
-  for (const auto& [name, value] : rows) {
-    const QString label = TranslateQ(name) + ":  ";
-    painter.setFont(bold);
-    const QFontMetrics boldMetrics(bold, &printer);
-    painter.drawText(margin, y + boldMetrics.ascent(), label);
-    painter.setFont(font);
-    const QFontMetrics metrics(font, &printer);
-    const int x = margin + metrics.horizontalAdvance(label);
-    painter.drawText(QRect(x, y, page.width() - margin - x, metrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
-                     value);
-    y += std::max(metrics.height(), boldMetrics.height());
-  }
-  const int barTop = y + static_cast<int>(15 * scale);
-  painter.fillRect(QRect(margin, barTop, page.width() - 2 * margin, std::max(1, static_cast<int>(5 * scale))),
-                   Qt::black);
-  QFont textFont = font;
-  textFont.setPointSize(9);
-  painter.setFont(textFont);
-  const QFontMetrics metrics(textFont, &printer);
-  y = barTop + static_cast<int>(30 * scale);
-  const int width = page.width() - 2 * margin;
-  const int bottom = page.height() - margin;
-  const QStringList lines = ShownText().split('\n');
-  for (const QString& line : lines) {
-    // Long lines wrap at the right margin; a full page continues on the next one.
-    QTextLayout layout(line, textFont, &printer);
-    layout.beginLayout();
-    QList<QTextLine> parts;
-    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-      l.setLineWidth(width);
-      parts.append(l);
-    }
-    layout.endLayout();
-    if (parts.isEmpty()) {
-      y += metrics.height();
-      continue;
-    }
-    for (const QTextLine& l : parts) {
-      if (y + metrics.height() > bottom) {
-        printer.newPage();
-        y = margin;
-      }
-      l.draw(&painter, QPointF(margin, y - l.y()));
-      y += metrics.height();
-    }
-  }
-  painter.end();
+  PrintMessage(printer,
+               {{TranslateQ("From"), edFrom->text()},
+                {TranslateQ("To"), edTo->text()},
+                {TranslateQ("Date"), edDate->text()},
+                {TranslateQ("Subject"), edSubject->text()}},
+               ShownText());
 }
 
 void TfrmPreview::actReplyExecute() {
@@ -821,77 +711,10 @@ void TfrmPreview::actDeleteExecute() {
   }
 }
 
-void TfrmPreview::OpenPart(int row) {
-  QListWidgetItem* item = lvAttachments->item(row);
-  if (!item) return;
-  const size_t index = static_cast<size_t>(item->data(Qt::UserRole).toInt());
-  const TPreviewPart* part = nullptr;
-  for (const TPreviewPart& p : FData.Parts)
-    if (p.Index == index) part = &p;
-  if (!part) return;
-  if (part->Executable) {
-    ::ShowMessageDlg(ExecutableRefusedText(), TMsgDlgType::Error, mbOK, 0, this);
-    return;
-  }
-  const TMessagePart& mp = FData.Message.Parts.at(index);
-  const bool htmlName = QString::fromStdString(part->Name).toLower().contains(".htm");
-  if (mp.Attachment || htmlName) {
-    std::string error;
-    const std::string path = WritePartTo(FData, *part, FTemp, error);
-    if (path.empty()) {
-      ::ShowMessageDlg(Translate("Unable to Copy file.") + "\r\n\r\n" + error, TMsgDlgType::Error, mbOK, 0, this);
-      return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
-    return;
-  }
-  // Another text part: shown in the text area.
-  ShowTextInArea(ToLfLines(mp.Text), true);
-}
+void TfrmPreview::OpenPart(int row) { FAttachments->Open(row); }
 
 bool TfrmPreview::SavePart(int row, const QString& fileName, QString* error) {
-  QListWidgetItem* item = lvAttachments->item(row);
-  if (!item) return false;
-  const size_t index = static_cast<size_t>(item->data(Qt::UserRole).toInt());
-  for (const TPreviewPart& p : FData.Parts) {
-    if (p.Index != index) continue;
-    const std::string& content = PartContent(FData, p);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size()) ||
-        !file.flush()) {
-      if (error) *error = fileName;
-      return false;
-    }
-    return true;
-  }
-  return false;
-}
-
-void TfrmPreview::actAttachmentOpenExecute() {
-  const auto items = lvAttachments->selectedItems();
-  if (!items.isEmpty()) OpenPart(lvAttachments->row(items.front()));
-}
-
-void TfrmPreview::actAttachmentSaveExecute() {
-  const auto items = lvAttachments->selectedItems();
-  if (items.isEmpty()) return;
-  const int row = lvAttachments->row(items.front());
-  const QString proposal = QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
-                               .filePath(Q(SafeAttachmentName(items.front()->text().toStdString())));
-  const QString fileName = QFileDialog::getSaveFileName(this, TranslateQ("Save"), proposal);
-  if (fileName.isEmpty()) return;
-  QString error;
-  if (!SavePart(row, fileName, &error))
-    ::ShowMessageDlg(Translate("Failed to Save Attachment.") + "\r\n\r\n" + error.toStdString(), TMsgDlgType::Error,
-                     mbOK, 0, this);
-}
-
-void TfrmPreview::actAttachmentSaveAllExecute() {
-  for (int i = 0; i < lvAttachments->count(); ++i) {
-    lvAttachments->setCurrentRow(i);
-    actAttachmentSaveExecute();
-  }
+  return FAttachments->Save(row, fileName, error);
 }
 
 // ---- keys, focus and closing --------------------------------------------------
@@ -914,13 +737,6 @@ bool TfrmPreview::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::MouseButtonRelease && FSelectAllOnPress) {
       FSelectAllOnPress = false;
       QTimer::singleShot(0, edit, &QLineEdit::selectAll);
-    }
-  }
-  if (watched == lvAttachments && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      actAttachmentOpenExecute();
-      return true;
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -29,6 +29,7 @@ class QTabBar;
 class QTextBrowser;
 class QToolBar;
 class TPopMain;
+class TPreviewAttachments;
 struct TItemKey;
 
 class TfrmPreview : public QWidget, public TPreviewView {
@@ -87,7 +88,8 @@ class TfrmPreview : public QWidget, public TPreviewView {
   bool SaveToFile(const QString& fileName, QString* error = nullptr);
   // Prints the header fields, a bar and the text on printer, on as many pages as needed.
   void PrintTo(QPrinter& printer);
-  // Parts list commands on row (from 0); Save writes to fileName without asking.
+  // Parts list commands on row (from 0); Save writes to fileName without asking
+  // (PreviewAttachments.h).
   void OpenPart(int row);
   bool SavePart(int row, const QString& fileName, QString* error = nullptr);
   // Selects tab 0 "Body" or 1 "Raw Message".
@@ -119,7 +121,6 @@ class TfrmPreview : public QWidget, public TPreviewView {
   void ShowTextInArea(const std::string& text, bool links);
   void ShowProgressPanel(bool visible);
   void PlaceProgressPanel();
-  void UpdatePartCommands();
   void TabChanged(int tab);
   void LoadToolbarLayout();
   void SaveToolbarLayout();
@@ -128,9 +129,6 @@ class TfrmPreview : public QWidget, public TPreviewView {
   void actPrintExecute();
   void actReplyExecute();
   void actDeleteExecute();
-  void actAttachmentOpenExecute();
-  void actAttachmentSaveExecute();
-  void actAttachmentSaveAllExecute();
   void SetHeaderRow(QLineEdit* field, const std::string& text, bool show);
   QString CustomizeFileName() const;
 
@@ -140,6 +138,7 @@ class TfrmPreview : public QWidget, public TPreviewView {
   TPrivateTempFolder FTemp;
   QGridLayout* FHeaderGrid = nullptr;
   QWidget* FTextHost = nullptr;
+  TPreviewAttachments* FAttachments = nullptr;  // the parts list and its commands
   bool FStopRequested = false;
   bool FDownloading = false;
   bool FLayoutChanged = false;
