@@ -82,9 +82,9 @@ TEST_F(MainWindowHooks, StopButtonEndsARunningCheckAsUserAborted) {
   bool panelSeen = false;
   QTimer stopper;  // fires from the check's own event pumping
   QObject::connect(&stopper, &QTimer::timeout, [&] {
-    if (!Window.Main().Busy.Checking() || !Window.btnStop->isVisible()) return;
+    if (!Window.Main().Busy.Checking() || !Window.StopButton()->isVisible()) return;
     panelSeen = true;
-    Window.btnStop->click();
+    Window.StopButton()->click();
   });
   stopper.start(0);
   EXPECT_EQ(CheckAccount(Window.Main(), 1, true), -1);

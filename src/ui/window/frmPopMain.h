@@ -3,6 +3,9 @@
 // (their tabs hidden) chosen by four large buttons on the left, a status bar, the
 // tray icon with its menu, and the window's lifecycle: showing behind the start-up
 // password, hiding to the tray, closing, quitting and the end of the session.
+// frmPopMain.cpp is the window; frmPopMainPort.cpp passes the port's requests on to
+// the pages, the tray and the status bar. The widgets are the window's own: callers
+// reach the commands, the page buttons and the tray menu through the methods below.
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -41,6 +44,11 @@ enum TMainPage : int {
   pgMessages = 0, pgAccounts = 1, pgSettings = 2, pgRules = 3, pgLists = 4, MainPageCount = 5
 };
 
+// The main window's own commands: the tray menu's items and "Rules ...".
+enum class TMainCommand {
+  ShowMessages, CheckAll, NewMail, StartProgram, AutoCheck, SuspendSound, Options, Help, Quit, Rules
+};
+
 class TfrmPopMain : public QMainWindow, public TUserInterface {
   Q_OBJECT
  public:
@@ -73,21 +81,15 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   // The desktop session ends (or the process is asked to terminate): save, then quit.
   void EndSession();
 
-  QMenu* mnuTray = nullptr;
   TTrayManager* TrayManager() const { return FTrayManager; }
-  QAction* actShowMessages = nullptr;
-  QAction* actCheckAll = nullptr;
-  QAction* actNewMail = nullptr;
-  QAction* actStartProgram = nullptr;
-  QAction* actAutoCheck = nullptr;
-  QAction* actSuspendSound = nullptr;
-  QAction* actOptions = nullptr;
-  QAction* actHelp = nullptr;
-  QAction* actQuit = nullptr;
-  QToolButton* btnSpam = nullptr;
-  QToolButton* btnAccounts = nullptr;
-  QToolButton* btnSettings = nullptr;
-  QToolButton* btnLists = nullptr;
+  // The tray's menu.
+  QMenu* TrayMenu() const { return mnuTray; }
+  // One of the window's own commands.
+  QAction* Command(TMainCommand command) const;
+  // The button that shows a page: the four on the left, and "Rules ..." for pgRules.
+  QToolButton* PageButton(int page) const;
+  // The progress panel's Stop button (shown while a check runs).
+  QToolButton* StopButton() const { return btnStop; }
 
   // ---- TUserInterface ----
   void ProcessMessages() override;
@@ -120,7 +122,7 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ApplyOptions(bool saved);
   void StartTimer(int id, int intervalMs, bool singleShot) override;
   void StopTimer(int id) override;
-  // ---- message list page (frmPopMainMail.cpp) ----
+  // ---- message list page ----
   void UpdateAccountTab(int account, bool checking) override;
   void ShowDeletingTab(int account) override;
   void ShowAccountMessages(int account) override;
@@ -129,7 +131,7 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   bool MessagesPageActive() const override;
   void AddAccountTab(int account) override;
   TMessageListPage* MailPage() const { return FMailPage; }
-  // ---- account check (frmPopMainCheck.cpp) ----
+  // ---- account check ----
   void ShowConnectionError(int account, const std::string& text) override;
   void ShowProgressPanel(bool visible) override;
   void SetProgress(long long done, long long total) override;
@@ -142,19 +144,18 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   // Brings the open "Connection Error" window in front of the main window, focused.
   void RaiseConnectionError();
   QProgressBar* ProgressBar() const { return FProgressBar; }
-  QToolButton* btnStop = nullptr;
-  // ---- lists and settings pages (frmPopMainLists.cpp) ----
+  // ---- lists and settings pages ----
   // The lists changed: the lists page shows them again; unless it holds unsaved edits,
   // its "Save Lists" and "Cancel" are disabled.
   void ReloadListsPage();
   TframeWhiteBlack* ListsFrame() const { return FListsFrame; }
   TframeAutorespond* AutorespondFrame() const { return FAutorespondFrame; }
-  // ---- options page and hot keys (frmPopMainOptions.cpp) ----
+  // ---- options page and hot keys ----
   TOptionsArea* OptionsArea() const { return FOptionsArea; }
   TGlobalHotKeys* HotKeys() const { return FHotKeys; }
   // Unregisters and registers the four hot keys from Settings.
   void RegisterHotKeys();
-  // ---- account and rules pages, toolbar layout (frmPopMain.cpp) ----
+  // ---- account and rules pages, toolbar layout ----
   // Part of the state changed: the pages that show it follow.
   void StateChanged(TStateChange what) override;
   void ProtocolListChanged();
@@ -164,15 +165,13 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ShowRules(bool canSave);
   void FillRuleAccountChoice();
   void LoadToolbarLayout(const std::string& fileName) override;
-  // ---- accounts page and account wizard (frmPopMainAccounts.cpp) ----
+  // ---- accounts page and account wizard ----
   TAccountsPage* AccountsPage() const { return FAccountsPage; }
   // "Account Wizard": TformSetup, modal; then the message list is the active page.
   void RunAccountWizard();
   // The import of accounts from the desktop's mail programs.
   void RunImportWizard();
-  // ---- rules page and customising (frmPopMainRules.cpp) ----
-  QAction* actRules = nullptr;   // "Rules ...": the rules page, the window shown
-  QToolButton* btnRules = nullptr;
+  // ---- rules page and customising ----
   // The rule editor panel: one widget that the options area may reparent to show it
   // there; ReturnRulesEditorPanel puts it back on the rules page.
   QWidget* RulesEditorPanel() const;
@@ -211,9 +210,26 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   // Saves the window layout and the viewed keys once on the way out, then quits.
   void Quit();
 
-  // Account set-up started from the welcome dialog (the accounts page owns both).
-
   TPopMain FMain;
+  // The window's commands, page buttons and tray menu (reached through Command,
+  // PageButton and TrayMenu).
+  QMenu* mnuTray = nullptr;
+  QAction* actShowMessages = nullptr;
+  QAction* actCheckAll = nullptr;
+  QAction* actNewMail = nullptr;
+  QAction* actStartProgram = nullptr;
+  QAction* actAutoCheck = nullptr;
+  QAction* actSuspendSound = nullptr;
+  QAction* actOptions = nullptr;
+  QAction* actHelp = nullptr;
+  QAction* actQuit = nullptr;
+  QAction* actRules = nullptr;   // "Rules ...": the rules page, the window shown
+  QToolButton* btnSpam = nullptr;
+  QToolButton* btnAccounts = nullptr;
+  QToolButton* btnSettings = nullptr;
+  QToolButton* btnLists = nullptr;
+  QToolButton* btnRules = nullptr;
+  QToolButton* btnStop = nullptr;
   TTrayManager* FTrayManager = nullptr;
   TMessageListPage* FMailPage = nullptr;
   TMailCommands* FMailCommands = nullptr;
