@@ -13,8 +13,8 @@
 #include "../tests/support/RecordingUI.h"
 #include "state/PopMain.h"
 #include "present/MessageRows.h"
-#include "ui/MessageListModel.h"
-#include "ui/MessageListPage.h"
+#include "ui/messages/MessageListModel.h"
+#include "ui/messages/MessageListPage.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "model/PreviewSettings.h"
 #include "store/FilterPaths.h"
 #include "store/PreviewSettingsStore.h"
-#include "ui/frmPreview.h"
+#include "ui/messages/frmPreview.h"
 
 using namespace previewfixtures;
 

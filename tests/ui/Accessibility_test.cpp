@@ -16,12 +16,12 @@
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
-#include "ui/ConnectionErrorForm.h"
-#include "ui/InfoWindow.h"
-#include "ui/WelcomeForm.h"
-#include "ui/frmPassword.h"
-#include "ui/frmPopMain.h"
-#include "ui/frmPreview.h"
+#include "ui/window/ConnectionErrorForm.h"
+#include "ui/tray/InfoWindow.h"
+#include "ui/window/WelcomeForm.h"
+#include "ui/window/frmPassword.h"
+#include "ui/window/frmPopMain.h"
+#include "ui/messages/frmPreview.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "base/IniFile.h"
-#include "ui/AccountsPage.h"
-#include "ui/MessageListPage.h"
-#include "ui/TextWindow.h"
-#include "ui/WelcomeForm.h"
-#include "ui/frmPopMain.h"
-#include "ui/frmSetup.h"
+#include "ui/accounts/AccountsPage.h"
+#include "ui/messages/MessageListPage.h"
+#include "ui/common/TextWindow.h"
+#include "ui/window/WelcomeForm.h"
+#include "ui/window/frmPopMain.h"
+#include "ui/accounts/frmSetup.h"
 
 using uitest::WaitFor;
 using uitest::WhenShown;

@@ -16,7 +16,7 @@
 #include "UiTestSupport.h"
 #include "base/IniFile.h"
 #include "store/AccountStore.h"
-#include "ui/AccountsPage.h"
+#include "ui/accounts/AccountsPage.h"
 
 namespace {
 class AccountsPageTest : public ::testing::Test {

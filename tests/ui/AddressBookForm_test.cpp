@@ -25,9 +25,9 @@
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "store/Lists.h"
-#include "ui/AddressBookForm.h"
-#include "ui/FrameWhiteBlack.h"
-#include "ui/frmPopMain.h"
+#include "ui/lists/AddressBookForm.h"
+#include "ui/lists/FrameWhiteBlack.h"
+#include "ui/window/frmPopMain.h"
 
 using uitest::WhenShown;
 

@@ -18,9 +18,9 @@
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
-#include "ui/CustomizeDialog.h"
-#include "ui/MailCustomizer.h"
-#include "ui/MessageListPage.h"
+#include "ui/messages/CustomizeDialog.h"
+#include "ui/messages/MailCustomizer.h"
+#include "ui/messages/MessageListPage.h"
 
 using namespace uitest;
 

@@ -19,8 +19,8 @@
 #include "UiTestSupport.h"
 #include "app/Actions.h"
 #include "base/Product.h"
-#include "ui/DesktopNotifier.h"
-#include "ui/TrayManager.h"
+#include "ui/tray/DesktopNotifier.h"
+#include "ui/tray/TrayManager.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "state/PopMain.h"
 #include "store/Lists.h"
 #include "store/FilterPaths.h"
-#include "ui/FrameAutorespond.h"
-#include "ui/FrameWhiteBlack.h"
+#include "ui/options/FrameAutorespond.h"
+#include "ui/lists/FrameWhiteBlack.h"
 #include "UiTestSupport.h"
 
 using testsupport::ReadFile;

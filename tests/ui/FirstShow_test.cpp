@@ -6,8 +6,8 @@
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
-#include "ui/MessageListPage.h"
-#include "ui/frmPopMain.h"
+#include "ui/messages/MessageListPage.h"
+#include "ui/window/frmPopMain.h"
 
 TEST(FirstShow, AccountTabsAreThereFromTheFirstShowing) {
   uitest::App();

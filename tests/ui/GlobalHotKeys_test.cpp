@@ -16,7 +16,7 @@
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
-#include "ui/HotKeyMap.h"
+#include "ui/options/HotKeyMap.h"
 
 namespace {
 // The first key code that carries keySym.

@@ -18,9 +18,9 @@
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "base/IniFile.h"
-#include "ui/ImportWizard.h"
-#include "ui/WelcomeForm.h"
-#include "ui/frmPopMain.h"
+#include "ui/accounts/ImportWizard.h"
+#include "ui/window/WelcomeForm.h"
+#include "ui/window/frmPopMain.h"
 
 using uitest::WaitFor;
 

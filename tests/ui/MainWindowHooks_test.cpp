@@ -15,10 +15,10 @@
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "check/AccountCheck.h"
-#include "ui/ConnectionErrorForm.h"
-#include "ui/FrameAutorespond.h"
-#include "ui/FrameWhiteBlack.h"
-#include "ui/frmPopMain.h"
+#include "ui/window/ConnectionErrorForm.h"
+#include "ui/options/FrameAutorespond.h"
+#include "ui/lists/FrameWhiteBlack.h"
+#include "ui/window/frmPopMain.h"
 
 namespace {
 
@@ -82,9 +82,9 @@ TEST_F(MainWindowHooks, StopButtonEndsARunningCheckAsUserAborted) {
   bool panelSeen = false;
   QTimer stopper;  // fires from the check's own event pumping
   QObject::connect(&stopper, &QTimer::timeout, [&] {
-    if (!Window.Main().Busy.Checking() || !Window.btnStop->isVisible()) return;
+    if (!Window.Main().Busy.Checking() || !Window.StopButton()->isVisible()) return;
     panelSeen = true;
-    Window.btnStop->click();
+    Window.StopButton()->click();
   });
   stopper.start(0);
   EXPECT_EQ(CheckAccount(Window.Main(), 1, true), -1);

@@ -19,13 +19,13 @@
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
-#include "ui/InfoWindow.h"
-#include "ui/MailCommands.h"
-#include "ui/MessageListModel.h"
-#include "ui/MessageListPage.h"
-#include "ui/RulesEditor.h"
-#include "ui/TrayManager.h"
-#include "ui/frmPopMain.h"
+#include "ui/tray/InfoWindow.h"
+#include "ui/messages/MailCommands.h"
+#include "ui/messages/MessageListModel.h"
+#include "ui/messages/MessageListPage.h"
+#include "ui/rules/RulesEditor.h"
+#include "ui/tray/TrayManager.h"
+#include "ui/window/frmPopMain.h"
 
 namespace {
 // Answers the next message box with button once it is shown.
@@ -66,10 +66,10 @@ TEST_F(MainWindowRules, RulesCommandOpensThePageWithTheLoadedRules) {
   EXPECT_EQ(Window.Page(pgRules)->objectName(), "tsRules");
   EXPECT_EQ(Editor()->lstRules->count(), 1);
   EXPECT_EQ(Editor()->cmbRuleAccount->count(), 2);  // "All Accounts" and Home
-  Window.actRules->trigger();
+  Window.Command(TMainCommand::Rules)->trigger();
   EXPECT_EQ(Window.ActivePage(), pgRules);
   EXPECT_TRUE(Window.isVisible());
-  EXPECT_EQ(Window.btnRules->defaultAction(), Window.actRules);
+  EXPECT_EQ(Window.PageButton(pgRules)->defaultAction(), Window.Command(TMainCommand::Rules));
 }
 
 TEST_F(MainWindowRules, TheEditorPanelLentToAnotherPageComesBack) {
@@ -128,7 +128,7 @@ TEST_F(MainWindowRules, InfoPopUpHasTheThreeCommandButtons) {
     if (b->defaultAction()) actions << b->defaultAction();
   ASSERT_EQ(actions.size(), 3);
   EXPECT_EQ(actions[0], Window.MailPage()->actStartProgram);
-  EXPECT_EQ(actions[1], Window.actShowMessages);
+  EXPECT_EQ(actions[1], Window.Command(TMainCommand::ShowMessages));
   EXPECT_EQ(actions[2], Window.MailPage()->actMarkViewed);
   Window.ShowPage(pgLists);
   actions[2]->trigger();  // "Mark as Viewed": every message viewed, the pop-up closed

@@ -12,8 +12,8 @@
 
 #include "present/MessageRows.h"
 #include "commands/SpamCommands.h"
-#include "ui/MessageListModel.h"
-#include "ui/MessageListPage.h"
+#include "ui/messages/MessageListModel.h"
+#include "ui/messages/MessageListPage.h"
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 

@@ -21,14 +21,14 @@
 #include "app/Actions.h"
 #include "model/Language.h"
 #include "present/OptionPages.h"
-#include "ui/FrameAutorespond.h"
-#include "ui/FramePlugins.h"
-#include "ui/FrameWhiteBlack.h"
-#include "ui/HotKeyEdit.h"
-#include "ui/HotKeyMap.h"
-#include "ui/OptionsArea.h"
-#include "ui/OptionsFrame.h"
-#include "ui/frmPopMain.h"
+#include "ui/options/FrameAutorespond.h"
+#include "ui/options/FramePlugins.h"
+#include "ui/lists/FrameWhiteBlack.h"
+#include "ui/options/HotKeyEdit.h"
+#include "ui/options/HotKeyMap.h"
+#include "ui/options/OptionsArea.h"
+#include "ui/options/OptionsFrame.h"
+#include "ui/window/frmPopMain.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -16,8 +16,8 @@
 #include <QThread>
 
 #include "UiTestSupport.h"
-#include "ui/HotKeyMap.h"
-#include "ui/PortalHotKeys.h"
+#include "ui/options/HotKeyMap.h"
+#include "ui/options/PortalHotKeys.h"
 
 namespace {
 const char kPath[] = "/org/freedesktop/portal/desktop";

@@ -19,8 +19,8 @@
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "store/RuleStore.h"
-#include "ui/ProgramPicker.h"
-#include "ui/RulesEditor.h"
+#include "ui/common/ProgramPicker.h"
+#include "ui/rules/RulesEditor.h"
 
 using namespace uitest;
 

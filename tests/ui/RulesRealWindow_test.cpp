@@ -22,10 +22,10 @@
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "store/AccountStore.h"
-#include "ui/MessageListModel.h"
-#include "ui/MessageListPage.h"
-#include "ui/RulesEditor.h"
-#include "ui/frmPopMain.h"
+#include "ui/messages/MessageListModel.h"
+#include "ui/messages/MessageListPage.h"
+#include "ui/rules/RulesEditor.h"
+#include "ui/window/frmPopMain.h"
 
 using uitest::WaitFor;
 
@@ -65,7 +65,7 @@ void DriveTheWindow() {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
   // "Rules ..." opens the rules page; "&Add Rule" gives a new rule with its name selected.
-  Click(window.btnRules);
+  Click(window.PageButton(pgRules));
   ASSERT_EQ(window.ActivePage(), pgRules);
   TRulesEditor* editor = window.RulesEditor();
   Click(editor->RulesToolbar->widgetForAction(editor->actRuleAdd));
@@ -86,7 +86,7 @@ void DriveTheWindow() {
   EXPECT_FALSE(editor->btnSaveRules->isEnabled());
 
   // Back on the message list, "&Check" checks the account: the rule deletes its message.
-  Click(window.btnSpam);
+  Click(window.PageButton(pgMessages));
   TMessageListPage* page = window.MailPage();
   Click(page->MailToolBar->widgetForAction(page->actCheck));
   ASSERT_TRUE(WaitFor([&] { return dovecot.MessageUids().size() == 1; }, 30000)) << dovecot.LogText();
@@ -96,7 +96,7 @@ void DriveTheWindow() {
   EXPECT_NE(log.find("Invoices"), std::string::npos) << log;
   EXPECT_NE(log.find("DELETE"), std::string::npos) << log;
   // The preview of the rule shows what is listed now: nothing matches any more.
-  Click(window.btnRules);
+  Click(window.PageButton(pgRules));
   editor->SelectRule(0);
   EXPECT_EQ(editor->lvRulePreview->topLevelItemCount(), 0);
   window.QuitProgram();

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "present/TrayState.h"
-#include "ui/Icons.h"
-#include "ui/MessageListModel.h"
-#include "ui/MessageListPage.h"
-#include "ui/frmPopMain.h"
+#include "ui/common/Icons.h"
+#include "ui/messages/MessageListModel.h"
+#include "ui/messages/MessageListPage.h"
+#include "ui/window/frmPopMain.h"
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 

@@ -21,9 +21,9 @@
 #include "filter/Autoresponder.h"
 #include "store/FilterPaths.h"
 #include "filter/JunkArchive.h"
-#include "ui/MailCommands.h"
-#include "ui/MessageListModel.h"
-#include "ui/MessageListPage.h"
+#include "ui/messages/MailCommands.h"
+#include "ui/messages/MessageListModel.h"
+#include "ui/messages/MessageListPage.h"
 
 using namespace uitest;
 

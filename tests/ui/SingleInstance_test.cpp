@@ -13,7 +13,7 @@
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
-#include "ui/SingleInstance.h"
+#include "ui/window/SingleInstance.h"
 
 namespace {
 // One private environment for the processes of a test: their own runtime folder

@@ -14,9 +14,9 @@
 #include "present/TrayGesture.h"
 #include "present/TrayState.h"
 #include "model/Settings.h"
-#include "ui/Icons.h"
-#include "ui/TrayIcon.h"
-#include "ui/TrayManager.h"
+#include "ui/common/Icons.h"
+#include "ui/tray/TrayIcon.h"
+#include "ui/tray/TrayManager.h"
 #include "UiTestSupport.h"
 
 using namespace uitest;

@@ -14,9 +14,9 @@
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
-#include "ui/WelcomeForm.h"
-#include "ui/frmPassword.h"
-#include "ui/frmPopMain.h"
+#include "ui/window/WelcomeForm.h"
+#include "ui/window/frmPassword.h"
+#include "ui/window/frmPopMain.h"
 
 using uitest::WaitFor;
 using uitest::WhenShown;
@@ -37,14 +37,14 @@ TEST_F(MainWindowTest, TrayMenuItemsInOrder) {
   TfrmPopMain window;
   window.FormCreate({FData.Path()});
   QStringList items;
-  for (QAction* action : window.mnuTray->actions())
+  for (QAction* action : window.TrayMenu()->actions())
     items << (action->isSeparator() ? "-" : action->text() + (action->isVisible() ? "" : " (hidden)"));
   EXPECT_EQ(items, (QStringList{"&Review Spam && Junk E-Mail...", "Check &All", "New", "-",
                                 "Shortcut to &E-Mail Client", "-", "A&utoCheck Enabled",
                                 "&Suspend Sound", "Advanced Settings...", "About (hidden)", "-",
                                 "Quit"}));
-  EXPECT_TRUE(window.actAutoCheck->isCheckable());
-  EXPECT_TRUE(window.actSuspendSound->isCheckable());
+  EXPECT_TRUE(window.Command(TMainCommand::AutoCheck)->isCheckable());
+  EXPECT_TRUE(window.Command(TMainCommand::SuspendSound)->isCheckable());
 }
 
 TEST_F(MainWindowTest, CloseHidesWithCloseMinimizeButTheSessionEndSavesAndQuits) {

@@ -17,8 +17,8 @@
 #include "TestPaths.h"
 #include "model/Language.h"
 #include "model/Settings.h"
-#include "ui/LanguageUi.h"
-#include "ui/MessageDialogs.h"
+#include "ui/common/LanguageUi.h"
+#include "ui/common/MessageDialogs.h"
 #include "UiTestSupport.h"
 
 namespace {

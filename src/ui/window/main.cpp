@@ -1,0 +1,53 @@
+// Entry of the desktop program: hand the command to a running instance, or start.
+#include <QLockFile>
+#include <iostream>
+#include <QSessionManager>
+#include <string>
+#include <vector>
+
+#include "base/CommandLine.h"
+#include "base/Product.h"
+#include "app/InstanceRequest.h"
+#include "app/ProgramHelp.h"
+#include "ui/common/AppIcon.h"
+#include "ui/window/Application.h"
+#include "ui/window/SingleInstance.h"
+#include "ui/window/frmPopMain.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // --help and --version answer before any window, file or running instance is touched.
+  if (const auto code = AnswerInfoSwitches(params, std::cout)) return *code;
+  TApplication app(argc, argv);
+  app.setApplicationName(ProductTitle);
+  app.setApplicationDisplayName(ProductTitle);
+  app.setQuitOnLastWindowClosed(false);  // the program lives on in the tray
+  app.setWindowIcon(AppIcon());
+  app.setDesktopFileName("org.tarnwell.Tarnwell");  // the launcher, for the desktop's task list
+
+  // Looking for a running instance and taking its place are one step under a lock, so
+  // that two programs started at once do not both become the running instance.
+  const QString folder = TSingleInstance::PrivateFolder();
+  QLockFile lock(folder.isEmpty() ? QString() : folder + "/lock");
+  if (!folder.isEmpty()) lock.tryLock(5000);
+  if (!HasSwitch(params, "MULTIPLE")) {
+    if (TSingleInstance::HandOver(RequestsFromCommandLine(params))) return 0;
+    if (HasSwitch(params, "QUIT")) return 0;  // nothing running: nothing to quit
+  }
+  TSingleInstance instance;
+  instance.Listen();
+  if (lock.isLocked()) lock.unlock();
+
+  TfrmPopMain window;
+  QObject::connect(&instance, &TSingleInstance::RequestReceived, &window,
+                   &TfrmPopMain::HandleInstanceRequest);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                   [&window](QSessionManager&) { window.EndSession(); });
+  QObject::connect(&app, &TApplication::TerminationRequested, &window, &TfrmPopMain::EndSession);
+  app.WatchTerminationSignals();
+
+  window.FormCreate(params);
+  if (window.Quitting()) return 0;  // asked to quit while starting (e.g. at the password)
+  TSingleInstance::Trace("READY");
+  return app.exec();
+}
