@@ -1,7 +1,7 @@
 #include "store/Lists.h"
 
 #include "state/PopMain.h"
-#include "store/SharedBlockList.h"
+#include "store/SharedListPost.h"
 
 bool InList(const TAddressList& list, const std::string& address) { return list.Match(address); }
 
