@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The password scramble and the account count are part of the settings file.
+#include "store/SettingsFile.h"
+
 class TIniFile;
 class TPopMain;
 struct TAccountItem;
@@ -16,10 +19,6 @@ void LoadAccount(TPopMain& main, int n);
 // Writes account n's section and "NumAccounts" in one rewrite of the settings file;
 // false when the file could not be written (the error text has been shown).
 bool SaveAccount(TPopMain& main, int n);
-// "NumAccounts" of the settings file, capped at the number of its "[Account<n>]"
-// sections with n from 1 to that count: a damaged or hostile count must not make loading
-// run for ever.
-int ReadAccountCount(const TIniFile& ini);
 // The account section alone, for tests and tools.
 void ReadAccountSection(const TIniFile& ini, int n, TAccountItem& account);
 void WriteAccountSection(TIniFile& ini, int n, const TAccountItem& account);
@@ -50,11 +49,6 @@ int FindProtocolIndex(const std::vector<std::string>& names, const std::string& 
 
 // The text with every / \ : * ? " < > | removed.
 std::string CleanFileName(const std::string& text);
-
-// Stored form of a password: "<" + base64 of the keyed scramble + ">".
-std::string ScramblePassword(const std::string& password);
-// The password of a stored form: the current "<...>" form or the legacy form.
-std::string UnscramblePassword(const std::string& stored);
 
 // Colour text of the "Color" key: a standard colour's name ("clRed") or "$00BBGGRR".
 std::string ColorToAccountText(uint32_t color);

@@ -6,7 +6,7 @@
 
 #include "state/PopMain.h"
 #include "store/DataLock.h"
-#include "store/SharedBlockList.h"
+#include "store/SharedListPost.h"
 
 bool InList(const TAddressList& list, const std::string& address) { return list.Match(address); }
 

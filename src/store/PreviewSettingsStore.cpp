@@ -2,7 +2,7 @@
 
 #include "base/IniFile.h"
 #include "model/PreviewSettings.h"
-#include "store/SettingsStore.h"
+#include "store/SettingsFile.h"
 
 namespace {
 const char* const kPreviewSection = "Preview";

@@ -1,17 +1,16 @@
 #include "store/RuleStore.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <vector>
 
 #include "state/PopMain.h"
 #include "base/FileLayer.h"
 #include "base/IniFile.h"
-#include "store/SettingsStore.h"
+#include "store/SettingsFile.h"
 
 namespace {
-const char* const kAreas[] = {"Header", "From", "Subject", "To", "CC", "From (name)", "From (address)", "Body"};
-const char* const kCompares[] = {"Contains", "Equals", "Wildcard", "Empty", "NOT Contains"};
-
-std::string RuleSection(int k) { return "Rule" + std::to_string(k); }
+std::string RuleSection(int k) { return RuleKeys().Name + std::to_string(k); }
 
 // A legacy flag: true only for the exact text "Yes".
 bool LegacyFlag(const TIniFile& ini, const std::string& section, const char* key) {
@@ -27,26 +26,35 @@ bool ShowError(TPopMain& main, const std::string& error) {
 constexpr int kMaxRules = 100000;
 
 int ReadCount(const TIniFile& ini) {
-  int n = ini.ReadInteger("Options", "NumRules", 0);
+  int n = ini.ReadInteger(OptionKeys().Name, NumRulesKey, 0);
   return n < 0 ? 0 : std::min(n, kMaxRules);
 }
 }  // namespace
 
-std::string RuleAreaText(int area) { return area >= 0 && area < 8 ? kAreas[area] : kAreas[0]; }
-
-int RuleAreaFromText(const std::string& text) {
-  for (int i = 0; i < 8; ++i)
-    if (SameText(text, kAreas[i])) return i;
-  return 0;
+namespace {
+const TStoredKey<TRuleItem>& ChoiceKey(const char* name) {
+  for (const TStoredKey<TRuleItem>& k : RuleKeys().Keys)
+    if (k.Kind == TKeyKind::Choice && std::string(k.Name) == name) return k;
+  throw std::logic_error(std::string("no rule key ") + name);
 }
 
-std::string RuleCompareText(int compare) { return compare >= 0 && compare < 5 ? kCompares[compare] : kCompares[0]; }
+std::string ChoiceText(const char* key, int value) {
+  const std::vector<std::string>& texts = ChoiceKey(key).Choices;
+  return value >= 0 && value < static_cast<int>(texts.size()) ? texts[value] : texts[0];
+}
 
-int RuleCompareFromText(const std::string& text) {
-  for (int i = 0; i < 5; ++i)
-    if (SameText(text, kCompares[i])) return i;
+int ChoiceFromText(const char* key, const std::string& text) {
+  const std::vector<std::string>& texts = ChoiceKey(key).Choices;
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (SameText(text, texts[i])) return static_cast<int>(i);
   return 0;
 }
+}  // namespace
+
+std::string RuleAreaText(int area) { return ChoiceText("Area", area); }
+int RuleAreaFromText(const std::string& text) { return ChoiceFromText("Area", text); }
+std::string RuleCompareText(int compare) { return ChoiceText("Func", compare); }
+int RuleCompareFromText(const std::string& text) { return ChoiceFromText("Func", text); }
 
 std::string RulesFileName(const TPopMain& main) {
   return main.FRulesFileName.empty() ? main.FDataFolder + "Rules.ini" : main.FRulesFileName;
@@ -54,52 +62,21 @@ std::string RulesFileName(const TPopMain& main) {
 
 void ReadRuleSection(const TIniFile& ini, int k, bool legacy, TRuleItem& r) {
   const std::string s = RuleSection(k);
-  r.Name = ini.ReadString(s, "Name", "NoName");
-  r.Account = ini.ReadInteger(s, "Account", 0);
-  r.Area = static_cast<RuleArea>(RuleAreaFromText(ini.ReadString(s, "Area", "Header")));
-  r.Compare = static_cast<RuleCompare>(RuleCompareFromText(ini.ReadString(s, "Func", "Contains")));
-  r.Text = ini.ReadString(s, "Text", "");
-  r.Wav = ini.ReadString(s, "Wav", "");
-  r.EXE = ini.ReadString(s, "EXE", "");
+  ReadStoredKeys(ini, s, RuleKeys(), r);
   if (legacy) {
     r.Enabled = LegacyFlag(ini, s, "Enabled");
     r.NewOnly = LegacyFlag(ini, s, "New");
     r.Delete = LegacyFlag(ini, s, "Delete");
     r.Ignore = LegacyFlag(ini, s, "Ignore");
     r.Important = LegacyFlag(ini, s, "Important");
+    // Flags the legacy form did not have.
     r.Spam = false;
     r.Protect = false;
     r.Log = true;
-  } else {
-    r.Enabled = ini.ReadBool(s, "Enabled", false);
-    r.NewOnly = ini.ReadBool(s, "New", false);
-    r.Delete = ini.ReadBool(s, "Delete", false);
-    r.Ignore = ini.ReadBool(s, "Ignore", false);
-    r.Important = ini.ReadBool(s, "Important", false);
-    r.Spam = ini.ReadBool(s, "Spam", false);
-    r.Protect = ini.ReadBool(s, "Protect", false);
-    r.Log = ini.ReadBool(s, "Log", true);
   }
 }
 
-void WriteRuleSection(TIniFile& ini, int k, const TRuleItem& r) {
-  const std::string s = RuleSection(k);
-  ini.WriteString(s, "Name", r.Name);
-  ini.WriteBool(s, "Enabled", r.Enabled);
-  ini.WriteBool(s, "New", r.NewOnly);
-  ini.WriteInteger(s, "Account", r.Account);
-  ini.WriteString(s, "Area", RuleAreaText(static_cast<int>(r.Area)));
-  ini.WriteString(s, "Func", RuleCompareText(static_cast<int>(r.Compare)));
-  ini.WriteString(s, "Text", r.Text);
-  ini.WriteString(s, "Wav", r.Wav);
-  ini.WriteBool(s, "Delete", r.Delete);
-  ini.WriteBool(s, "Ignore", r.Ignore);
-  ini.WriteString(s, "EXE", r.EXE);
-  ini.WriteBool(s, "Important", r.Important);
-  ini.WriteBool(s, "Spam", r.Spam);
-  ini.WriteBool(s, "Protect", r.Protect);
-  ini.WriteBool(s, "Log", r.Log);
-}
+void WriteRuleSection(TIniFile& ini, int k, const TRuleItem& r) { WriteStoredKeys(ini, RuleSection(k), RuleKeys(), r); }
 
 void LoadRules(TPopMain& main) {
   bool legacy = !FileExists(RulesFileName(main));
@@ -114,17 +91,17 @@ bool SaveRules(TPopMain& main) {
   bool migrate = !FileExists(RulesFileName(main));
   TIniFile rules(RulesFileName(main));
   int count = std::min(main.NumRules, main.Rules.Count());
-  rules.WriteInteger("Options", "NumRules", count);
+  rules.WriteInteger(OptionKeys().Name, NumRulesKey, count);
   for (int k = 1; k <= count; ++k) WriteRuleSection(rules, k, main.Rules.Items(k - 1));
   std::string error;
   if (!rules.UpdateFile(true, &error)) return ShowError(main, error);
   // The legacy rules leave the settings file only once they are safe in "Rules.ini".
   if (migrate) {
     TIniFile settings(SettingsFileName(main));
-    if (settings.ValueExists("Options", "NumRules") || settings.SectionExists("Rule1")) {
+    if (settings.ValueExists(OptionKeys().Name, NumRulesKey) || settings.SectionExists(RuleSection(1))) {
       int old = ReadCount(settings);
       for (int k = 1; k <= old; ++k) settings.EraseSection(RuleSection(k));
-      settings.DeleteKey("Options", "NumRules");
+      settings.DeleteKey(OptionKeys().Name, NumRulesKey);
       if (!settings.UpdateFile(true, &error)) return ShowError(main, error);
     }
   }

@@ -10,83 +10,18 @@
 #include "model/Language.h"
 #include "platform/Folders.h"
 #include "state/PopMain.h"
-#include "store/AccountStore.h"
 #include "store/AutostartOption.h"
 #include "base/FileLayer.h"
 #include "base/IniFile.h"
 #include "model/Settings.h"
 #include "mail/Plugin.h"
 #include "store/Plugins.h"
+#include "store/SettingsFile.h"
 
 namespace {
-const char kOptions[] = "Options";
-const char kMouse[] = "MouseButtons";
-const char kHotKeys[] = "HotKeys";
 const char kLanguages[] = "Languages";
 const char kPosition[] = "Position";
 const char kInfo[] = "Info";
-
-// The option keys in the order they are written: one table for reading and writing.
-struct TOptionKey {
-  const char* Key;
-  enum { Bool, Int, Text, Time, Secret } Kind;
-  void* (*Field)(TSettings&);
-};
-#define OPT(name, kind) {#name, TOptionKey::kind, [](TSettings& s) -> void* { return &s.name; }}
-const TOptionKey kOptionKeys[] = {
-    OPT(Interval, Int), OPT(TimerAccount, Bool), OPT(Program, Text), OPT(Sound, Text),
-    OPT(ShowSplash, Bool), OPT(AutoUpdate, Bool), OPT(CheckStartup, Bool), OPT(Minimized, Bool),
-    OPT(AnimatedTray, Bool), OPT(ResetTray, Bool), OPT(RotateIcon, Bool), OPT(ShowForm, Bool),
-    OPT(Balloon, Bool), OPT(FirstWait, Int), OPT(TimeOut, Int), OPT(QuickCheck, Bool),
-    OPT(CheckWhileMinimized, Bool), OPT(IgnoreRetrieveErrors, Bool), OPT(CheckOnline, Bool),
-    OPT(TopLines, Int), OPT(GetBody, Bool), OPT(GetBodyLines, Int), OPT(GetBodySize, Int),
-    OPT(CheckingIcon, Int), OPT(ShowViewed, Bool), OPT(CloseMinimize, Bool), OPT(MinimizeTray, Bool),
-    OPT(NoError, Bool), OPT(MultilineAccounts, Bool), OPT(DeleteConfirm, Bool), OPT(OnTop, Bool),
-    OPT(AdvInfo, Bool), OPT(AdvInfoDelay, Int), OPT(HideViewed, Bool), OPT(DoubleClickDelay, Bool),
-    OPT(UseMAPI, Bool), OPT(LogRules, Bool), OPT(SafeDelete, Bool), OPT(RememberViewed, Bool),
-    OPT(BlackListSpam, Bool), OPT(DontCheckTimes, Bool), OPT(DontCheckStart, Time),
-    OPT(DontCheckEnd, Time), OPT(PasswordProtect, Bool), OPT(Password, Secret), OPT(SharedListHost, Text),
-};
-const TOptionKey kMouseKeys[] = {
-    OPT(Left, Int), OPT(Right, Int), OPT(Middle, Int), OPT(Double, Int),
-    OPT(ShiftLeft, Int), OPT(ShiftRight, Int), OPT(ShiftMiddle, Int),
-};
-const TOptionKey kHotKeyKeys[] = {
-    OPT(HotKeyAction1, Int), OPT(HotKeyAction2, Int), OPT(HotKeyAction3, Int), OPT(HotKeyAction4, Int),
-    OPT(HotKey1, Int), OPT(HotKey2, Int), OPT(HotKey3, Int), OPT(HotKey4, Int),
-};
-#undef OPT
-
-template <size_t N>
-void ReadKeys(const TIniFile& ini, const char* section, const TOptionKey (&keys)[N], TSettings& s) {
-  TSettings d;  // the defaults
-  for (const TOptionKey& k : keys) {
-    void* f = k.Field(s);
-    void* def = k.Field(d);
-    switch (k.Kind) {
-      case TOptionKey::Bool: *static_cast<bool*>(f) = ini.ReadBool(section, k.Key, *static_cast<bool*>(def)); break;
-      case TOptionKey::Int: *static_cast<int32_t*>(f) = ini.ReadInteger(section, k.Key, *static_cast<int32_t*>(def)); break;
-      case TOptionKey::Time: *static_cast<int32_t*>(f) = ini.ReadTime(section, k.Key, *static_cast<int32_t*>(def)); break;
-      case TOptionKey::Text: *static_cast<std::string*>(f) = ini.ReadString(section, k.Key, *static_cast<std::string*>(def)); break;
-      case TOptionKey::Secret: *static_cast<std::string*>(f) = UnscramblePassword(ini.ReadString(section, k.Key, "")); break;
-    }
-  }
-}
-
-template <size_t N>
-void WriteKeys(TIniFile& ini, const char* section, const TOptionKey (&keys)[N], const TSettings& cs) {
-  TSettings& s = const_cast<TSettings&>(cs);
-  for (const TOptionKey& k : keys) {
-    void* f = k.Field(s);
-    switch (k.Kind) {
-      case TOptionKey::Bool: ini.WriteBool(section, k.Key, *static_cast<bool*>(f)); break;
-      case TOptionKey::Int: ini.WriteInteger(section, k.Key, *static_cast<int32_t*>(f)); break;
-      case TOptionKey::Time: ini.WriteTime(section, k.Key, *static_cast<int32_t*>(f)); break;
-      case TOptionKey::Text: ini.WriteString(section, k.Key, *static_cast<std::string*>(f)); break;
-      case TOptionKey::Secret: ini.WriteString(section, k.Key, ScramblePassword(*static_cast<std::string*>(f))); break;
-    }
-  }
-}
 
 void ReadLanguages(const TIniFile& ini, TSettings& s) {
   s.Languages = {"English"};
@@ -113,26 +48,24 @@ bool WriteOrShow(TPopMain& main, const TIniFile& ini) {
 }
 }  // namespace
 
-std::string SettingsFileName(const TPopMain& main) {
-  return main.FIniFileName.empty() ? main.FDataFolder + IniFileBaseName : main.FIniFileName;
-}
-
 void ReadOptions(const TIniFile& ini, TSettings& s, const std::string& programFolder, bool mailClient) {
-  ReadKeys(ini, kOptions, kOptionKeys, s);
-  if (mailClient && !ini.ValueExists(kOptions, "Program")) s.Program = DefaultMailClient();
-  if (!ini.ValueExists(kOptions, "Sound")) {
+  const std::string& options = OptionKeys().Name;
+  ReadStoredKeys(ini, options, OptionKeys(), s);
+  if (mailClient && !ini.ValueExists(options, FindSettingsKey(&TSettings::Program)->Name))
+    s.Program = DefaultMailClient();
+  if (!ini.ValueExists(options, FindSettingsKey(&TSettings::Sound)->Name)) {
     std::string wav = programFolder + NewMailSoundBaseName;
     s.Sound = FileExists(wav) ? wav : "";
   }
-  ReadKeys(ini, kMouse, kMouseKeys, s);
-  ReadKeys(ini, kHotKeys, kHotKeyKeys, s);
+  ReadStoredKeys(ini, MouseButtonKeys().Name, MouseButtonKeys(), s);
+  ReadStoredKeys(ini, HotKeyKeys().Name, HotKeyKeys(), s);
   ReadLanguages(ini, s);
 }
 
 void WriteOptions(TIniFile& ini, const TSettings& s) {
-  WriteKeys(ini, kOptions, kOptionKeys, s);
-  WriteKeys(ini, kMouse, kMouseKeys, s);
-  WriteKeys(ini, kHotKeys, kHotKeyKeys, s);
+  WriteStoredKeys(ini, OptionKeys().Name, OptionKeys(), s);
+  WriteStoredKeys(ini, MouseButtonKeys().Name, MouseButtonKeys(), s);
+  WriteStoredKeys(ini, HotKeyKeys().Name, HotKeyKeys(), s);
   WriteLanguages(ini, s);
 }
 

@@ -39,6 +39,3 @@ void ClampToWorkArea(int& left, int& top, int width, int height, int areaWidth, 
 std::string DefaultMailClient();
 // The Exec line of a .desktop file's text with its field codes removed; empty if none.
 std::string DesktopExecCommand(const std::string& desktopFileText);
-
-// The settings file's name: FIniFileName, or IniFileBaseName ("Tarnwell 1.0.ini") in the data folder.
-std::string SettingsFileName(const TPopMain& main);

@@ -13,31 +13,17 @@
 #include "mail/Http.h"
 #include "store/FilterPaths.h"
 #include "store/Lists.h"
+#include "store/SharedListPost.h"
 
 namespace {
 // A shared list of 100,000 addresses is a few megabytes; anything far larger is not one.
 constexpr int64_t kMaxDownloadBytes = 64 * 1024 * 1024;
-
-std::string BaseUrl(const TPopMain& main) {
-  std::string base = main.Settings.SharedListHost;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  return base;
-}
 
 bool IsFolder(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 }  // namespace
-
-bool SubmitBlockedEntries(TPopMain& main) {
-  const std::string base = BaseUrl(main);
-  if (base.empty()) return false;
-  // One field per entry, named by its position from 0.
-  std::vector<THttpField> fields;
-  for (size_t i = 0; i < main.PendingBlocked.size(); ++i) fields.emplace_back(std::to_string(i), main.PendingBlocked[i]);
-  return HttpPostForm(base + "/spampost/verify_data.php", fields, &main.UI);
-}
 
 std::vector<std::string> ParseSharedBlockList(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
@@ -47,7 +33,7 @@ std::vector<std::string> ParseSharedBlockList(const std::vector<std::string>& li
 }
 
 int DownloadSharedBlockList(TPopMain& main) {
-  const std::string base = BaseUrl(main);
+  const std::string base = SharedListBase(main);
   if (base.empty()) return -1;
   const std::string junk = JunkFolder(main);
   const std::string file = (IsFolder(junk) ? junk : main.FProgramFolder) + "Update.xml";

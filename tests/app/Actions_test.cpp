@@ -23,8 +23,11 @@ TEST(Actions, CodeFromNameTable) {
 }
 
 TEST(Actions, NamesAndTextsOfTheActionLists) {
-  for (int code = 1; code < ActionCodeCount; ++code)
-    if (!ActionName(code).empty()) EXPECT_EQ(ActionCodeFromName(ActionName(code)), code);
+  for (int code = 1; code < ActionCodeCount; ++code) {
+    if (!ActionName(code).empty()) {
+      EXPECT_EQ(ActionCodeFromName(ActionName(code)), code);
+    }
+  }
   EXPECT_EQ(ActionName(14), "");
   EXPECT_EQ(ActionText(0), "Nothing");
   EXPECT_EQ(ActionText(1), "Review Spam && Junk E-Mail");

@@ -29,7 +29,9 @@ TEST(MailPrograms, OnlyVisibleMailtoHandlersWithTheirCommands) {
   for (const Case& c : cases) {
     TMailProgram p;
     EXPECT_EQ(ParseMailProgram(c.Text, p), c.Taken) << c.Text;
-    if (c.Taken) EXPECT_EQ(p.Command, c.Command);
+    if (c.Taken) {
+      EXPECT_EQ(p.Command, c.Command);
+    }
   }
 }
 
@@ -63,7 +65,9 @@ TEST(OptionPagesTable, NumbersNamesAndLanguageChoices) {
   for (const TOptionControl& c : OptionControls()) {
     EXPECT_TRUE(names.insert(c.Name).second) << c.Name;
     EXPECT_EQ((c.Bool != nullptr) + (c.Int != nullptr) + (c.Text != nullptr), 1) << c.Name;
-    if (!c.EnabledBy.empty()) EXPECT_NE(FindOptionControl(c.EnabledBy), nullptr) << c.Name;
+    if (!c.EnabledBy.empty()) {
+      EXPECT_NE(FindOptionControl(c.EnabledBy), nullptr) << c.Name;
+    }
   }
   TSettings s;
   s.Languages = {"English", "Svenska", "Deutsch"};

@@ -139,10 +139,11 @@ void ExpectNothingLost(const TPopMain& main, const std::string& accountName, con
     if (box.Kinds.at(text) == TSender::Blocked) continue;
     EXPECT_GE(copies.count(text), gone.count(text)) << "deleted without its copy:\n" << text.substr(0, 300);
   }
-  if (noDuplicates)
+  if (noDuplicates) {
     for (const std::string& text : std::set<std::string>(copies.begin(), copies.end()))
       EXPECT_LE(copies.count(text), static_cast<size_t>(std::count(box.Texts.begin(), box.Texts.end(), text)))
           << "archived twice:\n" << text.substr(0, 300);
+  }
 }
 
 // A full disk: every write fails once limit bytes were written in all.

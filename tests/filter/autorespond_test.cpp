@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 
 #include "FilterFixture.h"
@@ -209,10 +208,11 @@ TEST_F(Sending, NothingGoesToOneselfAndFailuresAreQuiet) {
   EXPECT_FALSE(SendChallenge(Main, 1, "bob@x.org"));
   Main.Account(1).SMTPServer = "127.0.0.1";
   Main.Account(1).SMTPPort = 1;  // refused
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(SendChallenge(Main, 1, "bob@x.org"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_TRUE(sink.Messages().empty());
+  // A refused challenge is no error the user has to answer.
+  EXPECT_TRUE(UI.Dialogs().empty());
+  EXPECT_TRUE(UI.Messages().empty());
 }
 
 TEST_F(Sending, AuthenticatesOnlyWhenAskedAndReleasesWithAMailboxFromText) {

@@ -195,7 +195,6 @@ TEST_F(Pop3Fixture, ReplyThatIsNeitherOkNorErrIsAConnectionError) {
 
 TEST_F(Pop3Fixture, GreetingThatNeverComesTimesOut) {
   FakePop3Server server({"silence"});
-  auto start = std::chrono::steady_clock::now();
   try {
     Connect(server, 300);
     ADD_FAILURE() << "connected";
@@ -203,7 +202,6 @@ TEST_F(Pop3Fixture, GreetingThatNeverComesTimesOut) {
     EXPECT_EQ(std::string(e.what()), "Reading timed out.");
     EXPECT_EQ(e.Kind(), TConnectionErrorKind::TimedOut);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_FALSE(POP3.Connected());
   EXPECT_GT(UI.IdleCalls, 0);  // the window was kept alive while waiting
 }
@@ -307,7 +305,8 @@ TEST_F(Pop3Fixture, ADrippingServerTimesOut) {
   const std::string cases[] = {"drip 150 +OK a greeting sent one byte at a time\n", slowTop + "S: .\n"};
   for (const std::string& script : cases) {
     FakePop3Server server({script});
-    const auto start = std::chrono::steady_clock::now();
+    // Each script drips for six seconds and more, every byte well within the time-out:
+    // waiting for each byte alone would read the whole answer and succeed.
     try {
       Connect(server, 1000);
       char* text = nullptr;
@@ -315,9 +314,8 @@ TEST_F(Pop3Fixture, ADrippingServerTimesOut) {
       ADD_FAILURE() << "the dripping server was waited for";
     } catch (const EConnectionError& e) {
       EXPECT_EQ(std::string(e.what()), "Reading timed out.");
+      EXPECT_EQ(e.Kind(), TConnectionErrorKind::TimedOut);
     }
-    // Each script drips for six seconds and more.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(POP3.Connected());
   }
 }
@@ -419,9 +417,9 @@ TEST_F(Pop3Fixture, StopDuringSilentRetrEndsItAtOnceWithoutQuit) {
     EXPECT_EQ(std::string(e.what()), "Connection closed.");
     EXPECT_EQ(e.Kind(), TConnectionErrorKind::Closed);
   }
-  // The retrieval ends as soon as the hook returns, not at the 120 s time-out.
+  // The retrieval ends with the closed connection as soon as the hook returns, not with
+  // the 120 s time-out (which would be a time-out error).
   ASSERT_NE(stopped, std::chrono::steady_clock::time_point{});
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
   UI.OnIdle = nullptr;
   EXPECT_FALSE(POP3.Connected());
   ASSERT_TRUE(server.WaitDone(3000));

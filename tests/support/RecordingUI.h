@@ -146,7 +146,9 @@ class TRecordingUI : public TUserInterface {
   }
 
  private:
-  static const char* Flag(bool b) { return b ? "1" : "0"; }
+  // A std::string, not a pointer: GCC 12 takes "std::string(...) + pointer" for an
+  // overflow of the temporary once inlined (a false -Warray-bounds).
+  static std::string Flag(bool b) { return b ? "1" : "0"; }
   // The rest of each call that begins with one of the prefixes, in order.
   std::vector<std::string> Texts(std::initializer_list<const char*> prefixes) const {
     std::vector<std::string> out;

@@ -141,7 +141,7 @@ TEST_F(DesktopNotifier, NoticesGoToTheServiceEachKindReplacingItsOwn) {
   QSignalSpy actions(&tray, &TTrayManager::ActionRequested);
 
   tray.ShowBalloon("Mail Info", "Home\t3 msgs.\r\n<Work>\t1 msgs.\r\n", 30, TBalloonKind::Info);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Service.Calls.size() == 1; }, 10000));
+  ASSERT_TRUE(uitest::WaitFor([&] { return Service.Calls.size() == 1; }, 10000));
   const TNotifyCall first = Service.Calls[0];
   EXPECT_EQ(first.App, "Tarnwell");
   EXPECT_EQ(first.Icon, "tarnwell");
@@ -153,13 +153,13 @@ TEST_F(DesktopNotifier, NoticesGoToTheServiceEachKindReplacingItsOwn) {
   // Line ends as the service wants them; a service that reads markup gets it escaped
   // once it has told its capabilities (asked with the first notice).
   EXPECT_TRUE(first.Body.startsWith("Home\t3 msgs.\n")) << first.Body.toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tray.Notifier()->LastId(TDesktopNotifier::nkMail) != 0; }, 10000));
+  ASSERT_TRUE(uitest::WaitFor([&] { return tray.Notifier()->LastId(TDesktopNotifier::nkMail) != 0; }, 10000));
   const uint mailId = tray.Notifier()->LastId(TDesktopNotifier::nkMail);
 
   // The next new-mail notice replaces the first; an error notice stands on its own.
   tray.ShowBalloon("Mail Info", "Home\t4 msgs.\r\n<Work>\t1 msgs.\r\n", 30, TBalloonKind::Info);
   tray.ShowBalloon(ProductTitle, "Error: Still Busy Checking", 15, TBalloonKind::Error);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Service.Calls.size() == 3; }, 10000));
+  ASSERT_TRUE(uitest::WaitFor([&] { return Service.Calls.size() == 3; }, 10000));
   EXPECT_EQ(Service.Calls[1].Replaces, mailId);
   EXPECT_EQ(Service.Calls[1].Body, "Home\t4 msgs.\n&lt;Work&gt;\t1 msgs.\n");
   EXPECT_EQ(Service.Calls[2].Replaces, 0u);
@@ -172,7 +172,7 @@ TEST_F(DesktopNotifier, NoticesGoToTheServiceEachKindReplacingItsOwn) {
                                                    "org.freedesktop.Notifications", "ActionInvoked");
   signal << mailId << QString("default");
   ServiceBus->send(signal);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return actions.count() == 1; }, 10000));
+  ASSERT_TRUE(uitest::WaitFor([&] { return actions.count() == 1; }, 10000));
   EXPECT_EQ(actions.at(0).at(0).toInt(), static_cast<int>(acShow));
 }
 
@@ -184,13 +184,13 @@ TEST_F(DesktopNotifier, WithoutAServiceOrWhenItRefusesTheTrayFallbackShowsTheNot
   ASSERT_NE(tray.BalloonWindow(), nullptr);  // no tray on this platform: the message window
   EXPECT_EQ(tray.BalloonWindow()->text(), "Ann\tInvoice");
   tray.BalloonWindow()->close();
-  QTest::qWaitFor([&] { return tray.BalloonWindow() == nullptr; }, 5000);
+  uitest::WaitFor([&] { return tray.BalloonWindow() == nullptr; }, 5000);
 
   StartService();
   Service.Refuse = true;
   EXPECT_TRUE(tray.Notifier()->ServiceAvailable());
   tray.ShowBalloon(ProductTitle, "Error: Still Busy Checking", 15, TBalloonKind::Error);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tray.BalloonWindow() != nullptr; }, 10000));
+  ASSERT_TRUE(uitest::WaitFor([&] { return tray.BalloonWindow() != nullptr; }, 10000));
   EXPECT_EQ(tray.BalloonWindow()->text(), "Error: Still Busy Checking");
   EXPECT_TRUE(Service.Calls.empty());
 }

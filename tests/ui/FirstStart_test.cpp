@@ -110,13 +110,6 @@ class TSmallDesktop {
     return m.hasMatch() ? m.captured(0).toULongLong(nullptr, 16) : 0;
   }
 
-  template <typename F>
-  static bool WaitFor(F done, int ms = 30000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QThread::msleep(100);
-    return done();
-  }
-
  private:
   QProcess FXvfb, FWm;
   QString FDisplay, FOutput;
@@ -180,12 +173,12 @@ TEST_F(FirstStart, TheWindowFitsInsideASmallScreenWithItsFrame) {
   WriteSettings(false);
   StartProgram();
   QStringList main;
-  ASSERT_TRUE(TSmallDesktop::WaitFor([&] { return !(main = FDesktop.Windows("Tarnwell 1.0")).isEmpty(); }))
+  ASSERT_TRUE(uitest::WaitFor([&] { return !(main = FDesktop.Windows("Tarnwell 1.0")).isEmpty(); }, 30000))
       << "the main window did not appear";
   const QRect screen(0, 0, 640, 480);
   // The frame settles once the window manager has framed and placed the window.
   QRect frame;
-  EXPECT_TRUE(TSmallDesktop::WaitFor([&] {
+  EXPECT_TRUE(uitest::WaitFor([&] {
     frame = FDesktop.Frame(main.first());
     return screen.contains(frame);
   }, 10000)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
@@ -197,18 +190,18 @@ TEST_F(FirstStart, TheConnectionErrorOfTheStartupCheckIsOnTopAndFocused) {
   WriteSettings(true);
   StartProgram();
   QStringList main, error;
-  ASSERT_TRUE(TSmallDesktop::WaitFor([&] {
+  ASSERT_TRUE(uitest::WaitFor([&] {
     main = FDesktop.Windows("Tarnwell 1.0");
     error = FDesktop.Windows("Connection Error");
     return !main.isEmpty() && !error.isEmpty();
-  })) << "main window " << main.size() << ", error window " << error.size();
+  }, 30000)) << "main window " << main.size() << ", error window " << error.size();
   const qulonglong mainId = main.first().toULongLong(), errorId = error.first().toULongLong();
   // The window manager lists client windows bottom first; the error window lies above.
-  EXPECT_TRUE(TSmallDesktop::WaitFor([&] {
+  EXPECT_TRUE(uitest::WaitFor([&] {
     const QList<qulonglong> stacking = FDesktop.Stacking();
     return stacking.indexOf(errorId) > stacking.indexOf(mainId) && stacking.indexOf(mainId) >= 0;
   }, 10000));
-  EXPECT_TRUE(TSmallDesktop::WaitFor([&] { return FDesktop.ActiveWindow() == errorId; }, 10000))
+  EXPECT_TRUE(uitest::WaitFor([&] { return FDesktop.ActiveWindow() == errorId; }, 10000))
       << "active " << FDesktop.ActiveWindow() << ", error window " << errorId << ", main " << mainId << " ("
       << main.join(",").toStdString() << ")";
   EXPECT_TRUE(QRect(0, 0, 640, 480).contains(FDesktop.Frame(error.first())));

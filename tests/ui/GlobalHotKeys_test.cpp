@@ -5,7 +5,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -78,13 +77,11 @@ TEST(GlobalHotKeys, RealProgramUnderXvfbRunsTheActionOfAPressedHotKey) {
   xvfb.start(xvfbRun, {"-a", "-s", "-screen 0 1024x768x24", QString::fromStdString(dir.File("run.sh"))});
   ASSERT_TRUE(xvfb.waitForStarted(10000));
 
-  QDeadlineTimer started(60000);
-  while (!Exists(dir.File("display")) && !started.hasExpired()) QThread::msleep(50);
   QStringList display;
-  while (display.size() < 2 && !started.hasExpired()) {
+  uitest::WaitFor([&] {
     display = QString::fromStdString(testsupport::ReadFile(dir.File("display"))).simplified().split(' ');
-    QThread::msleep(20);
-  }
+    return display.size() >= 2;
+  }, 60000);
   ASSERT_EQ(display.size(), 2) << "xvfb-run did not start";
   qputenv("XAUTHORITY", display[1].toUtf8());
   xcb_connection_t* c = xcb_connect(display[0].toUtf8().constData(), nullptr);
@@ -95,13 +92,10 @@ TEST(GlobalHotKeys, RealProgramUnderXvfbRunsTheActionOfAPressedHotKey) {
   for (xcb_keycode_t k : chord) ASSERT_NE(k, 0);
 
   // The program grabs the key once it is up: press until its action has run.
-  QDeadlineTimer deadline(60000);
-  while (!Exists(marker) && !deadline.hasExpired()) {
+  EXPECT_TRUE(uitest::WaitFor([&] {
     PressChord(c, chord);
-    QDeadlineTimer wait(500);
-    while (!Exists(marker) && !wait.hasExpired()) QThread::msleep(20);
-  }
-  EXPECT_TRUE(Exists(marker)) << "the hot key's action did not run";
+    return uitest::WaitFor([&] { return Exists(marker); }, 500);
+  }, 60000)) << "the hot key's action did not run";
   xcb_disconnect(c);
 
   // Quit through a second start, as the user would.

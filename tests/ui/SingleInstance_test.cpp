@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -36,9 +35,7 @@ class TInstanceEnv {
   }
   // Waits until the trace holds count lines.
   bool WaitForTrace(int count, int ms = 20000) const {
-    QDeadlineTimer deadline(ms);
-    while (TraceLines().size() < count && !deadline.hasExpired()) QThread::msleep(50);
-    return TraceLines().size() >= count;
+    return uitest::WaitFor([&] { return TraceLines().size() >= count; }, ms);
   }
   static QString Program() { return QString::fromStdString(testsupport::BinaryDir() + "/bin/tarnwell"); }
   // Starts tarnwell, or with wrapper (xvfb-run) the wrapper around it.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QSystemTrayIcon>
@@ -198,8 +197,11 @@ TEST(TrayPictures, CheckingFramesAreTintedInTheAccountColour) {
   // The star's brightest pixel becomes the full account colour plus 20.
   EXPECT_GT(CountPixels(frame, QColor(255, 20, 20)), 0);
   for (int n = 0; n < PopIconCount; ++n) EXPECT_FALSE(Icons::PopIcon(n).isNull()) << n;
-  for (int n = 0; n < MessageIconCount; ++n)
-    if (n != 8) EXPECT_FALSE(Icons::MessageIcon(n).isNull()) << n;
+  for (int n = 0; n < MessageIconCount; ++n) {
+    if (n != 8) {
+      EXPECT_FALSE(Icons::MessageIcon(n).isNull()) << n;
+    }
+  }
 }
 
 TEST(TrayBalloon, TitleAndLength) {
@@ -255,8 +257,7 @@ TEST(TrayGestures, DoubleClickPerformsOnlyDoubleAsTheTrayReportsIt) {
     if (g == TTrayGesture::Left) ++delayedClicks;
   });
   auto waitForDelayedClicks = [&](int count) {
-    QDeadlineTimer deadline(QApplication::doubleClickInterval() + 5000);
-    while (delayedClicks < count && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitFor([&] { return delayedClicks >= count; }, QApplication::doubleClickInterval() + 5000);
     return delayedClicks == count;
   };
   tray.Tray()->Activate(QSystemTrayIcon::Trigger);

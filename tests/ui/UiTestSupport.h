@@ -1,19 +1,22 @@
 #pragma once
-// Shared pieces of the message-list and tray tests: a Qt application on the
-// offscreen platform, the shared recording user interface with this folder's
-// defaults, and builders for accounts, messages and junk entries.
+// Shared pieces of the window tests: a Qt application on the offscreen platform, the one
+// wait for a condition, answering a dialog the code under test opens, and (from
+// MailBuilders.h, which has no Qt in it) the recording user interface and the builders of
+// accounts, messages and junk entries.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
-#include <deque>
 #include <string>
-#include <vector>
 
-#include "RecordingUI.h"
-#include "state/PopMain.h"
+#include "MailBuilders.h"
 
 namespace uitest {
+
+using namespace testsupport;
 
 // The one QApplication of the test program (offscreen unless a platform is set).
 inline QApplication& App() {
@@ -28,99 +31,48 @@ inline QApplication& App() {
   return *app;
 }
 
-// Captions as they are (the identity in place of the translation).
-inline std::string Id(const std::string& s) { return s; }
-
-// Handles events until done() holds or ms pass; done()'s last value.
+// Handles events until done() holds or ms pass; done()'s last value. The one wait of
+// the window tests: for the window's own events, for other processes and for servers.
 template <typename F>
 bool WaitFor(F done, int ms = 5000) {
   QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Objects given to deleteLater go only once the loop is back at this level.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(2);  // processEvents returns at once when nothing is pending
+  }
   return done();
 }
 
 // Runs answer on the next visible top-level window of type T (a dialog the code under
-// test opens and waits for).
+// test opens and waits for), if one is shown within ms and while the test that asked
+// is still running. A window that does not come in time is a failure of that test; a
+// later test's window is never answered.
 template <typename T, typename F>
-void WhenShown(F answer) {
+void WhenShown(F answer, int ms = 30000) {
+  const ::testing::TestInfo* asking = ::testing::UnitTest::GetInstance()->current_test_info();
   auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+  const QDeadlineTimer deadline(ms);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, asking, deadline, ms] {
+    auto finish = [timer] {
+      timer->stop();
+      timer->deleteLater();
+    };
+    if (::testing::UnitTest::GetInstance()->current_test_info() != asking) return finish();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* window = qobject_cast<T*>(widget);
       if (!window || !window->isVisible()) continue;
-      timer->stop();
-      timer->deleteLater();
+      finish();
       answer(window);
       return;
     }
+    if (deadline.hasExpired()) {
+      finish();
+      ADD_FAILURE() << "no " << T::staticMetaObject.className() << " was shown within " << ms << " ms";
+    }
   });
   timer->start(20);
-}
-
-// The shared recording interface as the message-list tests expect it: the window is
-// shown and the first account's tab is selected.
-class TTestUI : public TRecordingUI {
- public:
-  TTestUI() {
-    Visible = true;
-    SelectedTab = 0;
-  }
-};
-
-// Appends an account with an empty message collection and returns it.
-inline TAccountItem& AddAccount(TPopMain& main, const std::string& name, bool enabled = true) {
-  TAccountItem& a = main.Accounts.Add();
-  a.Name = name;
-  a.Enabled = enabled;
-  a.Mail = std::make_shared<TMailItems>();
-  a.ViewedIds = std::make_shared<TViewedIds>();
-  main.NumAccounts = main.Accounts.Count();
-  return a;
-}
-
-struct TMsg {
-  int Num;
-  std::string From, Subject;
-  int Size = 1;
-  bool Viewed = false, New = false, Spam = false, Important = false, Protected = false, Ignored = false,
-       Attachment = false, Allowed = false;
-  std::string Address = "";
-  std::string Date = "";
-};
-
-inline TMailItem& AddMessage(TAccountItem& a, const TMsg& m) {
-  TMailItem& item = a.Mail->Add();
-  item.MsgNum = m.Num;
-  item.From = m.From;
-  item.FromAddress = m.Address.empty() ? m.From + "@example.org" : m.Address;
-  item.To = "me@example.org";
-  item.Subject = m.Subject;
-  item.Date = m.Date;
-  item.Size = m.Size;
-  item.Priority = 2;
-  item.Viewed = m.Viewed;
-  item.New = m.New;
-  item.Spam = m.Spam;
-  item.Important = m.Important;
-  item.Protected = m.Protected;
-  item.Ignored = m.Ignored;
-  item.Attachment = m.Attachment;
-  item.Allowed = m.Allowed;
-  item.MsgKey = "key" + std::to_string(m.Num) + m.Subject;
-  item.UID = "uid" + std::to_string(m.Num);
-  return item;
-}
-
-inline void AddJunk(TAccountItem& a, const std::string& sender, const std::string& subject, int sizeKB,
-                    const std::string& fileName) {
-  TJunkEntry e;
-  e.Sender = sender;
-  e.Subject = subject;
-  e.Recipients = "me@example.org";
-  e.FileName = fileName;
-  e.Date = 46000;
-  e.SizeKB = static_cast<uint16_t>(sizeKB);
-  a.JunkList.push_front(e);
 }
 
 }  // namespace uitest

@@ -5,9 +5,9 @@
 #include "model/MailCounts.h"
 #include "present/MessageOrder.h"
 #include "present/MessageRows.h"
-#include "UiTestSupport.h"
+#include "MailBuilders.h"
 
-using namespace uitest;
+using namespace testsupport;
 
 TEST(MessageRows, GetMessageIconOrderOfOverrides) {
   struct Case { const char* what; TMailItem m; int icon; };

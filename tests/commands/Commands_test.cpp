@@ -12,9 +12,9 @@
 #include "commands/DeleteCommand.h"
 #include "commands/SpamCommands.h"
 #include "TestPaths.h"
-#include "UiTestSupport.h"
+#include "MailBuilders.h"
 
-using namespace uitest;
+using namespace testsupport;
 
 class CommandsTest : public ::testing::Test {
  protected:

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "TestPaths.h"
-#include "UiTestSupport.h"
+#include "MailBuilders.h"
 #include "present/RuleEditing.h"
 #include "present/RulePreview.h"
 #include "present/ToolbarLayout.h"
 
-using namespace uitest;
+using namespace testsupport;
 
 namespace {
 std::string Same(const std::string& s) { return s; }
