@@ -67,10 +67,12 @@ void BM_Translate(benchmark::State& state) {
   TSettings s;
   s.Languages = {"English", "Deutsch"};
   s.ActiveLanguage = 1;
-  Language().Settings = &s;
-  Language().SetTable(ParseLanguageFile(table));
+  TLanguage language;
+  language.Settings = &s;
+  language.SetTable(ParseLanguageFile(table));
+  UseLanguage(&language);
   for (auto _ : state) benchmark::DoNotOptimize(Translate("&English text number 399"));
-  Language() = TLanguage();
+  UseLanguage(nullptr);
 }
 BENCHMARK(BM_Translate);
 }  // namespace
