@@ -11,6 +11,7 @@
 #include "state/PopMain.h"
 #include "base/CheckClock.h"
 #include "base/TextUtils.h"
+#include "model/CurrentMessage.h"
 #include "model/Language.h"
 #include "model/MailCounts.h"
 #include "platform/Desktop.h"
@@ -222,6 +223,7 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
 
   TBusyScope checking(main.Busy, TBusyKind::Check);
   run.Aborted = false;
+  RefreshLocalTimeZone();  // read once for the whole check, not once per message
   main.UI.ShowProgressPanel(true);
   main.UI.SetProgress(0, 0);
   main.UI.ProcessMessages();

@@ -112,7 +112,7 @@ bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNu
   item.MsgKey = key;
   if (s.SafeDelete) item.UID = GetMessageUID(main, accountNum, msgNum);
   item.Viewed = InViewedIds(a, key);
-  item.New = !item.Viewed && a.PreviousKeys.find(key) == std::string::npos;
+  item.New = !item.Viewed && a.PreviousKeys.count(key) == 0;
   // The id when SafeDelete asked for it already, or when a killed check's journal
   // must be matched (the archive step asks for it otherwise).
   run.CurrentUid = item.UID.rfind("Error", 0) == 0 ? std::string() : item.UID;

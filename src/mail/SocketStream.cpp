@@ -158,6 +158,10 @@ void TSocketStream::Open(const std::string& Host, int32_t Port, int32_t TimeoutM
       ::freeaddrinfo(list);
       int one = 1;
       ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      // Room for every command a check sends ahead (tens of thousands of short lines);
+      // the kernel caps it at its own limit, and SendCapacity reports what it took.
+      int send = 256 * 1024;
+      ::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &send, sizeof send);
       return;
     } catch (const EConnectionError& e) {
       lastError = e.what();
@@ -275,6 +279,15 @@ void TSocketStream::BeginAnswer() {
   FInAnswer = true;
   FAnswerStart = TClock::now();
   FAnswerBytes = 0;
+}
+
+int64_t TSocketStream::SendCapacity() const {
+  int size = 0;
+  socklen_t length = sizeof size;
+  if (FSocket < 0 || ::getsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &size, &length) != 0 || size <= 0)
+    return TMailStream::SendCapacity();
+  // The kernel reports twice the size asked for: half of it is its own bookkeeping.
+  return size / 2;
 }
 
 void TSocketStream::Fill(TClock::time_point Limit) {

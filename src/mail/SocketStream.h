@@ -26,6 +26,7 @@ class TSocketStream : public TMailStream {
   void Write(const std::string& Text) override;
   std::string ReadLine() override;
   void Close() override;
+  int64_t SendCapacity() const override;
   bool IsOpen() const override { return FSocket >= 0; }
   void BeginAnswer() override;
   void EndAnswer() override { FInAnswer = false; }

@@ -5,12 +5,23 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 
 #include "base/GMimeSupport.h"
 #include "base/TextUtils.h"
 
 namespace {
+
+std::mutex gLocalZoneLock;
+GTimeZone* gLocalZone = nullptr;  // the local zone as last read; null: read at next use
+
+// A reference to the local zone (the caller unrefs it).
+GTimeZone* LocalZone() {
+  std::lock_guard<std::mutex> hold(gLocalZoneLock);
+  if (!gLocalZone) gLocalZone = g_time_zone_new_local();
+  return g_time_zone_ref(gLocalZone);
+}
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
@@ -137,6 +148,12 @@ std::string TCurrentMessage::DecodedHeader(const std::string& name) const {
   return TrimBlanks(TakeGString(g_mime_utils_header_decode_text(nullptr, raw.c_str())), kWhiteSpace);
 }
 
+void RefreshLocalTimeZone() {
+  std::lock_guard<std::mutex> hold(gLocalZoneLock);
+  if (gLocalZone) g_time_zone_unref(gLocalZone);
+  gLocalZone = nullptr;
+}
+
 std::string TCurrentMessage::HeaderText() const {
   std::string text;
   for (const auto& l : HeaderLines) text += l + "\r\n";
@@ -163,7 +180,10 @@ void TCurrentMessage::ParseHeader() {
   std::string rawDate = Header("Date");
   if (!rawDate.empty()) {
     if (GDateTime* dt = g_mime_utils_header_decode_date(rawDate.c_str())) {
-      if (GDateTime* local = g_date_time_to_local(dt)) {
+      GTimeZone* zone = LocalZone();
+      GDateTime* local = g_date_time_to_timezone(dt, zone);
+      g_time_zone_unref(zone);
+      if (local) {
         int y = 0, m = 0, d = 0;
         g_date_time_get_ymd(local, &y, &m, &d);
         const double seconds = g_date_time_get_hour(local) * 3600.0 +
