@@ -48,10 +48,11 @@ bool QuickCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
   }
   mail.DeleteUnmatched();
   TMessageStream stream(main, run, n, unknown);
+  const TViewedKeys viewed(main.Account(n));
   const long long total = static_cast<long long>(listing.Entries.size());
   long long done = total - static_cast<long long>(unknown.size());
   for (int number : unknown) {
-    if (!ProcessNewMessage(main, run, n, number)) {
+    if (!ProcessNewMessage(main, run, n, number, &viewed)) {
       result = -1;
       break;
     }
@@ -72,8 +73,9 @@ void FullCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
   if (count <= kMaxStreamedMessages)
     for (int m = 1; m <= count; ++m) numbers.push_back(m);
   TMessageStream stream(main, run, n, numbers);
+  const TViewedKeys viewed(a);
   for (int m = 1; m <= count; ++m) {
-    if (!ProcessNewMessage(main, run, n, m)) {
+    if (!ProcessNewMessage(main, run, n, m, &viewed)) {
       result = -1;
       break;
     }

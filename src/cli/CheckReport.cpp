@@ -25,35 +25,134 @@ std::vector<const char*> Flags(const TMailItem& m) {
 
 }  // namespace
 
+namespace {
+
+// The report is written as it is walked, not built as a document first: at tens of
+// thousands of messages a document costs more memory and time than the check itself.
+class TJsonOut {
+ public:
+  explicit TJsonOut(std::string& out) : FOut(out) {}
+
+  // A string value. Plain printable ASCII is copied as it is; anything else goes through
+  // the JSON library's own escaping, so bytes that are not UTF-8 become U+FFFD exactly
+  // as before.
+  void Str(const std::string& text) {
+    bool plain = true;
+    for (const char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\') {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) {
+      FOut += '"';
+      FOut += text;
+      FOut += '"';
+      return;
+    }
+    FOut += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  void Num(long long value) { FOut += std::to_string(value); }
+  void Bool(bool value) { FOut += value ? "true" : "false"; }
+  // "name": (after a comma unless first).
+  void Key(const char* name, bool first = false) {
+    if (!first) FOut += ',';
+    FOut += '"';
+    FOut += name;
+    FOut += "\":";
+  }
+
+ private:
+  std::string& FOut;
+};
+
+}  // namespace
+
 std::string JsonReport(TPopMain& main, const std::map<int, std::string>& errorTexts) {
-  using nlohmann::ordered_json;
-  ordered_json accounts = ordered_json::array();
+  std::string out;
+  TJsonOut j(out);
+  out += "{\"accounts\":[";
   for (int n = 1; n <= main.Accounts.Count(); ++n) {
     const TAccountItem& a = main.Account(n);
     const auto error = errorTexts.find(n);
-    ordered_json messages = ordered_json::array();
+    if (n > 1) out += ',';
+    out += '{';
+    j.Key("number", true);
+    j.Num(n);
+    j.Key("name");
+    j.Str(a.Name);
+    j.Key("enabled");
+    j.Bool(a.Enabled);
+    j.Key("status");
+    j.Str(a.Status);
+    j.Key("error");
+    j.Bool(a.Error);
+    j.Key("errorText");
+    j.Str(error == errorTexts.end() ? std::string() : error->second);
+    j.Key("messages");
+    out += '[';
     const int count = a.Mail ? a.Mail->Count() : 0;
     for (int i = 0; i < count; ++i) {
       const TMailItem& m = a.Mail->Items(i);
-      ordered_json flags = ordered_json::array();
-      for (const char* f : Flags(m)) flags.push_back(f);
-      messages.push_back({{"msgNum", m.MsgNum}, {"from", m.From}, {"fromAddress", m.FromAddress},
-                          {"to", m.To}, {"replyTo", m.ReplyTo}, {"subject", m.Subject}, {"date", m.Date},
-                          {"sizeKB", m.Size}, {"priority", m.Priority}, {"uid", m.UID},
-                          {"msgKey", m.MsgKey}, {"flags", flags}});
+      if (i > 0) out += ',';
+      out += '{';
+      j.Key("msgNum", true);
+      j.Num(m.MsgNum);
+      j.Key("from");
+      j.Str(m.From);
+      j.Key("fromAddress");
+      j.Str(m.FromAddress);
+      j.Key("to");
+      j.Str(m.To);
+      j.Key("replyTo");
+      j.Str(m.ReplyTo);
+      j.Key("subject");
+      j.Str(m.Subject);
+      j.Key("date");
+      j.Str(m.Date);
+      j.Key("sizeKB");
+      j.Num(m.Size);
+      j.Key("priority");
+      j.Num(m.Priority);
+      j.Key("uid");
+      j.Str(m.UID);
+      j.Key("msgKey");
+      j.Str(m.MsgKey);
+      j.Key("flags");
+      out += '[';
+      bool firstFlag = true;
+      for (const char* f : Flags(m)) {
+        if (!firstFlag) out += ',';
+        firstFlag = false;
+        j.Str(f);
+      }
+      out += "]}";
     }
-    ordered_json junk = ordered_json::array();
-    for (const TJunkEntry& e : a.JunkList)
-      junk.push_back({{"sender", e.Sender}, {"recipients", e.Recipients}, {"subject", e.Subject},
-                      {"fileName", e.FileName}, {"sizeKB", e.SizeKB}});
-    accounts.push_back({{"number", n}, {"name", a.Name}, {"enabled", a.Enabled}, {"status", a.Status},
-                        {"error", a.Error},
-                        {"errorText", error == errorTexts.end() ? std::string() : error->second},
-                        {"messages", messages}, {"junk", junk}});
+    out += ']';
+    j.Key("junk");
+    out += '[';
+    bool firstJunk = true;
+    for (const TJunkEntry& e : a.JunkList) {
+      if (!firstJunk) out += ',';
+      firstJunk = false;
+      out += '{';
+      j.Key("sender", true);
+      j.Str(e.Sender);
+      j.Key("recipients");
+      j.Str(e.Recipients);
+      j.Key("subject");
+      j.Str(e.Subject);
+      j.Key("fileName");
+      j.Str(e.FileName);
+      j.Key("sizeKB");
+      j.Num(e.SizeKB);
+      out += '}';
+    }
+    out += "]}";
   }
-  const ordered_json report = {{"accounts", accounts}};
-  // Texts come from servers and files: bytes that are not UTF-8 become U+FFFD.
-  return report.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+  out += "]}\n";
+  return out;
 }
 
 std::string TextReport(TPopMain& main) {
