@@ -14,7 +14,8 @@ For the filtered case the reference also fetches the unknown senders' messages w
 (RETR, pipelined), deletes the blocked and unknown ones (DELE, pipelined) and sends
 the challenge mails in one SMTP session (pipelined when the server offers it).
 
-Runs alternate (tarnwell-cli, reference, tarnwell-cli, ...); every figure is the
+Runs alternate (tarnwell-cli, reference, tarnwell-cli, ...) after one untimed session
+that lets Dovecot index the mailbox; every figure is the
 median and the minimum of the per-run ratios. A proxy of our own holds every chunk
 `delay` in each direction (20 ms: about 41 ms round trip); it logs every chunk, and
 the client's flights (data sent after data was received) are the round trips shown.
@@ -499,6 +500,9 @@ def main():
                 flights_b.append(server.flights())
                 return elapsed
 
+            # Dovecot indexes a mailbox at its first session: that cost falls on neither side.
+            reference_check(server.port, count)
+            server.flights()
             a, b = alternate(args.runs, ours, theirs)
             return table.add(label, a, b, flights_a if delay_ms else None, flights_b, target,
                              f"whole process {statistics.median(whole):.3f} s")
