@@ -294,14 +294,17 @@ void TSocketStream::Fill(TClock::time_point Limit) {
   if (FSocket < 0) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   // Keep the program responsive during long transfers that never have to wait.
   if (TClock::now() - FLastIdle >= std::chrono::milliseconds(IdleSliceMs)) Idle();
-  char chunk[16384];
+  // Large reads: a stream of pipelined answers arrives in few calls and wake-ups.
+  constexpr size_t kReadChunk = 256 * 1024;
   const auto deadline = std::min(Deadline(), Limit);
   for (;;) {
     if (FSsl) {
       ERR_clear_error();
-      int r = SSL_read(FSsl, chunk, sizeof chunk);
+      const size_t had = FBuffer.size();
+      FBuffer.resize(had + kReadChunk);
+      int r = SSL_read(FSsl, &FBuffer[had], static_cast<int>(kReadChunk));
+      FBuffer.resize(had + static_cast<size_t>(r > 0 ? r : 0));
       if (r > 0) {
-        FBuffer.append(chunk, static_cast<size_t>(r));
         FAnswerBytes += r;
         return;
       }
@@ -314,9 +317,11 @@ void TSocketStream::Fill(TClock::time_point Limit) {
         Fail("Connection closed by the server" + (detail.empty() ? std::string(".") : " (" + detail + ")."), TConnectionErrorKind::Lost);
       }
     } else {
-      ssize_t r = ::recv(FSocket, chunk, sizeof chunk, 0);
+      const size_t had = FBuffer.size();
+      FBuffer.resize(had + kReadChunk);
+      ssize_t r = ::recv(FSocket, &FBuffer[had], kReadChunk, 0);
+      FBuffer.resize(had + static_cast<size_t>(r > 0 ? r : 0));
       if (r > 0) {
-        FBuffer.append(chunk, static_cast<size_t>(r));
         FAnswerBytes += r;
         return;
       }
