@@ -369,24 +369,18 @@ def run_cli(cli, folder, expected):
 
 
 def run_cli_rss(cli, folder, expected):
-    """Like run_cli, with the peak resident memory of the process in MB."""
+    """Like run_cli, with the peak resident memory of the process in MB. Measured by
+    /usr/bin/time: a child forked from this (large) process would count its pages."""
     start = time.perf_counter()
-    proc = subprocess.Popen([cli, "check", folder, "--json"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            env=dict(os.environ, TARNWELL_CLI_TIMES="1"))
-    out_chunks = []
-    reader = threading.Thread(target=lambda: out_chunks.append(proc.stdout.read()), daemon=True)
-    reader.start()
-    err = proc.stderr.read()
-    _, status, usage = os.wait4(proc.pid, 0)
-    reader.join()
-    proc.returncode = os.waitstatus_to_exitcode(status)
+    r = subprocess.run(["/usr/bin/time", "-f", "maxrss-kb %M", cli, "check", folder, "--json"],
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, TARNWELL_CLI_TIMES="1"))
     elapsed = time.perf_counter() - start
-    out = out_chunks[0] if out_chunks else b""
-    if proc.returncode != 0 or out.count(b'"msgNum"') < expected:
-        raise RuntimeError(f"tarnwell-cli check failed ({out.count(b'msgNum')} messages listed):\n" +
-                           err.decode(errors="replace")[-2000:])
-    check = [float(l.split()[2]) for l in err.decode(errors="replace").splitlines() if l.startswith("pass 1:")]
-    return check[0], elapsed, usage.ru_maxrss / 1024.0
+    err = r.stderr.decode(errors="replace")
+    if r.returncode != 0 or r.stdout.count(b'"msgNum"') < expected:
+        raise RuntimeError(f"tarnwell-cli check failed ({r.stdout.count(b'msgNum')} messages listed):\n" + err[-2000:])
+    check = [float(l.split()[2]) for l in err.splitlines() if l.startswith("pass 1:")]
+    rss = [int(l.split()[1]) for l in err.splitlines() if l.startswith("maxrss-kb ")]
+    return check[0], elapsed, rss[-1] / 1024.0
 
 
 def run_mpop(mpop, work, port, expected):
@@ -465,6 +459,8 @@ def main():
     if not os.access(cli, os.X_OK):
         sys.exit(f"check_latency_bench: {cli} is missing; build the target tarnwell-cli first")
     mpop = shutil.which("mpop")
+    if not os.access("/usr/bin/time", os.X_OK):
+        sys.exit("check_latency_bench: /usr/bin/time is missing (Debian package time)")
     if "large" in cases and not mpop:
         sys.exit("check_latency_bench: mpop is not installed (scripts/install-deps.sh installs it)")
     demo = load_demo_module()
@@ -517,17 +513,26 @@ def main():
             header_scan(args.big_messages, 20.0, 1.20, f"first check, {args.big_messages} msgs, 41 ms")
         if "loopback" in cases:
             small = header_scan(1000, 0, None, "first check, 1000 msgs, loopback")
+            middle = header_scan(10000, 0, None, "first check, 10000 msgs, loopback")
             big = header_scan(args.loop_messages, 0, 1.20, f"first check, {args.loop_messages} msgs, loopback")
             server = Server(demo, os.path.join(work, "server"), mailbox(demo, args.loop_messages, mixed=False), 0)
             try:
                 write_data_folder(data, server.port, stored, 25)
+                reference_check(server.port, args.loop_messages)
                 _, _, rss = run_cli_rss(cli, data, args.loop_messages)
             finally:
                 server.stop()
+            # The whole time per message flatters the small mailbox less than it seems:
+            # the fixed costs (greeting, login) are shared out. The cost of each further
+            # message (1,000 to 10,000, then 10,000 to N) is the figure that must stay flat.
             per_small = small["ours"] / 1000 * 1e6
             per_big = big["ours"] / args.loop_messages * 1e6
-            print(f"\ncost per message: {per_small:.1f} us at 1000, {per_big:.1f} us at {args.loop_messages} "
-                  f"({per_big / per_small:.2f}x; target within 1.10x: {'met' if per_big <= per_small * 1.10 else 'NOT met'})")
+            slope_low = (middle["ours"] - small["ours"]) / 9000 * 1e6
+            slope_high = (big["ours"] - middle["ours"]) / (args.loop_messages - 10000) * 1e6
+            print(f"\ncost per message: {per_small:.1f} us at 1000, {per_big:.1f} us at {args.loop_messages}; "
+                  f"each further message {slope_low:.1f} us from 1000 to 10000, {slope_high:.1f} us from 10000 to "
+                  f"{args.loop_messages} ({slope_high / slope_low:.2f}x; target within 1.10x: "
+                  f"{'met' if slope_high <= slope_low * 1.10 else 'NOT met'})")
             print(f"peak resident memory, {args.loop_messages} messages with --json: {rss:.0f} MB "
                   f"(target < 150 MB: {'met' if rss < 150 else 'NOT met'})\n", flush=True)
         if "large" in cases:
