@@ -464,7 +464,9 @@ def main():
     if "large" in cases and not mpop:
         sys.exit("check_latency_bench: mpop is not installed (scripts/install-deps.sh installs it)")
     demo = load_demo_module()
-    work = tempfile.mkdtemp(prefix="tarnwell-latency-")
+    # Everything in a tmpfs when there is one: the server's mailbox, mpop's mbox and the
+    # program's junk archive alike, so flushing to a disk weighs on neither side.
+    work = tempfile.mkdtemp(prefix="tarnwell-latency-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     os.chmod(work, 0o755)  # Dovecot's unprivileged processes must reach the server folder
     # The junk archive and the junk lists live beside the executable: a private copy
     # keeps them out of the build folder and starts every bench afresh.

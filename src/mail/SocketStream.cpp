@@ -295,16 +295,14 @@ void TSocketStream::Fill(TClock::time_point Limit) {
   // Keep the program responsive during long transfers that never have to wait.
   if (TClock::now() - FLastIdle >= std::chrono::milliseconds(IdleSliceMs)) Idle();
   // Large reads: a stream of pipelined answers arrives in few calls and wake-ups.
-  constexpr size_t kReadChunk = 256 * 1024;
+  if (FChunk.empty()) FChunk.resize(256 * 1024);
   const auto deadline = std::min(Deadline(), Limit);
   for (;;) {
     if (FSsl) {
       ERR_clear_error();
-      const size_t had = FBuffer.size();
-      FBuffer.resize(had + kReadChunk);
-      int r = SSL_read(FSsl, &FBuffer[had], static_cast<int>(kReadChunk));
-      FBuffer.resize(had + static_cast<size_t>(r > 0 ? r : 0));
+      int r = SSL_read(FSsl, FChunk.data(), static_cast<int>(FChunk.size()));
       if (r > 0) {
+        FBuffer.append(FChunk.data(), static_cast<size_t>(r));
         FAnswerBytes += r;
         return;
       }
@@ -317,11 +315,9 @@ void TSocketStream::Fill(TClock::time_point Limit) {
         Fail("Connection closed by the server" + (detail.empty() ? std::string(".") : " (" + detail + ")."), TConnectionErrorKind::Lost);
       }
     } else {
-      const size_t had = FBuffer.size();
-      FBuffer.resize(had + kReadChunk);
-      ssize_t r = ::recv(FSocket, &FBuffer[had], kReadChunk, 0);
-      FBuffer.resize(had + static_cast<size_t>(r > 0 ? r : 0));
+      ssize_t r = ::recv(FSocket, FChunk.data(), FChunk.size(), 0);
       if (r > 0) {
+        FBuffer.append(FChunk.data(), static_cast<size_t>(r));
         FAnswerBytes += r;
         return;
       }
