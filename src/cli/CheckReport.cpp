@@ -71,6 +71,10 @@ class TJsonOut {
 
 std::string JsonReport(TPopMain& main, const std::map<int, std::string>& errorTexts) {
   std::string out;
+  size_t messages = 0;
+  for (int n = 1; n <= main.Accounts.Count(); ++n)
+    messages += main.Account(n).Mail ? static_cast<size_t>(main.Account(n).Mail->Count()) : 0;
+  out.reserve(4096 + messages * 512);  // about what a message takes: grown once, not doubled
   TJsonOut j(out);
   out += "{\"accounts\":[";
   for (int n = 1; n <= main.Accounts.Count(); ++n) {

@@ -113,6 +113,24 @@ void TCurrentMessage::LoadText(const std::string& text, bool withBody) {
     if (!l.empty()) HeaderLines.push_back(std::move(l));
 }
 
+namespace {
+// True when line[0, colon), without surrounding white space, is name (ASCII case
+// ignored). Compared in place: a header is searched for a dozen names per message.
+bool FieldNameIs(const std::string& line, size_t colon, const std::string& name) {
+  size_t first = 0, end = colon;
+  while (first < end && kWhiteSpace.find(line[first]) != std::string_view::npos) ++first;
+  while (end > first && kWhiteSpace.find(line[end - 1]) != std::string_view::npos) --end;
+  if (end - first != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char a = line[first + i], b = name[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::vector<std::string> TCurrentMessage::Headers(const std::string& name) const {
   std::vector<std::string> values;
   bool inMatch = false;
@@ -124,8 +142,7 @@ std::vector<std::string> TCurrentMessage::Headers(const std::string& name) const
     inMatch = false;
     size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    std::string field = TrimBlanks(line.substr(0, colon), kWhiteSpace);
-    if (SameText(field, name)) {
+    if (FieldNameIs(line, colon, name)) {
       values.push_back(line.substr(colon + 1));
       inMatch = true;
     }
