@@ -99,6 +99,11 @@ uint64_t TPop3Batch::Add(TEntry Entry) {
   return id;
 }
 
+int64_t TPop3Batch::ListedSize(int32_t MsgNum) const {
+  auto it = FSizes.find(MsgNum);
+  return it == FSizes.end() || it->second < 0 ? 0 : it->second;
+}
+
 void TPop3Batch::RememberUidListing(const std::string& Lines) {
   FUidListing = Lines;
   FHaveUidListing = true;
@@ -184,7 +189,7 @@ void TPop3Batch::Fetch(const std::vector<TFetchRequest>& Requests) {
       case TFetchKind::Raw: command = "RETR " + std::to_string(r.MsgNum); break;
     }
     const uint64_t id = Add({TEntryKind::Fetch, r.MsgNum, r.Kind, {}});
-    FPipe->Queue({std::move(command), true, id});
+    FPipe->Queue({std::move(command), true, id, r.Kind == TFetchKind::Raw ? ListedSize(r.MsgNum) : 0});
     ++FFetchesOpen;
   }
   Push();
@@ -212,7 +217,7 @@ void TPop3Batch::Pump(bool SendMore) {
       break;
     }
     case TEntryKind::Whole:
-      if (e.Done) e.Done(a.Ok, a.Ok ? a.Lines : std::string());
+      if (e.Done) e.Done(a.Ok, a.Lines);  // empty when refused
       break;
     case TEntryKind::Delete:
       if (!a.Ok && FDeleteError.empty()) FDeleteError = a.Status.empty() ? "-ERR" : a.Status;
@@ -240,7 +245,7 @@ void TPop3Batch::FetchWhole(int32_t MsgNum, std::function<void(bool, const std::
   Client();
   const bool streaming = Streaming();
   const uint64_t id = Add({TEntryKind::Whole, MsgNum, TFetchKind::Raw, std::move(Done)});
-  FPipe->Queue({"RETR " + std::to_string(MsgNum), true, id}, true);
+  FPipe->Queue({"RETR " + std::to_string(MsgNum), true, id, ListedSize(MsgNum)}, true);
   if (streaming) {
     Push();
     return;

@@ -92,6 +92,8 @@ class TPop3Batch : public TMessageBatch {
   TPop3Client& Client();
   bool Pipelining();
   uint64_t Add(TEntry Entry);
+  // The listed size of MsgNum, 0 when unknown (a hint for reading its answer).
+  int64_t ListedSize(int32_t MsgNum) const;
   // Reads one answer and handles it: a fetch is kept for Next, a callback runs, a
   // refused deletion is remembered. A connection failure abandons the batch.
   void Pump(bool SendMore);

@@ -49,12 +49,13 @@ TPop3Answer TPop3Pipeline::Read(bool SendMore, const std::function<void(int64_t)
   // Copied: reading runs the idle hook, and a Stop from there clears the queues.
   const uint64_t id = FInFlight.front().Id;
   const bool multiLine = FInFlight.front().MultiLine;
+  const int64_t sizeHint = FInFlight.front().SizeHint;
   TPop3Answer answer;
   answer.Id = id;
   TPop3Reply reply = FClient.ReadReply();
   answer.Ok = reply.Ok;
   answer.Status = std::move(reply.Text);
-  if (answer.Ok && multiLine) answer.Lines = FClient.ReadLines(Progress);
+  if (answer.Ok && multiLine) answer.Lines = FClient.ReadLines(Progress, sizeHint);
   if (!FInFlight.empty() && FInFlight.front().Id == id) {
     FBytes -= WireSize(FInFlight.front());
     FInFlight.pop_front();
