@@ -2,9 +2,11 @@
 """Full check of a 2,000-message mailbox on a private loopback Dovecot, three ways.
 
 - tarnwell-cli check: a full check (QuickCheck off) with SafeDelete on, as the program
-  does it: STAT, then per message LIST n, TOP n 0 and UIDL n, parsing every header.
-- python3 poplib: one sequential loop sending the same commands (and parsing each
-  header with the standard email parser, so the work compared is the same).
+  does it: the login, CAPA and both listings in one flight, then every TOP n 0 sent
+  ahead, parsing every header.
+- python3 poplib: one sequential loop (STAT, then per message LIST n, TOP n 0 and
+  UIDL n), parsing each header with the standard email parser: a client that waits
+  for every answer. bench/check_latency_bench.py compares with a pipelined one.
 - mpop (when installed): reads every header through its filter (TOP), skipping
   every message, so nothing is downloaded or deleted.
 

@@ -1,31 +1,49 @@
 #!/usr/bin/env python3
-"""Checks over a slow link: tarnwell-cli against mpop through a delaying proxy.
+"""Checks against a client doing the same work, on a private Dovecot.
 
-A private Dovecot on loopback is reached through a proxy of our own that holds
-every chunk of data 20 ms in each direction (about 41 ms round trip), as a mail
-server a few countries away. Measured side by side in one run:
+tarnwell-cli is measured side by side with a pipelined POP3 client of our own that
+does the least the same check needs, in the fewest round trips the protocol allows:
 
-  A. first full check of 1,000 messages, every sender allowed, against mpop's full
-     download of the same mailbox (every message whole, kept on the server);
-  B. first full check of 1,000 messages where a fifth of the senders are blocked and
-     a fifth unknown (archived, challenged through a local SMTP sink, deleted), with
-     SafeDelete on, against mpop's full download of the same mailbox;
-  C. quick check of an unchanged 10,000-message mailbox (the second pass of one
-     tarnwell-cli run: login plus one listing).
+  greeting; CAPA (PIPELINING and STLS must be known before the login); USER, PASS,
+  UIDL and LIST in one flight; every "TOP n 0" in one flight; QUIT (not waited for
+  when nothing was deleted; waited for when something was, as the server deletes
+  only then). The reference reads every answer but parses no header: it is the floor
+  the server and the link allow, not another mail program.
 
-Prints each figure and its ratio. Targets: A at most 1.0 times mpop, B at most 2.0
-times mpop, C under 0.3 s; C is also shown beside the same exchange made by
-python3's poplib, the floor the server and the machine allow.
+For the filtered case the reference also fetches the unknown senders' messages whole
+(RETR, pipelined), deletes the blocked and unknown ones (DELE, pipelined) and sends
+the challenge mails in one SMTP session (pipelined when the server offers it).
 
-Usage: bench/check_latency_bench.py [--build DIR] [--delay-ms N] [--messages N]
-       [--quick-messages N] [--runs N]
+Runs alternate (tarnwell-cli, reference, tarnwell-cli, ...) after one untimed session
+that lets Dovecot index the mailbox; every figure is the
+median and the minimum of the per-run ratios. A proxy of our own holds every chunk
+`delay` in each direction (20 ms: about 41 ms round trip); it logs every chunk, and
+the client's flights (data sent after data was received) are the round trips shown.
+The time of tarnwell-cli is its check (TARNWELL_CLI_TIMES "pass 1", connection to
+QUIT, from the loaded data folder); the whole process is shown beside it.
+
+Cases (--cases, comma-separated):
+  first     first full check of --messages (default 1000) all-allowed messages at
+            each --delays-ms (default 20,50: 41 and 100 ms round trips)
+  big       the same with --big-messages (default 10000) at 20 ms
+  loopback  first full check without a proxy, at 1,000 and --loop-messages (default
+            50000): ratio, cost per message, resident memory with --json
+  large     --large-count (default 50) messages of 2 MB from unknown senders at 20 ms:
+            archived and deleted, against mpop's full download into a tmpfs folder
+  filtered  --messages with a fifth blocked and a fifth unknown (challenged through a
+            local SMTP sink behind the same delay), against the reference plus one
+            SMTP session
+
+Usage: bench/check_latency_bench.py [--build DIR] [--cases LIST] [--runs N] ...
 """
 import argparse
 import asyncio
 import importlib.util
 import os
-import poplib
 import shutil
+import smtplib
+import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -46,12 +64,14 @@ def load_demo_module():
 
 class DelayProxy:
     """TCP proxy on 127.0.0.1 that delivers every chunk `delay` seconds after it
-    arrived, in each direction, keeping the order (latency without a bandwidth cap)."""
+    arrived, in each direction, keeping the order (latency without a bandwidth cap).
+    Logs (direction, time) of every chunk read: 'c' from the client, 's' from the server."""
 
     def __init__(self, target_port, delay):
         self.target_port = target_port
         self.delay = delay
         self.port = 0
+        self.log = []
         self.loop = asyncio.new_event_loop()
         ready = threading.Event()
         self.thread = threading.Thread(target=self._run, args=(ready,), daemon=True)
@@ -69,14 +89,16 @@ class DelayProxy:
         ready.set()
         self.loop.run_forever()
 
-    async def _pipe(self, reader, writer):
+    async def _pipe(self, reader, writer, direction):
         queue = asyncio.Queue()
         loop = asyncio.get_running_loop()
 
         async def feed():
             try:
                 while True:
-                    data = await reader.read(65536)
+                    data = await reader.read(262144)
+                    if data:
+                        self.log.append(direction)
                     queue.put_nowait((loop.time() + self.delay, data))
                     if not data:
                         return
@@ -108,12 +130,24 @@ class DelayProxy:
             writer.close()
             return
         try:
-            await asyncio.gather(self._pipe(reader, up_writer), self._pipe(up_reader, writer))
+            await asyncio.gather(self._pipe(reader, up_writer, "c"), self._pipe(up_reader, writer, "s"))
         except asyncio.CancelledError:
             pass  # the proxy is stopping
         finally:
             for w in (writer, up_writer):
                 w.close()
+
+    def take_flights(self):
+        """The client's flights since the last call: chunks from the client that follow
+        a chunk from the server (each is a wait for an answer), over all connections."""
+        time.sleep(self.delay * 2 + 0.05)  # let the last chunks through
+        log, self.log = self.log, []
+        flights, last = 0, "s"
+        for d in log:
+            if d == "c" and last == "s":
+                flights += 1
+            last = d
+        return flights
 
     def stop(self):
         async def shutdown():
@@ -121,7 +155,6 @@ class DelayProxy:
             tasks = [t for t in asyncio.all_tasks() if t is not asyncio.current_task()]
             for task in tasks:
                 task.cancel()
-            # Let them close their sockets while the loop still runs.
             await asyncio.gather(*tasks, return_exceptions=True)
 
         asyncio.run_coroutine_threadsafe(shutdown(), self.loop).result(5)
@@ -135,7 +168,6 @@ class SmtpSink:
     def __init__(self, folder):
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
-        # The Debian interpreter, which has python3-aiosmtpd (the fixture's own first line).
         self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(ROOT, "tests", "fixtures", "smtp_sink.py"), folder],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.port = int(self.proc.stdout.readline())
@@ -147,6 +179,110 @@ class SmtpSink:
         self.proc.stdin.close()
         self.proc.wait(10)
 
+
+# ---- the reference client ---------------------------------------------------------
+
+class Pop3Reader:
+    """Reads pipelined POP3 answers from a socket: status lines and dot-ended bodies."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.buf = bytearray()
+        self.pos = 0
+        self.bytes = 0
+
+    def _more(self):
+        data = self.sock.recv(1 << 20)
+        if not data:
+            raise RuntimeError("reference: the server closed the connection")
+        if self.pos > (1 << 20):
+            del self.buf[:self.pos]
+            self.pos = 0
+        self.buf += data
+        self.bytes += len(data)
+
+    def line(self):
+        while True:
+            end = self.buf.find(b"\r\n", self.pos)
+            if end >= 0:
+                text = bytes(self.buf[self.pos:end])
+                self.pos = end + 2
+                return text
+            self._more()
+
+    def answer(self, multi):
+        status = self.line()
+        if not status.startswith(b"+OK"):
+            if status.startswith(b"-ERR"):
+                return status, None
+            raise RuntimeError(f"reference: unexpected answer {status[:60]!r}")
+        if not multi:
+            return status, None
+        # The body ends with a line holding a single dot.
+        if self.buf[self.pos:self.pos + 3] == b".\r\n":
+            self.pos += 3
+            return status, b""
+        while True:
+            end = self.buf.find(b"\r\n.\r\n", self.pos)
+            if end >= 0:
+                body = bytes(self.buf[self.pos:end + 2])
+                self.pos = end + 5
+                return status, body
+            # Keep the last four bytes: the terminator may straddle two reads.
+            self._more()
+
+
+def send_in_background(sock, data):
+    """Sends data from a thread while the caller reads answers: a long flight of
+    commands can never wait on answers nobody reads."""
+    t = threading.Thread(target=sock.sendall, args=(data,), daemon=True)
+    t.start()
+    return t
+
+
+def reference_check(port, expect, retr=(), dele=(), challenges=(), smtp_port=0):
+    """The same work as the check, in the fewest round trips: see the module text.
+    Returns the number of messages whose header was read."""
+    sock = socket.create_connection(("127.0.0.1", port), timeout=120)
+    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    r = Pop3Reader(sock)
+    r.answer(False)
+    sock.sendall(b"CAPA\r\n")
+    caps = r.answer(True)[1] or b""
+    if b"PIPELINING" not in caps.upper():
+        raise RuntimeError("reference: the server does not pipeline")
+    sock.sendall(f"USER {USER}\r\nPASS {PASSWORD}\r\nUIDL\r\nLIST\r\n".encode())
+    for multi in (False, False, True, True):
+        status, body = r.answer(multi)
+        if not status.startswith(b"+OK"):
+            raise RuntimeError(f"reference: {status!r}")
+    count = body.count(b"\r\n")
+    if count != expect:
+        raise RuntimeError(f"reference: {count} messages listed, {expect} expected")
+    sender = send_in_background(sock, b"".join(b"TOP %d 0\r\n" % n for n in range(1, count + 1)))
+    for _ in range(count):
+        r.answer(True)
+    sender.join()
+    if retr or dele:
+        sender = send_in_background(sock, b"".join(b"RETR %d\r\n" % n for n in retr) +
+                                    b"".join(b"DELE %d\r\n" % n for n in dele))
+        for _ in retr:
+            r.answer(True)
+        for _ in dele:
+            r.answer(False)
+        sender.join()
+    sock.sendall(b"QUIT\r\n")
+    if dele:
+        r.answer(False)  # the server deletes before it answers
+    sock.close()
+    if challenges:
+        with smtplib.SMTP("127.0.0.1", smtp_port, timeout=120) as smtp:
+            for to, text in challenges:
+                smtp.sendmail(USER, [to], text)
+    return count
+
+
+# ---- the mailboxes, the data folder, the runs ---------------------------------------
 
 def sender_of(i, mixed):
     if mixed and i % 5 == 1:
@@ -164,22 +300,49 @@ def mailbox(demo, count, mixed):
     return out
 
 
-def fresh_server(demo, folder, messages):
-    if os.path.exists(folder):
-        shutil.rmtree(folder)
-    server = demo.PrivateDovecot(folder, user=USER, password=PASSWORD)
-    for data in messages:
-        server.add_message(data)
-    server.start()
-    return server
+def large_mailbox(demo, count, size):
+    out = []
+    line = b"x" * 76 + b"\r\n"
+    body = line * (size // len(line))
+    for i, data in enumerate(demo.bulk_messages(count, seed=7)):
+        head = data.split(b"\r\n\r\n", 1)[0]
+        head = b"From: Stranger %d <stranger%d@unknown.example>\r\n" % (i, i) + head.split(b"\r\n", 1)[1]
+        out.append(head + b"\r\n\r\n" + body)
+    return out
 
 
-def write_data_folder(folder, port, stored_password, smtp_port, quick):
+class Server:
+    """A private Dovecot holding messages, with an optional delaying proxy."""
+
+    def __init__(self, demo, folder, messages, delay):
+        if os.path.exists(folder):
+            shutil.rmtree(folder)
+        self.dovecot = demo.PrivateDovecot(folder, user=USER, password=PASSWORD)
+        for data in messages:
+            self.dovecot.add_message(data)
+        self.dovecot.start()
+        self.proxy = DelayProxy(self.dovecot.port, delay) if delay > 0 else None
+        self.port = self.proxy.port if self.proxy else self.dovecot.port
+
+    def flights(self):
+        return self.proxy.take_flights() if self.proxy else 0
+
+    def left(self):
+        m = self.dovecot.maildir
+        return len(os.listdir(os.path.join(m, "new"))) + len(os.listdir(os.path.join(m, "cur")))
+
+    def stop(self):
+        if self.proxy:
+            self.proxy.stop()
+        self.dovecot.stop()
+
+
+def write_data_folder(folder, port, stored_password, smtp_port):
     if os.path.exists(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
     ini = ("[Options]\r\nNumAccounts=1\r\n"
-           f"QuickCheck={1 if quick else 0}\r\nSafeDelete=1\r\nShowSplash=0\r\nTimeOut=60\r\nBlackListSpam=0\r\n"
+           "QuickCheck=0\r\nSafeDelete=1\r\nShowSplash=0\r\nTimeOut=60\r\nBlackListSpam=0\r\n"
            "[Account1]\r\nName=Bench\r\nServer=127.0.0.1\r\n"
            f"Port={port}\r\nSMTPServer=127.0.0.1\r\nSMTPPort={smtp_port}\r\nProtocol=POP3\r\n"
            f"Login={USER}\r\nPassword={stored_password}\r\nEnabled=1\r\nTLS=off\r\n")
@@ -191,140 +354,262 @@ def write_data_folder(folder, port, stored_password, smtp_port, quick):
         f.write("*@blocked.example\r\n")
 
 
-def run_cli(cli, folder, expected, passes=1):
+def run_cli(cli, folder, expected):
+    """(check seconds, whole-process seconds) of one tarnwell-cli check."""
     start = time.perf_counter()
-    r = subprocess.run([cli, "check", folder, "--json", "--passes", str(passes)], stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE, env=dict(os.environ, TARNWELL_CLI_TIMES="1"))
+    proc = subprocess.Popen([cli, "check", folder, "--json"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env=dict(os.environ, TARNWELL_CLI_TIMES="1"))
+    out, err = proc.communicate()
     elapsed = time.perf_counter() - start
+    if proc.returncode != 0 or out.count(b'"msgNum"') < expected:
+        raise RuntimeError(f"tarnwell-cli check failed ({out.count(b'msgNum')} messages listed):\n" +
+                           err.decode(errors="replace")[-2000:])
+    check = [float(l.split()[2]) for l in err.decode(errors="replace").splitlines() if l.startswith("pass 1:")]
+    return check[0], elapsed
+
+
+def run_cli_rss(cli, folder, expected):
+    """Like run_cli, with the peak resident memory of the process in MB. Measured by
+    /usr/bin/time: a child forked from this (large) process would count its pages."""
+    start = time.perf_counter()
+    r = subprocess.run(["/usr/bin/time", "-f", "maxrss-kb %M", cli, "check", folder, "--json"],
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, TARNWELL_CLI_TIMES="1"))
+    elapsed = time.perf_counter() - start
+    err = r.stderr.decode(errors="replace")
     if r.returncode != 0 or r.stdout.count(b'"msgNum"') < expected:
-        raise RuntimeError(f"tarnwell-cli check failed ({r.stdout.count(b'msgNum')} messages listed):\n" +
-                           r.stderr.decode(errors="replace"))
-    passes_s = [float(l.split()[2]) for l in r.stderr.decode(errors="replace").splitlines() if l.startswith("pass ")]
-    return elapsed, passes_s
+        raise RuntimeError(f"tarnwell-cli check failed ({r.stdout.count(b'msgNum')} messages listed):\n" + err[-2000:])
+    check = [float(l.split()[2]) for l in err.splitlines() if l.startswith("pass 1:")]
+    rss = [int(l.split()[1]) for l in err.splitlines() if l.startswith("maxrss-kb ")]
+    return check[0], elapsed, rss[-1] / 1024.0
 
 
 def run_mpop(mpop, work, port, expected):
-    conf = os.path.join(work, "mpoprc")
-    box = os.path.join(work, "mpop.mbox")
-    for p in (box, os.path.join(work, "mpop-uidls")):
-        if os.path.exists(p):
-            os.remove(p)
-    open(box, "w").close()
-    with open(conf, "w") as f:
-        f.write(f"account bench\nhost 127.0.0.1\nport {port}\nuser {USER}\npassword {PASSWORD}\n"
-                f"tls off\nauth user\nonly_new off\nkeep on\nuidls_file {work}/mpop-uidls\n"
-                f"delivery mbox {box}\n")
-    os.chmod(conf, 0o600)
-    start = time.perf_counter()
-    r = subprocess.run([mpop, "-C", conf, "-q", "bench"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    elapsed = time.perf_counter() - start
-    if r.returncode != 0:
-        raise RuntimeError("mpop failed:\n" + r.stderr.decode(errors="replace"))
-    with open(box, "rb") as f:
-        got = sum(1 for line in f if line.startswith(b"From "))
-    if got != expected:
-        raise RuntimeError(f"mpop delivered {got} messages, expected {expected}")
-    return elapsed
+    """mpop's full download (every message whole, kept on the server) into a tmpfs folder."""
+    shm = tempfile.mkdtemp(prefix="tarnwell-mpop-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    try:
+        conf = os.path.join(work, "mpoprc")
+        box = os.path.join(shm, "mpop.mbox")
+        open(box, "w").close()
+        with open(conf, "w") as f:
+            f.write(f"account bench\nhost 127.0.0.1\nport {port}\nuser {USER}\npassword {PASSWORD}\n"
+                    f"tls off\nauth user\nonly_new off\nkeep on\nuidls_file {shm}/mpop-uidls\n"
+                    f"delivery mbox {box}\n")
+        os.chmod(conf, 0o600)
+        start = time.perf_counter()
+        r = subprocess.run([mpop, "-C", conf, "-q", "bench"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        elapsed = time.perf_counter() - start
+        if r.returncode != 0:
+            raise RuntimeError("mpop failed:\n" + r.stderr.decode(errors="replace"))
+        with open(box, "rb") as f:
+            got = sum(1 for line in f if line.startswith(b"From "))
+        if got != expected:
+            raise RuntimeError(f"mpop delivered {got} messages, expected {expected}")
+        return elapsed
+    finally:
+        shutil.rmtree(shm, ignore_errors=True)
 
 
-def poplib_listing(port):
-    """Login, the unique-id listing and QUIT: the least a quick check can do."""
-    start = time.perf_counter()
-    box = poplib.POP3("127.0.0.1", port, timeout=60)
-    box.user(USER)
-    box.pass_(PASSWORD)
-    box.uidl()
-    box.quit()
-    return time.perf_counter() - start
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, case, ours, theirs, flights_ours=None, flights_theirs=None, target=None, extra=""):
+        ratios = [a / b for a, b in zip(ours, theirs)]
+        row = dict(case=case, ours=statistics.median(ours), theirs=statistics.median(theirs),
+                   median=statistics.median(ratios), min=min(ratios),
+                   rt=(f"{statistics.median(flights_ours):g} / {statistics.median(flights_theirs):g}"
+                       if flights_ours else "-"),
+                   target=target, extra=extra)
+        self.rows.append(row)
+        print_row(row)
+        return row
+
+
+def print_row(row):
+    verdict = ""
+    if row["target"] is not None:
+        verdict = f"<= {row['target']:.2f} {'met' if row['median'] <= row['target'] else 'NOT met'}"
+    print(f"| {row['case']} | {row['ours']:.3f} | {row['theirs']:.3f} | {row['median']:.2f} | {row['min']:.2f} | "
+          f"{row['rt']} | {verdict} | {row['extra']} |", flush=True)
+
+
+def alternate(runs, ours, theirs):
+    a, b = [], []
+    for _ in range(runs):
+        a.append(ours())
+        b.append(theirs())
+    return a, b
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--build", default=os.environ.get("BUILD_DIR", os.path.join(ROOT, "build")))
-    ap.add_argument("--delay-ms", type=float, default=20.0)
+    ap.add_argument("--cases", default="first,big,loopback,large,filtered")
+    ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--messages", type=int, default=1000)
-    ap.add_argument("--quick-messages", type=int, default=10000)
-    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--delays-ms", default="20,50")
+    ap.add_argument("--big-messages", type=int, default=10000)
+    ap.add_argument("--loop-messages", type=int, default=50000)
+    ap.add_argument("--large-count", type=int, default=50)
+    ap.add_argument("--large-mb", type=float, default=2.0)
     args = ap.parse_args()
+    cases = set(args.cases.split(","))
 
     cli = os.path.join(os.path.abspath(args.build), "bin", "tarnwell-cli")
     if not os.access(cli, os.X_OK):
         sys.exit(f"check_latency_bench: {cli} is missing; build the target tarnwell-cli first")
     mpop = shutil.which("mpop")
-    if not mpop:
-        sys.exit("check_latency_bench: mpop is not installed (apt-get install mpop)")
+    if not os.access("/usr/bin/time", os.X_OK):
+        sys.exit("check_latency_bench: /usr/bin/time is missing (Debian package time)")
+    if "large" in cases and not mpop:
+        sys.exit("check_latency_bench: mpop is not installed (scripts/install-deps.sh installs it)")
     demo = load_demo_module()
-    work = tempfile.mkdtemp(prefix="tarnwell-latency-")
+    # Everything in a tmpfs when there is one: the server's mailbox, mpop's mbox and the
+    # program's junk archive alike, so flushing to a disk weighs on neither side.
+    work = tempfile.mkdtemp(prefix="tarnwell-latency-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     os.chmod(work, 0o755)  # Dovecot's unprivileged processes must reach the server folder
     # The junk archive and the junk lists live beside the executable: a private copy
     # keeps them out of the build folder and starts every bench afresh.
     os.makedirs(os.path.join(work, "bin"))
     cli = shutil.copy2(cli, os.path.join(work, "bin", "tarnwell-cli"))
-    delay = args.delay_ms / 1000.0
     stored = demo.scramble(cli, PASSWORD)
-    sink = SmtpSink(os.path.join(work, "sink"))
-    results = []
+    data = os.path.join(work, "data")
+    table = Table()
+    print("| case | tarnwell-cli check s (median) | reference s (median) | ratio median | ratio min | "
+          "round trips ours / reference | target | notes |")
+    print("|---|---|---|---|---|---|---|---|", flush=True)
+
+    def header_scan(count, delay_ms, target, label):
+        server = Server(demo, os.path.join(work, "server"), mailbox(demo, count, mixed=False), delay_ms / 1000.0)
+        try:
+            write_data_folder(data, server.port, stored, 25)
+            whole, flights_a, flights_b = [], [], []
+
+            def ours():
+                check, elapsed = run_cli(cli, data, count)
+                whole.append(elapsed)
+                flights_a.append(server.flights())
+                return check
+
+            def theirs():
+                start = time.perf_counter()
+                reference_check(server.port, count)
+                elapsed = time.perf_counter() - start
+                flights_b.append(server.flights())
+                return elapsed
+
+            # Dovecot indexes a mailbox at its first session: that cost falls on neither side.
+            reference_check(server.port, count)
+            server.flights()
+            a, b = alternate(args.runs, ours, theirs)
+            return table.add(label, a, b, flights_a if delay_ms else None, flights_b, target,
+                             f"whole process {statistics.median(whole):.3f} s")
+        finally:
+            server.stop()
+
     try:
-        # A: every sender allowed; nothing changes on the server, one server for all runs.
-        allowed = mailbox(demo, args.messages, mixed=False)
-        server = fresh_server(demo, os.path.join(work, "server"), allowed)
-        proxy = DelayProxy(server.port, delay)
-        data = os.path.join(work, "data")
-        try:
-            write_data_folder(data, proxy.port, stored, sink.port, quick=False)
-            cli_a = min(run_cli(cli, data, args.messages)[0] for _ in range(args.runs))
-            mpop_a = min(run_mpop(mpop, work, proxy.port, args.messages) for _ in range(args.runs))
-        finally:
-            proxy.stop()
-            server.stop()
-        results.append(("A", f"first full check, {args.messages} messages, all allowed", cli_a, mpop_a, 1.0))
-
-        # B: blocked and unknown senders are deleted: a fresh mailbox for every run.
-        mixed = mailbox(demo, args.messages, mixed=True)
-        cli_b, mpop_b = [], []
-        for _ in range(args.runs):
-            server = fresh_server(demo, os.path.join(work, "server"), mixed)
-            proxy = DelayProxy(server.port, delay)
+        if "first" in cases:
+            for d in [float(x) for x in args.delays_ms.split(",")]:
+                header_scan(args.messages, d, 1.10, f"first check, {args.messages} msgs, {2 * d + 1:g} ms")
+        if "big" in cases:
+            header_scan(args.big_messages, 20.0, 1.20, f"first check, {args.big_messages} msgs, 41 ms")
+        if "loopback" in cases:
+            small = header_scan(1000, 0, None, "first check, 1000 msgs, loopback")
+            middle = header_scan(10000, 0, None, "first check, 10000 msgs, loopback")
+            big = header_scan(args.loop_messages, 0, 1.20, f"first check, {args.loop_messages} msgs, loopback")
+            server = Server(demo, os.path.join(work, "server"), mailbox(demo, args.loop_messages, mixed=False), 0)
             try:
-                mpop_b.append(run_mpop(mpop, work, proxy.port, args.messages))
-                write_data_folder(data, proxy.port, stored, sink.port, quick=False)
-                before = sink.count()
-                cli_b.append(run_cli(cli, data, args.messages * 3 // 5)[0])
-                challenged = sink.count() - before
-                left = len(os.listdir(os.path.join(server.maildir, "new"))) + \
-                    len(os.listdir(os.path.join(server.maildir, "cur")))
-                if challenged != args.messages // 5 or left != args.messages - 2 * (args.messages // 5):
-                    raise RuntimeError(f"case B: {challenged} challenges and {left} messages left")
+                write_data_folder(data, server.port, stored, 25)
+                reference_check(server.port, args.loop_messages)
+                _, _, rss = run_cli_rss(cli, data, args.loop_messages)
             finally:
-                proxy.stop()
                 server.stop()
-        results.append(("B", f"first full check, {args.messages} messages, 1/5 blocked, 1/5 unknown",
-                        min(cli_b), min(mpop_b), 2.0))
-
-        # C: quick check of an unchanged big mailbox: the second pass of one run.
-        big = mailbox(demo, args.quick_messages, mixed=False)
-        server = fresh_server(demo, os.path.join(work, "server"), big)
-        proxy = DelayProxy(server.port, delay)
-        try:
-            write_data_folder(data, proxy.port, stored, sink.port, quick=True)
-            quick = min(run_cli(cli, data, args.quick_messages, passes=2)[1][1] for _ in range(args.runs))
-            floor = min(poplib_listing(proxy.port) for _ in range(args.runs))
-        finally:
-            proxy.stop()
-            server.stop()
+            # The whole time per message flatters the small mailbox less than it seems:
+            # the fixed costs (greeting, login) are shared out. The cost of each further
+            # message (1,000 to 10,000, then 10,000 to N) is the figure that must stay flat.
+            per_small = small["ours"] / 1000 * 1e6
+            per_big = big["ours"] / args.loop_messages * 1e6
+            slope_low = (middle["ours"] - small["ours"]) / 9000 * 1e6
+            slope_high = (big["ours"] - middle["ours"]) / (args.loop_messages - 10000) * 1e6
+            print(f"\ncost per message: {per_small:.1f} us at 1000, {per_big:.1f} us at {args.loop_messages}; "
+                  f"each further message {slope_low:.1f} us from 1000 to 10000, {slope_high:.1f} us from 10000 to "
+                  f"{args.loop_messages} ({slope_high / slope_low:.2f}x; target within 1.10x: "
+                  f"{'met' if slope_high <= slope_low * 1.10 else 'NOT met'})")
+            print(f"peak resident memory, {args.loop_messages} messages with --json: {rss:.0f} MB "
+                  f"(target < 150 MB: {'met' if rss < 150 else 'NOT met'})\n", flush=True)
+        if "large" in cases:
+            size = int(args.large_mb * 1024 * 1024)
+            messages = large_mailbox(demo, args.large_count, size)
+            ours, theirs, rss_all, flights = [], [], [], []
+            for _ in range(args.runs):
+                server = Server(demo, os.path.join(work, "server"), messages, 0.020)
+                try:
+                    theirs.append(run_mpop(mpop, work, server.port, args.large_count))
+                    server.flights()
+                    write_data_folder(data, server.port, stored, 25)
+                    # Unknown senders are archived and deleted; no SMTP server: the
+                    # challenges fail and are logged, which deletes nothing less.
+                    check, _, rss = run_cli_rss(cli, data, 0)
+                    flights.append(server.flights())
+                    if server.left() != 0:
+                        raise RuntimeError(f"large: {server.left()} messages left on the server")
+                    ours.append(check)
+                    rss_all.append(rss)
+                finally:
+                    server.stop()
+                for name in os.listdir(os.path.join(work, "bin")):
+                    if name != "tarnwell-cli":
+                        shutil.rmtree(os.path.join(work, "bin", name), ignore_errors=True)
+            table.add(f"{args.large_count} x {args.large_mb:g} MB unknown senders, 41 ms, against mpop into tmpfs",
+                      ours, theirs, None, None, 1.20,
+                      f"peak RSS {max(rss_all):.0f} MB (target < 60 MB); client flights {statistics.median(flights):g}")
+        if "filtered" in cases:
+            count = args.messages
+            mixed = mailbox(demo, count, mixed=True)
+            sink = SmtpSink(os.path.join(work, "sink"))
+            smtp_proxy = DelayProxy(sink.port, 0.020)
+            unknown = [i + 1 for i in range(count) if i % 5 == 2]
+            gone = [i + 1 for i in range(count) if i % 5 in (1, 2)]
+            challenge = ("From: " + USER + "\r\nSubject: Please confirm your message\r\n\r\n" +
+                         "Your message is waiting for your confirmation. Reply to this mail.\r\n" * 12)
+            ours, theirs = [], []
+            try:
+                for _ in range(args.runs):
+                    server = Server(demo, os.path.join(work, "server"), mixed, 0.020)
+                    try:
+                        write_data_folder(data, server.port, stored, smtp_proxy.port)
+                        before = sink.count()
+                        ours.append(run_cli(cli, data, count - len(gone))[0])
+                        if sink.count() - before != len(unknown) or server.left() != count - len(gone):
+                            raise RuntimeError(f"filtered: {sink.count() - before} challenges, {server.left()} left")
+                    finally:
+                        server.stop()
+                    for name in os.listdir(os.path.join(work, "bin")):
+                        if name != "tarnwell-cli":
+                            shutil.rmtree(os.path.join(work, "bin", name), ignore_errors=True)
+                    server = Server(demo, os.path.join(work, "server"), mixed, 0.020)
+                    try:
+                        start = time.perf_counter()
+                        reference_check(server.port, count, retr=unknown, dele=gone,
+                                        challenges=[(f"stranger{i - 1}@unknown.example", challenge) for i in unknown],
+                                        smtp_port=smtp_proxy.port)
+                        theirs.append(time.perf_counter() - start)
+                    finally:
+                        server.stop()
+            finally:
+                smtp_proxy.stop()
+                sink.stop()
+            table.add(f"filtered check, {count} msgs, POP3 and SMTP 41 ms away", ours, theirs, None, None, 1.10,
+                      "reference: header scan, RETR/DELE pipelined, one SMTP session")
     finally:
-        sink.stop()
         shutil.rmtree(work, ignore_errors=True)
 
-    print(f"Checks through a proxy delaying {args.delay_ms:g} ms each way (best of {args.runs}):")
-    for key, what, tw, mp, target in results:
-        ratio = tw / mp
-        print(f"  {key}. {what}")
-        print(f"     tarnwell-cli {tw:7.3f} s   mpop full download {mp:7.3f} s   ratio {ratio:5.2f}"
-              f"   (target <= {target:.1f}: {'met' if ratio <= target else 'NOT met'})")
-    print(f"  C. quick check of an unchanged {args.quick_messages}-message mailbox")
-    print(f"     tarnwell-cli {quick:7.3f} s   (target < 0.3 s: {'met' if quick < 0.3 else 'NOT met'})")
-    print(f"     python3 poplib, the same exchange (login, UIDL, QUIT) {floor:7.3f} s   ratio {quick / floor:5.2f}")
+    print(f"\n{args.runs} alternating runs per case; ratio = tarnwell-cli check / reference of the same run.")
+    print("| case | tarnwell-cli check s (median) | reference s (median) | ratio median | ratio min | "
+          "round trips ours / reference | target | notes |")
+    print("|---|---|---|---|---|---|---|---|")
+    for row in table.rows:
+        print_row(row)
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ PACKAGES=(
   xvfb xauth xdg-utils
   dbus desktop-file-utils appstream lintian dpkg-dev openbox xdotool x11-utils
   dovecot-core dovecot-pop3d openssl
-  mpop
+  mpop time
   python3 python3-aiosmtpd
   fonts-dejavu-core
   libxcb1-dev libxcb-xtest0-dev

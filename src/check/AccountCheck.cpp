@@ -11,6 +11,7 @@
 #include "state/PopMain.h"
 #include "base/CheckClock.h"
 #include "base/TextUtils.h"
+#include "model/CurrentMessage.h"
 #include "model/Language.h"
 #include "model/MailCounts.h"
 #include "platform/Desktop.h"
@@ -52,10 +53,11 @@ bool QuickCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
   }
   mail.DeleteUnmatched();
   TMessageStream stream(main, run, n, unknown);
+  const TViewedKeys viewed(main.Account(n));
   const long long total = static_cast<long long>(listing.Entries.size());
   long long done = total - static_cast<long long>(unknown.size());
   for (int number : unknown) {
-    if (!ProcessNewMessage(main, run, n, number)) {
+    if (!ProcessNewMessage(main, run, n, number, &viewed)) {
       result = -1;
       break;
     }
@@ -77,8 +79,9 @@ void FullCheck(TPopMain& main, TCheckRun& run, int n, int& result) {
   if (count <= kMaxStreamedMessages)
     for (int m = 1; m <= count; ++m) numbers.push_back(m);
   TMessageStream stream(main, run, n, numbers);
+  const TViewedKeys viewed(a);
   for (int m = 1; m <= count; ++m) {
-    if (!ProcessNewMessage(main, run, n, m)) {
+    if (!ProcessNewMessage(main, run, n, m, &viewed)) {
       result = -1;
       break;
     }
@@ -240,6 +243,7 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
 
   TBusyScope checking(main.Busy, TBusyKind::Check);
   run.Aborted = false;
+  RefreshLocalTimeZone();  // read once for the whole check, not once per message
   main.UI.ShowProgressPanel(true);
   main.UI.SetProgress(0, 0);
   main.UI.ProcessMessages();

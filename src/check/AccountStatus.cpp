@@ -17,9 +17,10 @@ void UpdateAccountTotals(TPopMain& main, int accountNum) {
   a.TotalSize = 0;
   a.IgnoredCount = 0;
   if (!a.Mail) return;
+  a.PreviousKeys.reserve(static_cast<size_t>(a.Mail->Count()));
   for (int i = 0; i < a.Mail->Count(); ++i) {
     const TMailItem& m = a.Mail->Items(i);
-    a.PreviousKeys += m.MsgKey;
+    a.PreviousKeys.insert(m.MsgKey);
     a.TotalSize += m.Size;
     if (m.Ignored) ++a.IgnoredCount;
   }

@@ -37,9 +37,25 @@ bool InViewedIds(const TAccountItem& a, const std::string& key) {
   });
 }
 
+// The key with ASCII letters in upper case, as SameText compares them.
+std::string FoldedKey(const std::string& key) {
+  std::string folded = key;
+  for (char& c : folded)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return folded;
+}
+
 }  // namespace
 
-bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNum) {
+TViewedKeys::TViewedKeys(const TAccountItem& account) {
+  if (!account.ViewedIds) return;
+  FKeys.reserve(account.ViewedIds->size());
+  for (const std::string& v : *account.ViewedIds) FKeys.insert(FoldedKey(v));
+}
+
+bool TViewedKeys::Contains(const std::string& key) const { return FKeys.count(FoldedKey(key)) != 0; }
+
+bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNum, const TViewedKeys* viewed) {
   TCurrentMessage& cur = run.CurrentMessage;
   cur.Clear();
   TAccountItem& a = main.Account(accountNum);
@@ -111,8 +127,8 @@ bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNu
                     ContainsIgnoreCase(cur.ContentType, "multipart/related");
   item.MsgKey = key;
   if (s.SafeDelete) item.UID = GetMessageUID(main, accountNum, msgNum);
-  item.Viewed = InViewedIds(a, key);
-  item.New = !item.Viewed && a.PreviousKeys.find(key) == std::string::npos;
+  item.Viewed = viewed ? viewed->Contains(key) : InViewedIds(a, key);
+  item.New = !item.Viewed && a.PreviousKeys.count(key) == 0;
   // The id when SafeDelete asked for it already, or when a killed check's journal
   // must be matched (the archive step asks for it otherwise).
   run.CurrentUid = item.UID.rfind("Error", 0) == 0 ? std::string() : item.UID;

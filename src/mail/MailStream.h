@@ -43,6 +43,10 @@ class TMailStream {
   // answer a byte at a time cannot hold the connection for ever.
   virtual void BeginAnswer() {}
   virtual void EndAnswer() {}
+  // The bytes Write can hand to the open connection while the peer reads nothing (what
+  // the connection's send buffer holds): commands sent ahead of their answers stay
+  // within it, so a write never waits on a peer that waits for us to read.
+  virtual int64_t SendCapacity() const { return 16384; }
   // Closes the connection at once (nothing is sent). Safe to call at any time.
   virtual void Close() = 0;
   // True while the connection is open.

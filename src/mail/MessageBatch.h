@@ -43,8 +43,9 @@ class TMessageBatch {
   virtual bool LoadListings(bool Uids) = 0;
 
   // Starts reading the messages of Requests, in that order. With a server that
-  // allows it, the commands are sent ahead of the answers in a window bounded by
-  // commands and bytes in flight; otherwise one at a time.
+  // allows it, the commands are sent ahead of the answers, as many as the
+  // connection's send buffer holds (the requests of an ordinary mailbox in one
+  // write); otherwise one at a time.
   virtual void Fetch(const std::vector<TFetchRequest>& Requests) = 0;
   // The next message of the stream, in the order of Fetch. A refused message comes
   // back with Ok false and the rest go on.

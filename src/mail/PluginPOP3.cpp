@@ -131,21 +131,23 @@ void TPluginPOP3::NegotiateStls(bool Offered) {
 }
 
 // USER and PASS. A server that takes pipelined commands (RFC 2449) gets them in one
-// flight with CAPA and UIDL: every check needs the capabilities after the login and
-// the unique-id listing, and on a distant server each round trip saved is tens of
-// milliseconds. The listing is the mailbox as it stays for the whole connection.
+// flight with CAPA, UIDL and LIST: every check needs the capabilities after the login,
+// the unique-id listing and the sizes (the count of the mailbox with them), and on a
+// distant server each round trip saved is tens of milliseconds. The listings are the
+// mailbox as it stays for the whole connection.
 void TPluginPOP3::LogIn(const std::string& UserName, const std::string& Password, bool Pipelined) {
   if (!Pipelined) {
     FClient->CommandOk("USER " + UserName);
     FClient->CommandOk("PASS " + Password);
     return;
   }
-  FClient->SendCommands({"USER " + UserName, "PASS " + Password, "CAPA", "UIDL"});
+  FClient->SendCommands({"USER " + UserName, "PASS " + Password, "CAPA", "UIDL", "LIST"});
   FClient->ReadReplyOk();
   FClient->ReadReplyOk();
   const TPop3Reply capa = FClient->ReadReply();
   FBatch->AdoptCapabilities(capa.Ok ? FClient->ReadLines() : std::string());
   if (FClient->ReadReply().Ok) FBatch->AdoptUidListing(FClient->ReadLines());
+  if (FClient->ReadReply().Ok) FBatch->AdoptSizeListing(FClient->ReadLines());
 }
 
 void TPluginPOP3::Disconnect() {
@@ -160,7 +162,14 @@ void TPluginPOP3::Disconnect() {
   }
   TBusy busy(FBusy);
   try {
-    FClient->Command("QUIT");  // waited for: the server deletes before it answers
+    if (FBatch->AnyDeleted()) {
+      FClient->Command("QUIT");  // waited for: the server deletes before it answers
+    } else {
+      // Nothing to commit: the answer is not waited for. Every answer before QUIT was
+      // read, so the close sends no reset ahead of it and the server still ends the
+      // session in order (and releases its lock on the mailbox) as it reads QUIT.
+      FClient->SendCommand("QUIT");
+    }
   } catch (const std::exception&) {
     // the connection is closed below in any case
   }
@@ -175,6 +184,10 @@ bool TPluginPOP3::Connected() { return FClient && FClient->Stream().IsOpen(); }
 
 int32_t TPluginPOP3::CheckMessages() {
   TBusy busy(FBusy);
+  if (FBatch->AnswersSizes()) {
+    Client();
+    return FBatch->ListedCount();  // the size listing of this connection counts the mailbox
+  }
   FBatch->Settle();
   TPop3Reply reply = Client().CommandOk("STAT");
   std::string word = FirstWord(reply.Text);

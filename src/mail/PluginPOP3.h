@@ -3,8 +3,9 @@
 // stream. One instance serves every POP3 account, one connection at a time.
 // Failures raise EConnectionError (LastErrorMsg stays nullptr). Disconnect while
 // an operation waits (Stop, from the idle hook) drops the connection without
-// QUIT, so the mailbox stays unchanged; otherwise it sends QUIT and waits for the
-// server's answer, so deletions are done when it returns.
+// QUIT, so the mailbox stays unchanged; otherwise it sends QUIT, and when anything
+// was marked for deletion waits for the server's answer, so deletions are done when
+// it returns.
 #include <memory>
 #include <string>
 

@@ -9,11 +9,6 @@
 #include "mail/UidListing.h"
 
 namespace {
-constexpr int64_t kHeaderGuess = 4096;      // a header whose message size is unknown
-constexpr int64_t kHeaderCap = 16384;       // a header seldom exceeds this
-constexpr int64_t kBodyLineGuess = 100;     // bytes per body line of TOP n m
-constexpr int64_t kMessageGuess = 65536;    // a whole message of unknown size
-
 // Calls fn for each line of a multi-line answer (lines end with CR LF).
 template <class Fn>
 void ForEachLine(const std::string& lines, Fn fn) {
@@ -104,23 +99,31 @@ uint64_t TPop3Batch::Add(TEntry Entry) {
   return id;
 }
 
-int64_t TPop3Batch::Expected(int32_t MsgNum, TFetchKind Kind, int32_t Lines) const {
+int64_t TPop3Batch::ListedSize(int32_t MsgNum) const {
   auto it = FSizes.find(MsgNum);
-  const int64_t size = it == FSizes.end() ? -1 : it->second;
-  switch (Kind) {
-    case TFetchKind::Header: return size < 0 ? kHeaderGuess : std::min(size, kHeaderCap);
-    case TFetchKind::Top: {
-      const int64_t guess = kHeaderCap + kBodyLineGuess * std::max<int32_t>(Lines, 0);
-      return size < 0 ? guess : std::min(size, guess);
-    }
-    case TFetchKind::Raw: return size < 0 ? kMessageGuess : size;
-  }
-  return kHeaderGuess;
+  return it == FSizes.end() || it->second < 0 ? 0 : it->second;
 }
 
 void TPop3Batch::RememberUidListing(const std::string& Lines) {
   FUidListing = Lines;
   FHaveUidListing = true;
+}
+
+void TPop3Batch::AdoptSizeListing(const std::string& Lines) {
+  FSizes.clear();
+  ForEachLine(Lines, [this](const std::string& line) {
+    std::string rest;
+    int32_t size = -1;
+    if (int32_t n = ListedNumber(line, rest)) FSizes[n] = ParsePop3Number(rest, size) ? size : -1;
+  });
+  FHaveSizes = true;
+}
+
+int32_t TPop3Batch::ListedCount() const {
+  int32_t count = 0;
+  for (const auto& entry : FSizes)
+    if (!FDeleted.count(entry.first)) ++count;
+  return count;
 }
 
 void TPop3Batch::AdoptUidListing(const std::string& Lines) {
@@ -148,8 +151,8 @@ bool TPop3Batch::LoadListings(bool Uids) {
   if (Uids && !FHaveUids && FHaveUidListing) AdoptUidListing(FUidListing);  // the quick check's listing
   const bool wantSizes = !FHaveSizes;
   const bool wantUids = Uids && !FHaveUids;
-  if (wantSizes) FPipe->Queue({"LIST", true, 0, 0});
-  if (wantUids) FPipe->Queue({"UIDL", true, 0, 0});
+  if (wantSizes) FPipe->Queue({"LIST", true, 0});
+  if (wantUids) FPipe->Queue({"UIDL", true, 0});
   try {
     if (wantSizes) {
       std::string lines;
@@ -159,12 +162,7 @@ bool TPop3Batch::LoadListings(bool Uids) {
         FPipe->Clear();
         throw EConnectionError(lines, TConnectionErrorKind::ServerError);
       }
-      ForEachLine(lines, [this](const std::string& line) {
-        std::string rest;
-        int32_t size = -1;
-        if (int32_t n = ListedNumber(line, rest)) FSizes[n] = ParsePop3Number(rest, size) ? size : -1;
-      });
-      FHaveSizes = true;
+      AdoptSizeListing(lines);
     }
     if (wantUids) {
       std::string lines;
@@ -190,9 +188,8 @@ void TPop3Batch::Fetch(const std::vector<TFetchRequest>& Requests) {
       case TFetchKind::Top: command = "TOP " + std::to_string(r.MsgNum) + " " + std::to_string(r.Lines); break;
       case TFetchKind::Raw: command = "RETR " + std::to_string(r.MsgNum); break;
     }
-    const int64_t expected = Expected(r.MsgNum, r.Kind, r.Lines);
     const uint64_t id = Add({TEntryKind::Fetch, r.MsgNum, r.Kind, {}});
-    FPipe->Queue({command, true, expected, id});
+    FPipe->Queue({std::move(command), true, id, r.Kind == TFetchKind::Raw ? ListedSize(r.MsgNum) : 0});
     ++FFetchesOpen;
   }
   Push();
@@ -220,7 +217,7 @@ void TPop3Batch::Pump(bool SendMore) {
       break;
     }
     case TEntryKind::Whole:
-      if (e.Done) e.Done(a.Ok, a.Ok ? a.Lines : std::string());
+      if (e.Done) e.Done(a.Ok, a.Lines);  // empty when refused
       break;
     case TEntryKind::Delete:
       if (!a.Ok && FDeleteError.empty()) FDeleteError = a.Status.empty() ? "-ERR" : a.Status;
@@ -248,7 +245,7 @@ void TPop3Batch::FetchWhole(int32_t MsgNum, std::function<void(bool, const std::
   Client();
   const bool streaming = Streaming();
   const uint64_t id = Add({TEntryKind::Whole, MsgNum, TFetchKind::Raw, std::move(Done)});
-  FPipe->Queue({"RETR " + std::to_string(MsgNum), true, Expected(MsgNum, TFetchKind::Raw, 0), id}, true);
+  FPipe->Queue({"RETR " + std::to_string(MsgNum), true, id, ListedSize(MsgNum)}, true);
   if (streaming) {
     Push();
     return;
@@ -261,7 +258,7 @@ void TPop3Batch::Delete(int32_t MsgNum) {
   Client();
   const bool pipelining = Pipelining();
   const uint64_t id = Add({TEntryKind::Delete, MsgNum, TFetchKind::Header, {}});
-  FPipe->Queue({"DELE " + std::to_string(MsgNum), false, 0, id});
+  FPipe->Queue({"DELE " + std::to_string(MsgNum), false, id});
   MarkDeleted(MsgNum);
   FDeletionsOpen = true;
   if (pipelining) {

@@ -2,7 +2,7 @@
 // TPop3Batch: the fast path of the built-in POP3 (TMessageBatch) on one connection.
 // It knows the server's capabilities (CAPA after the login: brought by a pipelined
 // login, or asked once when a batch is used), keeps the mailbox's size and unique-id
-// listings once they are read, and drives a TPop3Pipeline for fetches and deletions.
+// listings once they are read (a pipelined login brings both), and drives a TPop3Pipeline for fetches and deletions.
 // TPluginPOP3 owns it, hands it the connection on Connect and asks it for sizes and
 // ids once the listings are loaded.
 //
@@ -51,6 +51,13 @@ class TPop3Batch : public TMessageBatch {
   // answer after the login (empty when refused) and the mailbox's unique-id listing.
   void AdoptCapabilities(const std::string& CapaLines);
   void AdoptUidListing(const std::string& Lines);
+  // The size listing (the lines of a LIST answer) read in the login's flight.
+  void AdoptSizeListing(const std::string& Lines);
+  // The number of messages the size listing holds, without those deleted in this
+  // connection: the mailbox's count, as STAT would give it.
+  int32_t ListedCount() const;
+  // True once any message was marked for deletion in this connection.
+  bool AnyDeleted() const { return !FDeleted.empty(); }
   bool AnswersSizes() const { return FHaveSizes; }
   bool AnswersUids() const { return FHaveUids; }
   // The size of MsgNum from the listing, -1 when the listing's size is not a number;
@@ -85,7 +92,8 @@ class TPop3Batch : public TMessageBatch {
   TPop3Client& Client();
   bool Pipelining();
   uint64_t Add(TEntry Entry);
-  int64_t Expected(int32_t MsgNum, TFetchKind Kind, int32_t Lines) const;
+  // The listed size of MsgNum, 0 when unknown (a hint for reading its answer).
+  int64_t ListedSize(int32_t MsgNum) const;
   // Reads one answer and handles it: a fetch is kept for Next, a callback runs, a
   // refused deletion is remembered. A connection failure abandons the batch.
   void Pump(bool SendMore);

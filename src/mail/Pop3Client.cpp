@@ -102,8 +102,12 @@ class TAnswerScope {
 };
 }  // namespace
 
-std::string TPop3Client::ReadLines(const std::function<void(int64_t)>& Progress) {
+std::string TPop3Client::ReadLines(const std::function<void(int64_t)>& Progress, int64_t SizeHint) {
   std::string text;
+  // The server's word, so only a hint: room is made for at most 32 MiB ahead, and
+  // never beyond the answer's limit.
+  constexpr int64_t kMostReserved = int64_t{32} * 1024 * 1024;
+  if (SizeHint > 0) text.reserve(static_cast<size_t>(std::min({SizeHint + 2, MaxAnswerBytes, kMostReserved})));
   int64_t received = 0;
   int64_t reported = 0;
   TAnswerScope answer(*FStream);

@@ -39,8 +39,9 @@ class TPop3Client {
   // the stuffed dots (RFC 1939 section 3) and joins them with CR LF after every
   // line. Progress gets the bytes read so far in this answer. Lines may be of any
   // length: the answer as a whole is bounded by MaxAnswerBytes, and in time by the
-  // stream's answer allowance (TMailStream::BeginAnswer).
-  std::string ReadLines(const std::function<void(int64_t)>& Progress = {});
+  // stream's answer allowance (TMailStream::BeginAnswer). SizeHint: the answer's
+  // expected size, when known, so a large message is not copied as its text grows.
+  std::string ReadLines(const std::function<void(int64_t)>& Progress = {}, int64_t SizeHint = 0);
 
   // When set, gets every command sent ("C: ...", the password masked) and every
   // status line received ("S: ..."); the lines of multi-line answers are not shown.

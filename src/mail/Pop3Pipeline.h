@@ -1,12 +1,14 @@
 #pragma once
 // TPop3Pipeline: POP3 commands sent ahead of their answers (RFC 2449 PIPELINING).
-// Commands wait in a queue and go out while the window allows: at most MaxCommands
-// in flight and, beyond the first, at most MaxBytes of expected answers. Without
-// Pipelining the window is one command, so the exchange stays strictly one at a
-// time. Answers are read in the order the commands were sent.
-//
-// The window keeps what is written small (a few kilobytes of commands), so the
-// server can always take them in while its answers wait for us to read them.
+// Commands wait in a queue and go out while the window allows. The window is the
+// bytes of commands sent and not yet answered: it never exceeds what the connection
+// can take without the server reading (the stream's SendCapacity), so a write never
+// waits on a server that is itself waiting for us to read its answers. Answers are
+// not limited: they wait in the server's and the kernel's buffers until read. Once
+// the window is full it is refilled only when half of it is free, so commands go out
+// in a few large writes instead of one per answer. Without Pipelining the window is
+// one command, so the exchange stays strictly one at a time. Answers are read in the
+// order the commands were sent.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,8 +19,8 @@ class TPop3Client;
 struct TPop3Command {
   std::string Text;           // the command line without CR LF
   bool MultiLine = true;      // "+OK" is followed by lines up to "."
-  int64_t ExpectedBytes = 0;  // the answer's expected size, for the window
   uint64_t Id = 0;            // the caller's tag, handed back with the answer
+  int64_t SizeHint = 0;       // the answer's expected size (a listed message size), or 0
 };
 
 struct TPop3Answer {
@@ -33,12 +35,13 @@ class TPop3Pipeline {
   explicit TPop3Pipeline(TPop3Client& Client) : FClient(Client) {}
 
   bool Pipelining = false;
-  size_t MaxCommands = 200;
-  int64_t MaxBytes = int64_t{2} * 1024 * 1024;
+  // Bytes of commands (with their CR LF) that may be in flight; zero: the stream's
+  // SendCapacity, asked when the first command goes out ahead.
+  int64_t MaxBytes = 0;
 
   // Adds a command at the end of the queue, or ahead of every command not yet sent.
   void Queue(TPop3Command Command, bool Front = false);
-  // Sends queued commands while the window allows.
+  // Sends queued commands while the window allows (see the refill rule above).
   void Push();
   // Reads the answer to the oldest command in flight; with SendMore, queued
   // commands go out first as the window allows. Raises when nothing is in flight.
@@ -53,10 +56,13 @@ class TPop3Pipeline {
   void Clear();
 
  private:
-  bool WindowOpen(const TPop3Command& Next) const;
+  static int64_t WireSize(const TPop3Command& c) { return static_cast<int64_t>(c.Text.size()) + 2; }
+  int64_t Window();
+  bool WindowOpen(const TPop3Command& Next);
 
   TPop3Client& FClient;
   std::deque<TPop3Command> FQueued;
   std::deque<TPop3Command> FInFlight;
-  int64_t FBytes = 0;  // expected bytes of the answers in flight
+  int64_t FBytes = 0;        // bytes of the commands in flight
+  int64_t FQueuedBytes = 0;  // bytes of the commands queued
 };

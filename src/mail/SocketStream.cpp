@@ -158,6 +158,10 @@ void TSocketStream::Open(const std::string& Host, int32_t Port, int32_t TimeoutM
       ::freeaddrinfo(list);
       int one = 1;
       ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      // Room for every command a check sends ahead (tens of thousands of short lines);
+      // the kernel caps it at its own limit, and SendCapacity reports what it took.
+      int send = 256 * 1024;
+      ::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &send, sizeof send);
       return;
     } catch (const EConnectionError& e) {
       lastError = e.what();
@@ -277,18 +281,28 @@ void TSocketStream::BeginAnswer() {
   FAnswerBytes = 0;
 }
 
+int64_t TSocketStream::SendCapacity() const {
+  int size = 0;
+  socklen_t length = sizeof size;
+  if (FSocket < 0 || ::getsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &size, &length) != 0 || size <= 0)
+    return TMailStream::SendCapacity();
+  // The kernel reports twice the size asked for: half of it is its own bookkeeping.
+  return size / 2;
+}
+
 void TSocketStream::Fill(TClock::time_point Limit) {
   if (FSocket < 0) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   // Keep the program responsive during long transfers that never have to wait.
   if (TClock::now() - FLastIdle >= std::chrono::milliseconds(IdleSliceMs)) Idle();
-  char chunk[16384];
+  // Large reads: a stream of pipelined answers arrives in few calls and wake-ups.
+  if (FChunk.empty()) FChunk.resize(256 * 1024);
   const auto deadline = std::min(Deadline(), Limit);
   for (;;) {
     if (FSsl) {
       ERR_clear_error();
-      int r = SSL_read(FSsl, chunk, sizeof chunk);
+      int r = SSL_read(FSsl, FChunk.data(), static_cast<int>(FChunk.size()));
       if (r > 0) {
-        FBuffer.append(chunk, static_cast<size_t>(r));
+        FBuffer.append(FChunk.data(), static_cast<size_t>(r));
         FAnswerBytes += r;
         return;
       }
@@ -301,9 +315,9 @@ void TSocketStream::Fill(TClock::time_point Limit) {
         Fail("Connection closed by the server" + (detail.empty() ? std::string(".") : " (" + detail + ")."), TConnectionErrorKind::Lost);
       }
     } else {
-      ssize_t r = ::recv(FSocket, chunk, sizeof chunk, 0);
+      ssize_t r = ::recv(FSocket, FChunk.data(), FChunk.size(), 0);
       if (r > 0) {
-        FBuffer.append(chunk, static_cast<size_t>(r));
+        FBuffer.append(FChunk.data(), static_cast<size_t>(r));
         FAnswerBytes += r;
         return;
       }

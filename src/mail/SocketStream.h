@@ -7,6 +7,7 @@
 // EConnectionError.
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "mail/ConnectionError.h"
 #include "mail/MailStream.h"
@@ -26,6 +27,7 @@ class TSocketStream : public TMailStream {
   void Write(const std::string& Text) override;
   std::string ReadLine() override;
   void Close() override;
+  int64_t SendCapacity() const override;
   bool IsOpen() const override { return FSocket >= 0; }
   void BeginAnswer() override;
   void EndAnswer() override { FInAnswer = false; }
@@ -54,6 +56,7 @@ class TSocketStream : public TMailStream {
   std::string FHost;
   int32_t FPort = 0;
   int32_t FTimeoutMs = 0;
+  std::vector<char> FChunk;   // what one read takes in, before it joins FBuffer
   std::string FBuffer;        // received data; FBuffer[FStart..] is not yet returned
   size_t FStart = 0;
   size_t FScanned = 0;        // FBuffer[FStart..FStart+FScanned) holds no line end

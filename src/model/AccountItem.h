@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/JunkEntry.h"
@@ -42,7 +43,9 @@ struct TAccountItem {
   // reused, never stored. Long operations hold it across event pumps, during which
   // the account's number can change or the account can go; 0 outside a collection.
   int Id = 0;
-  std::string PreviousKeys;
+  // The message keys of the account's list at the end of its last check: a message
+  // whose key is not among them is new.
+  std::unordered_set<std::string> PreviousKeys;
   // ViewedIds and Mail exist from the start so no caller meets a missing list;
   // AssignTo copies share them.
   std::shared_ptr<TViewedIds> ViewedIds = std::make_shared<TViewedIds>();

@@ -5,12 +5,23 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 
 #include "base/GMimeSupport.h"
 #include "base/TextUtils.h"
 
 namespace {
+
+std::mutex gLocalZoneLock;
+GTimeZone* gLocalZone = nullptr;  // the local zone as last read; null: read at next use
+
+// A reference to the local zone (the caller unrefs it).
+GTimeZone* LocalZone() {
+  std::lock_guard<std::mutex> hold(gLocalZoneLock);
+  if (!gLocalZone) gLocalZone = g_time_zone_new_local();
+  return g_time_zone_ref(gLocalZone);
+}
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
@@ -102,6 +113,24 @@ void TCurrentMessage::LoadText(const std::string& text, bool withBody) {
     if (!l.empty()) HeaderLines.push_back(std::move(l));
 }
 
+namespace {
+// True when line[0, colon), without surrounding white space, is name (ASCII case
+// ignored). Compared in place: a header is searched for a dozen names per message.
+bool FieldNameIs(const std::string& line, size_t colon, const std::string& name) {
+  size_t first = 0, end = colon;
+  while (first < end && kWhiteSpace.find(line[first]) != std::string_view::npos) ++first;
+  while (end > first && kWhiteSpace.find(line[end - 1]) != std::string_view::npos) --end;
+  if (end - first != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char a = line[first + i], b = name[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::vector<std::string> TCurrentMessage::Headers(const std::string& name) const {
   std::vector<std::string> values;
   bool inMatch = false;
@@ -113,8 +142,7 @@ std::vector<std::string> TCurrentMessage::Headers(const std::string& name) const
     inMatch = false;
     size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    std::string field = TrimBlanks(line.substr(0, colon), kWhiteSpace);
-    if (SameText(field, name)) {
+    if (FieldNameIs(line, colon, name)) {
       values.push_back(line.substr(colon + 1));
       inMatch = true;
     }
@@ -135,6 +163,12 @@ std::string TCurrentMessage::DecodedHeader(const std::string& name) const {
   if (raw.empty()) return raw;
   EnsureGMime();
   return TrimBlanks(TakeGString(g_mime_utils_header_decode_text(nullptr, raw.c_str())), kWhiteSpace);
+}
+
+void RefreshLocalTimeZone() {
+  std::lock_guard<std::mutex> hold(gLocalZoneLock);
+  if (gLocalZone) g_time_zone_unref(gLocalZone);
+  gLocalZone = nullptr;
 }
 
 std::string TCurrentMessage::HeaderText() const {
@@ -163,7 +197,10 @@ void TCurrentMessage::ParseHeader() {
   std::string rawDate = Header("Date");
   if (!rawDate.empty()) {
     if (GDateTime* dt = g_mime_utils_header_decode_date(rawDate.c_str())) {
-      if (GDateTime* local = g_date_time_to_local(dt)) {
+      GTimeZone* zone = LocalZone();
+      GDateTime* local = g_date_time_to_timezone(dt, zone);
+      g_time_zone_unref(zone);
+      if (local) {
         int y = 0, m = 0, d = 0;
         g_date_time_get_ymd(local, &y, &m, &d);
         const double seconds = g_date_time_get_hour(local) * 3600.0 +

@@ -17,6 +17,11 @@ using TMailAddresses = std::vector<TMailAddress>;
 // Mailbox forms of the entries joined with ", ".
 std::string JoinAddresses(const TMailAddresses& list);
 
+// Message dates are turned into the local time zone as it was last read: reading it
+// costs file look-ups, so it is read once and again only after this call (a check
+// calls it as it starts, so a zone changed since the last check is seen).
+void RefreshLocalTimeZone();
+
 class TCurrentMessage {
  public:
   // ---- raw text as fetched ----

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 TMailItem& TMailItems::Add() {
-  Invalidate();
+  FUidIndexValid = false;  // the number index takes new items in at its next search
   FItems.push_back(std::make_unique<TMailItem>());
   return *FItems.back();
 }
@@ -19,9 +19,29 @@ void TMailItems::Delete(int index) {
   FItems.erase(FItems.begin() + index);
 }
 
+void TMailItems::IndexNewNumbers() {
+  for (; FNumbersIndexed < FItems.size(); ++FNumbersIndexed)
+    FNumberIndex.try_emplace(FItems[FNumbersIndexed]->MsgNum, static_cast<int>(FNumbersIndexed));
+}
+
 TMailItem* TMailItems::FindByNumber(int n) {
+  IndexNewNumbers();
+  auto it = FNumberIndex.find(n);
+  if (it != FNumberIndex.end()) {
+    TMailItem* item = FItems[it->second].get();
+    if (item->MsgNum == n) return item;
+    // A number was changed in place since the index was built: start afresh.
+    Invalidate();
+    IndexNewNumbers();
+    it = FNumberIndex.find(n);
+    return it == FNumberIndex.end() ? nullptr : FItems[it->second].get();
+  }
+  // Not indexed: an item renumbered in place may hold it.
   for (auto& item : FItems)
-    if (item->MsgNum == n) return item.get();
+    if (item->MsgNum == n) {
+      Invalidate();
+      return item.get();
+    }
   return nullptr;
 }
 

@@ -40,7 +40,11 @@ class TMailItems {
   void Clear();
   void Delete(int index);
 
-  // First item, from the front, whose MsgNum equals n; nullptr when none.
+  // First item, from the front, whose MsgNum equals n; nullptr when none. Constant
+  // cost per call through a number index: items added are indexed at the next search,
+  // the index is rebuilt after every change made through this class, and a number
+  // edited in place on an indexed item is noticed when the search meets it (a number
+  // the index does not know is looked for item by item).
   TMailItem* FindByNumber(int n);
   // First item, from the front, whose UID equals uid exactly and whose MsgNum is -1;
   // nullptr when none. Amortised constant cost per call through a UID index, so
@@ -62,10 +66,17 @@ class TMailItems {
   };
   void BuildUidIndex();
   TMailItem* ScanUnmatchedByUID(const std::string& uid);
-  void Invalidate() { FUidIndexValid = false; }
+  void Invalidate() {
+    FUidIndexValid = false;
+    FNumbersIndexed = 0;
+    FNumberIndex.clear();
+  }
+  void IndexNewNumbers();
 
   std::vector<std::unique_ptr<TMailItem>> FItems;
   std::unordered_map<std::string, TUidSlot> FUidIndex;
   std::vector<int> FNextSame;  // next position with the same UID, -1 at the end
   bool FUidIndexValid = false;
+  std::unordered_map<int32_t, int> FNumberIndex;  // number -> first position holding it
+  size_t FNumbersIndexed = 0;                     // items [0, this) are in FNumberIndex
 };

@@ -79,7 +79,7 @@ TEST_F(DovecotAccount, FullThenQuickCheckFollowsTheMailbox) {
   EXPECT_FALSE(Mail().Items(0).New);
   EXPECT_TRUE(Mail().Items(3).New);
   for (int i = 0; i < Mail().Count(); ++i) EXPECT_NE(Mail().Items(i).UID, uidEncoded);
-  EXPECT_EQ(Acc().PreviousKeys.find("<enc@example.de>"), std::string::npos);
+  for (const std::string& key : Acc().PreviousKeys) EXPECT_EQ(key.find("<enc@example.de>"), std::string::npos);
 
   // Nothing changed: a quick check reads no message again and keeps every item.
   ASSERT_EQ(CheckAccount(Main, 1, true), 4);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -135,6 +136,43 @@ TEST(MailItems, FindByNumberReturnsFirstOrNone) {
   EXPECT_EQ(mail.FindByNumber(4), nullptr);
   mail.Items(2).MsgNum = 2;
   EXPECT_EQ(mail.FindByNumber(2), &mail.Items(1));
+}
+
+// The number index against a plain front-to-back search, over generated sequences of
+// additions, numbers changed in place (duplicates included), deletions and renumbering.
+TEST(MailItems, FindByNumberAgreesWithASearchFromTheFront) {
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 200; ++round) {
+    TMailItems mail;
+    for (int step = 0; step < 60; ++step) {
+      switch (pick(6)) {
+        case 0:
+        case 1: mail.Add().MsgNum = pick(12) - 1; break;
+        case 2:
+          if (mail.Count() > 0) mail.Items(pick(mail.Count())).MsgNum = pick(12) - 1;
+          break;
+        case 3:
+          if (mail.Count() > 0) mail.Delete(pick(mail.Count()));
+          break;
+        case 4: pick(4) == 0 ? mail.SetAllNumbers(-1) : mail.DeleteUnmatched(); break;
+        default: break;
+      }
+      for (int n = -1; n <= 11; ++n) {
+        TMailItem* expected = nullptr;
+        for (int i = 0; i < mail.Count() && !expected; ++i)
+          if (mail.Items(i).MsgNum == n) expected = &mail.Items(i);
+        // Duplicates of a number made in place may be met later: the item found must
+        // hold the number and be the first holder whenever the number is unique.
+        TMailItem* found = mail.FindByNumber(n);
+        ASSERT_EQ(found == nullptr, expected == nullptr) << "round " << round << " step " << step << " n " << n;
+        if (found) ASSERT_EQ(found->MsgNum, n);
+        int holders = 0;
+        for (int i = 0; i < mail.Count(); ++i) holders += mail.Items(i).MsgNum == n;
+        if (holders == 1) ASSERT_EQ(found, expected);
+      }
+    }
+  }
 }
 
 TEST(MailItems, FindUnmatchedByUIDSkipsMatchedAndIsCaseSensitive) {

@@ -4,6 +4,7 @@
 // archive copies inside the stream, and pipelined deletions.
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ TEST_F(Pop3BatchTest, WithoutPipeliningOneAtATimeAndARefusalFailsOnlyItsMessage)
   EXPECT_EQ(server.Failures(), "");
   EXPECT_EQ(TranscriptFrom("C: TOP 1 0"),
             (std::vector<std::string>{"C: TOP 1 0", "S: +OK", "C: RETR 2", "S: -ERR gone", "C: TOP 3 5", "S: +OK",
-                                      "C: QUIT", "S: +OK bye"}));
+                                      "C: QUIT"}));  // nothing deleted: QUIT's answer is not waited for
 }
 
 TEST_F(Pop3BatchTest, ConnectionDroppedMidStreamRaisesAndLeavesNothingOutstanding) {
@@ -166,7 +167,8 @@ TEST_F(Pop3BatchTest, DeletionsArePipelinedAndCommittedOnlyAfterFinish) {
   EXPECT_EQ(Uid(1), "refused");  // deleted in this connection
   EXPECT_EQ(Uid(2), "2 u2\r\n");
   EXPECT_THROW(Batch().Finish(), EConnectionError);
-  POP3.Disconnect();  // what was marked is committed with QUIT
+  POP3.Disconnect();  // what was marked is committed with QUIT, whose answer is awaited
+  EXPECT_EQ(TranscriptFrom("C: QUIT"), (std::vector<std::string>{"C: QUIT", "S: +OK bye"}));
 
   Connect(server);
   Batch().Delete(2);
@@ -174,4 +176,32 @@ TEST_F(Pop3BatchTest, DeletionsArePipelinedAndCommittedOnlyAfterFinish) {
   ASSERT_TRUE(server.WaitDone(3000));
   EXPECT_EQ(server.Failures(), "");
   EXPECT_EQ(server.Received().back(), "DELE 2");
+}
+
+// The requests of an ordinary mailbox go out in one flight: this server reads every
+// TOP before it answers any, so a client holding some back for answers would stall.
+TEST_F(Pop3BatchTest, EveryHeaderRequestOfALargeMailboxGoesOutBeforeTheFirstAnswer) {
+  const int count = 3000;
+  std::string list = "C: LIST\nS: +OK\n", requests, answers;
+  for (int n = 1; n <= count; ++n) {
+    list += "S: " + std::to_string(n) + " 100\n";
+    requests += "C: TOP " + std::to_string(n) + " 0\n";
+    answers += Header(n);
+  }
+  FakePop3Server server({FakePop3Server::LoginScript() + kCapaPipelining + list + "S: .\n" + requests + answers +
+                         "C: QUIT\nS: +OK bye\n"});
+  Connect(server);
+  ASSERT_TRUE(Batch().LoadListings(false));
+  std::vector<int> numbers(count);
+  std::iota(numbers.begin(), numbers.end(), 1);
+  Batch().Fetch(Headers(numbers));
+  for (int n = 1; n <= count; ++n) {
+    const TFetchResult r = Batch().Next();
+    ASSERT_EQ(r.MsgNum, n);
+    ASSERT_EQ(r.Text, "Subject: m" + std::to_string(n) + "\r\n");
+  }
+  Batch().Finish();
+  POP3.Disconnect();
+  ASSERT_TRUE(server.WaitDone(10000));
+  EXPECT_EQ(server.Failures(), "");
 }

@@ -137,7 +137,7 @@ TEST_F(Pop3Fixture, LoginFailuresCloseTheConnection) {
       {"S: +OK\nC: CAPA\nS: -ERR\nC: USER alice\nS: +OK\nC: PASS pw\nS: -ERR [AUTH] wrong password\n",
        "[AUTH] wrong password"},
       // pipelined: the answers after the failed one are not waited for
-      {"S: +OK\nC: CAPA\nS: +OK\nS: PIPELINING\nS: .\nC: USER alice\nC: PASS pw\nC: CAPA\nC: UIDL\n"
+      {"S: +OK\nC: CAPA\nS: +OK\nS: PIPELINING\nS: .\nC: USER alice\nC: PASS pw\nC: CAPA\nC: UIDL\nC: LIST\n"
        "S: +OK\nS: -ERR [AUTH] wrong password\n",
        "[AUTH] wrong password"},
       {"S: * OK IMAP4rev1 ready\n", "Unexpected reply from the server: * OK IMAP4rev1 ready"},
@@ -157,14 +157,15 @@ TEST_F(Pop3Fixture, LoginFailuresCloseTheConnection) {
   }
 }
 
-// A server that takes pipelined commands before the login gets USER, PASS, CAPA and
-// UIDL in one flight; the listing then answers for every message of the connection
-// and the capabilities are not asked again.
-TEST_F(Pop3Fixture, PipelinedLoginBringsTheCapabilitiesAndTheIdListing) {
+// A server that takes pipelined commands before the login gets USER, PASS, CAPA, UIDL
+// and LIST in one flight; the listings then answer for every message of the
+// connection (its count too, without STAT), and the capabilities are not asked again.
+// With nothing deleted, QUIT's answer is not waited for.
+TEST_F(Pop3Fixture, PipelinedLoginBringsTheCapabilitiesAndTheListings) {
   FakePop3Server server({"S: +OK ready\nC: CAPA\nS: +OK\nS: UIDL\nS: PIPELINING\nS: .\n"
-                         "C: USER alice\nC: PASS pw\nC: CAPA\nC: UIDL\n"
+                         "C: USER alice\nC: PASS pw\nC: CAPA\nC: UIDL\nC: LIST\n"
                          "S: +OK\nS: +OK logged in\nS: +OK\nS: PIPELINING\nS: .\nS: +OK\nS: 1 aaa\nS: 2 bbb\nS: .\n"
-                         "C: LIST\nS: +OK\nS: 1 100\nS: 2 200\nS: .\n"
+                         "S: +OK\nS: 1 100\nS: 2 200\nS: .\n"
                          "C: QUIT\nS: +OK\n"});
   Connect(server);
   char* text = nullptr;
@@ -174,13 +175,15 @@ TEST_F(Pop3Fixture, PipelinedLoginBringsTheCapabilitiesAndTheIdListing) {
   EXPECT_EQ(Take(text), "2 bbb\r\n");
   EXPECT_FALSE(POP3.UIDL(text, 3));
   Take(text);
-  ASSERT_TRUE(POP3.Batch()->LoadListings(true));  // only the sizes are still missing
+  ASSERT_TRUE(POP3.Batch()->LoadListings(true));  // nothing is missing: no command
   EXPECT_EQ(POP3.RetrieveMsgSize(2), 200);
+  EXPECT_EQ(POP3.CheckMessages(), 2);
   POP3.Disconnect();
   ASSERT_TRUE(server.WaitDone(3000));
   EXPECT_EQ(server.Failures(), "");
   EXPECT_NE(std::find(Transcript.begin(), Transcript.end(), "C: PASS ********"), Transcript.end());
   for (const std::string& line : Transcript) EXPECT_EQ(line.find("pw"), std::string::npos) << line;
+  EXPECT_EQ(Transcript.back(), "C: QUIT");
 }
 
 TEST_F(Pop3Fixture, ReplyThatIsNeitherOkNorErrIsAConnectionError) {
