@@ -23,6 +23,7 @@
 #include "check/ServerIds.h"
 #include "filter/Autoresponder.h"
 #include "mail/ConnectionError.h"
+#include "store/AccountStore.h"
 #include "store/DataLock.h"
 #include "store/MailListing.h"
 

@@ -37,6 +37,15 @@ class ChallengeSession : public FilterFixture {
     Main.Settings.LogRules = true;
   }
 
+  // A new check over an empty list, junk list, rule log and record of calls.
+  void StartAfresh() {
+    Check = TCheckRun(true);
+    Main.Account(1).Mail->Clear();
+    Main.Account(1).JunkList.clear();
+    fs::remove(Main.FRulesLogFileName);
+    UI.Calls.clear();
+  }
+
   // Five unknown senders filtered in one check run, their challenges finished.
   void FilterFiveStrangers(const SmtpSink& sink) {
     Main.Account(1).SMTPServer = "127.0.0.1";
@@ -69,9 +78,7 @@ TEST_F(ChallengeSession, AllChallengesOfACheckGoOverOneConnectionInOrder) {
     SmtpSinkOptions options;
     options.Pipelining = pipelining;
     SmtpSink sink(options);
-    Check = TCheckRun(true);
-    Main.Account(1).Mail->Clear();
-    Main.Account(1).JunkList.clear();
+    StartAfresh();
     FilterFiveStrangers(sink);
     const auto got = sink.Messages();
     ASSERT_EQ(got.size(), 5u) << pipelining;
@@ -100,11 +107,7 @@ TEST_F(ChallengeSession, ARefusedRecipientCostsOnlyItsOwnChallenge) {
     options.Pipelining = pipelining;
     options.RefuseRcpt = {Stranger(3)};
     SmtpSink sink(options);
-    Check = TCheckRun(true);
-    Main.Account(1).Mail->Clear();
-    Main.Account(1).JunkList.clear();
-    fs::remove(Main.FRulesLogFileName);
-    UI.Calls.clear();
+    StartAfresh();
     FilterFiveStrangers(sink);
     const auto got = sink.Messages();
     std::vector<std::string> to;
@@ -127,11 +130,7 @@ TEST_F(ChallengeSession, ACutConnectionIsLoggedAndLosesNoMessage) {
     options.Pipelining = pipelining;
     options.DropAfter = 2;
     SmtpSink sink(options);
-    Check = TCheckRun(true);
-    Main.Account(1).Mail->Clear();
-    Main.Account(1).JunkList.clear();
-    fs::remove(Main.FRulesLogFileName);
-    UI.Calls.clear();
+    StartAfresh();
     FilterFiveStrangers(sink);
     EXPECT_EQ(sink.Messages().size(), 2u) << pipelining;
     EXPECT_EQ(sink.Sessions(), 1);  // no second connection to a server that cut the first
@@ -142,10 +141,7 @@ TEST_F(ChallengeSession, ACutConnectionIsLoggedAndLosesNoMessage) {
     EXPECT_EQ(UI.Balloons().size(), 1u);
   }
   // No server at all: every challenge fails alone, the messages are still archived.
-  Check = TCheckRun(true);
-  Main.Account(1).Mail->Clear();
-  Main.Account(1).JunkList.clear();
-  fs::remove(Main.FRulesLogFileName);
+  StartAfresh();
   Main.Account(1).SMTPServer = "127.0.0.1";
   Main.Account(1).SMTPPort = 1;
   for (int i = 1; i <= 5; ++i) {
