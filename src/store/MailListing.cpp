@@ -218,13 +218,16 @@ std::string EncodeMailListing(const TAccountItem& a) {
   return out;
 }
 
-namespace {
 // What one listing file gives: its messages (with viewed and new marks) and digest.
+// Outside the file's private names: a listing read in the background (TListingLoad,
+// known to other files by name) holds one.
 struct TRestoredListing {
   bool Ok = false;
   TMailItems Mail;
   uint64_t Digest = 0;
 };
+
+namespace {
 
 // Decodes bytes for the account named by identity; nothing touches a live account.
 TRestoredListing DecodeListing(const std::string& bytes, const std::string& identity) {

@@ -166,10 +166,14 @@ TEST(MailItems, FindByNumberAgreesWithASearchFromTheFront) {
         // hold the number and be the first holder whenever the number is unique.
         TMailItem* found = mail.FindByNumber(n);
         ASSERT_EQ(found == nullptr, expected == nullptr) << "round " << round << " step " << step << " n " << n;
-        if (found) ASSERT_EQ(found->MsgNum, n);
+        if (found) {
+          ASSERT_EQ(found->MsgNum, n);
+        }
         int holders = 0;
         for (int i = 0; i < mail.Count(); ++i) holders += mail.Items(i).MsgNum == n;
-        if (holders == 1) ASSERT_EQ(found, expected);
+        if (holders == 1) {
+          ASSERT_EQ(found, expected);
+        }
       }
     }
   }
