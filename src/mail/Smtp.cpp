@@ -417,8 +417,9 @@ struct TSmtpSession::TState {
     return false;
   }
 
-  // The connection failed while mails from `from` on were unanswered.
-  void FailFrom(std::vector<TSmtpResult>& out, size_t from, const std::string& why) {
+  // The connection failed while mails from `from` on were unanswered. why is taken by
+  // value: it is often the closed connection's own error text.
+  void FailFrom(std::vector<TSmtpResult>& out, size_t from, std::string why) {
     Break(why);
     for (size_t i = from; i < out.size(); ++i)
       if (!out[i].Sent && out[i].Error.empty()) out[i].Error = why;
