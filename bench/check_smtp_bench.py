@@ -23,6 +23,7 @@ Usage: bench/check_smtp_bench.py [--build DIR] [--delay-ms N] [--messages N]
 """
 import argparse
 import os
+import poplib
 import re
 import shutil
 import socket
@@ -185,6 +186,43 @@ def smtp_one_session(port, recipients):
     s.close()
 
 
+def fresh_server(demo, folder, messages):
+    """A private Dovecot holding messages, started."""
+    if os.path.exists(folder):
+        shutil.rmtree(folder)
+    server = demo.PrivateDovecot(folder, user=lat.USER, password=lat.PASSWORD)
+    for data in messages:
+        server.add_message(data)
+    server.start()
+    return server
+
+
+def write_data_folder(folder, port, stored_password, smtp_port, quick):
+    """The latency bench's data folder, with quick checks on or off."""
+    lat.write_data_folder(folder, port, stored_password, smtp_port)
+    ini = os.path.join(folder, "Tarnwell 1.0.ini")
+    with open(ini, newline="") as f:
+        text = f.read()
+    with open(ini, "w", newline="") as f:
+        f.write(text.replace("QuickCheck=0\r\n", f"QuickCheck={1 if quick else 0}\r\n"))
+
+
+def run_cli(cli, folder, expected):
+    """Seconds of one whole tarnwell-cli run: a new run pays its own start."""
+    return lat.run_cli(cli, folder, expected)[1]
+
+
+def poplib_listing(port):
+    """Login, the unique-id listing and QUIT: the least a quick check can do."""
+    start = time.perf_counter()
+    box = poplib.POP3("127.0.0.1", port, timeout=60)
+    box.user(lat.USER)
+    box.pass_(lat.PASSWORD)
+    box.uidl()
+    box.quit()
+    return time.perf_counter() - start
+
+
 def ratio_line(key, what, ours, theirs, target):
     ratios = [a / b for a, b in zip(ours, theirs)]
     med = statistics.median(ratios)
@@ -203,15 +241,15 @@ def case_s(args, demo, cli, stored, work, delay):
     try:
         for _ in range(args.runs):
             for who in ("tarnwell", "reference"):
-                server = lat.fresh_server(demo, os.path.join(work, "server"), mixed)
+                server = fresh_server(demo, os.path.join(work, "server"), mixed)
                 proxy = lat.DelayProxy(server.port, delay)
                 try:
                     before, sessions = sink.count(), sink.sessions()
                     if who == "tarnwell":
                         data = os.path.join(work, "data")
-                        lat.write_data_folder(data, proxy.port, stored, smtp_proxy.port, quick=False)
+                        write_data_folder(data, proxy.port, stored, smtp_proxy.port, quick=False)
                         shutil.rmtree(os.path.join(work, "bin", "Junk"), ignore_errors=True)
-                        ours.append(lat.run_cli(cli, data, args.messages * 3 // 5)[0])
+                        ours.append(run_cli(cli, data, args.messages * 3 // 5))
                     else:
                         archive = os.path.join(work, "archive")
                         shutil.rmtree(archive, ignore_errors=True)
@@ -241,16 +279,16 @@ def case_s(args, demo, cli, stored, work, delay):
 
 def case_r(args, demo, cli, stored, work, delay):
     big = lat.mailbox(demo, args.rerun_messages, mixed=False)
-    server = lat.fresh_server(demo, os.path.join(work, "server"), big)
+    server = fresh_server(demo, os.path.join(work, "server"), big)
     proxy = lat.DelayProxy(server.port, delay)
     ours, theirs = [], []
     try:
         data = os.path.join(work, "data")
-        lat.write_data_folder(data, proxy.port, stored, 1, quick=True)
-        lat.run_cli(cli, data, args.rerun_messages)  # the first run: reads every header, keeps the listing
+        write_data_folder(data, proxy.port, stored, 1, quick=True)
+        run_cli(cli, data, args.rerun_messages)  # the first run: reads every header, keeps the listing
         for _ in range(args.runs):
-            ours.append(lat.run_cli(cli, data, args.rerun_messages)[0])
-            theirs.append(lat.poplib_listing(proxy.port))
+            ours.append(run_cli(cli, data, args.rerun_messages))
+            theirs.append(poplib_listing(proxy.port))
     finally:
         proxy.stop()
         server.stop()
