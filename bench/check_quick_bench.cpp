@@ -6,8 +6,8 @@
 
 #include "../tests/check/MemoryProtocol.h"
 #include "../tests/support/RecordingUI.h"
-#include "state/PopMain.h"
 #include "check/AccountCheck.h"
+#include "state/PopMain.h"
 
 namespace {
 

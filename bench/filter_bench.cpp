@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "../tests/support/RecordingUI.h"
+#include "filter/FilterEngine.h"
 #include "state/CheckRun.h"
 #include "state/PopMain.h"
-#include "filter/FilterEngine.h"
 #include "store/Lists.h"
 
 namespace {
@@ -32,7 +32,8 @@ const TBenchData& Data() {
     TBenchData d;
     std::mt19937 rng(42);
     std::vector<std::string> block;
-    for (int i = 0; i < 90000; ++i) block.push_back("spammer" + std::to_string(i) + "@bulk" + std::to_string(i % 977) + ".example");
+    for (int i = 0; i < 90000; ++i)
+      block.push_back("spammer" + std::to_string(i) + "@bulk" + std::to_string(i % 977) + ".example");
     for (int i = 0; i < 9900; ++i) block.push_back("*@junkdomain" + std::to_string(i) + ".example");
     for (int i = 0; i < 100; ++i) block.push_back("*offer" + std::to_string(i) + "*@*");
     d.Block.Assign(block);
@@ -50,11 +51,14 @@ const TBenchData& Data() {
           from = "spammer" + std::to_string(k) + "@bulk" + std::to_string(k % 977) + ".example";
           break;
         }
-        default: from = "anyone" + std::to_string(i) + "@junkdomain" + std::to_string(rng() % 9900) + ".example"; break;
+        default:
+          from = "anyone" + std::to_string(i) + "@junkdomain" + std::to_string(rng() % 9900) + ".example";
+          break;
       }
       TCurrentMessage m;
-      m.LoadText("From: Sender " + std::to_string(i) + " <" + from + ">\r\nTo: me@home.example\r\nSubject: Message number " +
-                     std::to_string(i) + " about things\r\nDate: Tue, 15 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" +
+      m.LoadText("From: Sender " + std::to_string(i) + " <" + from +
+                     ">\r\nTo: me@home.example\r\nSubject: Message number " + std::to_string(i) +
+                     " about things\r\nDate: Tue, 15 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" +
                      std::to_string(i) + "@x>\r\n\r\n",
                  false);
       m.ParseHeader();
@@ -69,7 +73,8 @@ const TBenchData& Data() {
       r.Enabled = true;
       r.Area = areas[i % 4];
       r.Compare = compares[(i / 4) % 4];
-      r.Text = r.Compare == RuleCompare::Wildcard ? "*never" + std::to_string(i) + "*" : "never" + std::to_string(i);
+      r.Text = r.Compare == RuleCompare::Wildcard ? "*never" + std::to_string(i) + "*"
+                                                  : "never" + std::to_string(i);
       r.Spam = true;
       d.Rules.push_back(r);
     }
@@ -100,7 +105,8 @@ void BM_FilterMessages(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(run.DeleteList.size());
   }
-  if (!acc.JunkList.empty()) state.SkipWithError("a sender was unknown: the benchmark would measure archiving");
+  if (!acc.JunkList.empty())
+    state.SkipWithError("a sender was unknown: the benchmark would measure archiving");
   state.counters["messages/s"] = benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate);
 }
 

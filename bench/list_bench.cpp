@@ -3,16 +3,16 @@
 // program holds for 5 accounts of 10,000 messages each.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QScrollBar>
 #include <QTreeView>
 #include <fstream>
-#include <malloc.h>
-#include <unistd.h>
 
 #include "../tests/support/RecordingUI.h"
-#include "state/PopMain.h"
 #include "present/MessageRows.h"
+#include "state/PopMain.h"
 #include "ui/messages/MessageListModel.h"
 #include "ui/messages/MessageListPage.h"
 
@@ -55,9 +55,10 @@ void FillAccount(TAccountItem& a, const std::string& name, int messages) {
     m.From = "Sender number " + std::to_string(i % 997);
     m.FromAddress = "sender" + std::to_string(i % 997) + "@example" + std::to_string(i % 13) + ".org";
     m.To = "me@example.org";
-    m.Subject = (i % 3 ? "Re: " : "") + std::string("Quarterly report and figures ") + std::to_string(i * 7919 % 10007);
-    m.Date = std::to_string(1 + i % 28) + "/" + std::to_string(1 + i % 12) + "/2026 " + std::to_string(i % 24) + ":" +
-             std::to_string(10 + i % 50);
+    m.Subject = (i % 3 ? "Re: " : "") + std::string("Quarterly report and figures ") +
+                std::to_string(i * 7919 % 10007);
+    m.Date = std::to_string(1 + i % 28) + "/" + std::to_string(1 + i % 12) + "/2026 " +
+             std::to_string(i % 24) + ":" + std::to_string(10 + i % 50);
     m.Size = 1 + i * 31 % 5000;
     m.Priority = 2;
     m.New = i % 5 == 0;
@@ -93,7 +94,8 @@ void BM_ShowList50k(benchmark::State& state) {
     page.ShowAccountMessages(1);
     page.lvMail->viewport()->repaint();
   }
-  state.SetLabel(main.SortColumn == SortNone ? "no sort" : "sorted by column " + std::to_string(main.SortColumn));
+  state.SetLabel(main.SortColumn == SortNone ? "no sort"
+                                             : "sorted by column " + std::to_string(main.SortColumn));
 }
 BENCHMARK(BM_ShowList50k)->Arg(SortNone)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 

@@ -62,6 +62,11 @@ void BM_QuickCheckMatchingNaive(benchmark::State& state) { QuickCheckMatching<fa
 }  // namespace
 
 BENCHMARK(BM_QuickCheckMatchingNaive)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuickCheckMatching)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_QuickCheckMatching)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "model/Language.h"
-#include "model/AccountItem.h"
-#include "store/AccountStore.h"
 #include "base/IniFile.h"
+#include "model/AccountItem.h"
+#include "model/Language.h"
+#include "model/RuleItem.h"
 #include "model/Settings.h"
+#include "store/AccountStore.h"
 #include "store/ImportSources.h"
 #include "store/RuleStore.h"
 #include "store/SettingsStore.h"
-#include "model/RuleItem.h"
 
 namespace {
 // A settings file with all options and 100 accounts.
@@ -63,7 +63,8 @@ BENCHMARK(BM_ReadOptionsAndAccounts);
 void BM_Translate(benchmark::State& state) {
   // A table the size of the shipped German file.
   std::string table;
-  for (int i = 0; i < 400; ++i) table += "English text number " + std::to_string(i) + "=Deutscher Text " + std::to_string(i) + "\n";
+  for (int i = 0; i < 400; ++i)
+    table += "English text number " + std::to_string(i) + "=Deutscher Text " + std::to_string(i) + "\n";
   TSettings s;
   s.Languages = {"English", "Deutsch"};
   s.ActiveLanguage = 1;

@@ -32,12 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   try {
     pop3.Connect("mail.example", 110, "POP3", "alice", "secret", 1000);
-  } catch (const EConnectionError&) {
-  }
+  } catch (const EConnectionError&) {}
   // The password leaves only over TLS unless plain text is allowed.
-  const bool plainAllowed = security == TPop3Security::Off || (security == TPop3Security::Auto && !seenBefore);
-  if (stream && stream->WrittenPlain.find("PASS ") != std::string::npos && !plainAllowed)
-    std::abort();
+  const bool plainAllowed =
+      security == TPop3Security::Off || (security == TPop3Security::Auto && !seenBefore);
+  if (stream && stream->WrittenPlain.find("PASS ") != std::string::npos && !plainAllowed) std::abort();
 
   for (uint8_t op : ops) {
     const int n = op >> 3;
@@ -53,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 6: pop3.Delete(n); break;
         case 7: pop3.Disconnect(); break;
       }
-    } catch (const EConnectionError&) {
-    }
+    } catch (const EConnectionError&) {}
     pop3.TakeText(text);
   }
   pop3.Disconnect();

@@ -15,13 +15,18 @@ std::vector<std::string> Characters(const std::string& text) {
   std::vector<std::string> out;
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t len = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+    size_t len = c < 0x80                 ? 1
+                 : c >= 0xC2 && c <= 0xDF ? 2
+                 : c >= 0xE0 && c <= 0xEF ? 3
+                 : c >= 0xF0 && c <= 0xF4 ? 4
+                                          : 1;
     if (i + len > text.size()) len = 1;
     for (size_t k = 1; k < len; ++k)
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) len = 1;
     if (len > 1) {
       const unsigned char d = static_cast<unsigned char>(text[i + 1]);
-      if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90))
+      if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) ||
+          (c == 0xF4 && d >= 0x90))
         len = 1;
     }
     out.push_back(text.substr(i, len));
@@ -43,8 +48,10 @@ bool ReferenceMatch(const std::string& text, const std::string& mask) {
   match[t.size()][m.size()] = 1;
   for (size_t i = t.size() + 1; i-- > 0;) {
     for (size_t j = m.size(); j-- > 0;) {
-      if (m[j] == "*") match[i][j] = match[i][j + 1] || (i < t.size() && match[i + 1][j]);
-      else if (i < t.size() && (m[j] == "?" || Upper(m[j]) == Upper(t[i]))) match[i][j] = match[i + 1][j + 1];
+      if (m[j] == "*")
+        match[i][j] = match[i][j + 1] || (i < t.size() && match[i + 1][j]);
+      else if (i < t.size() && (m[j] == "?" || Upper(m[j]) == Upper(t[i])))
+        match[i][j] = match[i + 1][j + 1];
     }
   }
   return match[0][0];

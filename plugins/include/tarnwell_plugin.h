@@ -115,8 +115,8 @@ typedef void (*tw_message_body_fn)(const char* header, const char* body);
 typedef void (*tw_protocols_fn)(unsigned char* buffer);
 /* void Connect(server, port, protocol, user_name, password, timeout_ms);
  *   failure: leave a message for LastErrorMsg */
-typedef void (*tw_connect_fn)(const char* server, int32_t port, const char* protocol,
-                              const char* user_name, const char* password, int32_t timeout_ms);
+typedef void (*tw_connect_fn)(const char* server, int32_t port, const char* protocol, const char* user_name,
+                              const char* password, int32_t timeout_ms);
 typedef void (*tw_disconnect_fn)(void);
 typedef tw_bool (*tw_connected_fn)(void);
 /* int32_t CheckMessages(void);            number of messages, -1 on failure */

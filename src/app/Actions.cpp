@@ -3,12 +3,12 @@
 #include <cctype>
 
 #include "base/CommandLine.h"
-#include "commands/MailClient.h"
 #include "check/AccountCheck.h"
 #include "check/CheckScheduler.h"
+#include "commands/MailClient.h"
+#include "commands/SpamCommands.h"
 #include "commands/ViewedCommands.h"
 #include "state/PopMain.h"
-#include "commands/SpamCommands.h"
 
 namespace {
 struct TActionInfo {
@@ -40,13 +40,9 @@ const TActionInfo ActionTable[ActionCodeCount] = {
 };
 }  // namespace
 
-std::string ActionName(int code) {
-  return code >= 0 && code < ActionCodeCount ? ActionTable[code].Name : "";
-}
+std::string ActionName(int code) { return code >= 0 && code < ActionCodeCount ? ActionTable[code].Name : ""; }
 
-std::string ActionText(int code) {
-  return code >= 0 && code < ActionListCount ? ActionTable[code].Text : "";
-}
+std::string ActionText(int code) { return code >= 0 && code < ActionListCount ? ActionTable[code].Text : ""; }
 
 int ActionCodeFromName(const std::string& name) {
   std::string upper = name;
@@ -75,8 +71,10 @@ void ExecuteAction(TPopMain& main, int code) {
       if (main.TrayCounts().TrayCount > 0) ShowMailInfo(main, false);
       break;
     case acWindow:
-      if (!ui.MainWindowVisible()) ui.ShowMessagesPage();
-      else ui.HideMainWindow();
+      if (!ui.MainWindowVisible())
+        ui.ShowMessagesPage();
+      else
+        ui.HideMainWindow();
       break;
     case acAutoCheck: AutoCheckCommand(main); break;
     case acNew: actNewMailExecute(main); break;
@@ -103,7 +101,6 @@ void ExecuteAction(TPopMain& main, int code) {
 }
 
 void ExecuteCommandLineActions(TPopMain& main) {
-  for (int i = FindSwitch(main.Params, "ACTION", 0); i > 0;
-       i = FindSwitch(main.Params, "ACTION", i))
+  for (int i = FindSwitch(main.Params, "ACTION", 0); i > 0; i = FindSwitch(main.Params, "ACTION", i))
     ExecuteAction(main, ActionCodeFromName(SwitchValue(main.Params, i)));
 }

@@ -6,10 +6,25 @@
 class TPopMain;
 
 enum TActionCode : int {
-  acNothing = 0, acShow = 1, acMenu = 2, acCheck = 3, acRunClient = 4, acCheckShow = 5,
-  acInfo = 6, acCheckInfo = 7, acWindow = 8, acAutoCheck = 9, acNew = 10, acSound = 11,
-  acDelSpam = 12, acMarkViewed = 13, acCheckFirst = 14, acAutoCheckOn = 15,
-  acAutoCheckOff = 16, acSoundOn = 17, acSoundOff = 18
+  acNothing = 0,
+  acShow = 1,
+  acMenu = 2,
+  acCheck = 3,
+  acRunClient = 4,
+  acCheckShow = 5,
+  acInfo = 6,
+  acCheckInfo = 7,
+  acWindow = 8,
+  acAutoCheck = 9,
+  acNew = 10,
+  acSound = 11,
+  acDelSpam = 12,
+  acMarkViewed = 13,
+  acCheckFirst = 14,
+  acAutoCheckOn = 15,
+  acAutoCheckOff = 16,
+  acSoundOn = 17,
+  acSoundOff = 18
 };
 
 // Number of action codes (0 to 18) and of those offered in the action lists (0 to 14).

@@ -8,11 +8,10 @@
 std::vector<TInstanceRequest> RequestsFromCommandLine(const std::vector<std::string>& params) {
   std::vector<TInstanceRequest> requests;
   for (int i = FindSwitch(params, "ACTION", 0); i > 0; i = FindSwitch(params, "ACTION", i))
-    requests.push_back({TInstanceRequestKind::Action,
-                        ActionCodeFromName(SwitchValue(params, i)) & 0x7F});
+    requests.push_back({TInstanceRequestKind::Action, ActionCodeFromName(SwitchValue(params, i)) & 0x7F});
   if (requests.empty())
-    requests.push_back({HasSwitch(params, "QUIT") ? TInstanceRequestKind::Quit
-                                                  : TInstanceRequestKind::Show, 0});
+    requests.push_back(
+        {HasSwitch(params, "QUIT") ? TInstanceRequestKind::Quit : TInstanceRequestKind::Show, 0});
   return requests;
 }
 

@@ -11,8 +11,9 @@ std::string ProgramUsage() {
     const std::string name = ActionName(code);
     if (!name.empty()) names += (names.empty() ? "" : " ") + name;
   }
-  return std::string("Usage: tarnwell [DATAFOLDER] [/ACTION:NAME ...] [/QUIT] [/MULTIPLE]\n"
-                     "       tarnwell --help | --version\n\n") +
+  return std::string(
+             "Usage: tarnwell [DATAFOLDER] [/ACTION:NAME ...] [/QUIT] [/MULTIPLE]\n"
+             "       tarnwell --help | --version\n\n") +
          ProductTitle +
          " watches POP3 mailboxes from the system tray and fights spam on the server.\n\n"
          "Switches are written /NAME or -NAME, in any case.\n"
@@ -20,7 +21,9 @@ std::string ProgramUsage() {
          "                 or the program's folder when it runs where it was built or unpacked)\n"
          "  /ACTION:NAME   performs an action in the running instance, or at the end of start-up\n"
          "                 when none runs; several are performed in order. Names:\n"
-         "                 " + names + "\n"
+         "                 " +
+         names +
+         "\n"
          "  /QUIT          asks the running instance to save and quit\n"
          "  /MULTIPLE      starts a new instance even when one is running\n"
          "  --help         prints this text\n"

@@ -1,7 +1,7 @@
 #include "base/CheckClock.h"
 
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -43,15 +43,18 @@ std::string OleDateTimeText(double oleDate) {
   if (!std::isfinite(oleDate) || std::fabs(oleDate) > 3e6) return {};
   double days = std::floor(oleDate);
   long long seconds = std::llround((oleDate - days) * 86400.0);
-  if (seconds >= 86400) { days += 1; seconds -= 86400; }
+  if (seconds >= 86400) {
+    days += 1;
+    seconds -= 86400;
+  }
   int y = 0, m = 0, d = 0;
   CivilFromDays(static_cast<long long>(days) - 25569, y, m, d);
   char buf[80];
   const char* lcTime = std::setlocale(LC_TIME, nullptr);
   if (!lcTime || std::strcmp(lcTime, "C") == 0 || std::strcmp(lcTime, "POSIX") == 0) {
     // The C locale's own date form has a two-digit year; use the ISO form instead.
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", y, m, d,
-                  static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", y, m, d, static_cast<int>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60));
     return buf;
   }
   std::tm tm{};

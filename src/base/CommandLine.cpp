@@ -10,9 +10,7 @@ bool IsSwitch(const std::string& param, const std::string& upperName) {
 }
 }  // namespace
 
-bool HasSwitch(const TParams& params, const std::string& name) {
-  return FindSwitch(params, name, 0) > 0;
-}
+bool HasSwitch(const TParams& params, const std::string& name) { return FindSwitch(params, name, 0) > 0; }
 
 int FindSwitch(const TParams& params, const std::string& name, int start) {
   const std::string upperName = FoldAscii(name);
@@ -34,8 +32,8 @@ bool IsSwitchForm(const std::string& param) {
   if (param[0] != '/') return false;
   // Absolute paths begin with '/' too: only "/NAME" or "/NAME:value" with a name of
   // letters is a switch, so "/home/me/mail" stays a plain parameter.
-  std::string head = param.substr(1, param.find(':') == std::string::npos
-                                         ? std::string::npos : param.find(':') - 1);
+  std::string head =
+      param.substr(1, param.find(':') == std::string::npos ? std::string::npos : param.find(':') - 1);
   if (head.empty()) return false;
   for (char c : head)
     if (!std::isalpha(static_cast<unsigned char>(c))) return false;

@@ -94,7 +94,8 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, bool owne
     ::fchmod(fd, mode);
   }
   std::string why;
-  if (!TFileLayer::Current().WriteAll(fd, data, why)) return fail("Cannot write file \"" + path + "\": " + why);
+  if (!TFileLayer::Current().WriteAll(fd, data, why))
+    return fail("Cannot write file \"" + path + "\": " + why);
   if (::fsync(fd) != 0) return fail(ErrorText("Cannot write file", path, errno));
   if (::close(fd) != 0) {
     int e = errno;

@@ -26,7 +26,8 @@ bool ReadWholeFile(const std::string& path, std::string& data);
 // Replaces path with data atomically. ownerOnly creates the file readable and writable by
 // the owner only (files that hold passwords); otherwise an existing file keeps its mode and
 // a new one gets the usual mode. On failure the old file stays and error holds the reason.
-bool WriteFileAtomic(const std::string& path, const std::string& data, bool ownerOnly, std::string* error = nullptr);
+bool WriteFileAtomic(const std::string& path, const std::string& data, bool ownerOnly,
+                     std::string* error = nullptr);
 bool FileExists(const std::string& path);
 
 // Flushes the entries of folder (new names, renames) to disk; false with the reason.

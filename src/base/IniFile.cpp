@@ -60,7 +60,8 @@ void TIniFile::SetText(const std::string& text) {
     std::string t = TrimBlanks(line, kIniBlanks);
     if (t.empty()) continue;
     if (t.front() == '[' && t.back() == ']') {
-      current = static_cast<size_t>(&FindOrAdd(TrimBlanks(t.substr(1, t.size() - 2), kIniBlanks)) - FSections.data());
+      current = static_cast<size_t>(&FindOrAdd(TrimBlanks(t.substr(1, t.size() - 2), kIniBlanks)) -
+                                    FSections.data());
       continue;
     }
     if (current == std::string::npos) {
@@ -77,7 +78,8 @@ void TIniFile::SetText(const std::string& text) {
     std::string key = TrimBlanks(line.substr(0, split), kIniBlanks);
     if (key.empty()) continue;
     // A repeated key keeps its first value.
-    if (s.KeyIndex.emplace(FoldAscii(key), s.Lines.size()).second) s.Lines.push_back(TLine{key, line.substr(split + 1)});
+    if (s.KeyIndex.emplace(FoldAscii(key), s.Lines.size()).second)
+      s.Lines.push_back(TLine{key, line.substr(split + 1)});
   }
 }
 
@@ -125,7 +127,8 @@ const TIniFile::TLine* TIniFile::FindKey(const std::string& section, const std::
   return found == s->KeyIndex.end() ? nullptr : &s->Lines[found->second];
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& def) const {
   const TLine* l = FindKey(section, key);
   return l ? l->Value : def;
 }
@@ -148,9 +151,12 @@ bool TIniFile::ParseInteger(const std::string& text, int32_t& value) {
   for (; i < t.size(); ++i) {
     char c = Lower(t[i]);
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return false;
     v = v * base + d;
     if (v > 0xFFFFFFFFLL) return false;
   }

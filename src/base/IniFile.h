@@ -59,8 +59,8 @@ class TIniFile {
 
  private:
   struct TLine {
-    std::string Key;      // empty for a comment line
-    std::string Value;    // the value, or the whole comment line
+    std::string Key;    // empty for a comment line
+    std::string Value;  // the value, or the whole comment line
   };
   struct TSection {
     std::string Name;

@@ -1,8 +1,8 @@
 #include "base/TextUtils.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
 
@@ -187,7 +187,6 @@ std::vector<std::string> SplitArguments(const std::string& parameters) {
   if (inArg) args.push_back(current);
   return args;
 }
-
 
 std::string EscapeControls(const std::string& text) {
   static const char kHex[] = "0123456789abcdef";

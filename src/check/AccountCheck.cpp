@@ -7,14 +7,8 @@
 #include <exception>
 #include <memory>
 
-#include "state/CheckRun.h"
-#include "state/PopMain.h"
 #include "base/CheckClock.h"
 #include "base/TextUtils.h"
-#include "model/CurrentMessage.h"
-#include "model/Language.h"
-#include "model/MailCounts.h"
-#include "platform/Desktop.h"
 #include "check/AccountStatus.h"
 #include "check/ConnectAccount.h"
 #include "check/DeletionGate.h"
@@ -23,6 +17,12 @@
 #include "check/ServerIds.h"
 #include "filter/Autoresponder.h"
 #include "mail/ConnectionError.h"
+#include "model/CurrentMessage.h"
+#include "model/Language.h"
+#include "model/MailCounts.h"
+#include "platform/Desktop.h"
+#include "state/CheckRun.h"
+#include "state/PopMain.h"
 #include "store/AccountStore.h"
 #include "store/DataLock.h"
 #include "store/MailListing.h"
@@ -98,7 +98,8 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce);
 // tarnwell-cli): waits, with the window responsive, while another program checks.
 // Null when Stop was pressed or the other check did not end within the time-out.
 std::unique_ptr<TDataLock> WaitForCheckLock(TPopMain& main, const TCheckRun& run) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(main.Settings.TimeOut, 60));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(std::max(main.Settings.TimeOut, 60));
   for (;;) {
     auto lock = std::make_unique<TDataLock>(main.FProgramFolder, "check", false);
     if (lock->Held()) return lock;
@@ -119,8 +120,7 @@ void ClosingSteps(TPopMain& main, TCheckRun& run, int n, bool deleting) {
     ~TChallengesDone() {
       try {
         FinishChallenges(Main, Run);
-      } catch (...) {
-      }
+      } catch (...) {}
     }
   } challengesDone{main, run};
   main.UI.SetBusyCursor(false);
@@ -171,8 +171,7 @@ class TCheckWindUp {
           // Something unforeseen broke the check: its copies and entries are kept,
           // nothing is deleted.
           ClosingSteps(FMain, FRun, FAccount, false);
-        } catch (...) {
-        }
+        } catch (...) {}
       }
     }
     HidePanel();
@@ -283,8 +282,7 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
     if (!quick) FullCheck(main, run, accountNum, result);
     UpdateAccountTotals(main, accountNum);
     if (!run.Aborted && result >= 0 && run.Problem.empty() && !run.JunkSaveFailed) {
-      if (announce)
-        a.Status = Translate(quick ? "Quick Checked:" : "Checked:") + " " + main.NowText();
+      if (announce) a.Status = Translate(quick ? "Quick Checked:" : "Checked:") + " " + main.NowText();
       a.Error = false;
     }
   } catch (const EConnectionError& e) {
@@ -322,7 +320,8 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
   }
   if (!saved && !run.JunkSaveFailed) {
     run.JunkSaveFailed = true;
-    ReportAccountError(main, accountNum, "Error:", false, Translate("The junk list could not be saved:") + " " + error);
+    ReportAccountError(main, accountNum, "Error:", false,
+                       Translate("The junk list could not be saved:") + " " + error);
   }
   if (run.JunkSaveFailed && !run.Rechecking) result = -1;
   // The listing is kept for the next run while the check lock is still held; it only
@@ -342,4 +341,3 @@ int CheckAccount(TPopMain& main, TCheckRun& run, int accountNum, bool announce) 
   TActiveCheckRun active(main.ActiveRun, run);
   return RunCheck(main, run, accountNum, announce);
 }
-

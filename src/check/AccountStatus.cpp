@@ -47,8 +47,7 @@ void StopChecking(TPopMain& main) {
     TPluginProtocol* proto = main.Account(n).ProtocolObj;
     try {
       if (proto && proto->Connected()) proto->Disconnect();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   if (main.ActiveRun) main.ActiveRun->Aborted = true;
   main.Busy.Clear();

@@ -26,7 +26,8 @@ std::string FailureReason(TConnectionErrorKind kind) {
     case TConnectionErrorKind::BadAddress: return Translate("Server not found or address invalid.");
     case TConnectionErrorKind::Refused: return Translate("The connection was refused.");
     case TConnectionErrorKind::TimedOut: return Translate("The server did not answer in time.");
-    case TConnectionErrorKind::Tls: return Translate("The secure connection failed (certificate not trusted or TLS refused).");
+    case TConnectionErrorKind::Tls:
+      return Translate("The secure connection failed (certificate not trusted or TLS refused).");
     case TConnectionErrorKind::ServerError:
       return Translate("The server refused the login (wrong login or password?).");
     case TConnectionErrorKind::Lost: return Translate("The server closed the connection.");
@@ -86,7 +87,8 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account) {
     connected = true;
     result.LoggedIn = true;
     const int32_t count = object.CheckMessages();
-    report += Translate("Login OK") + CRLF + Translate("Message Count:") + " " + std::to_string(count) + CRLF + CRLF;
+    report += Translate("Login OK") + CRLF + Translate("Message Count:") + " " + std::to_string(count) +
+              CRLF + CRLF;
     TPluginText text(object);
     std::string support;
     bool listed = false;
@@ -114,8 +116,7 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account) {
     if (connected) {
       try {
         object.Disconnect();
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     const auto* error = dynamic_cast<const EConnectionError*>(&e);
     const TConnectionErrorKind kind = error ? error->Kind() : TConnectionErrorKind::Other;
@@ -160,8 +161,7 @@ bool ServerOffersStls(const std::string& host, int port, int timeoutMs, TIdleHoo
       if (SameText(TrimBlanks(line.substr(0, line.find(' ')), " \t\r\n"), "STLS")) offered = true;
     try {
       client.Command("QUIT");
-    } catch (...) {
-    }
+    } catch (...) {}
     client.Stream().Close();
     return offered;
   } catch (...) {

@@ -1,15 +1,15 @@
 #include "check/CheckScheduler.h"
 
-#include "state/CheckRun.h"
-#include "state/PopMain.h"
-#include "check/AccountCheck.h"
-#include "check/AccountStatus.h"
 #include "base/CheckClock.h"
 #include "base/Product.h"
+#include "check/AccountCheck.h"
+#include "check/AccountStatus.h"
+#include "model/Language.h"
 #include "model/MailCounts.h"
 #include "platform/Desktop.h"
+#include "state/CheckRun.h"
+#include "state/PopMain.h"
 #include "store/SharedBlockList.h"
-#include "model/Language.h"
 
 bool InQuietPeriod(int timeOfDay, int start, int end) {
   if (end >= start) return timeOfDay >= start && timeOfDay <= end;
@@ -41,7 +41,8 @@ void CheckInPass(TPopMain& main, int n, bool& soundChosen) {
 }
 
 void AfterPass(TPopMain& main) {
-  if (main.Settings.Balloon && CountAllNew(main.Accounts, main.Accounts.Count()) > 0) main.UI.ShowMailInfo(true);
+  if (main.Settings.Balloon && CountAllNew(main.Accounts, main.Accounts.Count()) > 0)
+    main.UI.ShowMailInfo(true);
 }
 
 }  // namespace
@@ -49,8 +50,7 @@ void AfterPass(TPopMain& main) {
 void CheckAllAccounts(TPopMain& main) {
   if (main.Busy.Checking()) {
     if (!main.Settings.NoError)
-      main.UI.ShowBalloon(ProductTitle,
-                          Translate("Error:") + " " + Translate("Still Busy Checking"),
+      main.UI.ShowBalloon(ProductTitle, Translate("Error:") + " " + Translate("Still Busy Checking"),
                           TBalloonKind::Error, 15);
     return;
   }
@@ -97,7 +97,8 @@ void AccountTimerTick(TPopMain& main, int accountNum) {
   if (!CanAutoCheck(main)) return;
   // The queue holds account ids: events run between the queued checks, and a tab
   // moved meanwhile changes the accounts' numbers.
-  if (accountNum >= 1 && accountNum <= main.Accounts.Count()) main.CheckQueue.Push(main.Account(accountNum).Id);
+  if (accountNum >= 1 && accountNum <= main.Accounts.Count())
+    main.CheckQueue.Push(main.Account(accountNum).Id);
   if (!main.CheckQueue.Empty() && !main.Busy.Checking()) ProcessCheckQueue(main);
 }
 

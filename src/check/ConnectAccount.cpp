@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "model/Language.h"
-#include "state/PopMain.h"
+#include "base/TextUtils.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginPOP3.h"
-#include "base/TextUtils.h"
+#include "model/Language.h"
 #include "model/Settings.h"
+#include "state/PopMain.h"
 #include "store/AccountStore.h"
 
 void ConnectAccount(TPopMain& Main, int AccountNum) {
@@ -49,8 +49,8 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
     a.Connecting = false;
     // The first TLS login under "auto" is remembered, so a later STLS stripped from
     // the server's answer cannot downgrade the login.
-    if (pop3 && pop3->Security == TPop3Security::Auto && pop3->Secured() && !SameText(a.TLSOfferedBy, server) &&
-        a.Server == server) {
+    if (pop3 && pop3->Security == TPop3Security::Auto && pop3->Secured() &&
+        !SameText(a.TLSOfferedBy, server) && a.Server == server) {
       a.TLSOfferedBy = server;
       SaveAccount(Main, AccountNum);
     }

@@ -1,13 +1,13 @@
 #include "check/DeleteMessages.h"
 
-#include "state/PopMain.h"
 #include "check/AccountStatus.h"
-#include "check/ServerIds.h"
-#include "model/Language.h"
 #include "check/ConnectAccount.h"
+#include "check/ServerIds.h"
 #include "mail/ConnectionError.h"
 #include "mail/MessageBatch.h"
 #include "mail/PluginProtocol.h"
+#include "model/Language.h"
+#include "state/PopMain.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ void WithConnection(TPopMain& main, int accountNum, Body body) {
   } catch (...) {
     try {
       proto.Disconnect();
-    } catch (...) {
-    }
+    } catch (...) {}
     throw;
   }
   proto.Disconnect();
@@ -38,7 +37,8 @@ void WithConnection(TPopMain& main, int accountNum, Body body) {
 
 }  // namespace
 
-bool SafeDeleteCheck(TPopMain& main, int accountNum, int msgNum, const std::string& expectedUID, bool always) {
+bool SafeDeleteCheck(TPopMain& main, int accountNum, int msgNum, const std::string& expectedUID,
+                     bool always) {
   TAccountItem& a = main.Account(accountNum);
   std::string expected = expectedUID;
   if (expected.empty() && a.Mail) {
@@ -51,7 +51,7 @@ bool SafeDeleteCheck(TPopMain& main, int accountNum, int msgNum, const std::stri
   if (n == 0) return false;
   ReportAccountError(main, n, "Error:", main.Settings.NoError,
                      Translate("Message identifiers don't match.\r\n"
-                                     "The Safe Delete option prevented deletion of this message."));
+                               "The Safe Delete option prevented deletion of this message."));
   return false;
 }
 
@@ -85,7 +85,8 @@ void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgN
     if (batch) {
       const int n = main.Accounts.NumberOf(id);
       if (n == 0) return;
-      batch->LoadListings((main.Settings.SafeDelete || !expectedUids.empty()) && main.Account(n).UIDLSupported);
+      batch->LoadListings((main.Settings.SafeDelete || !expectedUids.empty()) &&
+                          main.Account(n).UIDLSupported);
     }
     int count = 0;
     for (int number : msgNums) {

@@ -193,7 +193,8 @@ void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool delet
   // killed from here on is finished by the next one.
   if (!journal.empty() && !SaveJournal(main, a.Name, journal, &error)) {
     std::erase_if(numbers, [&](int m) { return run.Copies.count(m) != 0; });
-    if (run.Problem.empty()) run.Problem = Translate("The archived messages stay on the server.") + " " + error;
+    if (run.Problem.empty())
+      run.Problem = Translate("The archived messages stay on the server.") + " " + error;
   }
   if (numbers.empty()) return;
 
@@ -248,7 +249,7 @@ void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool delet
   run.DeletedUids.clear();
   // A server that answers DELE with +OK and keeps the message: said, not retried.
   if (left > 0 && !run.Aborted)
-    ReportAccountError(main, n, "Error:", false,
-                       std::to_string(left) + " " +
-                           Translate("message(s) queued for deletion are still on the server."));
+    ReportAccountError(
+        main, n, "Error:", false,
+        std::to_string(left) + " " + Translate("message(s) queued for deletion are still on the server."));
 }

@@ -5,20 +5,20 @@
 #include <cmath>
 #include <exception>
 
-#include "state/CheckRun.h"
-#include "state/PopMain.h"
+#include "base/CheckClock.h"
+#include "base/TextUtils.h"
 #include "check/AccountStatus.h"
 #include "check/DeletionGate.h"
 #include "check/ServerIds.h"
-#include "base/CheckClock.h"
-#include "base/TextUtils.h"
+#include "filter/FilterEngine.h"
+#include "mail/ConnectionError.h"
+#include "mail/MessageBatch.h"
 #include "model/Language.h"
 #include "model/MsgKey.h"
 #include "model/Settings.h"
-#include "filter/FilterEngine.h"
+#include "state/CheckRun.h"
+#include "state/PopMain.h"
 #include "store/Plugins.h"
-#include "mail/ConnectionError.h"
-#include "mail/MessageBatch.h"
 
 namespace {
 
@@ -32,9 +32,8 @@ std::string Utf8Prefix(const std::string& text, size_t count) {
 
 bool InViewedIds(const TAccountItem& a, const std::string& key) {
   if (!a.ViewedIds) return false;
-  return std::any_of(a.ViewedIds->begin(), a.ViewedIds->end(), [&](const std::string& v) {
-    return SameText(v, key);
-  });
+  return std::any_of(a.ViewedIds->begin(), a.ViewedIds->end(),
+                     [&](const std::string& v) { return SameText(v, key); });
 }
 
 // The key with ASCII letters in upper case, as SameText compares them.
@@ -55,7 +54,8 @@ TViewedKeys::TViewedKeys(const TAccountItem& account) {
 
 bool TViewedKeys::Contains(const std::string& key) const { return FKeys.count(FoldedKey(key)) != 0; }
 
-bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNum, const TViewedKeys* viewed) {
+bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNum,
+                       const TViewedKeys* viewed) {
   TCurrentMessage& cur = run.CurrentMessage;
   cur.Clear();
   TAccountItem& a = main.Account(accountNum);
@@ -90,8 +90,7 @@ bool ProcessNewMessage(TPopMain& main, TCheckRun& run, int accountNum, int msgNu
     text = raw.Take();
   }
   if (!ok && !s.IgnoreRetrieveErrors) {
-    ReportAccountError(main, accountNum, "Retrieve Error:", false,
-                       Translate("Unable to Retrieve Message"));
+    ReportAccountError(main, accountNum, "Retrieve Error:", false, Translate("Unable to Retrieve Message"));
     return false;
   }
 

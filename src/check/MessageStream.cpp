@@ -18,7 +18,8 @@ TFetchKind KindOf(TRetrieveKind kind) {
 }
 }  // namespace
 
-TMessageStream::TMessageStream(TPopMain& main, TCheckRun& run, int accountNum, const std::vector<int>& msgNums)
+TMessageStream::TMessageStream(TPopMain& main, TCheckRun& run, int accountNum,
+                               const std::vector<int>& msgNums)
     : FRun(run) {
   TAccountItem& a = main.Account(accountNum);
   if (msgNums.empty() || !a.ProtocolObj) return;

@@ -1,5 +1,5 @@
-#include "state/PopMain.h"
 #include "mail/PluginNotify.h"
+#include "state/PopMain.h"
 #include "store/Plugins.h"
 
 namespace {
@@ -28,7 +28,8 @@ void NotifyPluginsMessage(TPopMain& Main, const std::string& From, const std::st
     if (!n.MessageCheckProc) return;
     // Temporary copies: the plug-in may not keep or change our strings.
     std::string from = From, to = To, subject = Subject;
-    n.MessageCheckProc(from.c_str(), to.c_str(), subject.c_str(), Date, B(Viewed), B(New), B(Important), B(Spam));
+    n.MessageCheckProc(from.c_str(), to.c_str(), subject.c_str(), Date, B(Viewed), B(New), B(Important),
+                       B(Spam));
   });
 }
 

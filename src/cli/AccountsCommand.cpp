@@ -65,10 +65,14 @@ int ImportAccountsCommand(const std::vector<std::string>& args, std::ostream& ou
     const std::string& a = args[i];
     if (a == "--from" && i + 1 < args.size()) {
       const std::string& v = args[++i];
-      if (v == "thunderbird") request.From = TImportFrom::Thunderbird;
-      else if (v == "evolution") request.From = TImportFrom::Evolution;
-      else if (v == "all") request.From = TImportFrom::Both;
-      else return Usage(err, ImportAccountsUsage);
+      if (v == "thunderbird")
+        request.From = TImportFrom::Thunderbird;
+      else if (v == "evolution")
+        request.From = TImportFrom::Evolution;
+      else if (v == "all")
+        request.From = TImportFrom::Both;
+      else
+        return Usage(err, ImportAccountsUsage);
     } else if (a == "--profile" && i + 1 < args.size()) {
       profile = args[++i];
     } else if (a == "--default-only") {
@@ -87,7 +91,8 @@ int ImportAccountsCommand(const std::vector<std::string>& args, std::ostream& ou
       err << "tarnwell-cli: --profile needs --from thunderbird or --from evolution\n";
       return 2;
     }
-    (request.From == TImportFrom::Thunderbird ? request.ThunderbirdFolder : request.EvolutionFolder) = profile;
+    (request.From == TImportFrom::Thunderbird ? request.ThunderbirdFolder : request.EvolutionFolder) =
+        profile;
   }
 
   THeadlessInterface ui(err);
@@ -124,10 +129,14 @@ int AccountsCommand(const std::vector<std::string>& args, std::ostream& out, std
   bool json = false;
   std::vector<std::string> params;
   for (const std::string& a : args) {
-    if (a == "--json") json = true;
-    else if (!a.empty() && a[0] == '-') return Usage(err, AccountsUsage);
-    else if (params.empty()) params.push_back(a);
-    else return Usage(err, AccountsUsage);
+    if (a == "--json")
+      json = true;
+    else if (!a.empty() && a[0] == '-')
+      return Usage(err, AccountsUsage);
+    else if (params.empty())
+      params.push_back(a);
+    else
+      return Usage(err, AccountsUsage);
   }
   THeadlessInterface ui(err);
   TPopMain main(ui);
@@ -159,7 +168,8 @@ int AccountsCommand(const std::vector<std::string>& args, std::ostream& out, std
     out << "No accounts in " << main.FIniFileName << "\n";
     return 0;
   }
-  std::vector<std::vector<std::string>> rows = {{"#", "Name", "Server", "Login", "Protocol", "Security", "Enabled"}};
+  std::vector<std::vector<std::string>> rows = {
+      {"#", "Name", "Server", "Login", "Protocol", "Security", "Enabled"}};
   for (int n = 1; n <= main.NumAccounts; ++n) {
     const TAccountItem& a = main.Account(n);
     // The texts may have come from another program's files (import-accounts).

@@ -1,19 +1,19 @@
 #include "cli/CheckLoader.h"
 
+#include "model/AutorespondSettings.h"
 #include "model/Language.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
-#include "store/RuleStore.h"
-#include "store/SettingsStore.h"
-#include "model/AutorespondSettings.h"
 #include "store/FilterPaths.h"
 #include "store/Lists.h"
 #include "store/MailListing.h"
+#include "store/RuleStore.h"
+#include "store/SettingsStore.h"
 
 void LoadForCheck(TPopMain& main) {
   main.SetupFolders();
   LoadOptions(main, false);  // a check never starts the mail client: no desktop lookup
-  LoadLanguageFile();  // status lines and errors in the user's language, as the window shows them
+  LoadLanguageFile();        // status lines and errors in the user's language, as the window shows them
   LoadLists(main);
   for (int n = 1; n <= main.NumAccounts; ++n) {
     main.Accounts.Add();

@@ -175,8 +175,8 @@ std::string TextReport(TPopMain& main) {
            (flags.empty() ? "" : " | " + flags) + "\n";
     }
     for (const TJunkEntry& e : a.JunkList)
-      t += "  junk: " + Printable(e.Sender) + " | " + Printable(e.Subject) + " | " + std::to_string(e.SizeKB) +
-           " KB | " + Printable(e.FileName) + "\n";
+      t += "  junk: " + Printable(e.Sender) + " | " + Printable(e.Subject) + " | " +
+           std::to_string(e.SizeKB) + " KB | " + Printable(e.FileName) + "\n";
   }
   return t;
 }

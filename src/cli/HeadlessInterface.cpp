@@ -27,7 +27,9 @@ THeadlessInterface::THeadlessInterface(std::ostream& errors) : FErrors(errors) {
 
 // Texts often carry a server's words: their control characters are shown escaped, so
 // they cannot retitle or clear the terminal or fake lines.
-void THeadlessInterface::Line(const std::string& text) { FErrors << EscapeControls(OneLine(text)) << std::endl; }
+void THeadlessInterface::Line(const std::string& text) {
+  FErrors << EscapeControls(OneLine(text)) << std::endl;
+}
 
 int THeadlessInterface::ShowMessageDlg(const std::string& text, TMsgDlgType kind, int buttons) {
   if (kind != TMsgDlgType::Confirmation) Line(text);

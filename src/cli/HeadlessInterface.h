@@ -25,51 +25,52 @@ class THeadlessInterface : public TUserInterface {
   void ShowConnectionError(int account, const std::string& text) override;
 
   // ---- notifications: only error and warning balloons are shown ----
-  void ShowBalloon(const std::string& title, const std::string& text, TBalloonKind kind, int seconds) override;
-  void UpdateTrayIcon() override {}  // no tray; the counts are computed in the core
-  void ResetTrayIcon() override {}  // no tray
-  void PopupTrayMenu() override {}  // no tray menu
-  void NotifyNewMail(int account) override {}  // no sound, no window to bring up
-  void ShowImportantMessages(int account) override {}  // no tray for the balloon
-  void ShowMailInfo(bool onlyWithMail) override {}  // no pop-up; the report lists the counts
-  void CloseMailInfo() override {}  // no pop-up
+  void ShowBalloon(const std::string& title, const std::string& text, TBalloonKind kind,
+                   int seconds) override;
+  void UpdateTrayIcon() override {}                        // no tray; the counts are computed in the core
+  void ResetTrayIcon() override {}                         // no tray
+  void PopupTrayMenu() override {}                         // no tray menu
+  void NotifyNewMail(int account) override {}              // no sound, no window to bring up
+  void ShowImportantMessages(int account) override {}      // no tray for the balloon
+  void ShowMailInfo(bool onlyWithMail) override {}         // no pop-up; the report lists the counts
+  void CloseMailInfo() override {}                         // no pop-up
   void PlaySoundFile(const std::string& path) override {}  // silent by design
 
   // ---- timers: one run checks once and ends, nothing is scheduled ----
   void StartTimer(int id, int intervalMs, bool singleShot) override {}  // no event loop
-  void StopTimer(int id) override {}  // no event loop
+  void StopTimer(int id) override {}                                    // no event loop
 
   // ---- progress ----
-  void SetBusyCursor(bool busy) override {}  // no cursor
-  void ShowProgressPanel(bool visible) override {}  // no panel
+  void SetBusyCursor(bool busy) override {}                      // no cursor
+  void ShowProgressPanel(bool visible) override {}               // no panel
   void SetProgress(long long done, long long total) override {}  // no bar
-  void ResetToolbarHighlight() override {}  // no toolbar
+  void ResetToolbarHighlight() override {}                       // no toolbar
 
   // ---- message view: there is no list; no tab is selected ----
-  void AddAccountTab(int account) override {}  // no tabs
+  void AddAccountTab(int account) override {}                    // no tabs
   void UpdateAccountTab(int account, bool checking) override {}  // no tabs
-  void ShowDeletingTab(int account) override {}  // no tabs
-  void ShowAccountMessages(int account) override {}  // no list
-  void ClearMessageList() override {}  // no list
+  void ShowDeletingTab(int account) override {}                  // no tabs
+  void ShowAccountMessages(int account) override {}              // no list
+  void ClearMessageList() override {}                            // no list
   int SelectedAccountTab() const override { return -1; }
   bool MessagesPageActive() const override { return true; }
 
   // ---- window shell: there is no window; the work area is a nominal screen ----
-  void ShowMainWindow() override {}  // no window
-  void HideMainWindow() override {}  // no window
+  void ShowMainWindow() override {}    // no window
+  void HideMainWindow() override {}    // no window
   void ShowMessagesPage() override {}  // no window
   bool MainWindowVisible() const override { return false; }
   void WorkArea(int& width, int& height) const override;
-  void GetWindowState(TSettings& settings) override {}  // no window: the stored layout stays as read
+  void GetWindowState(TSettings& settings) override {}          // no window: the stored layout stays as read
   void ApplyWindowState(const TSettings& settings) override {}  // no window
   void LoadToolbarLayout(const std::string& fileName) override {}  // no toolbar
-  void ApplyStayOnTop() override {}  // no window
-  void ApplyLanguage() override {}  // no window texts to translate
-  void OpenDocument(const std::string& pathOrUrl) override {}  // a run never opens the desktop's handler
+  void ApplyStayOnTop() override {}                                // no window
+  void ApplyLanguage() override {}                                 // no window texts to translate
+  void OpenDocument(const std::string& pathOrUrl) override {}      // a run never opens the desktop's handler
 
   // ---- pages: there are none ----
-  void StateChanged(TStateChange what) override {}  // nothing shows the state but the run's own output
-  void ShowAccountPage(int account) override {}  // no account page
+  void StateChanged(TStateChange what) override {}    // nothing shows the state but the run's own output
+  void ShowAccountPage(int account) override {}       // no account page
   void EnableAccountFields(bool enabled) override {}  // no account page
 
   // Nothing to pump: the run has no event loop.

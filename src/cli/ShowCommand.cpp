@@ -134,7 +134,7 @@ class TPartFiles {
 
  private:
   std::string FDir;
-  std::unordered_set<std::string> FTaken;                 // names written or found in the folder
+  std::unordered_set<std::string> FTaken;                // names written or found in the folder
   std::unordered_map<std::string, unsigned long> FNext;  // by safe name: the next number to try
 };
 

@@ -15,14 +15,14 @@
 
 #include "base/Product.h"
 #include "base/TextUtils.h"
-#include "state/PopMain.h"
+#include "check/CheckScheduler.h"
 #include "cli/AccountsCommand.h"
 #include "cli/CheckLoader.h"
 #include "cli/CheckReport.h"
 #include "cli/ContactsCommand.h"
 #include "cli/HeadlessInterface.h"
 #include "cli/ShowCommand.h"
-#include "check/CheckScheduler.h"
+#include "state/PopMain.h"
 #include "store/AccountStore.h"
 
 namespace {
@@ -66,7 +66,9 @@ const TCliCommand Commands[] = {
 void PrintHelp(std::ostream& out) {
   out << "Usage: tarnwell-cli COMMAND [ARGUMENTS]\n"
          "       tarnwell-cli --help | --version\n\n"
-         "Checks POP3 mailboxes with the settings of " << ProductTitle << " without a window.\n\n"
+         "Checks POP3 mailboxes with the settings of "
+      << ProductTitle
+      << " without a window.\n\n"
          "Commands:\n";
   for (const TCliCommand& c : Commands) {
     std::string name = c.Name;

@@ -136,8 +136,10 @@ bool DeleteAccount(TPopMain& main, int n) {
   main.Changed(TStateChange::Accounts);
   for (int k = 0; k < main.Rules.Count(); ++k) {
     TRuleItem& rule = main.Rules.Items(k);
-    if (rule.Account == n) rule.Account = -1;       // matches no account any more
-    else if (rule.Account > n) rule.Account -= 1;   // its account moved down
+    if (rule.Account == n)
+      rule.Account = -1;  // matches no account any more
+    else if (rule.Account > n)
+      rule.Account -= 1;  // its account moved down
   }
   if (!SaveRules(main)) main.Changed(TStateChange::RulesUnsaved);
   SetupAccountTimers(main);

@@ -20,7 +20,7 @@ struct TAccountPageValues {
   std::string Protocol = "POP3";
   std::string Login;
   std::string Password;
-  uint32_t Color = 0x0000FF;     // $00BBGGRR; red for a new account
+  uint32_t Color = 0x0000FF;  // $00BBGGRR; red for a new account
   bool Enabled = true;
   std::string MailProgram;
   std::string Sound;

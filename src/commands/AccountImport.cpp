@@ -37,9 +37,8 @@ bool ReadSource(TImportFrom source, const TImportRequest& request, std::vector<T
                                                             : ThunderbirdProfileOf(request.ThunderbirdFolder);
     found = IsFolder(profile);
     if (!found) {
-      error = request.ThunderbirdFolder.empty()
-                  ? "no Thunderbird profile was found"
-                  : "no Thunderbird profile in " + request.ThunderbirdFolder;
+      error = request.ThunderbirdFolder.empty() ? "no Thunderbird profile was found"
+                                                : "no Thunderbird profile in " + request.ThunderbirdFolder;
       return false;
     }
     return ReadThunderbirdAccounts(profile, out, error);
@@ -71,7 +70,8 @@ bool SameAccount(const TAccountItem& a, const TImportCandidate& c) {
 // the junk file of an account is named after it.
 std::string NewAccountName(const TPopMain& main, const TImportCandidate& c) {
   std::string base = TrimBlanks(CleanFileName(c.Name), " \t");
-  if (base.empty()) base = TrimBlanks(CleanFileName(c.Login.empty() ? c.Server : c.Login + "@" + c.Server), " \t");
+  if (base.empty())
+    base = TrimBlanks(CleanFileName(c.Login.empty() ? c.Server : c.Login + "@" + c.Server), " \t");
   if (base.empty()) base = "NoName";
   auto taken = [&](const std::string& name) {
     for (int i = 0; i < main.Accounts.Count(); ++i)
@@ -94,7 +94,8 @@ std::string KindText(const std::string& kind) {
 
 // The candidates that are taken into account: all, or each source's default (the one
 // marked so, else its first POP3 account).
-std::vector<const TImportCandidate*> Chosen(const std::vector<TImportCandidate>& candidates, bool defaultOnly) {
+std::vector<const TImportCandidate*> Chosen(const std::vector<TImportCandidate>& candidates,
+                                            bool defaultOnly) {
   std::vector<const TImportCandidate*> out;
   for (const auto& c : candidates) {
     if (!defaultOnly) {

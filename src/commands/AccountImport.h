@@ -17,7 +17,7 @@ enum class TImportFrom { Thunderbird, Evolution, Both };
 
 struct TImportRequest {
   TImportFrom From = TImportFrom::Both;
-  bool DefaultOnly = false;          // only each source's default account
+  bool DefaultOnly = false;  // only each source's default account
   // Where to read; empty: the desktop's own (the default Thunderbird profile,
   // Evolution's sources folder). A Thunderbird folder may be the profile itself or a
   // folder holding profiles.ini.
@@ -29,17 +29,17 @@ struct TImportRequest {
 struct TImportLine {
   TImportCandidate Account;
   bool Imported = false;
-  int Number = 0;          // the new account's number, or the present account it repeats
-  std::string Name;        // the name it was given (imported ones)
-  std::string Reason;      // why it was skipped
+  int Number = 0;      // the new account's number, or the present account it repeats
+  std::string Name;    // the name it was given (imported ones)
+  std::string Reason;  // why it was skipped
 };
 
 struct TImportResult {
   std::vector<TImportLine> Lines;
   std::vector<std::string> Notes;  // sources that were not found and were left out
   int Imported = 0;
-  int Skipped = 0;   // with the unsaved ones
-  int Unsaved = 0;   // skipped because the settings file could not be written (a full disk)
+  int Skipped = 0;  // with the unsaved ones
+  int Unsaved = 0;  // skipped because the settings file could not be written (a full disk)
 };
 
 // Reads the chosen sources into candidates. A chosen source that is not there is left

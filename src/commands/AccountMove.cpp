@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "state/PopMain.h"
 #include "check/CheckScheduler.h"
+#include "state/PopMain.h"
 #include "store/AccountStore.h"
 #include "store/RuleStore.h"
 

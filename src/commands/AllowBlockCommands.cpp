@@ -4,23 +4,24 @@
 #include <fstream>
 #include <iterator>
 
+#include "check/AccountCheck.h"
+#include "check/DeleteMessages.h"
+#include "commands/DeleteCommand.h"
+#include "commands/SpamCommands.h"
+#include "filter/AccountMail.h"
+#include "filter/Autoresponder.h"
+#include "filter/JunkArchive.h"
 #include "model/ItemKey.h"
 #include "model/Language.h"
 #include "state/PopMain.h"
-#include "check/AccountCheck.h"
-#include "filter/AccountMail.h"
-#include "filter/Autoresponder.h"
 #include "store/FilterPaths.h"
-#include "filter/JunkArchive.h"
 #include "store/Lists.h"
-#include "commands/DeleteCommand.h"
-#include "commands/SpamCommands.h"
-#include "check/DeleteMessages.h"
 
 namespace {
 
 bool ContainsNoCase(const std::vector<std::string>& list, const std::string& text) {
-  return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return CompareIgnoreCase(s, text) == 0; });
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::string& s) { return CompareIgnoreCase(s, text) == 0; });
 }
 
 // The Delete command on everything account n lists from one of the senders: junk
@@ -117,7 +118,8 @@ bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
   // The question, the mail sent back and the re-check run events: the account is
   // found again by its id after each.
   const int id = main.Account(account).Id;
-  if (!main.UI.AskYesNo("Allow List", "Are you sure you want to add the message(s) to the allow list?")) return false;
+  if (!main.UI.AskYesNo("Allow List", "Are you sure you want to add the message(s) to the allow list?"))
+    return false;
   std::vector<std::string> senders, released;
   std::vector<TNotReleased> notSent;
   for (const TItemKey& key : keys) {
@@ -174,7 +176,8 @@ bool BlockCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
   }
   if (account < 1 || account > main.Accounts.Count()) return false;
   const int id = main.Account(account).Id;
-  if (!main.UI.AskYesNo("Block List", "Are you sure you want to add the message(s) to the block list?")) return false;
+  if (!main.UI.AskYesNo("Block List", "Are you sure you want to add the message(s) to the block list?"))
+    return false;
   if ((account = main.Accounts.NumberOf(id)) == 0) return false;
   std::vector<std::string> senders;
   std::vector<int> numbers;
@@ -205,8 +208,10 @@ bool BlockCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
   if (!numbers.empty()) {
     main.UI.ShowDeletingTab(account);
     try {
-      if (keys.size() == 1) DeleteOneMessage(main, account, numbers.front(), "");
-      else DeleteMessages(main, account, numbers);
+      if (keys.size() == 1)
+        DeleteOneMessage(main, account, numbers.front(), "");
+      else
+        DeleteMessages(main, account, numbers);
     } catch (const std::exception&) {
       // The deletion's errors are swallowed; the re-check and the final Delete follow.
     }
@@ -225,20 +230,23 @@ bool AddSendersToList(TPopMain& main, int account, const std::vector<TItemKey>& 
   if (account < 1 || account > main.Accounts.Count()) return false;
   std::vector<std::string> senders;
   for (const TItemKey& key : keys) {
-    if (const TJunkEntry* e = FindJunkEntry(main.Account(account).JunkList, key)) senders.push_back(e->Sender);
-    else if (const TMailItem* m = MessageOf(main, account, key)) senders.push_back(m->FromAddress);
+    if (const TJunkEntry* e = FindJunkEntry(main.Account(account).JunkList, key))
+      senders.push_back(e->Sender);
+    else if (const TMailItem* m = MessageOf(main, account, key))
+      senders.push_back(m->FromAddress);
   }
   std::stable_sort(senders.begin(), senders.end(),
                    [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) < 0; });
-  senders.erase(std::unique(senders.begin(), senders.end(),
-                            [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) == 0; }),
-                senders.end());
+  senders.erase(
+      std::unique(senders.begin(), senders.end(),
+                  [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) == 0; }),
+      senders.end());
   if (senders.empty()) return false;
   std::string lines;
   for (const std::string& s : senders) lines += s + "\r\n";
   if (toBlock) {
-    const std::string question = Translate("This will add the following e-mails to the Black List:") + "\r\n" + lines +
-                                 "\r\n" + Translate("Are you sure?");
+    const std::string question = Translate("This will add the following e-mails to the Black List:") +
+                                 "\r\n" + lines + "\r\n" + Translate("Are you sure?");
     if (main.UI.ShowMessageDlg(question, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
   }
   TAddressList& list = toBlock ? main.BlockList : main.AllowList;
@@ -251,6 +259,7 @@ bool AddSendersToList(TPopMain& main, int account, const std::vector<TItemKey>& 
   }
   main.Changed(TStateChange::Lists);
   if (!toBlock)
-    main.UI.ShowMessageDlg(Translate("Added to the White List:") + "\r\n" + lines, TMsgDlgType::Information, mbOK);
+    main.UI.ShowMessageDlg(Translate("Added to the White List:") + "\r\n" + lines, TMsgDlgType::Information,
+                           mbOK);
   return true;
 }

@@ -73,8 +73,10 @@ bool AddContacts(TAddressList& list, const std::vector<TContact>& contacts, TImp
         continue;
       }
       any = true;
-      if (AddToList(list, address)) ++counts.Added;
-      else ++counts.Present;
+      if (AddToList(list, address))
+        ++counts.Added;
+      else
+        ++counts.Present;
     }
     if (any) ++counts.Imported;
     ++done;

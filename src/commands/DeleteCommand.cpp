@@ -6,15 +6,15 @@
 #include <stdexcept>
 
 #include "base/Product.h"
+#include "check/AccountCheck.h"
+#include "check/AccountStatus.h"
+#include "check/DeleteMessages.h"
+#include "filter/JunkArchive.h"
 #include "model/ItemKey.h"
 #include "model/Language.h"
 #include "state/PopMain.h"
-#include "check/AccountCheck.h"
-#include "check/AccountStatus.h"
 #include "store/AccountStore.h"
 #include "store/FilterPaths.h"
-#include "check/DeleteMessages.h"
-#include "filter/JunkArchive.h"
 
 namespace {
 const char* const ProgramTitle = ProductTitle;
@@ -24,7 +24,8 @@ const char* const ProgramTitle = ProductTitle;
 bool RefuseWhileBusy(TPopMain& main) {
   if (main.Busy.Deleting()) {
     if (!main.Settings.NoError)
-      main.UI.ShowBalloon(ProgramTitle, Translate("Still busy deleting other messages."), TBalloonKind::Error, 15);
+      main.UI.ShowBalloon(ProgramTitle, Translate("Still busy deleting other messages."), TBalloonKind::Error,
+                          15);
     return true;
   }
   if (main.Busy.Checking()) {
@@ -71,8 +72,10 @@ void RecheckAndShow(TPopMain& main, int account) {
   if (!main.Account(account).Error && CheckAccount(main, account, false) < 0) main.UI.ClearMessageList();
   account = main.Accounts.NumberOf(id);
   if (account == 0) return;
-  if (main.UI.SelectedAccountTab() + 1 == account) main.UI.ShowAccountMessages(account);
-  else main.UI.UpdateAccountTab(account, false);
+  if (main.UI.SelectedAccountTab() + 1 == account)
+    main.UI.ShowAccountMessages(account);
+  else
+    main.UI.UpdateAccountTab(account, false);
 }
 
 bool DeleteCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys) {
@@ -112,8 +115,9 @@ bool DeleteCommand(TPopMain& main, int account, const std::vector<TItemKey>& key
         from = m->From;
         subject = m->Subject;
       }
-      const std::string text = warning + Translate("Delete Message from Server?") + " \r\n\r\n" + Translate("From") +
-                               ": " + from + "\r\n" + Translate("Subject") + ": " + subject;
+      const std::string text = warning + Translate("Delete Message from Server?") + " \r\n\r\n" +
+                               Translate("From") + ": " + from + "\r\n" + Translate("Subject") + ": " +
+                               subject;
       if (ui.ShowMessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
       if (!current()) return false;
     }

@@ -5,13 +5,11 @@
 
 bool HelpCommand(TPopMain& main, const std::string& topic) {
   switch (OpenHelpPage(main.FHelpFileName, topic)) {
-    case THelpResult::Opened:
-      return true;
+    case THelpResult::Opened: return true;
     case THelpResult::NotInstalled:
       main.UI.ShowMessageDlg("HTML Help not installed.", TMsgDlgType::Error, mbOK);
       return false;
-    case THelpResult::BrowserFailed:
-      break;
+    case THelpResult::BrowserFailed: break;
   }
   return false;
 }

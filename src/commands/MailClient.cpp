@@ -1,12 +1,12 @@
 #include "commands/MailClient.h"
 
-#include "model/Language.h"
-#include "state/PopMain.h"
-#include "commands/ViewedCommands.h"
-#include "platform/Desktop.h"
-#include "model/MailCounts.h"
-#include "platform/MailtoLink.h"
 #include "base/TextUtils.h"
+#include "commands/ViewedCommands.h"
+#include "model/Language.h"
+#include "model/MailCounts.h"
+#include "platform/Desktop.h"
+#include "platform/MailtoLink.h"
+#include "state/PopMain.h"
 
 std::string MailClientCommand(const TPopMain& main, int account) {
   if (account > 0 && account <= main.Accounts.Count()) {
@@ -26,7 +26,8 @@ bool RunMailClient(TPopMain& main, int account) {
   return RunProgram(line.Program, line.Parameters) == TRunResult::Started;
 }
 
-void StartNewMessage(TPopMain& main, const std::string& to, const std::string& subject, const std::string& body) {
+void StartNewMessage(TPopMain& main, const std::string& to, const std::string& subject,
+                     const std::string& body) {
   if (main.Settings.UseMAPI) {
     ComposeMail(to, subject, body);
     return;
@@ -37,11 +38,12 @@ void StartNewMessage(TPopMain& main, const std::string& to, const std::string& s
 void actStartProgramExecute(TPopMain& main) {
   TUserInterface& ui = main.UI;
   const int account = !ui.MainWindowVisible() || !ui.MessagesPageActive() ? main.TrayCounts().FirstMailAccount
-                                                                           : ui.SelectedAccountTab() + 1;
+                                                                          : ui.SelectedAccountTab() + 1;
   const bool started = RunMailClient(main, account);
   ui.CloseMailInfo();
   if (started) ui.HideMainWindow();
-  for (int n = 1; n <= main.NumAccounts && n <= main.Accounts.Count(); ++n) MarkAccountViewed(main.Account(n));
+  for (int n = 1; n <= main.NumAccounts && n <= main.Accounts.Count(); ++n)
+    MarkAccountViewed(main.Account(n));
   ui.UpdateTrayIcon();
   if (!main.Settings.ResetTray) ui.ResetTrayIcon();
 }

@@ -13,7 +13,8 @@ std::string MailClientCommand(const TPopMain& main, int account);
 bool RunMailClient(TPopMain& main, int account);
 // Opens a new message to to with subject and body: through the compose
 // facility with UseMAPI, otherwise through a "mailto:" link.
-void StartNewMessage(TPopMain& main, const std::string& to, const std::string& subject, const std::string& body);
+void StartNewMessage(TPopMain& main, const std::string& to, const std::string& subject,
+                     const std::string& body);
 // "Shortcut to &E-Mail Client": the client of the first account with mail (window
 // hidden or not on the messages page) or of the selected tab's account; closes the
 // pop-up, hides the window when the client started, marks all mail viewed.

@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "base/FileLayer.h"
-#include "filter/JunkArchive.h"
 #include "base/TextUtils.h"
 #include "check/AccountCheck.h"
 #include "check/AccountStatus.h"
@@ -12,6 +11,7 @@
 #include "check/DeleteMessages.h"
 #include "commands/DeleteCommand.h"
 #include "commands/MailClient.h"
+#include "filter/JunkArchive.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginProtocol.h"
 #include "model/Language.h"
@@ -53,8 +53,7 @@ class TDownloadGuard {
     FProtocol->SetOnWork(FMain.PreviewProgress);
     try {
       if (FProtocol->Connected()) FProtocol->Disconnect();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (CursorSet) FMain.UI.SetBusyCursor(false);
   }
   bool CursorSet = false;
@@ -94,8 +93,8 @@ namespace {
 
 // Connects, downloads and parses; message is the listed message (nullptr for a
 // number given on the command line, which is checked against the server's count).
-TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailItem* message, TPreviewView& view,
-                          TPreviewData& data) {
+TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailItem* message,
+                          TPreviewView& view, TPreviewData& data) {
   TUserInterface& ui = main.UI;
   TAccountItem& a = main.Account(account);
   TBusyScope scope(main.Busy, TBusyKind::Preview);
@@ -124,16 +123,15 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
   } catch (const std::exception& e) {
     ui.SetBusyCursor(false);
     guard.CursorSet = false;
-    ui.ShowMessageDlg(Translate("Unable to Retrieve message.") + "\r\n\r\n" + Translate(e.what()), TMsgDlgType::Error,
-                      mbOK);
+    ui.ShowMessageDlg(Translate("Unable to Retrieve message.") + "\r\n\r\n" + Translate(e.what()),
+                      TMsgDlgType::Error, mbOK);
     return TPreviewStatus::ConnectFailed;
   }
   if (!message) {
     int32_t count = -1;
     try {
       count = protocol->CheckMessages();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (msgNum < 1 || msgNum > count) {
       ui.ShowMessageDlg("There is no message " + std::to_string(msgNum) + " on the server of account " +
                             std::to_string(account) + ".",
@@ -150,7 +148,8 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
     view.PreviewProgress(0, download.Total);
     if (view.PreviewStopRequested()) throw EConnectionError("Stopped.");
     char* text = nullptr;
-    const bool ok = topLines < 1 ? protocol->RetrieveRaw(msgNum, text) : protocol->RetrieveTop(msgNum, topLines, text);
+    const bool ok =
+        topLines < 1 ? protocol->RetrieveRaw(msgNum, text) : protocol->RetrieveTop(msgNum, topLines, text);
     data.RawText = protocol->TakeText(text);
     if (download.Stopped) throw EConnectionError("Stopped.");
     if (!ok) {
@@ -167,8 +166,7 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
   protocol->SetOnWork(main.PreviewProgress);
   try {
     if (protocol->Connected()) protocol->Disconnect();
-  } catch (...) {
-  }
+  } catch (...) {}
 
   view.PreviewStage(Translate("Processing..."));
   const int64_t total = static_cast<int64_t>(data.RawText.size());
@@ -183,8 +181,8 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
       },
       &error);
   if (!parsed && !main.Settings.IgnoreRetrieveErrors)
-    ui.ShowMessageDlg(Translate("Unable to Retrieve message.") + "\r\n\r\n" + Translate(error), TMsgDlgType::Error,
-                      mbOK);
+    ui.ShowMessageDlg(Translate("Unable to Retrieve message.") + "\r\n\r\n" + Translate(error),
+                      TMsgDlgType::Error, mbOK);
   ComposePreview(data, topLines);
   return TPreviewStatus::Shown;
 }
@@ -198,7 +196,8 @@ bool MayPreview(TPopMain& main, int account) {
 
 }  // namespace
 
-TPreviewStatus PreviewMessage(TPopMain& main, int account, int msgNum, TPreviewView& view, TPreviewData& data) {
+TPreviewStatus PreviewMessage(TPopMain& main, int account, int msgNum, TPreviewView& view,
+                              TPreviewData& data) {
   if (account < 1 || account > main.Accounts.Count()) return TPreviewStatus::NotFound;
   TAccountItem& a = main.Account(account);
   const TMailItem* message = nullptr;
@@ -249,13 +248,15 @@ bool PreviewMessageFile(const std::string& path, TPreviewData& data, std::string
 
 TPreviewStatus PreviewJunkEntry(TPopMain& main, int account, const TItemKey& key, TPreviewData& data) {
   TUserInterface& ui = main.UI;
-  const TJunkEntry* entry =
-      account >= 1 && account <= main.Accounts.Count() ? FindJunkEntry(main.Account(account).JunkList, key) : nullptr;
+  const TJunkEntry* entry = account >= 1 && account <= main.Accounts.Count()
+                                ? FindJunkEntry(main.Account(account).JunkList, key)
+                                : nullptr;
   const std::string fileName = entry ? entry->FileName : std::string();
   const std::string path = JunkFolder(main) + fileName;
   std::ifstream probe(path, std::ios::binary);
   if (!entry || !SafeJunkName(fileName) || !probe) {
-    ui.ShowMessageDlg("Cannot preview this e-mail. It may have been deleted.", TMsgDlgType::Information, mbOK);
+    ui.ShowMessageDlg("Cannot preview this e-mail. It may have been deleted.", TMsgDlgType::Information,
+                      mbOK);
     return TPreviewStatus::NotFound;
   }
   probe.close();
@@ -284,8 +285,8 @@ bool PreviewDelete(TPopMain& main, const TPreviewData& data) {
   if (RefuseWhileBusy(main) || main.Busy.Is(TBusyKind::Preview)) return false;
   if (data.Junk) {
     const std::string text = Translate("Delete this junk e-mail and its archived copy?") + "\r\n\r\n" +
-                             Translate("From") + ": " + data.JunkSender + "\r\n" + Translate("Subject") + ": " +
-                             data.JunkSubject;
+                             Translate("From") + ": " + data.JunkSender + "\r\n" + Translate("Subject") +
+                             ": " + data.JunkSubject;
     if (ui.ShowMessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
     try {
       RemoveJunkRecord(main, account, data.JunkKey);
@@ -293,12 +294,14 @@ bool PreviewDelete(TPopMain& main, const TPreviewData& data) {
       ui.ShowMessageDlg("Unable to delete e-mail!", TMsgDlgType::Warning, mbOK);
       return false;
     }
-    if (ui.SelectedAccountTab() + 1 == account) ui.ShowAccountMessages(account);
-    else ui.UpdateAccountTab(account, false);
+    if (ui.SelectedAccountTab() + 1 == account)
+      ui.ShowAccountMessages(account);
+    else
+      ui.UpdateAccountTab(account, false);
     return true;
   }
-  if (main.Settings.DeleteConfirm &&
-      ui.ShowMessageDlg(Translate("Delete Message from Server?"), TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+  if (main.Settings.DeleteConfirm && ui.ShowMessageDlg(Translate("Delete Message from Server?"),
+                                                       TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
     return false;
   main.Account(account).Error = false;
   try {
@@ -327,8 +330,10 @@ std::string QuoteText(const std::string& text) {
   std::string out = "\r\n> ";
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (text[i] == '\n' || text[i] == '\r') out += "\r\n> ";
-    else out += text[i];
+    if (text[i] == '\n' || text[i] == '\r')
+      out += "\r\n> ";
+    else
+      out += text[i];
   }
   return out;
 }
@@ -351,11 +356,13 @@ std::string ProposedSaveName(const std::string& subject) {
 }
 
 std::string TextFileForm(const TPreviewData& data, const std::string& text) {
-  std::string out = "From: " + data.Message.From + "\r\nTo: " + data.Message.To + "\r\nSubject: " +
-                    data.Message.Subject + "\r\n" + std::string(70, '-') + "\r\n\r\n";
+  std::string out = "From: " + data.Message.From + "\r\nTo: " + data.Message.To +
+                    "\r\nSubject: " + data.Message.Subject + "\r\n" + std::string(70, '-') + "\r\n\r\n";
   for (char c : ToLfLines(text)) {
-    if (c == '\n') out += "\r\n";
-    else out += c;
+    if (c == '\n')
+      out += "\r\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -366,7 +373,8 @@ const std::string& PartContent(const TPreviewData& data, const TPreviewPart& par
 }
 
 std::string ExecutableRefusedText() {
-  return Translate("Because of the Security Risk, Tarnwell 1.0 doesn't allow the opening of Executable files.");
+  return Translate(
+      "Because of the Security Risk, Tarnwell 1.0 doesn't allow the opening of Executable files.");
 }
 
 std::string WritePartTo(const TPreviewData& data, const TPreviewPart& part, TPrivateTempFolder& folder,

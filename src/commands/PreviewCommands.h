@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "model/ParsedMessage.h"
 #include "model/ItemKey.h"
+#include "model/ParsedMessage.h"
 
 class TPopMain;
 class TPrivateTempFolder;
@@ -32,28 +32,28 @@ class TPreviewView {
 
 // One listed part of a previewed message.
 struct TPreviewPart {
-  size_t Index = 0;           // index into TParsedMessage::Parts
-  std::string Name;           // display name (PartDisplayName)
-  std::string MediaType;      // lower-case "type/subtype", empty when the content type has no parameters
-  int Icon = 0;               // AttachmentIcon(Name)
-  bool Executable = false;    // never opened, never saved by --save-parts
-  int64_t Size = 0;           // decoded bytes (text parts: their text)
+  size_t Index = 0;         // index into TParsedMessage::Parts
+  std::string Name;         // display name (PartDisplayName)
+  std::string MediaType;    // lower-case "type/subtype", empty when the content type has no parameters
+  int Icon = 0;             // AttachmentIcon(Name)
+  bool Executable = false;  // never opened, never saved by --save-parts
+  int64_t Size = 0;         // decoded bytes (text parts: their text)
 };
 
 // What a preview shows.
 struct TPreviewData {
-  int AccountId = 0;                          // the previewed account's run-time id; 0 for none
-  int MsgNum = 0;                             // the server's number; 0 for junk
-  std::string UID;                            // kept when Delete is offered
-  bool CanDelete = false;                     // Delete is offered
-  bool Junk = false;                          // an archived junk file
-  TItemKey JunkKey;                           // the junk entry (junk previews of the list)
-  std::string JunkSender, JunkSubject;        // its sender and subject, for Delete's question
-  int64_t Size = -1;                          // the server's size of the message, -1 unknown
-  std::string RawText;                        // as received (CR LF lines)
+  int AccountId = 0;                    // the previewed account's run-time id; 0 for none
+  int MsgNum = 0;                       // the server's number; 0 for junk
+  std::string UID;                      // kept when Delete is offered
+  bool CanDelete = false;               // Delete is offered
+  bool Junk = false;                    // an archived junk file
+  TItemKey JunkKey;                     // the junk entry (junk previews of the list)
+  std::string JunkSender, JunkSubject;  // its sender and subject, for Delete's question
+  int64_t Size = -1;                    // the server's size of the message, -1 unknown
+  std::string RawText;                  // as received (CR LF lines)
   TParsedMessage Message;
-  std::string BodyText;                       // the "Body" tab's text (LF lines)
-  std::vector<TPreviewPart> Parts;            // the parts list (empty: no list shown)
+  std::string BodyText;             // the "Body" tab's text (LF lines)
+  std::vector<TPreviewPart> Parts;  // the parts list (empty: no list shown)
 };
 
 enum class TPreviewStatus {
@@ -69,11 +69,13 @@ enum class TPreviewStatus {
 // downloads with progress and Stop, parses. Holds the busy authority (Preview)
 // meanwhile and refuses while a check or deletion runs. Errors go to the user
 // through the port.
-TPreviewStatus PreviewMessage(TPopMain& main, int account, int msgNum, TPreviewView& view, TPreviewData& data);
+TPreviewStatus PreviewMessage(TPopMain& main, int account, int msgNum, TPreviewView& view,
+                              TPreviewData& data);
 
 // The same for a message known only by its server number (the command line):
 // after connecting, a number the server does not have is an error (NotFound).
-TPreviewStatus PreviewServerMessage(TPopMain& main, int account, int msgNum, TPreviewView& view, TPreviewData& data);
+TPreviewStatus PreviewServerMessage(TPopMain& main, int account, int msgNum, TPreviewView& view,
+                                    TPreviewData& data);
 
 // Closes the preview's connection at once (Stop during a download).
 void StopPreview(TPopMain& main, const TPreviewData& data);

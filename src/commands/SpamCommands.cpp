@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "check/AccountCheck.h"
+#include "check/DeleteMessages.h"
+#include "commands/DeleteCommand.h"
 #include "model/Language.h"
 #include "state/PopMain.h"
-#include "check/AccountCheck.h"
-#include "store/RuleStore.h"
 #include "store/Lists.h"
-#include "commands/DeleteCommand.h"
-#include "check/DeleteMessages.h"
+#include "store/RuleStore.h"
 
 std::vector<int> SpamNumbers(const TPopMain& main, int account) {
   std::vector<int> numbers;
@@ -31,8 +31,9 @@ bool DeleteSpam(TPopMain& main, int account, bool ask) {
   const int id = main.Account(account).Id;
   if (ask) {
     const std::string text = Translate("Delete Spam from Server?") + " \r\n\r\n" +
-                             Translate("Number of messages marked as Spam:") + " " + std::to_string(numbers.size()) +
-                             "\r\n" + Translate("This will delete all these messages.");
+                             Translate("Number of messages marked as Spam:") + " " +
+                             std::to_string(numbers.size()) + "\r\n" +
+                             Translate("This will delete all these messages.");
     if (main.UI.ShowMessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return true;
     if ((account = main.Accounts.NumberOf(id)) == 0) return true;
   }
@@ -45,13 +46,16 @@ bool DeleteSpam(TPopMain& main, int account, bool ask) {
     return false;
   }
   if ((account = main.Accounts.NumberOf(id)) == 0) return true;
-  if (CheckAccount(main, account, false) < 0) main.UI.ClearMessageList();
-  else if ((account = main.Accounts.NumberOf(id)) != 0) main.UI.UpdateAccountTab(account, false);
+  if (CheckAccount(main, account, false) < 0)
+    main.UI.ClearMessageList();
+  else if ((account = main.Accounts.NumberOf(id)) != 0)
+    main.UI.UpdateAccountTab(account, false);
   return true;
 }
 
 TMailItem* MessageOf(TPopMain& main, int account, const TItemKey& key) {
-  if (key.Junk || account < 1 || account > main.Accounts.Count() || !main.Account(account).Mail) return nullptr;
+  if (key.Junk || account < 1 || account > main.Accounts.Count() || !main.Account(account).Mail)
+    return nullptr;
   return FindMessage(*main.Account(account).Mail, key);
 }
 
@@ -66,15 +70,17 @@ bool MarkRowsSpam(TPopMain& main, int account, const std::vector<TItemKey>& keys
   return changed;
 }
 
-std::vector<std::string> SelectedSenderAddresses(TPopMain& main, int account, const std::vector<TItemKey>& keys) {
+std::vector<std::string> SelectedSenderAddresses(TPopMain& main, int account,
+                                                 const std::vector<TItemKey>& keys) {
   std::vector<std::string> senders;
   for (const TItemKey& key : keys)
     if (const TMailItem* m = MessageOf(main, account, key)) senders.push_back(m->FromAddress);
   std::stable_sort(senders.begin(), senders.end(),
                    [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) < 0; });
-  senders.erase(std::unique(senders.begin(), senders.end(),
-                            [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) == 0; }),
-                senders.end());
+  senders.erase(
+      std::unique(senders.begin(), senders.end(),
+                  [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) == 0; }),
+      senders.end());
   return senders;
 }
 

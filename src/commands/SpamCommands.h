@@ -29,7 +29,8 @@ bool MarkRowsSpam(TPopMain& main, int account, const std::vector<TItemKey>& keys
 
 // The sender addresses of the selected messages, sorted, without duplicates that
 // differ only in letter case.
-std::vector<std::string> SelectedSenderAddresses(TPopMain& main, int account, const std::vector<TItemKey>& keys);
+std::vector<std::string> SelectedSenderAddresses(TPopMain& main, int account,
+                                                 const std::vector<TItemKey>& keys);
 
 // "Add Rule to Delete all mail from Sender" (markSpam false) and "Add Rule to
 // mark messages from Sender as Spam" (markSpam true): one rule per sender after a

@@ -1,7 +1,7 @@
 #include "commands/ViewedCommands.h"
 
-#include "state/PopMain.h"
 #include "model/MailCounts.h"
+#include "state/PopMain.h"
 
 void MarkAccountViewed(TPopMain& main, int accountNum) {
   if (accountNum == -1) {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "state/PopMain.h"
 #include "base/GMimeSupport.h"
 #include "mail/Smtp.h"
 #include "model/AddressList.h"
+#include "state/PopMain.h"
 
 namespace {
 struct TMailbox {
@@ -88,7 +88,8 @@ std::string TrimmedLower(const std::string& text) {
 size_t FieldLine(const std::vector<std::string>& header, const std::string& name) {
   for (size_t i = 0; i < header.size(); ++i) {
     const std::string& line = header[i];
-    if (line.size() > name.size() && line[name.size()] == ':' && Lower(line.substr(0, name.size())) == Lower(name))
+    if (line.size() > name.size() && line[name.size()] == ':' &&
+        Lower(line.substr(0, name.size())) == Lower(name))
       return i;
   }
   return std::string::npos;
@@ -97,7 +98,9 @@ size_t FieldLine(const std::vector<std::string>& header, const std::string& name
 // The lines the field starting at line i takes: it and its continuation lines.
 size_t FieldLength(const std::vector<std::string>& header, size_t i) {
   size_t n = 1;
-  while (i + n < header.size() && !header[i + n].empty() && (header[i + n][0] == ' ' || header[i + n][0] == '\t')) ++n;
+  while (i + n < header.size() && !header[i + n].empty() &&
+         (header[i + n][0] == ' ' || header[i + n][0] == '\t'))
+    ++n;
   return n;
 }
 
@@ -138,7 +141,8 @@ std::string ContentParameter(const std::string& value, const std::string& name) 
   return "";
 }
 
-bool LinesHaveEightBit(std::vector<std::string>::const_iterator begin, std::vector<std::string>::const_iterator end) {
+bool LinesHaveEightBit(std::vector<std::string>::const_iterator begin,
+                       std::vector<std::string>::const_iterator end) {
   return std::any_of(begin, end, [](const std::string& line) { return HasEightBitBytes(line); });
 }
 
@@ -151,8 +155,10 @@ void AppendQuotedPrintable(const std::string& line, std::vector<std::string>& ou
     const unsigned char ch = static_cast<unsigned char>(line[i]);
     std::string piece;
     const bool blank = ch == ' ' || ch == '\t';
-    if ((ch >= 33 && ch <= 126 && ch != '=') || (blank && i + 1 < line.size())) piece = static_cast<char>(ch);
-    else piece = {'=', hex[ch >> 4], hex[ch & 15]};
+    if ((ch >= 33 && ch <= 126 && ch != '=') || (blank && i + 1 < line.size()))
+      piece = static_cast<char>(ch);
+    else
+      piece = {'=', hex[ch >> 4], hex[ch & 15]};
     if (current.size() + piece.size() > 75) {
       out.push_back(current + "=");
       current.clear();
@@ -172,8 +178,8 @@ bool IsDelimiter(const std::string& line, const std::string& dashBoundary, bool*
 
 // Appends the 7-bit form of the entity in lines (a message, with message true, or a
 // body part) to out; false with why set when it has none.
-bool AppendSevenBit(const std::vector<std::string>& lines, bool message, int depth, std::vector<std::string>& out,
-                    std::string& why) {
+bool AppendSevenBit(const std::vector<std::string>& lines, bool message, int depth,
+                    std::vector<std::string>& out, std::string& why) {
   if (depth > 50) {
     why = "its parts are nested too deeply";
     return false;
@@ -185,7 +191,8 @@ bool AppendSevenBit(const std::vector<std::string>& lines, bool message, int dep
   }
   const std::vector<std::string> header(lines.begin(), blank);
   if (LinesHaveEightBit(header.begin(), header.end())) {
-    why = depth == 0 ? "its header holds 8-bit characters" : "the header of one of its parts holds 8-bit characters";
+    why = depth == 0 ? "its header holds 8-bit characters"
+                     : "the header of one of its parts holds 8-bit characters";
     return false;
   }
   const std::vector<std::string> body(blank == lines.end() ? lines.end() : blank + 1, lines.end());
@@ -253,7 +260,8 @@ bool AppendSevenBit(const std::vector<std::string>& lines, bool message, int dep
   } else {
     newHeader.push_back(field);
   }
-  if (message && FieldLine(newHeader, "MIME-Version") == std::string::npos) newHeader.push_back("MIME-Version: 1.0");
+  if (message && FieldLine(newHeader, "MIME-Version") == std::string::npos)
+    newHeader.push_back("MIME-Version: 1.0");
   out.insert(out.end(), newHeader.begin(), newHeader.end());
   out.emplace_back();
   for (const std::string& line : body) AppendQuotedPrintable(line, out);
@@ -292,8 +300,8 @@ std::string ComposeOutgoingMail(const TOutgoingMail& mail) {
   TMailbox from = ParseMailbox(mail.FromAddress);
   if (!mail.FromName.empty()) from.Name = mail.FromName;
   GMimeMessage* message = g_mime_message_new(TRUE);
-  g_mime_message_add_mailbox(message, GMIME_ADDRESS_TYPE_FROM, from.Name.empty() ? nullptr : from.Name.c_str(),
-                             from.Address.c_str());
+  g_mime_message_add_mailbox(message, GMIME_ADDRESS_TYPE_FROM,
+                             from.Name.empty() ? nullptr : from.Name.c_str(), from.Address.c_str());
   const TMailbox to = ParseMailbox(mail.Recipient);
   g_mime_message_add_mailbox(message, GMIME_ADDRESS_TYPE_TO, to.Name.empty() ? nullptr : to.Name.c_str(),
                              to.Address.c_str());
@@ -312,7 +320,8 @@ std::string ComposeOutgoingMail(const TOutgoingMail& mail) {
 
   GMimeTextPart* body = g_mime_text_part_new_with_subtype("plain");
   // Text that is not valid UTF-8 is repaired rather than sent with a wrong charset.
-  std::unique_ptr<gchar, decltype(&g_free)> valid(g_utf8_make_valid(mail.Body.data(), mail.Body.size()), g_free);
+  std::unique_ptr<gchar, decltype(&g_free)> valid(g_utf8_make_valid(mail.Body.data(), mail.Body.size()),
+                                                  g_free);
   const std::string text = NormaliseLineEnds(valid.get());
   g_mime_text_part_set_text(body, text.c_str());
   g_mime_message_set_mime_part(message, GMIME_OBJECT(body));
@@ -368,8 +377,8 @@ bool SendAccountMail(TPopMain& main, int account, const std::string& recipient, 
   return SendAccountMail(main, account, mail);
 }
 
-bool SendMessageAsIs(TPopMain& main, int account, const std::string& recipient, const std::string& envelopeSender,
-                     const std::string& message, std::string* error) {
+bool SendMessageAsIs(TPopMain& main, int account, const std::string& recipient,
+                     const std::string& envelopeSender, const std::string& message, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;

@@ -10,11 +10,11 @@ struct TSmtpTransfer;
 struct TSmtpMail;
 
 struct TOutgoingMail {
-  std::string Recipient;     // the one recipient, in To and in the envelope
+  std::string Recipient;  // the one recipient, in To and in the envelope
   std::string Subject;
-  std::string Body;          // lines ended by CR LF or LF
-  std::string FromAddress;   // an address, or a mailbox text "Name <address>"
-  std::string FromName;      // display name; none when empty
+  std::string Body;         // lines ended by CR LF or LF
+  std::string FromAddress;  // an address, or a mailbox text "Name <address>"
+  std::string FromName;     // display name; none when empty
   std::vector<std::pair<std::string, std::string>> ExtraHeaders;
 };
 
@@ -43,8 +43,9 @@ bool SendAccountMail(TPopMain& main, int account, const std::string& recipient, 
 // envelopeSender in MAIL FROM. A message with 8-bit bytes goes with BODY=8BITMIME to a
 // server that offers it; to one that does not, in its SevenBitForm. True when the
 // server accepted the message; otherwise error (when given) says why.
-bool SendMessageAsIs(TPopMain& main, int account, const std::string& recipient, const std::string& envelopeSender,
-                     const std::string& message, std::string* error = nullptr);
+bool SendMessageAsIs(TPopMain& main, int account, const std::string& recipient,
+                     const std::string& envelopeSender, const std::string& message,
+                     std::string* error = nullptr);
 
 // message (CR LF line ends) with only what needs it re-encoded so that every byte is
 // 7-bit and none is lost: the body of each single part that holds 8-bit bytes

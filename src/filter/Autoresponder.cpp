@@ -11,14 +11,14 @@
 
 #include "base/IdleHook.h"
 #include "base/TextUtils.h"
-#include "state/PopMain.h"
-#include "model/CurrentMessage.h"
 #include "filter/AccountMail.h"
-#include "model/AddressList.h"
-#include "model/Language.h"
 #include "filter/RuleLog.h"
 #include "mail/Smtp.h"
+#include "model/AddressList.h"
+#include "model/CurrentMessage.h"
+#include "model/Language.h"
 #include "state/CheckRun.h"
+#include "state/PopMain.h"
 
 namespace {
 // Replaces every occurrence of key (ignoring the case of a to z) by value.
@@ -27,7 +27,8 @@ std::string ReplaceIgnoreCase(const std::string& text, const std::string& key, c
   const std::string foldedKey = FoldAscii(key);
   std::string out;
   size_t from = 0;
-  for (size_t at = foldedText.find(foldedKey); at != std::string::npos; at = foldedText.find(foldedKey, from)) {
+  for (size_t at = foldedText.find(foldedKey); at != std::string::npos;
+       at = foldedText.find(foldedKey, from)) {
     out.append(text, from, at - from);
     out += value;
     from = at + key.size();
@@ -38,7 +39,8 @@ std::string ReplaceIgnoreCase(const std::string& text, const std::string& key, c
 
 }  // namespace
 
-std::string SubstitutePlaceholders(const std::string& text, const std::string& name, const std::string& idText) {
+std::string SubstitutePlaceholders(const std::string& text, const std::string& name,
+                                   const std::string& idText) {
   return ReplaceIgnoreCase(ReplaceIgnoreCase(text, "%name", name), "%number", idText);
 }
 
@@ -65,7 +67,8 @@ bool IsAutomaticMessage(const TCurrentMessage& message) {
   const std::string precedence = FoldAscii(TrimBlanks(message.Header("Precedence"), " \t"));
   if (precedence == "BULK" || precedence == "LIST" || precedence == "JUNK") return true;
   if (message.HasHeader("List-Id") || message.HasHeader("List-Unsubscribe")) return true;
-  if (message.HasHeader("Return-Path") && TrimBlanks(message.Header("Return-Path"), " \t") == "<>") return true;
+  if (message.HasHeader("Return-Path") && TrimBlanks(message.Header("Return-Path"), " \t") == "<>")
+    return true;
   const std::string& address = message.Sender.Address;
   if (address.empty()) return true;
   const std::string local = FoldAscii(address.substr(0, address.find('@')));
@@ -97,8 +100,8 @@ bool SendChallenge(TPopMain& main, int account, const std::string& recipient) {
 class TChallengeSender {
  public:
   struct TEntry {
-    int Account = 0;            // the account the check was for, by number when queued
-    std::string SenderText;     // the answered mail's sender and subject, for the log
+    int Account = 0;         // the account the check was for, by number when queued
+    std::string SenderText;  // the answered mail's sender and subject, for the log
     std::string Subject;
     std::string Recipient;
   };
@@ -207,8 +210,9 @@ void FinishChallenges(TPopMain& main, TCheckRun& run) {
     if (why.empty()) why = result.Error;
     if (entry.Account < 1 || entry.Account > main.Accounts.Count()) continue;
     try {
-      LogRuleRecord(main, entry.Account, "Challenge not sent: " + result.Error + " (to " + entry.Recipient + ")",
-                    "", entry.SenderText, entry.Subject);
+      LogRuleRecord(main, entry.Account,
+                    "Challenge not sent: " + result.Error + " (to " + entry.Recipient + ")", "",
+                    entry.SenderText, entry.Subject);
     } catch (const std::exception&) {
       // The rule log is a record, not part of the check: the warning below still says it.
     }

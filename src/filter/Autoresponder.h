@@ -10,7 +10,8 @@ struct TCheckRun;
 
 // text with every "%name" (any case) replaced by name, then every "%number" by
 // idText, left to right; inserted text is not searched again.
-std::string SubstitutePlaceholders(const std::string& text, const std::string& name, const std::string& idText);
+std::string SubstitutePlaceholders(const std::string& text, const std::string& name,
+                                   const std::string& idText);
 // The same with the account's Name and the current ID text of main.Autorespond.
 std::string SubstitutePlaceholders(const TPopMain& main, const std::string& text, int account);
 

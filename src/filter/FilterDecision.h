@@ -16,13 +16,13 @@ struct TMailItem;
 // what came before it has happened, nothing after it has.
 struct TFilterStep {
   enum class TKind {
-    Queue,          // put the message in the check's deletion queue
-    AcceptAnswer,   // the sender joins the allow list; the lists are saved
-    Archive,        // junk entry, the challenge when Challenge is set, archive file
-    Log,            // a rule log record: Text is the action ("DELETE", ...)
-    Program,        // start the rule's program: Text is its EXE text
-    Sound,          // the check's rule sound becomes Text (empty: it stays as it is)
-    Important,      // the check has found an important message
+    Queue,         // put the message in the check's deletion queue
+    AcceptAnswer,  // the sender joins the allow list; the lists are saved
+    Archive,       // junk entry, the challenge when Challenge is set, archive file
+    Log,           // a rule log record: Text is the action ("DELETE", ...)
+    Program,       // start the rule's program: Text is its EXE text
+    Sound,         // the check's rule sound becomes Text (empty: it stays as it is)
+    Important,     // the check has found an important message
   };
   TKind Kind = TKind::Queue;
   std::string Text;
@@ -63,15 +63,15 @@ struct TFilterDecision {
 // What the filter decides for one message and the state it meets.
 struct TFilterInput {
   const TCurrentMessage& Message;
-  const TMailItem& Item;             // as the retrieval listed it (New, and flags)
-  int Account = 0;                   // from 1; rules for another account do not apply
+  const TMailItem& Item;  // as the retrieval listed it (New, and flags)
+  int Account = 0;        // from 1; rules for another account do not apply
   const TRuleItems& Rules;
   const TAddressList& AllowList;
   const TAddressList& BlockList;
-  bool BlackListSpam = false;        // blocked senders' mail is marked spam, not deleted
-  const std::string& IDText;         // the challenge ID text
-  bool SoundChosen = false;          // the check's sound is already chosen
-  bool AlreadyQueued = false;        // the message is already in the deletion queue
+  bool BlackListSpam = false;  // blocked senders' mail is marked spam, not deleted
+  const std::string& IDText;   // the challenge ID text
+  bool SoundChosen = false;    // the check's sound is already chosen
+  bool AlreadyQueued = false;  // the message is already in the deletion queue
 };
 
 // The filter's order: no sender address -> archive (unanswered) and delete; allow list -> allowed and

@@ -17,8 +17,8 @@ void QueueForDeletion(TCheckRun& run, int msgNum) {
     run.DeleteList.push_back(msgNum);
 }
 
-void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msgNum, const TCurrentMessage& msg,
-                            const TFilterDecision& d) {
+void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msgNum,
+                            const TCurrentMessage& msg, const TFilterDecision& d) {
   TAccountItem& acc = main.Account(account);
   TMailItem* found = acc.Mail ? acc.Mail->FindByNumber(msgNum) : nullptr;
   if (!found) return;
@@ -35,9 +35,7 @@ void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msg
   const int accountId = acc.Id;
   for (const TFilterStep& step : d.Steps) {
     switch (step.Kind) {
-      case TFilterStep::TKind::Queue:
-        QueueForDeletion(run, msgNum);
-        break;
+      case TFilterStep::TKind::Queue: QueueForDeletion(run, msgNum); break;
       case TFilterStep::TKind::AcceptAnswer:
         AddToList(main.AllowList, address);
         SaveLists(main);
@@ -62,22 +60,17 @@ void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msg
         if (now == 0) break;
         // While the check streams, the copy arrives later and is stored then.
         if (ArchiveMessageLater(main, run, accountId, msgNum)) break;
-        if (!ArchiveMessage(main, now, msgNum, copy).empty()) RecordArchiveFailure(main, run, accountId, msgNum);
+        if (!ArchiveMessage(main, now, msgNum, copy).empty())
+          RecordArchiveFailure(main, run, accountId, msgNum);
         break;
       }
-      case TFilterStep::TKind::Log:
-        LogRuleAction(main, account, msg, step.Text, step.RuleName);
-        break;
-      case TFilterStep::TKind::Program:
-        RunRuleProgram(main, step.Text, account, msgNum);
-        break;
+      case TFilterStep::TKind::Log: LogRuleAction(main, account, msg, step.Text, step.RuleName); break;
+      case TFilterStep::TKind::Program: RunRuleProgram(main, step.Text, account, msgNum); break;
       case TFilterStep::TKind::Sound:
         if (!step.Text.empty()) run.RuleSound = step.Text;
         run.RuleSoundChosen = true;
         break;
-      case TFilterStep::TKind::Important:
-        run.ImportantFound = true;
-        break;
+      case TFilterStep::TKind::Important: run.ImportantFound = true; break;
     }
   }
 }
@@ -88,8 +81,8 @@ void FilterMessage(TPopMain& main, TCheckRun& run, int account, int msgNum) {
   if (!item) return;
   const TCurrentMessage& msg = run.CurrentMessage;
   const bool queued = std::find(run.DeleteList.begin(), run.DeleteList.end(), msgNum) != run.DeleteList.end();
-  const TFilterDecision decision = DecideFilter({msg, *item, account, main.Rules, main.AllowList, main.BlockList,
-                                                 main.Settings.BlackListSpam, main.Autorespond.IDText,
-                                                 run.RuleSoundChosen, queued});
+  const TFilterDecision decision =
+      DecideFilter({msg, *item, account, main.Rules, main.AllowList, main.BlockList,
+                    main.Settings.BlackListSpam, main.Autorespond.IDText, run.RuleSoundChosen, queued});
   CarryOutFilterDecision(main, run, account, msgNum, msg, decision);
 }

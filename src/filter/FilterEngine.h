@@ -26,8 +26,8 @@ void FilterMessage(TPopMain& main, TCheckRun& run, int account, int msgNum);
 // makes the junk entry, sends the challenge when the decision says so and writes the
 // archive file; when that fails, the entry is taken back and the queue step that
 // follows the archive step is dropped.
-void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msgNum, const TCurrentMessage& msg,
-                            const TFilterDecision& decision);
+void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msgNum,
+                            const TCurrentMessage& msg, const TFilterDecision& decision);
 
 // Appends msgNum to run.DeleteList unless it is already there.
 void QueueForDeletion(TCheckRun& run, int msgNum);

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "state/CheckRun.h"
-#include "state/PopMain.h"
-#include "model/JunkEntry.h"
-#include "store/CheckJournal.h"
-#include "store/FilterPaths.h"
 #include "base/FileLayer.h"
 #include "base/LocalTimeText.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginProtocol.h"
+#include "model/JunkEntry.h"
+#include "state/CheckRun.h"
+#include "state/PopMain.h"
+#include "store/CheckJournal.h"
+#include "store/FilterPaths.h"
 
 namespace {
 bool Exists(const std::string& path) {
@@ -26,7 +26,8 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-std::string JunkBaseName(const std::string& subject, const std::string& address, const std::string& dateText) {
+std::string JunkBaseName(const std::string& subject, const std::string& address,
+                         const std::string& dateText) {
   const std::string raw = subject + " - " + address + " (" + dateText + ")";
   std::string out;
   out.reserve(raw.size());
@@ -45,7 +46,8 @@ std::string JunkFileNameOf(const std::string& base, long i, size_t limit) {
 
 size_t JunkNameLimit(const std::string& folder) {
   const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  return max > 16 && static_cast<size_t>(max) < kMaxJunkFileName ? static_cast<size_t>(max) : kMaxJunkFileName;
+  return max > 16 && static_cast<size_t>(max) < kMaxJunkFileName ? static_cast<size_t>(max)
+                                                                 : kMaxJunkFileName;
 }
 
 std::string UniqueJunkFileName(const std::string& folder, const std::string& base,

@@ -42,7 +42,8 @@ bool SafeJunkName(const std::string& name);
 // archive file name is reserved: the first name of its base that neither a file of
 // the junk folder nor an entry of any account holds, so a second message of the
 // same subject, sender and day gets the next name even before either file exists.
-TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TCurrentMessage& message, const TMailItem& item);
+TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TCurrentMessage& message,
+                           const TMailItem& item);
 
 // Creates the junk folder when it is missing. Throws std::runtime_error on failure.
 void EnsureJunkFolder(TPopMain& main);

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "state/PopMain.h"
 #include "base/LocalTimeText.h"
+#include "state/PopMain.h"
 
 namespace {
 // TAB, CR and LF become blanks, so the text stays one field of one record.
@@ -38,8 +38,8 @@ void LogRuleRecord(TPopMain& main, int account, const std::string& action, const
   if (!exists) text = "Date\tAction\tRuleName\tFrom\tSubject\tAccount\r\n";
   // The rule name is written as the user typed it; sender and subject come from the
   // message and must not break the record apart.
-  text += NowDateTimeText() + "\t" + action + "\t" + ruleName + "\t" + OneField(senderText) +
-          "\t" + OneField(subject) + "\t" + main.Account(account).Name + "\r\n";
+  text += NowDateTimeText() + "\t" + action + "\t" + ruleName + "\t" + OneField(senderText) + "\t" +
+          OneField(subject) + "\t" + main.Account(account).Name + "\r\n";
   // The log names senders and subjects: it is created readable by the owner only.
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "ab");

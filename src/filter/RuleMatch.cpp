@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "model/CurrentMessage.h"
 #include "base/TextUtils.h"
+#include "model/CurrentMessage.h"
 #include "model/MailItem.h"
 
 namespace {
@@ -67,7 +67,8 @@ bool TRuleMatcher::Matches(const TRuleItem& rule) {
     FHasFolded[a] = true;
   }
   if (rule.Compare == RuleCompare::Equals) return FFolded[a] == CaseFold(rule.Text);
-  const bool found = !text.empty() && !rule.Text.empty() && FFolded[a].find(CaseFold(rule.Text)) != std::string::npos;
+  const bool found =
+      !text.empty() && !rule.Text.empty() && FFolded[a].find(CaseFold(rule.Text)) != std::string::npos;
   return rule.Compare == RuleCompare::Contains ? found : !found;
 }
 

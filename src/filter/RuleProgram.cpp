@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Desktop.h"
-#include "state/PopMain.h"
 #include "base/TextUtils.h"
 #include "model/RuleItem.h"
+#include "platform/Desktop.h"
+#include "state/PopMain.h"
 
 namespace {
 bool IsFile(const std::string& path, bool& executable) {
@@ -74,7 +74,8 @@ void RunRuleProgram(TPopMain& main, const TRuleItem& rule, int account, int msgN
 }
 
 void RunRuleProgram(TPopMain& main, const std::string& exe, int account, int msgNum) {
-  const TMailItem* item = main.Account(account).Mail ? main.Account(account).Mail->FindByNumber(msgNum) : nullptr;
+  const TMailItem* item =
+      main.Account(account).Mail ? main.Account(account).Mail->FindByNumber(msgNum) : nullptr;
   if (!item) return;
   const TRuleCommand cmd = SplitRuleCommand(exe);
   if (cmd.OpenDocument) {

@@ -25,7 +25,8 @@ enum class TConnectionErrorKind {
 // Kind() says which failure it is, for code that must tell them apart.
 class EConnectionError : public std::runtime_error {
  public:
-  explicit EConnectionError(const std::string& message, TConnectionErrorKind kind = TConnectionErrorKind::Other)
+  explicit EConnectionError(const std::string& message,
+                            TConnectionErrorKind kind = TConnectionErrorKind::Other)
       : std::runtime_error(message), FKind(kind) {}
   TConnectionErrorKind Kind() const { return FKind; }
 

@@ -75,7 +75,8 @@ bool HttpPostForm(const std::string& url, const std::vector<THttpField>& fields,
   return rc == CURLE_OK;
 }
 
-bool HttpDownloadFile(const std::string& url, const std::string& destination, int64_t maxBytes, TIdleHook* idle) {
+bool HttpDownloadFile(const std::string& url, const std::string& destination, int64_t maxBytes,
+                      TIdleHook* idle) {
   // Created readable by the owner only, as every file of the program's folders.
   const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");

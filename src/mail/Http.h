@@ -19,4 +19,5 @@ bool HttpPostForm(const std::string& url, const std::vector<THttpField>& fields,
 // Downloads url into the file destination (created or replaced). A download that
 // grows beyond maxBytes is stopped. False when the file cannot be written or the
 // transfer fails; what was written then stays for the caller to remove.
-bool HttpDownloadFile(const std::string& url, const std::string& destination, int64_t maxBytes, TIdleHook* idle);
+bool HttpDownloadFile(const std::string& url, const std::string& destination, int64_t maxBytes,
+                      TIdleHook* idle);

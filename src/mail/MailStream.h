@@ -55,6 +55,6 @@ class TMailStream {
   static constexpr int32_t DefaultTimeoutMs = 120000;
   static constexpr int64_t MinAnswerRate = 1024;  // bytes per second
 
-  size_t MaxLineLength = 16384;          // characters, without the line end
-  std::function<void()> OnIdle;          // the idle hook (may be empty)
+  size_t MaxLineLength = 16384;  // characters, without the line end
+  std::function<void()> OnIdle;  // the idle hook (may be empty)
 };

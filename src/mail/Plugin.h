@@ -10,14 +10,14 @@ class TPlugin {
  public:
   virtual ~TPlugin() = default;
 
-  uint8_t PluginType = 0;          // 0 = notification plug-in, 1 = protocol plug-in
-  std::string PluginName;          // display name
-  std::string PluginDLLName;       // library file name inside "plugins/"
-  void* DLLHandle = nullptr;       // dlopen handle; nullptr when none was loaded
-  bool PluginEnabled = false;      // the plug-in is switched on
-  tw_init_fn InitProc = nullptr;           // export "Init", or nullptr
-  tw_free_pchar_fn FreePCharProc = nullptr; // export "FreePChar", or nullptr
-  tw_unload_fn UnloadProc = nullptr;       // export "Unload", or nullptr
+  uint8_t PluginType = 0;                    // 0 = notification plug-in, 1 = protocol plug-in
+  std::string PluginName;                    // display name
+  std::string PluginDLLName;                 // library file name inside "plugins/"
+  void* DLLHandle = nullptr;                 // dlopen handle; nullptr when none was loaded
+  bool PluginEnabled = false;                // the plug-in is switched on
+  tw_init_fn InitProc = nullptr;             // export "Init", or nullptr
+  tw_free_pchar_fn FreePCharProc = nullptr;  // export "FreePChar", or nullptr
+  tw_unload_fn UnloadProc = nullptr;         // export "Unload", or nullptr
 
   // Releases a text handed out by this object through an out Text, once: through
   // the plug-in's "FreePChar" when it has one, otherwise with the host allocator

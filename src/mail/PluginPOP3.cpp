@@ -26,7 +26,8 @@ char* HostText(const std::string& text) {
 // A login value must not carry a line end: it would end the command early.
 void CheckArgument(const std::string& value, const char* what) {
   if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-    throw EConnectionError(std::string("The ") + what + " contains a line break.", TConnectionErrorKind::Protocol);
+    throw EConnectionError(std::string("The ") + what + " contains a line break.",
+                           TConnectionErrorKind::Protocol);
 }
 
 std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
@@ -63,12 +64,14 @@ TPluginPOP3::~TPluginPOP3() {
 TMessageBatch* TPluginPOP3::Batch() { return FBatch.get(); }
 
 TPop3Client& TPluginPOP3::Client() {
-  if (!FClient || !FClient->Stream().IsOpen()) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
+  if (!FClient || !FClient->Stream().IsOpen())
+    throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   return *FClient;
 }
 
 void TPluginPOP3::ReportWork(int64_t Bytes) {
-  if (OnWork.Code) OnWork(static_cast<int32_t>(std::min<int64_t>(Bytes, std::numeric_limits<int32_t>::max())));
+  if (OnWork.Code)
+    OnWork(static_cast<int32_t>(std::min<int64_t>(Bytes, std::numeric_limits<int32_t>::max())));
 }
 
 void TPluginPOP3::Protocols(TShortString& Buffer) { Buffer.Assign("POP3:110"); }
@@ -97,12 +100,14 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
     if (implicitTls) s.StartTls();
     TPop3Reply greeting = FClient->ReadReply();
     if (!greeting.Ok)
-      throw EConnectionError(greeting.Text.empty() ? "-ERR" : EscapeControls(greeting.Text), TConnectionErrorKind::ServerError);
+      throw EConnectionError(greeting.Text.empty() ? "-ERR" : EscapeControls(greeting.Text),
+                             TConnectionErrorKind::ServerError);
     // The capabilities before the login tell whether TLS can be asked for and whether
     // the login may go out in one flight with the first commands of the session.
     const TPop3Reply capa = FClient->Command("CAPA");
     const std::string capabilities = capa.Ok ? FClient->ReadLines() : std::string();
-    if (!implicitTls && Security != TPop3Security::Off) NegotiateStls(Pop3HasCapability(capabilities, "STLS"));
+    if (!implicitTls && Security != TPop3Security::Off)
+      NegotiateStls(Pop3HasCapability(capabilities, "STLS"));
     LogIn(UserName, Password, Pop3HasCapability(capabilities, "PIPELINING"));
   } catch (...) {
     s.Close();
@@ -116,10 +121,11 @@ void TPluginPOP3::NegotiateStls(bool Offered) {
     // Someone on the path can strip STLS from the answer: a server that offered TLS
     // before never gets the password in clear text.
     if (TlsSeenBefore)
-      throw EConnectionError("The server no longer offers TLS (STLS), although it did before: the password is "
-                             "not sent in clear text. If the server really dropped TLS, set the account's "
-                             "TLS choice to \"off\".",
-                             TConnectionErrorKind::Tls);
+      throw EConnectionError(
+          "The server no longer offers TLS (STLS), although it did before: the password is "
+          "not sent in clear text. If the server really dropped TLS, set the account's "
+          "TLS choice to \"off\".",
+          TConnectionErrorKind::Tls);
     return;  // plain login
   }
   TPop3Reply stls = FClient->Command("STLS");
@@ -176,7 +182,9 @@ void TPluginPOP3::Disconnect() {
   FClient->Stream().Close();
 }
 
-bool TPluginPOP3::Secured() const { return FClient && FClient->Stream().IsOpen() && FClient->Stream().TlsActive(); }
+bool TPluginPOP3::Secured() const {
+  return FClient && FClient->Stream().IsOpen() && FClient->Stream().TlsActive();
+}
 
 TTlsInfo TPluginPOP3::TlsInfo() const { return Secured() ? FClient->Stream().TlsInfo() : TTlsInfo{}; }
 
@@ -193,7 +201,8 @@ int32_t TPluginPOP3::CheckMessages() {
   std::string word = FirstWord(reply.Text);
   if (word.empty()) return 0;
   int32_t count = 0;
-  if (!ParsePop3Number(word, count)) throw EConnectionError("Invalid answer to STAT: " + word.substr(0, 40), TConnectionErrorKind::Protocol);
+  if (!ParsePop3Number(word, count))
+    throw EConnectionError("Invalid answer to STAT: " + word.substr(0, 40), TConnectionErrorKind::Protocol);
   return count;
 }
 

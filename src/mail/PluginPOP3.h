@@ -18,10 +18,10 @@ class TPop3Client;
 
 // How a POP3 connection is secured (the account key "TLS").
 enum class TPop3Security {
-  Auto,       // implicit TLS on port 995, else STLS when offered, else plain
-  StartTls,   // STLS must succeed
-  Implicit,   // TLS from the first byte on any port
-  Off         // plain text only
+  Auto,      // implicit TLS on port 995, else STLS when offered, else plain
+  StartTls,  // STLS must succeed
+  Implicit,  // TLS from the first byte on any port
+  Off        // plain text only
 };
 
 // Reads an account's "TLS" value; anything unknown is Auto.

@@ -13,8 +13,7 @@ void TPluginProtocol::Protocols(TShortString& Buffer) {
 }
 
 void TPluginProtocol::Connect(const std::string& Server, int32_t Port, const std::string& Protocol,
-                              const std::string& UserName, const std::string& Password,
-                              int32_t TimeoutMs) {
+                              const std::string& UserName, const std::string& Password, int32_t TimeoutMs) {
   if (!ConnectProc) throw EPluginError("Plug-in Error: No Protocol to use in Connect");
   ConnectProc(Server.c_str(), Port, Protocol.c_str(), UserName.c_str(), Password.c_str(), TimeoutMs);
 }
@@ -47,9 +46,7 @@ bool TPluginProtocol::UIDL(char*& Text, int32_t MsgNum) {
   return UIDLProc ? ExportBool(UIDLProc(&Text, MsgNum)) : false;
 }
 
-bool TPluginProtocol::Delete(int32_t MsgNum) {
-  return DeleteProc ? ExportBool(DeleteProc(MsgNum)) : false;
-}
+bool TPluginProtocol::Delete(int32_t MsgNum) { return DeleteProc ? ExportBool(DeleteProc(MsgNum)) : false; }
 
 void TPluginProtocol::SetOnWork(TWorkCountEvent Event) {
   OnWork = Event;  // kept so the callback can be given again after a reload

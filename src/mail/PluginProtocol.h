@@ -21,7 +21,9 @@ class TMessageBatch;
 struct TWorkCountEvent {
   tw_work_fn Code = nullptr;
   void* Context = nullptr;
-  void operator()(int32_t count) const { if (Code) Code(Context, count); }
+  void operator()(int32_t count) const {
+    if (Code) Code(Context, count);
+  }
 };
 
 class TPluginProtocol : public TPlugin {

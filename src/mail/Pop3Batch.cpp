@@ -185,7 +185,9 @@ void TPop3Batch::Fetch(const std::vector<TFetchRequest>& Requests) {
     std::string command;
     switch (r.Kind) {
       case TFetchKind::Header: command = "TOP " + std::to_string(r.MsgNum) + " 0"; break;
-      case TFetchKind::Top: command = "TOP " + std::to_string(r.MsgNum) + " " + std::to_string(r.Lines); break;
+      case TFetchKind::Top:
+        command = "TOP " + std::to_string(r.MsgNum) + " " + std::to_string(r.Lines);
+        break;
       case TFetchKind::Raw: command = "RETR " + std::to_string(r.MsgNum); break;
     }
     const uint64_t id = Add({TEntryKind::Fetch, r.MsgNum, r.Kind, {}});
@@ -228,7 +230,8 @@ void TPop3Batch::Pump(bool SendMore) {
 TFetchResult TPop3Batch::Next() {
   TBusy busy(FBusy);
   while (FReady.empty()) {
-    if (FFetchesOpen == 0) throw EConnectionError("No message is being fetched.", TConnectionErrorKind::Protocol);
+    if (FFetchesOpen == 0)
+      throw EConnectionError("No message is being fetched.", TConnectionErrorKind::Protocol);
     Client();
     Pump(true);
   }

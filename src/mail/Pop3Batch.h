@@ -109,16 +109,16 @@ class TPop3Batch : public TMessageBatch {
   bool FHaveSizes = false;
   bool FHaveUids = false;
   bool FHaveUidListing = false;
-  std::string FUidListing;                       // the last "UIDL" listing of the connection
-  std::unordered_map<int32_t, int32_t> FSizes;   // LIST: number -> size (-1: not a number)
-  std::map<int32_t, std::string> FUids;          // UIDL: number -> listing line
+  std::string FUidListing;                      // the last "UIDL" listing of the connection
+  std::unordered_map<int32_t, int32_t> FSizes;  // LIST: number -> size (-1: not a number)
+  std::map<int32_t, std::string> FUids;         // UIDL: number -> listing line
   std::unordered_set<int32_t> FDeleted;
   uint64_t FNextId = 1;
   std::unordered_map<uint64_t, TEntry> FEntries;  // by pipeline id, for commands not yet answered
   std::deque<TFetchResult> FReady;                // fetched, not yet handed back by Next
   size_t FFetchesOpen = 0;                        // fetches Next has not handed back yet
   bool FDeletionsOpen = false;
-  std::string FDeleteError;                       // the first refused deletion
+  std::string FDeleteError;  // the first refused deletion
 };
 
 // The header lines of a TOP answer: everything before the first empty line.

@@ -58,7 +58,8 @@ TPop3Reply TPop3Client::ReadReply() {
   } else if (line.compare(0, 4, "-ERR") == 0) {
     reply.Text = line.substr(4);
   } else {
-    throw EConnectionError("Unexpected reply from the server: " + Quote(line), TConnectionErrorKind::Protocol);
+    throw EConnectionError("Unexpected reply from the server: " + Quote(line),
+                           TConnectionErrorKind::Protocol);
   }
   if (!reply.Text.empty() && reply.Text[0] == ' ') reply.Text.erase(0, 1);
   return reply;
@@ -77,7 +78,9 @@ TPop3Reply TPop3Client::CommandOk(const std::string& Command) {
 TPop3Reply TPop3Client::ReadReplyOk() {
   TPop3Reply reply = ReadReply();
   // The server's words become the error text shown to the user: control characters escaped.
-  if (!reply.Ok) throw EConnectionError(reply.Text.empty() ? "-ERR" : EscapeControls(reply.Text), TConnectionErrorKind::ServerError);
+  if (!reply.Ok)
+    throw EConnectionError(reply.Text.empty() ? "-ERR" : EscapeControls(reply.Text),
+                           TConnectionErrorKind::ServerError);
   return reply;
 }
 
@@ -107,7 +110,8 @@ std::string TPop3Client::ReadLines(const std::function<void(int64_t)>& Progress,
   // The server's word, so only a hint: room is made for at most 32 MiB ahead, and
   // never beyond the answer's limit.
   constexpr int64_t kMostReserved = int64_t{32} * 1024 * 1024;
-  if (SizeHint > 0) text.reserve(static_cast<size_t>(std::min({SizeHint + 2, MaxAnswerBytes, kMostReserved})));
+  if (SizeHint > 0)
+    text.reserve(static_cast<size_t>(std::min({SizeHint + 2, MaxAnswerBytes, kMostReserved})));
   int64_t received = 0;
   int64_t reported = 0;
   TAnswerScope answer(*FStream);

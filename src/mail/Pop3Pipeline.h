@@ -17,10 +17,10 @@
 class TPop3Client;
 
 struct TPop3Command {
-  std::string Text;           // the command line without CR LF
-  bool MultiLine = true;      // "+OK" is followed by lines up to "."
-  uint64_t Id = 0;            // the caller's tag, handed back with the answer
-  int64_t SizeHint = 0;       // the answer's expected size (a listed message size), or 0
+  std::string Text;       // the command line without CR LF
+  bool MultiLine = true;  // "+OK" is followed by lines up to "."
+  uint64_t Id = 0;        // the caller's tag, handed back with the answer
+  int64_t SizeHint = 0;   // the answer's expected size (a listed message size), or 0
 };
 
 struct TPop3Answer {

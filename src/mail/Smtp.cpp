@@ -54,7 +54,8 @@ int Progress(void* idle, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 bool IsReplyLine(const std::string& line) {
   return line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-         std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
+         std::isdigit(static_cast<unsigned char>(line[1])) &&
+         std::isdigit(static_cast<unsigned char>(line[2]));
 }
 
 // A handle set up for the server, its security and login, the time-outs, the idle
@@ -113,7 +114,8 @@ std::set<std::string> Extensions(const std::vector<std::string>& replies) {
     } else if (line.compare(0, 3, "250") == 0 && line.size() > 4 && (line[3] == '-' || line[3] == ' ')) {
       const size_t end = line.find(' ', 4);
       std::string word = end == std::string::npos ? line.substr(4) : line.substr(4, end - 4);
-      std::transform(word.begin(), word.end(), word.begin(), [](unsigned char ch) { return std::toupper(ch); });
+      std::transform(word.begin(), word.end(), word.begin(),
+                     [](unsigned char ch) { return std::toupper(ch); });
       out.insert(word);
     }
   }
@@ -175,7 +177,8 @@ class TRawSmtp {
         deadline = Deadline();
         continue;
       }
-      if (rc != CURLE_OK && rc != CURLE_AGAIN) return Failed(std::string("sending failed: ") + curl_easy_strerror(rc));
+      if (rc != CURLE_OK && rc != CURLE_AGAIN)
+        return Failed(std::string("sending failed: ") + curl_easy_strerror(rc));
       if (!Wait(POLLOUT, deadline)) return Failed("the server took no more data in time");
     }
     return true;
@@ -215,7 +218,9 @@ class TRawSmtp {
   std::string Error;
 
  private:
-  static TClock::time_point Deadline() { return TClock::now() + std::chrono::seconds(kTransferTimeoutSeconds); }
+  static TClock::time_point Deadline() {
+    return TClock::now() + std::chrono::seconds(kTransferTimeoutSeconds);
+  }
 
   bool Failed(const std::string& why) {
     Error = why;
@@ -268,14 +273,17 @@ bool SendEightBit(const TSmtpTransfer& t, TIdleHook* idle, std::string* error) {
   const std::string* data = &t.Data;
   if (!eightBitMime) {
     if (t.SevenBitData.empty() || HasEightBitBytes(t.SevenBitData))
-      return Fail(error, "the server does not take 8-bit mail (it offers no 8BITMIME), and the message has no "
-                         "7-bit form" + (t.NoSevenBitWhy.empty() ? std::string() : ": " + t.NoSevenBitWhy));
+      return Fail(error,
+                  "the server does not take 8-bit mail (it offers no 8BITMIME), and the message has no "
+                  "7-bit form" +
+                      (t.NoSevenBitWhy.empty() ? std::string() : ": " + t.NoSevenBitWhy));
     data = &t.SevenBitData;
   }
   std::string mailFrom = "MAIL FROM:<" + t.EnvelopeSender + ">";
   if (eightBitMime) mailFrom += " BODY=8BITMIME";
   if (HasEightBitBytes(t.EnvelopeSender) || HasEightBitBytes(t.Recipient)) {
-    if (!extensions.count("SMTPUTF8")) return Fail(error, "the server does not take addresses in UTF-8 (no SMTPUTF8)");
+    if (!extensions.count("SMTPUTF8"))
+      return Fail(error, "the server does not take addresses in UTF-8 (no SMTPUTF8)");
     mailFrom += " SMTPUTF8";
   }
   const std::string text = DotStuffed(*data);
@@ -357,8 +365,9 @@ TPreparedMail PrepareMail(const TSmtpMail& m, const std::set<std::string>& exten
     if (extensions.count("8BITMIME")) {
       mailFrom += " BODY=8BITMIME";
     } else if (m.SevenBitData.empty() || HasEightBitBytes(m.SevenBitData)) {
-      out.Why = "the server does not take 8-bit mail (it offers no 8BITMIME), and the message has no 7-bit form" +
-                (m.NoSevenBitWhy.empty() ? std::string() : ": " + m.NoSevenBitWhy);
+      out.Why =
+          "the server does not take 8-bit mail (it offers no 8BITMIME), and the message has no 7-bit form" +
+          (m.NoSevenBitWhy.empty() ? std::string() : ": " + m.NoSevenBitWhy);
       return out;
     } else {
       data = &m.SevenBitData;
@@ -387,11 +396,11 @@ struct TSmtpSession::TState {
   TIdleHook* Idle = nullptr;
   TCurl Curl{nullptr, curl_easy_cleanup};
   std::unique_ptr<TRawSmtp> Raw;
-  std::set<std::string> Offered;  // the extensions of the server's EHLO answer
-  std::vector<std::string> Replies;  // the reply lines libcurl saw while it connected
+  std::set<std::string> Offered;      // the extensions of the server's EHLO answer
+  std::vector<std::string> Replies;   // the reply lines libcurl saw while it connected
   char Errors[CURL_ERROR_SIZE] = "";  // libcurl's error text (it keeps the pointer)
   int Connections = 0;
-  bool Broken = false;      // the connection failed or could not be made: no more mail
+  bool Broken = false;  // the connection failed or could not be made: no more mail
   std::string BrokenWhy;
   bool ResetNeeded = false;  // a transaction was left open by a refusal: RSET first
 
@@ -513,7 +522,7 @@ struct TSmtpSession::TState {
         open = starting;
         continue;
       }
-      out[starting].Error = !mailOk ? SmtpRefused("MAIL FROM", texts[0])
+      out[starting].Error = !mailOk   ? SmtpRefused("MAIL FROM", texts[0])
                             : !rcptOk ? SmtpRefused("RCPT TO", texts[1])
                                       : SmtpRefused("DATA", texts[2]);
       if (codes[2] == 354) {
@@ -558,8 +567,7 @@ void TSmtpSession::Close() {
   if (!F || !F->Raw) return;
   try {
     if (F->Raw->Send("QUIT\r\n")) F->Raw->Reply(kQuitTimeoutSeconds);
-  } catch (...) {
-  }
+  } catch (...) {}
   F->Raw.reset();
   F->Curl.reset();
 }

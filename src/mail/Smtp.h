@@ -14,20 +14,20 @@ enum class TSmtpSecurity {
 
 struct TSmtpTransfer {
   std::string Server;
-  int Port = 0;                 // 0: 465 with Tls, 25 otherwise
+  int Port = 0;  // 0: 465 with Tls, 25 otherwise
   TSmtpSecurity Security = TSmtpSecurity::None;
-  bool Authenticate = false;    // log in with Login and Password; otherwise no AUTH
+  bool Authenticate = false;  // log in with Login and Password; otherwise no AUTH
   std::string Login;
   std::string Password;
-  std::string EnvelopeSender;   // the address for MAIL FROM, without angle brackets
-  std::string Recipient;        // the address for RCPT TO, without angle brackets
-  std::string Data;             // the message, CR LF line ends, not dot-stuffed (the transfer does that)
+  std::string EnvelopeSender;  // the address for MAIL FROM, without angle brackets
+  std::string Recipient;       // the address for RCPT TO, without angle brackets
+  std::string Data;            // the message, CR LF line ends, not dot-stuffed (the transfer does that)
   // Data with a byte above 127 goes with BODY=8BITMIME (RFC 6152) to a server that
   // offers 8BITMIME in its EHLO answer. To a server that does not, SevenBitData (the
   // same message in a 7-bit transfer encoding) goes in its place; when that is empty,
   // nothing is sent and the transfer fails. Unused when Data is 7-bit.
   std::string SevenBitData;
-  std::string NoSevenBitWhy;    // why SevenBitData is empty, for the error text
+  std::string NoSevenBitWhy;  // why SevenBitData is empty, for the error text
 };
 
 // Sends transfer; idle (may be nullptr) runs while the transfer waits. True when
@@ -49,8 +49,8 @@ struct TSmtpMail {
 };
 
 struct TSmtpResult {
-  bool Sent = false;   // the server accepted the message
-  std::string Error;   // why not, when it did not
+  bool Sent = false;  // the server accepted the message
+  std::string Error;  // why not, when it did not
 };
 
 // Several mails over one connection to one server: the connection is made for the

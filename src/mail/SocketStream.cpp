@@ -80,7 +80,8 @@ void TSocketStream::Idle() {
   unsigned generation = FGeneration;
   FLastIdle = TClock::now();
   OnIdle();
-  if (generation != FGeneration || FSocket < 0) throw EConnectionError("Connection closed.", TConnectionErrorKind::Closed);
+  if (generation != FGeneration || FSocket < 0)
+    throw EConnectionError("Connection closed.", TConnectionErrorKind::Closed);
 }
 
 void TSocketStream::WaitReady(TWaitFor What, TClock::time_point Deadline, const char* Doing) {
@@ -92,15 +93,18 @@ void TSocketStream::WaitReady(TWaitFor What, TClock::time_point Deadline, const 
     pollfd p{FSocket, static_cast<short>(What == TWaitFor::Read ? POLLIN : POLLOUT), 0};
     int r = ::poll(&p, 1, slice < 1 ? 1 : slice);
     if (r > 0) return;  // ready, or an error the following call will report
-    if (r < 0 && errno != EINTR) Fail(std::string("Socket error: ") + std::strerror(errno), TConnectionErrorKind::Lost);
+    if (r < 0 && errno != EINTR)
+      Fail(std::string("Socket error: ") + std::strerror(errno), TConnectionErrorKind::Lost);
     Idle();
   }
 }
 
 void TSocketStream::ConnectAddress(const addrinfo* Address, TClock::time_point Deadline) {
-  FSocket = ::socket(Address->ai_family, Address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                     Address->ai_protocol);
-  if (FSocket < 0) throw EConnectionError(std::string("Socket error: ") + std::strerror(errno), TConnectionErrorKind::Refused);
+  FSocket =
+      ::socket(Address->ai_family, Address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, Address->ai_protocol);
+  if (FSocket < 0)
+    throw EConnectionError(std::string("Socket error: ") + std::strerror(errno),
+                           TConnectionErrorKind::Refused);
   if (::connect(FSocket, Address->ai_addr, Address->ai_addrlen) == 0) return;
   if (errno != EINPROGRESS) {
     int err = errno;
@@ -139,7 +143,8 @@ void TSocketStream::Open(const std::string& Host, int32_t Port, int32_t TimeoutM
   FLastIdle = TClock::now();
   const std::string where = Host + ":" + std::to_string(Port);
   if (Host.empty()) throw EConnectionError("No server name given.", TConnectionErrorKind::BadAddress);
-  if (Port < 1 || Port > 65535) throw EConnectionError("Invalid port number: " + std::to_string(Port), TConnectionErrorKind::BadAddress);
+  if (Port < 1 || Port > 65535)
+    throw EConnectionError("Invalid port number: " + std::to_string(Port), TConnectionErrorKind::BadAddress);
 
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -147,7 +152,9 @@ void TSocketStream::Open(const std::string& Host, int32_t Port, int32_t TimeoutM
   hints.ai_flags = AI_ADDRCONFIG;
   addrinfo* list = nullptr;
   int rc = ::getaddrinfo(Host.c_str(), std::to_string(Port).c_str(), &hints, &list);
-  if (rc != 0) throw EConnectionError("Host not found: " + Host + " (" + gai_strerror(rc) + ")", TConnectionErrorKind::BadAddress);
+  if (rc != 0)
+    throw EConnectionError("Host not found: " + Host + " (" + gai_strerror(rc) + ")",
+                           TConnectionErrorKind::BadAddress);
 
   auto deadline = Deadline();
   std::string lastError = "no address";
@@ -180,7 +187,8 @@ void TSocketStream::StartTls() {
   if (FSocket < 0) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   // Plain text that arrived after the STLS answer would be taken as protected:
   // refuse it (the STARTTLS command injection attack).
-  if (FBuffer.size() > FStart) Fail("Unexpected data from the server before TLS started.", TConnectionErrorKind::Tls);
+  if (FBuffer.size() > FStart)
+    Fail("Unexpected data from the server before TLS started.", TConnectionErrorKind::Tls);
   FCtx = SSL_CTX_new(TLS_client_method());
   if (!FCtx) Fail("TLS error: " + OpenSslErrors(), TConnectionErrorKind::Tls);
   SSL_CTX_set_default_verify_paths(FCtx);  // honours SSL_CERT_FILE and SSL_CERT_DIR
@@ -210,8 +218,10 @@ void TSocketStream::StartTls() {
       std::string detail = OpenSslErrors();
       if (verify != X509_V_OK)
         Fail(std::string("TLS certificate verification failed for ") + FHost + ": " +
-             X509_verify_cert_error_string(verify), TConnectionErrorKind::Tls);
-      if (detail.empty()) detail = err == SSL_ERROR_SYSCALL ? "connection closed during the handshake" : "handshake failed";
+                 X509_verify_cert_error_string(verify),
+             TConnectionErrorKind::Tls);
+      if (detail.empty())
+        detail = err == SSL_ERROR_SYSCALL ? "connection closed during the handshake" : "handshake failed";
       Fail("TLS handshake with " + FHost + " failed: " + detail, TConnectionErrorKind::Tls);
     }
   }
@@ -257,9 +267,12 @@ void TSocketStream::Write(const std::string& Text) {
         continue;
       }
       int err = SSL_get_error(FSsl, r);
-      if (err == SSL_ERROR_WANT_WRITE) WaitReady(TWaitFor::Write, deadline, "Sending");
-      else if (err == SSL_ERROR_WANT_READ) WaitReady(TWaitFor::Read, deadline, "Sending");
-      else Fail("Connection lost while sending.", TConnectionErrorKind::Lost);
+      if (err == SSL_ERROR_WANT_WRITE)
+        WaitReady(TWaitFor::Write, deadline, "Sending");
+      else if (err == SSL_ERROR_WANT_READ)
+        WaitReady(TWaitFor::Read, deadline, "Sending");
+      else
+        Fail("Connection lost while sending.", TConnectionErrorKind::Lost);
     } else {
       ssize_t r = ::send(FSocket, Text.data() + done, Text.size() - done, MSG_NOSIGNAL);
       if (r > 0) {
@@ -269,7 +282,8 @@ void TSocketStream::Write(const std::string& Text) {
       } else if (r < 0 && errno == EINTR) {
         continue;
       } else {
-        Fail(std::string("Connection lost while sending: ") + std::strerror(errno), TConnectionErrorKind::Lost);
+        Fail(std::string("Connection lost while sending: ") + std::strerror(errno),
+             TConnectionErrorKind::Lost);
       }
     }
   }
@@ -307,12 +321,16 @@ void TSocketStream::Fill(TClock::time_point Limit) {
         return;
       }
       int err = SSL_get_error(FSsl, r);
-      if (err == SSL_ERROR_WANT_READ) WaitReady(TWaitFor::Read, deadline, "Reading");
-      else if (err == SSL_ERROR_WANT_WRITE) WaitReady(TWaitFor::Write, deadline, "Reading");
-      else if (err == SSL_ERROR_ZERO_RETURN) Fail("Connection closed by the server.", TConnectionErrorKind::Lost);
+      if (err == SSL_ERROR_WANT_READ)
+        WaitReady(TWaitFor::Read, deadline, "Reading");
+      else if (err == SSL_ERROR_WANT_WRITE)
+        WaitReady(TWaitFor::Write, deadline, "Reading");
+      else if (err == SSL_ERROR_ZERO_RETURN)
+        Fail("Connection closed by the server.", TConnectionErrorKind::Lost);
       else {
         std::string detail = OpenSslErrors();
-        Fail("Connection closed by the server" + (detail.empty() ? std::string(".") : " (" + detail + ")."), TConnectionErrorKind::Lost);
+        Fail("Connection closed by the server" + (detail.empty() ? std::string(".") : " (" + detail + ")."),
+             TConnectionErrorKind::Lost);
       }
     } else {
       ssize_t r = ::recv(FSocket, FChunk.data(), FChunk.size(), 0);
@@ -322,8 +340,10 @@ void TSocketStream::Fill(TClock::time_point Limit) {
         return;
       }
       if (r == 0) Fail("Connection closed by the server.", TConnectionErrorKind::Lost);
-      if (errno == EAGAIN || errno == EWOULDBLOCK) WaitReady(TWaitFor::Read, deadline, "Reading");
-      else if (errno != EINTR) Fail(std::string("Connection lost: ") + std::strerror(errno), TConnectionErrorKind::Lost);
+      if (errno == EAGAIN || errno == EWOULDBLOCK)
+        WaitReady(TWaitFor::Read, deadline, "Reading");
+      else if (errno != EINTR)
+        Fail(std::string("Connection lost: ") + std::strerror(errno), TConnectionErrorKind::Lost);
     }
   }
 }

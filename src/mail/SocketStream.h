@@ -49,19 +49,19 @@ class TSocketStream : public TMailStream {
   void ConnectAddress(const struct addrinfo* Address, TClock::time_point Deadline);
 
   int FSocket = -1;
-  unsigned FGeneration = 0;   // bumped by Close, so a wait notices a close from the hook
+  unsigned FGeneration = 0;  // bumped by Close, so a wait notices a close from the hook
   SSL_CTX* FCtx = nullptr;
   SSL* FSsl = nullptr;
   bool FTlsUp = false;
   std::string FHost;
   int32_t FPort = 0;
   int32_t FTimeoutMs = 0;
-  std::vector<char> FChunk;   // what one read takes in, before it joins FBuffer
-  std::string FBuffer;        // received data; FBuffer[FStart..] is not yet returned
+  std::vector<char> FChunk;  // what one read takes in, before it joins FBuffer
+  std::string FBuffer;       // received data; FBuffer[FStart..] is not yet returned
   size_t FStart = 0;
-  size_t FScanned = 0;        // FBuffer[FStart..FStart+FScanned) holds no line end
+  size_t FScanned = 0;  // FBuffer[FStart..FStart+FScanned) holds no line end
   TClock::time_point FLastIdle;
-  bool FInAnswer = false;     // between BeginAnswer and EndAnswer
+  bool FInAnswer = false;  // between BeginAnswer and EndAnswer
   TClock::time_point FAnswerStart;
-  int64_t FAnswerBytes = 0;   // received since BeginAnswer
+  int64_t FAnswerBytes = 0;  // received since BeginAnswer
 };

@@ -26,7 +26,8 @@ TUidListing ParseUidListing(const std::string& lines) {
     start = end + 1;
     const size_t blank = line.find(' ');
     int32_t number = 0;
-    if (blank == std::string::npos || !ParsePop3Number(line.substr(0, blank), number) || number <= 0) continue;
+    if (blank == std::string::npos || !ParsePop3Number(line.substr(0, blank), number) || number <= 0)
+      continue;
     std::string uid = line.substr(blank + 1);
     if (uid.empty() || listing.FByNumber.count(number)) continue;
     listing.FByNumber.emplace(number, listing.Entries.size());

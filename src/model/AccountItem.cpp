@@ -38,8 +38,7 @@ void TAccountItems::Delete(int index) {
 }
 
 void TAccountItems::Move(int from, int to) {
-  if (from < 0 || from >= Count() || to < 0 || to >= Count())
-    throw std::out_of_range("TAccountItems::Move");
+  if (from < 0 || from >= Count() || to < 0 || to >= Count()) throw std::out_of_range("TAccountItems::Move");
   if (from == to) return;
   if (from < to)
     std::rotate(FItems.begin() + from, FItems.begin() + from + 1, FItems.begin() + to + 1);

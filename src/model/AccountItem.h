@@ -25,15 +25,15 @@ struct TAccountItem {
   int32_t SMTPPort = 0;
   std::string Protocol;
   std::string Login;
-  std::string Password;       // plain in memory only
+  std::string Password;  // plain in memory only
   std::string MailProgram;
   std::string Sound;
   std::string Color;
-  std::string TLS;            // "auto", "starttls", "implicit", "off"
+  std::string TLS;  // "auto", "starttls", "implicit", "off"
   // The server (host name as in Server) that once gave this account a TLS login under
   // "auto": a clear-text login to it is refused from then on (a stripped STLS).
   std::string TLSOfferedBy;
-  std::string SMTPSecurity;   // "none", "starttls", "tls"
+  std::string SMTPSecurity;  // "none", "starttls", "tls"
   bool SMTPAuth = false;
   bool Enabled = false;
   int32_t Interval = 0;
@@ -52,7 +52,7 @@ struct TAccountItem {
   int32_t IgnoredCount = 0;
   bool Error = false;
   std::string Status;
-  int Timer = 0;                           // id of the account's own check timer; 0 none
+  int Timer = 0;  // id of the account's own check timer; 0 none
   int32_t TotalSize = 0;
   bool Connecting = false;
   int32_t OldPosition = 0;

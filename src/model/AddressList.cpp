@@ -1,5 +1,7 @@
 #include "model/AddressList.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/FileLayer.h"
 #include "base/TextUtils.h"
@@ -66,9 +66,10 @@ void TAddressList::AddMany(const std::vector<std::string>& entries) {
   std::vector<std::string> merged(FEntries);
   merged.insert(merged.end(), entries.begin(), entries.end());
   std::stable_sort(merged.begin(), merged.end(), LessIgnoreCase);
-  merged.erase(std::unique(merged.begin(), merged.end(),
-                           [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) == 0; }),
-               merged.end());
+  merged.erase(
+      std::unique(merged.begin(), merged.end(),
+                  [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) == 0; }),
+      merged.end());
   FEntries.swap(merged);
   Rebuild();
 }
@@ -84,7 +85,9 @@ void TAddressList::Clear() {
   Rebuild();
 }
 
-bool TAddressList::ContainsIgnoreCase(const std::string& text) const { return FFolded.count(FoldAscii(text)) > 0; }
+bool TAddressList::ContainsIgnoreCase(const std::string& text) const {
+  return FFolded.count(FoldAscii(text)) > 0;
+}
 
 bool TAddressList::Match(const std::string& address) const {
   const std::string folded = FoldAscii(address);

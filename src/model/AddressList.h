@@ -51,7 +51,7 @@ class TAddressList {
 
   std::vector<std::string> FEntries;
   bool FSorted = false;
-  std::unordered_set<std::string> FFolded;    // every entry, folded: plain look-ups
-  std::unordered_set<std::string> FDomains;   // D of every "*@D" entry without wildcards in D
-  std::vector<std::string> FPatterns;         // every other entry holding "*" or "?"
+  std::unordered_set<std::string> FFolded;   // every entry, folded: plain look-ups
+  std::unordered_set<std::string> FDomains;  // D of every "*@D" entry without wildcards in D
+  std::vector<std::string> FPatterns;        // every other entry holding "*" or "?"
 };

@@ -96,6 +96,6 @@ void TAutorespondSettings::SaveToFile(const std::string& path) const {
   std::memcpy(rec.data() + 514, message.data(), message.size());
   // Readable by the owner only: whoever knows the ID text gets past the challenge.
   std::string error;
-  if (!WriteFileAtomic(path, std::string(rec.begin(), rec.end()), true, &error)) throw std::runtime_error(error);
+  if (!WriteFileAtomic(path, std::string(rec.begin(), rec.end()), true, &error))
+    throw std::runtime_error(error);
 }
-

@@ -9,8 +9,8 @@ inline constexpr const char* kOrderPageAddress = "https://tarnwell.example.org/o
 
 struct TAutorespondSettings {
   static constexpr size_t RecordSize = 4612;
-  static constexpr size_t MaxShortText = 255;   // subject and ID text, in bytes
-  static constexpr size_t MaxMessage = 4096;    // message, in bytes
+  static constexpr size_t MaxShortText = 255;  // subject and ID text, in bytes
+  static constexpr size_t MaxMessage = 4096;   // message, in bytes
 
   std::string Subject = "You have been processed by %name's Tarnwell, please reply.";
   std::string Message = DefaultMessage();

@@ -203,8 +203,8 @@ void TCurrentMessage::ParseHeader() {
       if (local) {
         int y = 0, m = 0, d = 0;
         g_date_time_get_ymd(local, &y, &m, &d);
-        const double seconds = g_date_time_get_hour(local) * 3600.0 +
-                               g_date_time_get_minute(local) * 60.0 + g_date_time_get_second(local);
+        const double seconds = g_date_time_get_hour(local) * 3600.0 + g_date_time_get_minute(local) * 60.0 +
+                               g_date_time_get_second(local);
         const long long days = DaysFromCivil(y, m, d) - DaysFromCivil(1899, 12, 30);
         Date = static_cast<double>(days) + seconds / 86400.0;
         g_date_time_unref(local);

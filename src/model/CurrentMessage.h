@@ -29,15 +29,15 @@ class TCurrentMessage {
   std::vector<std::string> BodyLines;    // body lines; empty unless body text was fetched
 
   // ---- fields parsed from the header by ParseHeader ----
-  std::string Subject;          // RFC 2047 decoded, UTF-8
-  TMailAddress Sender;          // first mailbox of "From"
-  TMailAddresses Recipients;    // "To"
-  TMailAddresses CCList;        // "Cc"
-  TMailAddresses ReplyTo;       // "Reply-To"
-  double Date = 0;              // local time as OLE date (days since 1899-12-30); 0 unknown
-  std::string MsgId;            // "Message-Id" value as written
-  int Priority = 2;             // 0 highest .. 4 lowest; -1 for a priority header of 0
-  std::string ContentType;      // "Content-Type" value as written
+  std::string Subject;        // RFC 2047 decoded, UTF-8
+  TMailAddress Sender;        // first mailbox of "From"
+  TMailAddresses Recipients;  // "To"
+  TMailAddresses CCList;      // "Cc"
+  TMailAddresses ReplyTo;     // "Reply-To"
+  double Date = 0;            // local time as OLE date (days since 1899-12-30); 0 unknown
+  std::string MsgId;          // "Message-Id" value as written
+  int Priority = 2;           // 0 highest .. 4 lowest; -1 for a priority header of 0
+  std::string ContentType;    // "Content-Type" value as written
 
   // Empties every field.
   void Clear();

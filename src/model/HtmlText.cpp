@@ -88,8 +88,10 @@ void Walk(const xmlNode* node, TTextBuilder& out, bool pre) {
   if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
     const char* text = reinterpret_cast<const char*>(node->content);
     if (!text) return;
-    if (pre) out.Raw(text);
-    else out.Text(text);
+    if (pre)
+      out.Raw(text);
+    else
+      out.Text(text);
     return;
   }
   if (node->type != XML_ELEMENT_NODE && node->type != XML_DOCUMENT_NODE &&
@@ -97,7 +99,8 @@ void Walk(const xmlNode* node, TTextBuilder& out, bool pre) {
     return;
   }
   if (node->type == XML_ELEMENT_NODE) {
-    if (IsOneOf(node, {"script", "style", "head", "title", "noscript", "template", "object", "embed", "iframe"}))
+    if (IsOneOf(node,
+                {"script", "style", "head", "title", "noscript", "template", "object", "embed", "iframe"}))
       return;
     if (IsName(node, "br")) {
       out.LineBreak();
@@ -114,9 +117,11 @@ void Walk(const xmlNode* node, TTextBuilder& out, bool pre) {
       if (!alt.empty()) out.Text(" [" + alt + "] ");
       return;
     }
-    const bool paragraph = IsOneOf(node, {"p", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "pre", "table", "ul", "ol"});
-    const bool block = paragraph || IsOneOf(node, {"div", "tr", "li", "dt", "dd", "section", "article", "header",
-                                                   "footer", "address", "center", "form", "fieldset", "body"});
+    const bool paragraph =
+        IsOneOf(node, {"p", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "pre", "table", "ul", "ol"});
+    const bool block =
+        paragraph || IsOneOf(node, {"div", "tr", "li", "dt", "dd", "section", "article", "header", "footer",
+                                    "address", "center", "form", "fieldset", "body"});
     if (block) out.Block(paragraph);
     if (IsName(node, "li")) out.Text("* ");
     if (IsOneOf(node, {"td", "th"})) out.Text(" ");
@@ -142,8 +147,8 @@ void Walk(const xmlNode* node, TTextBuilder& out, bool pre) {
 
 std::string HtmlToText(const std::string& html) {
   if (html.empty() || html.size() > 0x7fffffff) return {};
-  int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                HTML_PARSE_COMPACT;
+  int options =
+      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT;
 #ifdef HTML_PARSE_IGNORE_ENC
   options |= HTML_PARSE_IGNORE_ENC;  // the text is already UTF-8, whatever a meta tag says
 #endif

@@ -24,7 +24,9 @@ std::vector<TItemKey> JunkKeysOf(const std::forward_list<TJunkEntry>& junk) {
   return keys;
 }
 
-bool IsListed(const TMailItem& message, bool hideViewed) { return !message.Allowed && !(hideViewed && message.Viewed); }
+bool IsListed(const TMailItem& message, bool hideViewed) {
+  return !message.Allowed && !(hideViewed && message.Viewed);
+}
 
 std::vector<TItemKey> ListedKeys(const TAccountItem& account, bool hideViewed) {
   std::vector<TItemKey> keys = JunkKeysOf(account.JunkList);

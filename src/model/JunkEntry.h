@@ -9,12 +9,12 @@ struct TJunkEntry {
   std::string Sender;
   std::string Subject;
   std::string Recipients;
-  std::string FileName;      // archive file name in the junk folder, without folder
-  double Date = 0;           // OLE automation date
-  uint16_t SizeKB = 0;       // low 16 bits of the message size
+  std::string FileName;  // archive file name in the junk folder, without folder
+  double Date = 0;       // OLE automation date
+  uint16_t SizeKB = 0;   // low 16 bits of the message size
 
   static constexpr size_t RecordSize = 1040;
-  static constexpr size_t TextFieldSize = 256;   // length byte + 255 bytes
+  static constexpr size_t TextFieldSize = 256;  // length byte + 255 bytes
   static constexpr size_t MaxTextLength = 255;
   using TRecord = std::array<uint8_t, RecordSize>;
 

@@ -20,12 +20,12 @@ struct TLanguageEntry {
 // the active language are the [Languages] fields of TSettings.
 class TLanguage {
  public:
-  TSettings* Settings = nullptr;   // Languages and ActiveLanguage; none = English
-  std::string Folder;              // the language folder, ends with '/'
-  int AppliedLanguage = 0;         // language the main window shows; -1 forces a re-application
-  bool HasTable = false;           // a language file has been loaded
-  std::string TableName;           // the language file the table holds (English name)
-  std::string AppliedName;         // the language file the main window shows; empty = English
+  TSettings* Settings = nullptr;  // Languages and ActiveLanguage; none = English
+  std::string Folder;             // the language folder, ends with '/'
+  int AppliedLanguage = 0;        // language the main window shows; -1 forces a re-application
+  bool HasTable = false;          // a language file has been loaded
+  std::string TableName;          // the language file the table holds (English name)
+  std::string AppliedName;        // the language file the main window shows; empty = English
   std::vector<TLanguageEntry> LanguageTable;
 
   // Replaces the table with the entries of a language file's text.

@@ -29,7 +29,8 @@ int CountSpam(const TAccountItem& account) {
 }
 
 int CountIgnored(const TAccountItem& account, bool hideViewed) {
-  return CountIf(account, [hideViewed](const TMailItem& m) { return m.Ignored && !(hideViewed && m.Viewed); });
+  return CountIf(account,
+                 [hideViewed](const TMailItem& m) { return m.Ignored && !(hideViewed && m.Viewed); });
 }
 
 int CountAllNew(const TAccountItems& accounts, int numAccounts) {
@@ -59,7 +60,8 @@ bool MarkAccountViewed(TAccountItem& account) {
   return true;
 }
 
-TTrayCounts ComputeTrayCounts(const TAccountItems& accounts, int numAccounts, bool autoCheck, bool resetTray) {
+TTrayCounts ComputeTrayCounts(const TAccountItems& accounts, int numAccounts, bool autoCheck,
+                              bool resetTray) {
   TTrayCounts c;
   if (!autoCheck) return c;
   const int n = std::min(numAccounts, accounts.Count());

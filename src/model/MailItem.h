@@ -8,15 +8,15 @@
 #include <vector>
 
 struct TMailItem {
-  int32_t MsgNum = 0;          // server number in the current connection; -1 while unmatched
-  std::string From;            // display name, or the whole From text when it has no name
+  int32_t MsgNum = 0;  // server number in the current connection; -1 while unmatched
+  std::string From;    // display name, or the whole From text when it has no name
   std::string To;
-  std::string FromAddress;     // bare address
-  std::string ReplyTo;         // address of the first Reply-To entry
+  std::string FromAddress;  // bare address
+  std::string ReplyTo;      // address of the first Reply-To entry
   std::string Subject;
-  std::string Date;            // date text as header retrieval produces it
-  int32_t Size = 0;            // kilobytes
-  uint8_t Priority = 0;        // 0 highest .. 4 lowest
+  std::string Date;      // date text as header retrieval produces it
+  int32_t Size = 0;      // kilobytes
+  uint8_t Priority = 0;  // 0 highest .. 4 lowest
   bool Ignored = false;
   bool Attachment = false;
   bool Viewed = false;
@@ -25,8 +25,8 @@ struct TMailItem {
   bool Important = false;
   bool Spam = false;
   bool Protected = false;
-  std::string MsgKey;          // date number + Message-ID: identity across checks
-  std::string UID;             // server unique id (only with SafeDelete)
+  std::string MsgKey;  // date number + Message-ID: identity across checks
+  std::string UID;     // server unique id (only with SafeDelete)
 };
 
 // Messages of one account in server order. Items have stable addresses.

@@ -21,11 +21,11 @@ std::string Lower(std::string text) {
 std::string ValidUtf8(const std::string& text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
   gsize written = 0;
-  gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "WINDOWS-1252", nullptr,
-                               &written, nullptr);
+  gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "WINDOWS-1252",
+                               nullptr, &written, nullptr);
   if (!converted)
-    converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "ISO-8859-1", nullptr, &written,
-                          nullptr);
+    converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "ISO-8859-1", nullptr,
+                          &written, nullptr);
   if (converted) {
     std::string result(converted, written);
     g_free(converted);
@@ -139,7 +139,8 @@ class TWalker {
       const bool alternative = type && g_mime_content_type_is_type(type, "multipart", "alternative");
       const int count = g_mime_multipart_get_count(multipart);
       std::vector<TFoundText> texts;
-      for (int i = 0; i < count && !FMessage.Stopped; ++i) texts.push_back(Walk(g_mime_multipart_get_part(multipart, i)));
+      for (int i = 0; i < count && !FMessage.Stopped; ++i)
+        texts.push_back(Walk(g_mime_multipart_get_part(multipart, i)));
       if (alternative) {
         // The plain-text alternative when there is one, else the last readable one.
         for (const TFoundText& t : texts)
@@ -243,8 +244,8 @@ std::string ToLfLines(const std::string& text) {
   return out;
 }
 
-bool ParseMessage(TParsedMessage& message, const std::string& text, bool headerOnly, const TParseProgress& progress,
-                  std::string* error) {
+bool ParseMessage(TParsedMessage& message, const std::string& text, bool headerOnly,
+                  const TParseProgress& progress, std::string* error) {
   message = TParsedMessage();
   EnsureGMime();
   const std::string source = headerOnly ? HeaderOf(text) : text;

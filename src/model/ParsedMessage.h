@@ -26,10 +26,10 @@ struct TParsedMessage {
   std::string To;
   std::string CC;
   std::string Subject;
-  std::string DateText;      // the Date field as written
-  int64_t Date = 0;          // the Date field in seconds since 1970 (UTC); 0 when absent or unreadable
+  std::string DateText;  // the Date field as written
+  int64_t Date = 0;      // the Date field in seconds since 1970 (UTC); 0 when absent or unreadable
   std::string XMailer;
-  bool HasXMailer = false;   // an "X-Mailer" field exists (it may be empty)
+  bool HasXMailer = false;  // an "X-Mailer" field exists (it may be empty)
   // Readable text of the message (LF line ends): a single text part's text, or the
   // inline text parts of a multipart message; of alternatives the plain text is
   // preferred, HTML is turned into text.

@@ -15,5 +15,5 @@ struct TPreviewSettings {
   int32_t FontColor = -2147483640;  // the system's window-text colour
   std::string FontStyle;            // "fsBold,fsItalic,fsUnderline,fsStrikeOut" or a part of it
   int32_t FontCharset = 1;
-  int32_t Tab = 0;                  // 0 "Body", 1 "Raw Message"
+  int32_t Tab = 0;  // 0 "Body", 1 "Raw Message"
 };

@@ -14,8 +14,7 @@ void TRuleItems::Delete(int index) {
 }
 
 void TRuleItems::Move(int from, int to) {
-  if (from < 0 || from >= Count() || to < 0 || to >= Count())
-    throw std::out_of_range("TRuleItems::Move");
+  if (from < 0 || from >= Count() || to < 0 || to >= Count()) throw std::out_of_range("TRuleItems::Move");
   if (from == to) return;
   if (from < to)
     std::rotate(FItems.begin() + from, FItems.begin() + from + 1, FItems.begin() + to + 1);

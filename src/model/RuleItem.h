@@ -5,14 +5,23 @@
 #include <string>
 #include <vector>
 
-enum class RuleArea : uint8_t { Header = 0, From = 1, Subject = 2, To = 3, CC = 4, FromName = 5, FromAddress = 6, Body = 7 };
+enum class RuleArea : uint8_t {
+  Header = 0,
+  From = 1,
+  Subject = 2,
+  To = 3,
+  CC = 4,
+  FromName = 5,
+  FromAddress = 6,
+  Body = 7
+};
 enum class RuleCompare : uint8_t { Contains = 0, Equals = 1, Wildcard = 2, Empty = 3, NotContains = 4 };
 
 struct TRuleItem {
   std::string Name;
   bool Enabled = false;
   bool NewOnly = false;
-  int32_t Account = 0;        // 0 every account, n one account, -1 none (account deleted)
+  int32_t Account = 0;  // 0 every account, n one account, -1 none (account deleted)
   RuleArea Area = RuleArea::Header;
   RuleCompare Compare = RuleCompare::Contains;
   std::string Text;

@@ -16,12 +16,12 @@ constexpr int32_t kUnsetPosition = INT32_MIN;
 
 struct TSettings {
   // ---- [Options], in the order they are written ----
-  int32_t Interval = 2;              // minutes between checks of all accounts; 0 = none
-  bool TimerAccount = false;         // every account has its own timer
-  std::string Program;               // default mail client command (default: DefaultMailClient)
-  std::string Sound;                 // default new-mail sound (default: program folder's wave if present)
+  int32_t Interval = 2;       // minutes between checks of all accounts; 0 = none
+  bool TimerAccount = false;  // every account has its own timer
+  std::string Program;        // default mail client command (default: DefaultMailClient)
+  std::string Sound;          // default new-mail sound (default: program folder's wave if present)
   bool ShowSplash = true;
-  bool AutoUpdate = false;           // take part in the shared block list
+  bool AutoUpdate = false;  // take part in the shared block list
   bool CheckStartup = false;
   bool Minimized = false;
   // "Start Tarnwell when I log in": mirrors the XDG autostart entry (platform/Autostart.h),
@@ -32,17 +32,17 @@ struct TSettings {
   bool RotateIcon = false;
   bool ShowForm = false;
   bool Balloon = false;
-  int32_t FirstWait = 0;             // seconds
-  int32_t TimeOut = 120;             // seconds
+  int32_t FirstWait = 0;  // seconds
+  int32_t TimeOut = 120;  // seconds
   bool QuickCheck = true;
   bool CheckWhileMinimized = false;
   bool IgnoreRetrieveErrors = false;
   bool CheckOnline = false;
-  int32_t TopLines = 0;              // preview lines; 0 = whole message
+  int32_t TopLines = 0;  // preview lines; 0 = whole message
   bool GetBody = false;
-  int32_t GetBodyLines = 0;          // 0 = no limit
-  int32_t GetBodySize = 0;           // KB; 0 = no limit
-  int32_t CheckingIcon = 3;          // 0 None, 1 Lightning Bolt, 2 Star, 3 Animated Star
+  int32_t GetBodyLines = 0;  // 0 = no limit
+  int32_t GetBodySize = 0;   // KB; 0 = no limit
+  int32_t CheckingIcon = 3;  // 0 None, 1 Lightning Bolt, 2 Star, 3 Animated Star
   bool ShowViewed = false;
   bool CloseMinimize = true;
   bool MinimizeTray = true;
@@ -51,20 +51,20 @@ struct TSettings {
   bool DeleteConfirm = false;
   bool OnTop = false;
   bool AdvInfo = true;
-  int32_t AdvInfoDelay = 20;         // seconds
+  int32_t AdvInfoDelay = 20;  // seconds
   bool HideViewed = false;
   bool DoubleClickDelay = true;
-  bool UseMAPI = false;              // compose through xdg-email instead of a mailto: link
+  bool UseMAPI = false;  // compose through xdg-email instead of a mailto: link
   bool LogRules = false;
   bool SafeDelete = true;
   bool RememberViewed = false;
   bool BlackListSpam = false;
   bool DontCheckTimes = false;
-  TTimeOfDay DontCheckStart = 20 * 3600;   // 20:00
-  TTimeOfDay DontCheckEnd = 8 * 3600;      // 08:00
+  TTimeOfDay DontCheckStart = 20 * 3600;  // 20:00
+  TTimeOfDay DontCheckEnd = 8 * 3600;     // 08:00
   bool PasswordProtect = false;
-  std::string Password;              // start-up password; plain in memory, scrambled on disk
-  std::string SharedListHost;        // base address of the shared block-list service; empty = none
+  std::string Password;        // start-up password; plain in memory, scrambled on disk
+  std::string SharedListHost;  // base address of the shared block-list service; empty = none
 
   // ---- [MouseButtons]: action codes of the tray gestures ----
   int32_t Left = 1;
@@ -91,7 +91,7 @@ struct TSettings {
   // "Language1".."LanguageN", "Count" = N). While a language is applied the entries hold
   // their translated names (write them back through Untranslate).
   std::vector<std::string> Languages{"English"};
-  int32_t ActiveLanguage = 0;        // key "Active": index into Languages; 0 = English
+  int32_t ActiveLanguage = 0;  // key "Active": index into Languages; 0 = English
 
   // ---- [Position]: the main window's layout ----
   // The keys "Left", "Top", "Width", "Height" (named Window... here because the mouse
@@ -102,7 +102,7 @@ struct TSettings {
   int32_t WindowHeight = 554;
   int32_t SortColumn = -1;
   int32_t SortDirection = 1;
-  int32_t Column1 = 80;              // widths of the message list's columns; 0 hides one
+  int32_t Column1 = 80;  // widths of the message list's columns; 0 hides one
   int32_t Column2 = 25;
   int32_t Column3 = 175;
   int32_t Column4 = 100;

@@ -25,8 +25,10 @@ std::vector<std::string> SplitOutsideQuotes(const std::string& text, char sep) {
   bool quoted = false;
   for (char c : text) {
     if (c == '"') quoted = !quoted;
-    if (c == sep && !quoted) parts.emplace_back();
-    else parts.back() += c;
+    if (c == sep && !quoted)
+      parts.emplace_back();
+    else
+      parts.back() += c;
   }
   return parts;
 }
@@ -35,8 +37,10 @@ std::vector<std::string> SplitOutsideQuotes(const std::string& text, char sep) {
 size_t ValueColon(const std::string& line) {
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    else if (line[i] == ':' && !quoted) return i;
+    if (line[i] == '"')
+      quoted = !quoted;
+    else if (line[i] == ':' && !quoted)
+      return i;
   }
   return std::string::npos;
 }
@@ -116,8 +120,8 @@ std::string DecodeBase64(const std::string& text) {
 std::string ToUtf8(const std::string& text, const std::string& charset) {
   if (charset.empty() || Upper(charset) == "UTF-8" || Upper(charset) == "US-ASCII") return text;
   gsize written = 0;
-  gchar* converted =
-      g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", charset.c_str(), nullptr, &written, nullptr);
+  gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", charset.c_str(),
+                               nullptr, &written, nullptr);
   if (!converted) return text;
   std::string out(converted, written);
   g_free(converted);
@@ -140,8 +144,10 @@ std::string Unescape(const std::string& text) {
 
 std::string EmailValue(const TProperty& p, bool version21) {
   std::string value = p.Value;
-  if (IsQuotedPrintable(p)) value = DecodeQuotedPrintable(value);
-  else if (IsBase64(p)) value = DecodeBase64(value);
+  if (IsQuotedPrintable(p))
+    value = DecodeQuotedPrintable(value);
+  else if (IsBase64(p))
+    value = DecodeBase64(value);
   const std::vector<std::string> charsets = ParamValues(p, "CHARSET");
   if (!charsets.empty()) value = ToUtf8(value, charsets.front());
   if (!version21) value = Unescape(value);

@@ -54,8 +54,10 @@ struct TMimeDatabase {
 std::vector<std::string> MimeFolders() {
   std::vector<std::string> folders;
   const char* home = std::getenv("XDG_DATA_HOME");
-  if (home && *home) folders.push_back(std::string(home) + "/mime/");
-  else if (const char* h = std::getenv("HOME")) folders.push_back(std::string(h) + "/.local/share/mime/");
+  if (home && *home)
+    folders.push_back(std::string(home) + "/mime/");
+  else if (const char* h = std::getenv("HOME"))
+    folders.push_back(std::string(h) + "/.local/share/mime/");
   const char* dirs = std::getenv("XDG_DATA_DIRS");
   std::string list = (dirs && *dirs) ? dirs : "/usr/local/share:/usr/share";
   std::stringstream in(list);
@@ -124,12 +126,15 @@ std::vector<std::string> MatchingTypes(const std::string& name) {
 bool DerivesFromExecutable(const TMimeDatabase& db, const std::string& type, int depth) {
   if (depth > 16) return false;
   static const std::set<std::string> runnable = {
-      "application/x-executable", "application/x-sharedlib", "application/x-desktop",
-      "application/x-ms-dos-executable", "application/x-msdownload", "application/vnd.microsoft.portable-executable",
-      "application/x-msi", "application/x-ms-shortcut", "application/x-java-archive", "application/java-archive",
-      "application/vnd.appimage", "application/x-iso9660-appimage", "application/x-shellscript",
-      "application/x-ms-ne-executable", "application/x-msdos-program", "application/x-pie-executable",
-      "application/x-core", "application/x-object"};
+      "application/x-executable",    "application/x-sharedlib",
+      "application/x-desktop",       "application/x-ms-dos-executable",
+      "application/x-msdownload",    "application/vnd.microsoft.portable-executable",
+      "application/x-msi",           "application/x-ms-shortcut",
+      "application/x-java-archive",  "application/java-archive",
+      "application/vnd.appimage",    "application/x-iso9660-appimage",
+      "application/x-shellscript",   "application/x-ms-ne-executable",
+      "application/x-msdos-program", "application/x-pie-executable",
+      "application/x-core",          "application/x-object"};
   const std::string canonical = db.Canonical(type);
   if (runnable.count(canonical)) return true;
   auto it = db.Parents.find(canonical);
@@ -163,7 +168,10 @@ bool IsExecutableName(const std::string& name) {
 }
 
 bool IsExecutableContent(const std::string& data) {
-  if (data.compare(0, 4, "\x7f" "ELF") == 0) return true;
+  if (data.compare(0, 4,
+                   "\x7f"
+                   "ELF") == 0)
+    return true;
   if (data.compare(0, 2, "MZ") == 0) return true;
   size_t start = data.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   if (data.compare(start, 2, "#!") == 0) return true;
@@ -189,4 +197,6 @@ std::string MimeTypeOfName(const std::string& name) {
   return types.empty() ? std::string() : types.front();
 }
 
-bool IsExecutableMimeType(const std::string& mimeType) { return DerivesFromExecutable(Database(), mimeType, 0); }
+bool IsExecutableMimeType(const std::string& mimeType) {
+  return DerivesFromExecutable(Database(), mimeType, 0);
+}

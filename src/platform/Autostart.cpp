@@ -62,7 +62,9 @@ std::string AutostartEntry(const std::string& program, const std::vector<std::st
          "Type=Application\n"
          "Name=Tarnwell\n"
          "Comment=Watch POP3 mailboxes from the tray and fight spam on the server\n"
-         "Exec=" + exec + "\n"
+         "Exec=" +
+         exec +
+         "\n"
          "Icon=tarnwell\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";

@@ -1,15 +1,15 @@
 #include "platform/Desktop.h"
 
-#include <cctype>
-#include <cerrno>
 #include <fcntl.h>
-#include <cstdlib>
 #include <malloc.h>
-#include <csignal>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 
 #include "base/TextUtils.h"
 
@@ -146,9 +146,12 @@ TRunResult RunProgramArgs(const std::string& file, const std::vector<std::string
   std::string program;
   if (file.find('/') != std::string::npos) {
     const std::string path = Absolute(file, directory);
-    if (IsExecutableFile(path)) program = path;
-    else if (Exists(path)) return OpenWithDesktop(path);
-    else return TRunResult::FileNotFound;
+    if (IsExecutableFile(path))
+      program = path;
+    else if (Exists(path))
+      return OpenWithDesktop(path);
+    else
+      return TRunResult::FileNotFound;
   } else {
     program = FindOnPath(file);
     if (program.empty()) {
@@ -207,7 +210,8 @@ THelpResult OpenHelpPage(const std::string& helpLocation, const std::string& top
   page = page.substr(page.find_last_of("/\\:") == std::string::npos ? 0 : page.find_last_of("/\\:") + 1);
   if (page.size() > 4 && page.compare(page.size() - 4, 4, ".htm") == 0) page += 'l';
   if (page.empty() || page == "." || page == ".." || !Exists(folder + page)) page = "contents.html";
-  return OpenWithDesktop(folder + page) == TRunResult::Started ? THelpResult::Opened : THelpResult::BrowserFailed;
+  return OpenWithDesktop(folder + page) == TRunResult::Started ? THelpResult::Opened
+                                                               : THelpResult::BrowserFailed;
 }
 
 void TrimWorkingSet() {

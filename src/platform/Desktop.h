@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 // What became of a request to start a program or open a document.
 enum class TRunResult {
   Started,         // the program or the desktop's handler was started
@@ -20,8 +19,8 @@ enum class TRunResult {
 // current one); a link ("scheme:...") or any other existing file is handed to the
 // desktop's handler (xdg-open). showState is accepted for callers and not used.
 // Does not wait for the program.
-TRunResult RunProgram(const std::string& file, const std::string& parameters, const std::string& directory = "",
-                      int showState = 1);
+TRunResult RunProgram(const std::string& file, const std::string& parameters,
+                      const std::string& directory = "", int showState = 1);
 // The same with the arguments already split, for texts that must stay one
 // argument whatever they contain.
 TRunResult RunProgramArgs(const std::string& file, const std::vector<std::string>& arguments,

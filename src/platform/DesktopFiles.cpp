@@ -1,9 +1,9 @@
 #include "platform/DesktopFiles.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 #include "model/JunkEntry.h"  // CutUtf8
 

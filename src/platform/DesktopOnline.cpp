@@ -49,9 +49,11 @@ bool HasIpv6Default(const std::string& table) {
   while (std::getline(lines, line)) {
     std::istringstream f(line);
     std::string dest, destLen, src, srcLen, hop, metric, refcnt, use, flags, iface;
-    if (!(f >> dest >> destLen >> src >> srcLen >> hop >> metric >> refcnt >> use >> flags >> iface)) continue;
+    if (!(f >> dest >> destLen >> src >> srcLen >> hop >> metric >> refcnt >> use >> flags >> iface))
+      continue;
     const unsigned long fl = HexFlags(flags);
-    if (iface != "lo" && dest == std::string(32, '0') && destLen == "00" && (fl & kRouteUp) && !(fl & kRouteReject))
+    if (iface != "lo" && dest == std::string(32, '0') && destLen == "00" && (fl & kRouteUp) &&
+        !(fl & kRouteReject))
       return true;
   }
   return false;

@@ -72,8 +72,10 @@ TFolders ResolveFolders(const std::vector<std::string>& params, const std::strin
   const std::string exe = IncludeTrailingSlash(exeFolder);
   const bool installed = IsInstalledLayout(exe);
   if (installed) {
-    folders.InstallFolder = IncludeTrailingSlash(fs::path(exe + InstalledLayout().DataFolder).lexically_normal().string());
-    folders.PluginFolder = IncludeTrailingSlash(fs::path(exe + InstalledLayout().PluginFolder).lexically_normal().string());
+    folders.InstallFolder =
+        IncludeTrailingSlash(fs::path(exe + InstalledLayout().DataFolder).lexically_normal().string());
+    folders.PluginFolder =
+        IncludeTrailingSlash(fs::path(exe + InstalledLayout().PluginFolder).lexically_normal().string());
   } else {
     folders.InstallFolder = exe;
     folders.PluginFolder = PluginsFolder(exe);
@@ -81,16 +83,14 @@ TFolders ResolveFolders(const std::vector<std::string>& params, const std::strin
   // The executable's folder holds the writable files only when the program runs
   // where it was built or unpacked; an installation never writes beside itself.
   const bool besideExe = !installed && IsWritableFolder(folders.InstallFolder);
-  folders.ProgramFolder = besideExe
-      ? folders.InstallFolder
-      : EnsureFolder(XdgFolder("XDG_DATA_HOME", "/.local/share") + "tarnwell/");
+  folders.ProgramFolder = besideExe ? folders.InstallFolder
+                                    : EnsureFolder(XdgFolder("XDG_DATA_HOME", "/.local/share") + "tarnwell/");
   std::string named = NamedDataFolder(params);
   if (!named.empty())
     folders.DataFolder = EnsureFolder(IncludeTrailingSlash(named));  // else nothing could be saved
   else
-    folders.DataFolder = besideExe
-        ? folders.InstallFolder
-        : EnsureFolder(XdgFolder("XDG_CONFIG_HOME", "/.config") + "tarnwell/");
+    folders.DataFolder = besideExe ? folders.InstallFolder
+                                   : EnsureFolder(XdgFolder("XDG_CONFIG_HOME", "/.config") + "tarnwell/");
   return folders;
 }
 
@@ -98,9 +98,7 @@ std::string ViewedIdsFileName(const std::string& dataFolder, int account) {
   return dataFolder + "Account_" + std::to_string(account) + ".ids";
 }
 
-std::string AccountsFolder(const std::string& programFolder) {
-  return programFolder + "Accounts/";
-}
+std::string AccountsFolder(const std::string& programFolder) { return programFolder + "Accounts/"; }
 
 std::string JunkListFileName(const std::string& programFolder, const std::string& name) {
   return AccountsFolder(programFolder) + name + ".dat";
@@ -110,8 +108,7 @@ std::string JunkFolder(const std::string& programFolder) { return programFolder 
 
 std::string UpdateFileName(const std::string& programFolder) {
   std::error_code ec;
-  if (fs::is_directory(JunkFolder(programFolder), ec))
-    return JunkFolder(programFolder) + UpdateFileBaseName;
+  if (fs::is_directory(JunkFolder(programFolder), ec)) return JunkFolder(programFolder) + UpdateFileBaseName;
   return programFolder + UpdateFileBaseName;
 }
 
@@ -119,6 +116,4 @@ std::string LanguagesFolder(const std::string& installFolder) { return installFo
 
 std::string PluginsFolder(const std::string& installFolder) { return installFolder + "plugins/"; }
 
-std::string HelpFileName(const std::string& installFolder) {
-  return installFolder + "help/contents.html";
-}
+std::string HelpFileName(const std::string& installFolder) { return installFolder + "help/contents.html"; }

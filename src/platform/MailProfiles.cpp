@@ -52,8 +52,8 @@ std::string DefaultThunderbirdProfileIn(const std::string& rootFolder) {
   int profiles = 0;
   for (const auto& s : sections) {
     if (!StartsWithIgnoreCase(s, "Profile")) continue;
-    const std::string path = ResolveProfilePath(rootFolder, ini.ReadString(s, "Path", ""),
-                                                ini.ReadBool(s, "IsRelative", true));
+    const std::string path =
+        ResolveProfilePath(rootFolder, ini.ReadString(s, "Path", ""), ini.ReadBool(s, "IsRelative", true));
     if (path.empty()) continue;
     if (ini.ReadBool(s, "Default", false)) return path;
     ++profiles;

@@ -48,11 +48,16 @@ bool ParseMailProgram(const std::string& text, TMailProgram& program) {
     while (!key.empty() && key.back() == ' ') key.pop_back();
     std::string value = line.substr(eq + 1);
     while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-    if (key == "Name") program.Name = value;
-    else if (key == "Exec") exec = value;
-    else if (key == "Icon") program.Icon = value;
-    else if (key == "MimeType") mime = value;
-    else if ((key == "Hidden" || key == "NoDisplay") && value == "true") hidden = true;
+    if (key == "Name")
+      program.Name = value;
+    else if (key == "Exec")
+      exec = value;
+    else if (key == "Icon")
+      program.Icon = value;
+    else if (key == "MimeType")
+      mime = value;
+    else if ((key == "Hidden" || key == "NoDisplay") && value == "true")
+      hidden = true;
   }
   std::istringstream types(mime);
   bool mailto = false;
@@ -72,7 +77,8 @@ std::vector<TMailProgram> DesktopMailPrograms() {
   for (const std::string& d : dirs) {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(d) / "applications";
-    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
       if (!it->is_regular_file(ec) || it->path().extension() != ".desktop") continue;
       // The file id: the path below the folder with '/' as '-'.
       std::string id = std::filesystem::relative(it->path(), folder, ec).string();
@@ -85,6 +91,7 @@ std::vector<TMailProgram> DesktopMailPrograms() {
       if (ParseMailProgram(text.str(), program)) out.push_back(program);
     }
   }
-  std::sort(out.begin(), out.end(), [](const TMailProgram& a, const TMailProgram& b) { return a.Name < b.Name; });
+  std::sort(out.begin(), out.end(),
+            [](const TMailProgram& a, const TMailProgram& b) { return a.Name < b.Name; });
   return out;
 }

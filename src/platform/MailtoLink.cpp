@@ -24,7 +24,8 @@ std::string BuildMailtoLink(const std::string& to, const std::string& subject, c
     if (subject.empty()) return "mailto:" + to;
     return "mailto:" + to + "?subject=" + MailtoEscape(subject, false);
   }
-  std::string link = "mailto:" + MailtoEscape(to, false) + "?subject=" + MailtoEscape(subject, false) + "&body=";
+  std::string link =
+      "mailto:" + MailtoEscape(to, false) + "?subject=" + MailtoEscape(subject, false) + "&body=";
   const size_t bodyStart = link.size();
   link += MailtoEscape(body, true);
   if (link.size() <= MaxMailtoLength) return link;

@@ -84,7 +84,8 @@ std::string WriteUniqueFile(const std::string& folder, const std::string& name, 
   return path;
 }
 
-std::string TPrivateTempFolder::WriteFile(const std::string& name, const std::string& data, std::string* error) {
+std::string TPrivateTempFolder::WriteFile(const std::string& name, const std::string& data,
+                                          std::string* error) {
   if (!Create(error)) return {};
   const std::string path = WriteUniqueFile(FFolder, name, data, error);
   if (!path.empty()) FFiles.push_back(path);

@@ -48,7 +48,8 @@ TStatement Prepare(sqlite3* db, const std::string& file, const char* sql) {
 
 std::string ColumnText(sqlite3_stmt* st, int column) {
   const unsigned char* text = sqlite3_column_text(st, column);
-  return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(st, column)) : std::string();
+  return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(st, column))
+              : std::string();
 }
 
 // The table "properties" with the columns card, name and value, as Thunderbird writes it.
@@ -97,7 +98,9 @@ std::string SqliteFileUri(const std::string& path) {
   return uri;
 }
 
-std::string ReadOnlySqliteUri(const std::string& path) { return SqliteFileUri(path) + "?mode=ro&immutable=1"; }
+std::string ReadOnlySqliteUri(const std::string& path) {
+  return SqliteFileUri(path) + "?mode=ro&immutable=1";
+}
 
 namespace {
 
@@ -111,9 +114,10 @@ std::vector<TContact> ReadOpened(const std::string& uri, int flags, const std::s
   CheckSchema(db.get(), file);
 
   std::vector<TContact> contacts;
-  TStatement st = Prepare(db.get(), file,
-                          "SELECT card, name, value FROM properties "
-                          "WHERE card IS NOT NULL ORDER BY card, name = '_vCard', name <> 'PrimaryEmail', rowid");
+  TStatement st =
+      Prepare(db.get(), file,
+              "SELECT card, name, value FROM properties "
+              "WHERE card IS NOT NULL ORDER BY card, name = '_vCard', name <> 'PrimaryEmail', rowid");
   std::string card;
   bool first = true;
   int step;
@@ -147,7 +151,8 @@ bool ReadCopyWithLog(const std::string& file, std::vector<TContact>& contacts) {
   struct stat st {};
   if (stat((file + "-wal").c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
   std::string book, log;
-  if (!ReadRegularFile(file, book, nullptr, kBookCopyCap) || !ReadRegularFile(file + "-wal", log, nullptr, kBookCopyCap))
+  if (!ReadRegularFile(file, book, nullptr, kBookCopyCap) ||
+      !ReadRegularFile(file + "-wal", log, nullptr, kBookCopyCap))
     return false;
   TPrivateTempFolder folder;
   const std::string copy = folder.WriteFile("book.sqlite", book);

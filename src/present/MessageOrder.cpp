@@ -65,7 +65,8 @@ int DaysInMonth(int y, int m) {
 bool ReadNumber(const std::string& s, size_t& pos, int maxDigits, int& value) {
   size_t start = pos;
   value = 0;
-  while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])) && pos - start < static_cast<size_t>(maxDigits)) {
+  while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])) &&
+         pos - start < static_cast<size_t>(maxDigits)) {
     value = value * 10 + (s[pos] - '0');
     ++pos;
   }
@@ -113,12 +114,18 @@ bool ParseDateText(const std::string& text, double& oleDate) {
   if (!ReadNumber(text, pos, 4, c)) return false;
   const size_t thirdLen = pos - thirdStart;
   int year, month, day;
-  if (firstLen == 4) {           // ISO: year first
-    year = a; month = b; day = c;
-  } else {                       // day first, as the program writes dates
-    day = a; month = b; year = c;
-    if (thirdLen <= 2) year += year < 50 ? 2000 : 1900;
-    else if (thirdLen != 4) return false;
+  if (firstLen == 4) {  // ISO: year first
+    year = a;
+    month = b;
+    day = c;
+  } else {  // day first, as the program writes dates
+    day = a;
+    month = b;
+    year = c;
+    if (thirdLen <= 2)
+      year += year < 50 ? 2000 : 1900;
+    else if (thirdLen != 4)
+      return false;
   }
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
   int hour = 0, minute = 0, second = 0;
@@ -137,7 +144,8 @@ bool ParseDateText(const std::string& text, double& oleDate) {
   }
   while (pos < text.size() && text[pos] == ' ') ++pos;
   if (pos != text.size()) return false;
-  oleDate = static_cast<double>(DaysFromCivil(year, month, day)) + (hour * 3600 + minute * 60 + second) / 86400.0;
+  oleDate =
+      static_cast<double>(DaysFromCivil(year, month, day)) + (hour * 3600 + minute * 60 + second) / 86400.0;
   return true;
 }
 

@@ -23,7 +23,6 @@ std::string DigitKey(const std::string& text);
 int CompareDigitValues(const std::string& a, const std::string& b);
 int CompareDigitKeys(const std::string& a, const std::string& b);
 
-
 // Reads a date text as the list shows it (the locale's short date, optionally
 // followed by a time "HH:mm" or "HH:mm:ss"; ISO and day-first dates are read
 // too) into an OLE date (days since 1899-12-30). False when unreadable.

@@ -1,14 +1,14 @@
 #include "present/MessageRows.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 
+#include "base/LocalTimeText.h"
 #include "model/MailCounts.h"
 #include "present/MessageOrder.h"
-#include "base/LocalTimeText.h"
 
 int GetMessageIcon(const TMailItem& m) {
   int icon = m.Priority <= 4 ? static_cast<int>(m.Priority) : static_cast<int>(iconPriorityNormal);
@@ -16,8 +16,10 @@ int GetMessageIcon(const TMailItem& m) {
   if (m.New) icon = iconNew;
   if (m.New && m.Attachment) icon = iconNewAttachment;
   if (m.Protected) {
-    if (m.Attachment) icon = m.New ? iconProtectedNewAttachment : iconProtectedAttachment;
-    else icon = m.New ? iconProtectedNew : iconProtected;
+    if (m.Attachment)
+      icon = m.New ? iconProtectedNewAttachment : iconProtectedAttachment;
+    else
+      icon = m.New ? iconProtectedNew : iconProtected;
   }
   if (m.Ignored && !m.Protected) icon = iconIgnored;
   if (m.Important) icon = iconImportant;
@@ -63,7 +65,8 @@ TMessageRow JunkRowOf(const TJunkEntry& e, int number, const TItemKey& key, cons
   return row;
 }
 
-std::vector<TMessageRow> BuildAccountRows(const TAccountItem& account, bool hideViewed, const std::string& kbText) {
+std::vector<TMessageRow> BuildAccountRows(const TAccountItem& account, bool hideViewed,
+                                          const std::string& kbText) {
   std::vector<TMessageRow> rows;
   rows.reserve(MessageCount(account) + std::distance(account.JunkList.begin(), account.JunkList.end()));
   const std::vector<TItemKey> junkKeys = JunkKeysOf(account.JunkList);
@@ -100,7 +103,9 @@ int CompareRows(const TMessageRow& a, const TMessageRow& b, int sortColumn, int 
 
 std::vector<size_t> SortedOrder(const std::vector<TMessageRow>& rows, int sortColumn, int direction) {
   // Any column number CompareRows does not name compares the To texts.
-  if (sortColumn != SortNone && sortColumn != SortMessageStatus && (sortColumn < colFrom || sortColumn > colSize)) sortColumn = colTo;
+  if (sortColumn != SortNone && sortColumn != SortMessageStatus &&
+      (sortColumn < colFrom || sortColumn > colSize))
+    sortColumn = colTo;
   const size_t n = rows.size();
   std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
@@ -109,12 +114,18 @@ std::vector<size_t> SortedOrder(const std::vector<TMessageRow>& rows, int sortCo
                      [&](size_t x, size_t y) { return compare(keys[x], keys[y]) * direction < 0; });
   };
   switch (sortColumn) {
-    case colFrom: case colSubject: case colTo: {
+    case colFrom:
+    case colSubject:
+    case colTo: {
       std::vector<std::string> keys(n);
       for (size_t i = 0; i < n; ++i)
-        keys[i] = FoldAscii(sortColumn == colFrom ? rows[i].Caption
-                            : sortColumn == colSubject ? StripReplyPrefix(rows[i].Subject) : rows[i].To);
-      sortBy(keys, [](const std::string& x, const std::string& y) { int c = x.compare(y); return c < 0 ? -1 : c > 0; });
+        keys[i] = FoldAscii(sortColumn == colFrom      ? rows[i].Caption
+                            : sortColumn == colSubject ? StripReplyPrefix(rows[i].Subject)
+                                                       : rows[i].To);
+      sortBy(keys, [](const std::string& x, const std::string& y) {
+        int c = x.compare(y);
+        return c < 0 ? -1 : c > 0;
+      });
       break;
     }
     case colDate: {
@@ -131,7 +142,8 @@ std::vector<size_t> SortedOrder(const std::vector<TMessageRow>& rows, int sortCo
       sortBy(keys, CompareDigitKeys);
       break;
     }
-    case SortMessageStatus: case SortNone: {
+    case SortMessageStatus:
+    case SortNone: {
       std::vector<long> keys(n);
       for (size_t i = 0; i < n; ++i)
         keys[i] = sortColumn == SortMessageStatus ? rows[i].Icon : std::labs(rows[i].Number);
@@ -170,8 +182,10 @@ TTabState AccountTabState(const TAccountItem& account, int mode, bool hideViewed
   const int n = hideViewed ? unviewed : total;
   // With HideViewed, an account whose messages are all viewed still has mail
   // waiting: it shows the "messages present, none unviewed" picture.
-  if (n == 0 && !(hideViewed && total > 0)) state.Icon = popNoMail;
-  else state.Icon = unviewed <= 0 ? popMail : popUnviewed;
+  if (n == 0 && !(hideViewed && total > 0))
+    state.Icon = popNoMail;
+  else
+    state.Icon = unviewed <= 0 ? popMail : popUnviewed;
   if ((n > 0 || hideViewed) && total >= 1) {
     state.Caption += " - " + std::to_string(n);
     if (hideViewed) state.Caption += "/" + std::to_string(total);
@@ -183,7 +197,8 @@ std::string MessageCountText(const TAccountItem& account, bool hideViewed, const
   const int n = hideViewed ? CountUnviewed(account) : MessageCount(account);
   const int k = CountIgnored(account, hideViewed);
   if (k <= 0) return std::to_string(n) + " " + tr(n == 1 ? "message." : "messages.");
-  return std::to_string(n) + " " + tr(n == 1 ? "msg." : "msgs.") + " (" + std::to_string(k) + " " + tr("ignored") + ")";
+  return std::to_string(n) + " " + tr(n == 1 ? "msg." : "msgs.") + " (" + std::to_string(k) + " " +
+         tr("ignored") + ")";
 }
 
 std::string TotalSizeText(const TAccountItem& account, const TTranslateFn& tr) {

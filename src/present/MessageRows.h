@@ -11,19 +11,38 @@
 
 // Row and header icon numbers (the sort by message status compares them).
 enum TMessageIcon : int {
-  iconPriorityHighest = 0, iconPriorityNormal = 2, iconPriorityLowest = 4,
-  iconIgnored = 5, iconAttachment = 6, iconNew = 7, iconImportant = 9, iconSpam = 10,
-  iconNewAttachment = 11, iconProtected = 12, iconProtectedNew = 13,
-  iconProtectedAttachment = 14, iconProtectedNewAttachment = 15,
-  iconSortDescending = 16, iconSortAscending = 17, iconJunk = 18,
+  iconPriorityHighest = 0,
+  iconPriorityNormal = 2,
+  iconPriorityLowest = 4,
+  iconIgnored = 5,
+  iconAttachment = 6,
+  iconNew = 7,
+  iconImportant = 9,
+  iconSpam = 10,
+  iconNewAttachment = 11,
+  iconProtected = 12,
+  iconProtectedNew = 13,
+  iconProtectedAttachment = 14,
+  iconProtectedNewAttachment = 15,
+  iconSortDescending = 16,
+  iconSortAscending = 17,
+  iconJunk = 18,
   MessageIconCount = 19
 };
 
 // Pop icon numbers shared by the account tabs and the tray.
 enum TPopIcon : int {
-  popNoMail = 0, popMail = 1, popDisabled = 2, popError = 3, popChecking = 4,
-  popBusy = 5, popCheckFrame1 = 6, popCheckFrame2 = 7, popCheckFrame3 = 8,
-  popUnviewed = 9, PopIconCount = 10
+  popNoMail = 0,
+  popMail = 1,
+  popDisabled = 2,
+  popError = 3,
+  popChecking = 4,
+  popBusy = 5,
+  popCheckFrame1 = 6,
+  popCheckFrame2 = 7,
+  popCheckFrame3 = 8,
+  popUnviewed = 9,
+  PopIconCount = 10
 };
 
 // The list's columns. Their numbers are what the settings file stores as
@@ -43,15 +62,15 @@ int GetMessageIcon(const TMailItem& message);
 // One row of the list. Message rows show the message number; junk rows (icon 18)
 // their running number. Commands act on a row through its Key, never its texts.
 struct TMessageRow {
-  std::string Caption;   // From column: the sender name, or a junk entry's address
-  std::string To;        // sub-item 0
-  std::string Subject;   // sub-item 1
-  std::string Date;      // sub-item 2
-  std::string Size;      // sub-item 3: "12 KB"
-  int Number = 0;        // sub-item 4: MsgNum, or the junk row's running number
-  TItemKey Key;          // the message or junk entry the row stands for
+  std::string Caption;  // From column: the sender name, or a junk entry's address
+  std::string To;       // sub-item 0
+  std::string Subject;  // sub-item 1
+  std::string Date;     // sub-item 2
+  std::string Size;     // sub-item 3: "12 KB"
+  int Number = 0;       // sub-item 4: MsgNum, or the junk row's running number
+  TItemKey Key;         // the message or junk entry the row stands for
   int Icon = 0;
-  bool Unviewed = false; // shown bold while the ShowViewed option is on
+  bool Unviewed = false;  // shown bold while the ShowViewed option is on
   bool IsJunk() const { return Icon == iconJunk; }
   // Texts of columns 0..4.
   const std::string& Column(int index) const;
@@ -64,7 +83,8 @@ TMessageRow JunkRowOf(const TJunkEntry& entry, int number, const TItemKey& key, 
 // Rows of an account in insertion order: junk rows first (junk list from its
 // front), then messages in server order without allowed ones and, with
 // hideViewed, without viewed ones.
-std::vector<TMessageRow> BuildAccountRows(const TAccountItem& account, bool hideViewed, const std::string& kbText);
+std::vector<TMessageRow> BuildAccountRows(const TAccountItem& account, bool hideViewed,
+                                          const std::string& kbText);
 
 // The list's comparison for sortColumn (0..4, -1 none, -2 message status),
 // multiplied by direction (+1 or -1). Unreadable dates count as now.

@@ -5,8 +5,8 @@
 #include "state/PopMain.h"
 
 const std::vector<std::string>& RuleAreaItems() {
-  static const std::vector<std::string> items = {"Header", "From", "Subject", "To", "CC", "From (name)",
-                                                 "From (address)"};
+  static const std::vector<std::string> items = {"Header", "From",        "Subject",       "To",
+                                                 "CC",     "From (name)", "From (address)"};
   return items;
 }
 

@@ -10,7 +10,7 @@ struct TMailItem;
 struct TRuleItem;
 
 struct TRulePreviewRow {
-  int Account = 0;          // from 1
+  int Account = 0;  // from 1
   int MsgNum = 0;
   std::string AccountName;
   std::string From;

@@ -18,7 +18,8 @@ std::string Join(const std::vector<std::string>& items) {
 
 // The names of a list, each known to the bar and at most once (separators excepted);
 // false for anything else.
-bool ParseItems(const std::string& text, const std::vector<std::string>& known, std::vector<std::string>& items) {
+bool ParseItems(const std::string& text, const std::vector<std::string>& known,
+                std::vector<std::string>& items) {
   items.clear();
   size_t start = 0;
   while (start <= text.size() && !text.empty()) {

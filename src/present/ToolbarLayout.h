@@ -10,9 +10,9 @@
 inline constexpr const char* LayoutSeparator = "|";
 
 struct TToolbarLayout {
-  std::vector<std::string> ToolBar;    // the mail tool bar
-  std::vector<std::string> SpamMenu;   // the drop-down of the tool bar's "&Spam" item
-  std::vector<std::string> ListMenu;   // the message list's menu
+  std::vector<std::string> ToolBar;   // the mail tool bar
+  std::vector<std::string> SpamMenu;  // the drop-down of the tool bar's "&Spam" item
+  std::vector<std::string> ListMenu;  // the message list's menu
   bool ShowCaptions = true;
 
   bool operator==(const TToolbarLayout&) const = default;
@@ -36,4 +36,5 @@ std::vector<std::string> SpamMenuEntries(const TToolbarLayout& layout);
 // layout and gives false.
 bool ReadToolbarLayout(const std::string& fileName, TToolbarLayout& layout);
 // Writes layout to fileName in one rewrite; false with the reason in error.
-bool WriteToolbarLayout(const std::string& fileName, const TToolbarLayout& layout, std::string* error = nullptr);
+bool WriteToolbarLayout(const std::string& fileName, const TToolbarLayout& layout,
+                        std::string* error = nullptr);

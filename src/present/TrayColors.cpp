@@ -15,16 +15,16 @@ struct TNamedColor {
 
 // Standard colours, then system colours resolved to the usual light-theme values.
 const TNamedColor NamedColors[] = {
-    {"clBlack", 0x000000},      {"clMaroon", 0x000080},    {"clGreen", 0x008000},
-    {"clOlive", 0x008080},      {"clNavy", 0x800000},      {"clPurple", 0x800080},
-    {"clTeal", 0x808000},       {"clGray", 0x808080},      {"clGrey", 0x808080},
-    {"clSilver", 0xC0C0C0},     {"clRed", 0x0000FF},       {"clLime", 0x00FF00},
-    {"clYellow", 0x00FFFF},     {"clBlue", 0xFF0000},      {"clFuchsia", 0xFF00FF},
-    {"clAqua", 0xFFFF00},       {"clWhite", 0xFFFFFF},     {"clMoneyGreen", 0xC0DCC0},
-    {"clSkyBlue", 0xF0CAA6},    {"clCream", 0xF0FBFF},     {"clMedGray", 0xA4A0A0},
-    {"clBtnFace", 0xF0F0F0},    {"clWindow", 0xFFFFFF},    {"clWindowText", 0x000000},
-    {"clHighlight", 0xD77800},  {"clHighlightText", 0xFFFFFF}, {"clBtnText", 0x000000},
-    {"clGrayText", 0x6D6D6D},   {"clInfoBk", 0xE1FFFF},    {"clInfoText", 0x000000},
+    {"clBlack", 0x000000},     {"clMaroon", 0x000080},        {"clGreen", 0x008000},
+    {"clOlive", 0x008080},     {"clNavy", 0x800000},          {"clPurple", 0x800080},
+    {"clTeal", 0x808000},      {"clGray", 0x808080},          {"clGrey", 0x808080},
+    {"clSilver", 0xC0C0C0},    {"clRed", 0x0000FF},           {"clLime", 0x00FF00},
+    {"clYellow", 0x00FFFF},    {"clBlue", 0xFF0000},          {"clFuchsia", 0xFF00FF},
+    {"clAqua", 0xFFFF00},      {"clWhite", 0xFFFFFF},         {"clMoneyGreen", 0xC0DCC0},
+    {"clSkyBlue", 0xF0CAA6},   {"clCream", 0xF0FBFF},         {"clMedGray", 0xA4A0A0},
+    {"clBtnFace", 0xF0F0F0},   {"clWindow", 0xFFFFFF},        {"clWindowText", 0x000000},
+    {"clHighlight", 0xD77800}, {"clHighlightText", 0xFFFFFF}, {"clBtnText", 0x000000},
+    {"clGrayText", 0x6D6D6D},  {"clInfoBk", 0xE1FFFF},        {"clInfoText", 0x000000},
 };
 
 // System colours are stored as $FF000000 plus an index; the usual values.
@@ -64,9 +64,12 @@ bool ReadColorText(const std::string& raw, TColorValue& colour) {
   }
   if (!end || *end != 0) return false;
   const uint32_t bits = static_cast<uint32_t>(value);
-  if ((bits & 0xFF000000u) == 0xFF000000u) colour = SystemColor(bits & 0xFF);  // system colour
-  else if (bits & 0xFF000000u) return false;
-  else colour = bits;
+  if ((bits & 0xFF000000u) == 0xFF000000u)
+    colour = SystemColor(bits & 0xFF);  // system colour
+  else if (bits & 0xFF000000u)
+    return false;
+  else
+    colour = bits;
   return true;
 }
 
@@ -78,13 +81,23 @@ TColorValue AccountColor(const std::string& text) {
 
 bool IsDarkColor(TColorValue c) {
   switch (c) {
-    case 0x000000: case 0x000080: case 0x0000FF: case 0x008000: case 0x008080: case 0x800000:
-    case 0x800080: case 0x808000: case 0x808080: case 0xFF0000: case 0xFF00FF:
-      return true;
-    case 0x00F900: case 0x00FFFF: case 0xC0C0C0: case 0xFFFF00: case 0xFFFFFF:
-      return false;
-    default:
-      return (RedOf(c) + GreenOf(c) + BlueOf(c)) / 3.0 < 128;
+    case 0x000000:
+    case 0x000080:
+    case 0x0000FF:
+    case 0x008000:
+    case 0x008080:
+    case 0x800000:
+    case 0x800080:
+    case 0x808000:
+    case 0x808080:
+    case 0xFF0000:
+    case 0xFF00FF: return true;
+    case 0x00F900:
+    case 0x00FFFF:
+    case 0xC0C0C0:
+    case 0xFFFF00:
+    case 0xFFFFFF: return false;
+    default: return (RedOf(c) + GreenOf(c) + BlueOf(c)) / 3.0 < 128;
   }
 }
 

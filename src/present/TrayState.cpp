@@ -65,24 +65,31 @@ TTrayState ComputeTrayState(const TAccountItems& accounts, int numAccounts, cons
     if (o.RotateIcon) {
       for (int i = 0; i < n; ++i) {
         const TAccountItem& a = accounts.Items(i);
-        if (a.Error && !o.NoError) s.Frames.push_back(Pop(popError));
-        else if (countOf(a) > 0) s.Frames.push_back(CountFrame(countOf(a), AccountColor(a.Color)));
+        if (a.Error && !o.NoError)
+          s.Frames.push_back(Pop(popError));
+        else if (countOf(a) > 0)
+          s.Frames.push_back(CountFrame(countOf(a), AccountColor(a.Color)));
       }
       if (s.Frames.empty()) s.Frames.push_back(Pop(popNoMail));
       if (o.AnimatedTray && s.Frames.size() == 1) s.Frames.push_back(Pop(popMail));
     } else {
       TColorValue colour = clBlack;
-      if (k == 1) colour = AccountColor(accounts.Items(first - 1).Color);
+      if (k == 1)
+        colour = AccountColor(accounts.Items(first - 1).Color);
       else if (k > 1 && o.TrueColor)
-        colour = BlendColors(AccountColor(accounts.Items(first - 1).Color), AccountColor(accounts.Items(last - 1).Color));
+        colour = BlendColors(AccountColor(accounts.Items(first - 1).Color),
+                             AccountColor(accounts.Items(last - 1).Color));
       s.Frames.push_back(showError ? Pop(popError) : CountFrame(s.TrayCount, colour));
       if (o.AnimatedTray) s.Frames.push_back(Pop(popMail));
     }
     if (s.Frames.size() > 1) s.CycleInterval = 1500;
-    text = std::to_string(s.TrayCount) + " " + tr(s.TrayCount == 1 ? "message" : "messages") + " " + tr("in") + " ";
+    text = std::to_string(s.TrayCount) + " " + tr(s.TrayCount == 1 ? "message" : "messages") + " " +
+           tr("in") + " ";
     text += k == 1 ? lastName : std::to_string(k) + " " + tr("accounts.");
   }
-  if (e == 0) s.Hint = text + " -- " + tr("Checked:") + " " + lastCheckTime;
-  else s.Hint = accounts.Items(e - 1).Status;
+  if (e == 0)
+    s.Hint = text + " -- " + tr("Checked:") + " " + lastCheckTime;
+  else
+    s.Hint = accounts.Items(e - 1).Status;
   return s;
 }

@@ -11,12 +11,12 @@ class TAccountItems;
 class TPopMain;
 
 struct TTrayOptions {
-  bool AutoCheck = true;     // "A&utoCheck Enabled" is checked
-  bool ResetTray = false;    // count unviewed messages instead of all
-  bool RotateIcon = false;   // one frame per account
-  bool AnimatedTray = false; // alternate with pop icon 1
-  bool NoError = false;      // hide error states
-  bool TrueColor = true;     // the true-colour pop list is in use
+  bool AutoCheck = true;      // "A&utoCheck Enabled" is checked
+  bool ResetTray = false;     // count unviewed messages instead of all
+  bool RotateIcon = false;    // one frame per account
+  bool AnimatedTray = false;  // alternate with pop icon 1
+  bool NoError = false;       // hide error states
+  bool TrueColor = true;      // the true-colour pop list is in use
 };
 
 // One frame: a pop icon, or (PopIcon < 0) a count drawn on the account colour.
@@ -29,7 +29,7 @@ struct TTrayFrame {
 
 struct TTrayState {
   std::vector<TTrayFrame> Frames;
-  int CycleInterval = 0;      // milliseconds between frames; 0 = no cycling
+  int CycleInterval = 0;  // milliseconds between frames; 0 = no cycling
   std::string Hint;
   int TrayCount = 0;          // the number announced
   int FirstMailAccount = -1;  // number of the first account with counted mail

@@ -21,30 +21,30 @@ class TChallengeSender;
 struct TArchiveCopy {
   enum class TState { Pending, Written, Failed };
   TState State = TState::Pending;
-  std::string FileName;      // the entry's archive file name (reserved, then written)
-  std::string Base;          // the name's base, for the next free name when it is taken
-  int64_t ListedSize = -1;   // the message's size in bytes as the server listed it; -1 unknown
-  int64_t Bytes = 0;         // bytes of the written file
-  std::string Uid;           // the server's unique id of the message; empty when unknown
-  std::string Why;           // Failed: why there is no copy
+  std::string FileName;     // the entry's archive file name (reserved, then written)
+  std::string Base;         // the name's base, for the next free name when it is taken
+  int64_t ListedSize = -1;  // the message's size in bytes as the server listed it; -1 unknown
+  int64_t Bytes = 0;        // bytes of the written file
+  std::string Uid;          // the server's unique id of the message; empty when unknown
+  std::string Why;          // Failed: why there is no copy
 };
 
 struct TCheckRun {
   explicit TCheckRun(bool announce) : RuleSoundChosen(!announce) {}
 
-  std::vector<int> DeleteList;   // message numbers to delete on the server, in order
+  std::vector<int> DeleteList;  // message numbers to delete on the server, in order
   // The messages whose deletion waits for their junk copy, by number: every message
   // the filter archives. The deletion gate deletes none of them without the copy.
   std::map<int, TArchiveCopy> Copies;
   // Unique ids of messages a killed earlier check archived and listed: they are
   // deleted with their existing copy, never archived or challenged again.
   std::map<std::string, TArchiveCopy> Journaled;  // by unique id
-  int64_t ListedSize = -1;       // the listed size in bytes of the message being processed
-  std::string CurrentUid;        // its unique id when known without asking the server
-  std::string RuleSound;         // sound of the first matching rule that has one
-  bool RuleSoundChosen;          // no rule may choose the sound any more (also: sound played)
-  bool ImportantFound = false;   // a rule marked a message important
-  bool Aborted = false;          // Stop or Esc was pressed during this check
+  int64_t ListedSize = -1;                        // the listed size in bytes of the message being processed
+  std::string CurrentUid;                         // its unique id when known without asking the server
+  std::string RuleSound;                          // sound of the first matching rule that has one
+  bool RuleSoundChosen;         // no rule may choose the sound any more (also: sound played)
+  bool ImportantFound = false;  // a rule marked a message important
+  bool Aborted = false;         // Stop or Esc was pressed during this check
   // Why a message of this account check was left alone (not archived, not deleted); the
   // check ends with this as the account's error status instead of "Checked:".
   std::string Problem;
@@ -54,8 +54,8 @@ struct TCheckRun {
   bool Rechecking = false;
   std::set<std::string> DeletedUids;
   std::set<std::string> DeletedKeys;
-  bool JunkSaveFailed = false;   // saving the junk list failed in this check (reported)
-  TCurrentMessage CurrentMessage;  // parsed header of the message being processed
+  bool JunkSaveFailed = false;      // saving the junk list failed in this check (reported)
+  TCurrentMessage CurrentMessage;   // parsed header of the message being processed
   TMessageBatch* Stream = nullptr;  // the protocol's batch while it streams this check's messages
   // The challenges this check queued, on their way over one SMTP session (the filter's
   // QueueChallenge and FinishChallenges); none until the first is queued.

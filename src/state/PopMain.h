@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "base/CheckClock.h"
-#include "state/BusyState.h"
-#include "state/CheckRun.h"
-#include "state/UserInterface.h"
+#include "mail/PluginProtocol.h"
+#include "mail/Protocol.h"
 #include "model/AccountItem.h"
+#include "model/AddressList.h"
+#include "model/AutorespondSettings.h"
 #include "model/Language.h"
 #include "model/MailCounts.h"
 #include "model/RuleItem.h"
 #include "model/Settings.h"
 #include "model/UniqueQueue.h"
-#include "model/AddressList.h"
-#include "model/AutorespondSettings.h"
-#include "mail/PluginProtocol.h"
-#include "mail/Protocol.h"
+#include "state/BusyState.h"
+#include "state/CheckRun.h"
+#include "state/UserInterface.h"
 
 class TPopMain {
  public:
@@ -40,10 +40,10 @@ class TPopMain {
   void Changed(TStateChange what) { UI.StateChanged(what); }
 
   // ---- folders and files (set once by SetupFolders) ----
-  std::string FInstallFolder;     // folder of the executable: languages, plug-ins, help, sound
-  std::string FPluginFolder;      // the install folder's plugins/ (or the installed library folder)
-  std::string FProgramFolder;     // folder of the executable (or its writable stand-in)
-  std::string FDataFolder;        // ends with '/'
+  std::string FInstallFolder;  // folder of the executable: languages, plug-ins, help, sound
+  std::string FPluginFolder;   // the install folder's plugins/ (or the installed library folder)
+  std::string FProgramFolder;  // folder of the executable (or its writable stand-in)
+  std::string FDataFolder;     // ends with '/'
   std::string FIniFileName;
   std::string FRulesFileName;
   std::string FRulesLogFileName;
@@ -61,21 +61,21 @@ class TPopMain {
   TUniqueQueue CheckQueue;
 
   // ---- mail access (the plug-in set: store/Plugins.h) ----
-  TProtocolList ProtocolList;     // row 0: the built-in POP3; then the protocol plug-ins
-  TPluginList PluginList;         // plug-in objects in the order of the settings section
-  TPluginList RetiredPlugins;     // replaced by a reload; kept alive, accounts may still use them
+  TProtocolList ProtocolList;             // row 0: the built-in POP3; then the protocol plug-ins
+  TPluginList PluginList;                 // plug-in objects in the order of the settings section
+  TPluginList RetiredPlugins;             // replaced by a reload; kept alive, accounts may still use them
   std::unique_ptr<TPluginProtocol> POP3;  // the built-in POP3 object, row 0 of ProtocolList
-  TWorkCountEvent PreviewProgress;  // transfer progress handler; BindProtocol installs it
+  TWorkCountEvent PreviewProgress;        // transfer progress handler; BindProtocol installs it
 
   // ---- run-time flags ----
-  TBusyState Busy;                // which long operation runs (check, deletion, preview)
+  TBusyState Busy;  // which long operation runs (check, deletion, preview)
   bool FInTray = false;
   bool FEndingSession = false;
   bool FFirstRun = false;
   int SortColumn = -1;
   int SortDirection = 1;
-  bool SoundSuspended = false;    // the check item "&Suspend Sound"
-  bool ShowAtStart = true;        // set by FormCreate: show the window when start-up ends
+  bool SoundSuspended = false;  // the check item "&Suspend Sound"
+  bool ShowAtStart = true;      // set by FormCreate: show the window when start-up ends
 
   // ---- account check and scheduler ----
   TCheckRun* ActiveRun = nullptr;  // the check under way (TActiveCheckRun sets it); Stop aborts it

@@ -12,12 +12,30 @@ struct TSettings;
 // Kinds and buttons of message dialogs; the numbers are the results the dialogs return.
 enum class TMsgDlgType { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
 enum TMsgDlgBtn : int {
-  mbYes = 0x01, mbNo = 0x02, mbOK = 0x04, mbCancel = 0x08, mbAbort = 0x10,
-  mbRetry = 0x20, mbIgnore = 0x40, mbAll = 0x80, mbNoToAll = 0x100, mbYesToAll = 0x200, mbHelp = 0x400
+  mbYes = 0x01,
+  mbNo = 0x02,
+  mbOK = 0x04,
+  mbCancel = 0x08,
+  mbAbort = 0x10,
+  mbRetry = 0x20,
+  mbIgnore = 0x40,
+  mbAll = 0x80,
+  mbNoToAll = 0x100,
+  mbYesToAll = 0x200,
+  mbHelp = 0x400
 };
 enum TModalResult : int {
-  mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-  mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+  mrNoToAll = 9,
+  mrYesToAll = 10
 };
 
 enum class TBalloonKind { None = 0, Info = 1, Warning = 2, Error = 3 };
@@ -60,7 +78,8 @@ class TNotifications {
   // The tray shows the "no mail" picture alone, without cycling.
   virtual void ResetTrayIcon() = 0;
   virtual void PopupTrayMenu() = 0;
-  virtual void ShowBalloon(const std::string& title, const std::string& text, TBalloonKind kind, int seconds) = 0;
+  virtual void ShowBalloon(const std::string& title, const std::string& text, TBalloonKind kind,
+                           int seconds) = 0;
   // New-mail notification of an account after its check (sound, tray, hint).
   virtual void NotifyNewMail(int account) = 0;
   // The "Important" balloon for an account's important new messages.

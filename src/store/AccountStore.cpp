@@ -6,19 +6,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 #include <fstream>
 #include <set>
+#include <string_view>
 #include <vector>
 
-#include "state/PopMain.h"
 #include "base/FileLayer.h"
 #include "base/IniFile.h"
 #include "base/TextUtils.h"
+#include "mail/PluginProtocol.h"
 #include "model/Settings.h"
+#include "state/PopMain.h"
 #include "store/DataLock.h"
 #include "store/SettingsFile.h"
-#include "mail/PluginProtocol.h"
 
 namespace {
 struct TColorName {
@@ -26,10 +26,10 @@ struct TColorName {
   uint32_t Value;
 };
 const TColorName kColors[] = {
-    {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
-    {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clWhite", 0xFFFFFF},
+    {"clBlack", 0x000000},      {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},       {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},     {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},       {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
     {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
 };
 
@@ -179,7 +179,8 @@ bool SaveJunkList(TPopMain& main, int n, std::string* error) {
     onDisk.insert(e.FileName);
     if (!a.JunkOnDisk.count(e.FileName)) added.push_back(std::move(e));
   }
-  a.JunkList.remove_if([&](const TJunkEntry& e) { return a.JunkOnDisk.count(e.FileName) && !onDisk.count(e.FileName); });
+  a.JunkList.remove_if(
+      [&](const TJunkEntry& e) { return a.JunkOnDisk.count(e.FileName) && !onDisk.count(e.FileName); });
   for (const TJunkEntry& e : a.JunkList) here.insert(e.FileName);
   for (auto it = added.rbegin(); it != added.rend(); ++it)
     if (here.insert(it->FileName).second) a.JunkList.push_front(*it);

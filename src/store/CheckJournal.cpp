@@ -85,8 +85,8 @@ std::string JournalLine(const TJournalRecord& r) {
 }
 }  // namespace
 
-bool SaveJournal(const TPopMain& main, const std::string& accountName, const std::vector<TJournalRecord>& records,
-                 std::string* error) {
+bool SaveJournal(const TPopMain& main, const std::string& accountName,
+                 const std::vector<TJournalRecord>& records, std::string* error) {
   const std::string path = JournalFileName(main, accountName);
   if (records.empty()) {
     if (std::remove(path.c_str()) != 0 && errno != ENOENT) {

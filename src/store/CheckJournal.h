@@ -13,9 +13,9 @@
 class TPopMain;
 
 struct TJournalRecord {
-  std::string Uid;      // the server's unique id of the message
-  int64_t Bytes = 0;    // size of the archive file
-  TJunkEntry Entry;     // its junk entry (FileName names the archive file)
+  std::string Uid;    // the server's unique id of the message
+  int64_t Bytes = 0;  // size of the archive file
+  TJunkEntry Entry;   // its junk entry (FileName names the archive file)
 };
 
 std::string JournalFileName(const TPopMain& main, const std::string& accountName);
@@ -24,8 +24,8 @@ std::string JournalFileName(const TPopMain& main, const std::string& accountName
 std::vector<TJournalRecord> LoadJournal(const TPopMain& main, const std::string& accountName);
 // Replaces the journal with records, flushed to disk; no records removes it. False
 // with the reason on failure.
-bool SaveJournal(const TPopMain& main, const std::string& accountName, const std::vector<TJournalRecord>& records,
-                 std::string* error);
+bool SaveJournal(const TPopMain& main, const std::string& accountName,
+                 const std::vector<TJournalRecord>& records, std::string* error);
 // Adds one record at the end of the journal (not flushed: it survives a killed
 // program; SaveJournal flushes before anything is deleted). False on failure.
 bool AppendJournal(const TPopMain& main, const std::string& accountName, const TJournalRecord& record);

@@ -49,9 +49,10 @@ class TPrefsScanner {
     for (size_t i = 0; i < digits; ++i) {
       const char c = FText[FPos + i];
       if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-      value = value * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
-                                                     ? c - '0'
-                                                     : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+      value =
+          value * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
+                                                 ? c - '0'
+                                                 : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
     }
     FPos += digits;
     return true;

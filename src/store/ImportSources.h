@@ -9,16 +9,16 @@
 
 // One account found in another mail program.
 struct TImportCandidate {
-  std::string Source;        // "Thunderbird" or "Evolution"
-  std::string Key;           // the account's key in its program ("account2", a source uid)
-  std::string Name;          // the account's name there (may be empty)
-  bool Pop3 = false;         // only POP3 accounts are imported
-  std::string Kind;          // the account's type when it is not POP3 ("imap", "none", ...)
-  bool Default = false;      // the program's default account
+  std::string Source;    // "Thunderbird" or "Evolution"
+  std::string Key;       // the account's key in its program ("account2", a source uid)
+  std::string Name;      // the account's name there (may be empty)
+  bool Pop3 = false;     // only POP3 accounts are imported
+  std::string Kind;      // the account's type when it is not POP3 ("imap", "none", ...)
+  bool Default = false;  // the program's default account
   std::string Server;
-  int Port = 0;              // POP3: the default when none is stored; others: 0 then
+  int Port = 0;  // POP3: the default when none is stored; others: 0 then
   std::string Login;
-  std::string TLS;           // our "TLS" key: "off", "starttls" or "implicit"
+  std::string TLS;  // our "TLS" key: "off", "starttls" or "implicit"
   std::string SMTPServer;
   int SMTPPort = 0;          // 0: none stored
   std::string SMTPSecurity;  // our "SMTPSecurity" key: "none", "starttls" or "tls"

@@ -31,7 +31,8 @@ void LoadLists(TPopMain& main) {
   main.BlockListOnDisk = main.BlockList.Entries();
 }
 
-std::vector<std::string> MergeListEntries(const std::vector<std::string>& base, const std::vector<std::string>& ours,
+std::vector<std::string> MergeListEntries(const std::vector<std::string>& base,
+                                          const std::vector<std::string>& ours,
                                           const std::vector<std::string>& disk) {
   // Counted per exact text (repeats and blank lines are entries too). Where only one
   // side changed an entry's count, that side's count holds; where both added it, or both
@@ -44,10 +45,14 @@ std::vector<std::string> MergeListEntries(const std::vector<std::string>& base, 
   for (const auto& [entry, n] : counts) {
     const long b = n[0], o = n[1], d = n[2];
     long keep = o + d - b;
-    if (o == b) keep = d;
-    else if (d == b) keep = o;
-    else if (o > b && d > b) keep = std::max(o, d);
-    else if (o < b && d < b) keep = std::min(o, d);
+    if (o == b)
+      keep = d;
+    else if (d == b)
+      keep = o;
+    else if (o > b && d > b)
+      keep = std::max(o, d);
+    else if (o < b && d < b)
+      keep = std::min(o, d);
     wanted[entry] = std::max(0L, keep);
   }
   std::vector<std::string> merged;

@@ -27,7 +27,8 @@ void LoadLists(TPopMain& main);
 // ours the list here, disk the file now. What this program added since base is added
 // and what it removed is removed; what another program changed in between stays.
 // Entries keep the order here, followed by the other program's additions in its order.
-std::vector<std::string> MergeListEntries(const std::vector<std::string>& base, const std::vector<std::string>& ours,
+std::vector<std::string> MergeListEntries(const std::vector<std::string>& base,
+                                          const std::vector<std::string>& ours,
                                           const std::vector<std::string>& disk);
 // Saves one list (the block list when block) merged with its file under the data
 // folder's "files" lock, so the window and tarnwell-cli on one data folder keep each

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <future>
+#include <limits>
 #include <memory>
 #include <unordered_set>
 
@@ -109,7 +109,8 @@ void EncodeListing(const TAccountItem& a, TSink& out) {
     PutListingNumber(out, static_cast<uint64_t>(std::max<int32_t>(m.Size, 0)));
     PutListingNumber(out, m.Priority);
     PutListingNumber(out, flags);
-    for (const std::string* text : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
+    for (const std::string* text :
+         {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
       PutListingText(out, *text);
     out.Add("\n", 1);
   }
@@ -171,7 +172,6 @@ class TListingReader {
   bool FOk = true;
 };
 
-
 // The body of the file (everything before the checksum line) and its digest.
 bool SplitListingChecksum(const std::string& bytes, size_t& bodySize, uint64_t& digest) {
   // The last line: "sum " + 16 hex digits + "\n".
@@ -188,15 +188,18 @@ bool ReadListingFile(const std::string& path, std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size < (int64_t{1} << 32);
+  bool ok =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size < (int64_t{1} << 32);
   if (ok) {
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
     while (ok && done < bytes.size()) {
       const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;
-      else done += static_cast<size_t>(n);
+      if (n <= 0)
+        ok = false;
+      else
+        done += static_cast<size_t>(n);
     }
   }
   ::close(fd);
@@ -258,7 +261,8 @@ TRestoredListing DecodeListing(const std::string& bytes, const std::string& iden
     m.Important = flags & kImportant;
     m.Spam = flags & kSpam;
     m.Protected = flags & kProtected;
-    for (std::string* text : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
+    for (std::string* text :
+         {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
       in.Text(*text);
     if (!in.Literal("\n")) return TRestoredListing{};
   }
@@ -271,7 +275,7 @@ TRestoredListing DecodeListing(const std::string& bytes, const std::string& iden
 // What reading the listing at start needs, taken from the account on the calling thread.
 struct TListingSource {
   std::string Path;
-  std::string Owner;  // ListingIdentity of the account
+  std::string Owner;                          // ListingIdentity of the account
   std::unordered_set<std::string> Viewed;     // the viewed keys, folded (SameText)
   std::unordered_set<std::string> Journaled;  // unique ids in the check journal
 };

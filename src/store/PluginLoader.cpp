@@ -1,9 +1,9 @@
 #include <dlfcn.h>
 
-#include "platform/Folders.h"
-#include "model/Language.h"
-#include "state/PopMain.h"
 #include "mail/PluginNotify.h"
+#include "model/Language.h"
+#include "platform/Folders.h"
+#include "state/PopMain.h"
 #include "store/Plugins.h"
 
 namespace {
@@ -16,9 +16,9 @@ bool SafeLibraryName(const std::string& name) {
 
 std::string PluginFolder(const TPopMain& Main) {
   if (!Main.FPluginFolder.empty()) return IncludeTrailingSlash(Main.FPluginFolder);
-  std::string folder = !Main.FInstallFolder.empty() ? Main.FInstallFolder
+  std::string folder = !Main.FInstallFolder.empty()   ? Main.FInstallFolder
                        : !Main.FProgramFolder.empty() ? Main.FProgramFolder
-                                                       : ExecutableFolder();
+                                                      : ExecutableFolder();
   return PluginsFolder(IncludeTrailingSlash(folder));
 }
 
@@ -58,9 +58,12 @@ void LoadPluginEntries(TPopMain& Main, const std::vector<TPluginSetting>& Entrie
   const std::string folder = PluginFolder(Main);
   for (const TPluginSetting& entry : Entries) {
     std::unique_ptr<TPlugin> plugin;
-    if (entry.PluginType == 0) plugin = std::make_unique<TPluginNotify>();
-    else if (entry.PluginType == 1) plugin = std::make_unique<TPluginProtocol>();
-    else continue;  // unknown kind: left out
+    if (entry.PluginType == 0)
+      plugin = std::make_unique<TPluginNotify>();
+    else if (entry.PluginType == 1)
+      plugin = std::make_unique<TPluginProtocol>();
+    else
+      continue;  // unknown kind: left out
     plugin->PluginName = entry.PluginName;
     plugin->PluginDLLName = entry.PluginDLLName;
     plugin->PluginType = static_cast<uint8_t>(entry.PluginType);

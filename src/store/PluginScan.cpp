@@ -21,7 +21,9 @@ bool UsedByAccount(const TPopMain& main, const TPlugin* plugin) {
 }
 
 // The display name from the 256-byte length-prefixed buffer of "PluginName".
-std::string ShortString(const unsigned char* buffer) { return std::string(reinterpret_cast<const char*>(buffer + 1), buffer[0]); }
+std::string ShortString(const unsigned char* buffer) {
+  return std::string(reinterpret_cast<const char*>(buffer + 1), buffer[0]);
+}
 }  // namespace
 
 bool ScanPlugins(TPopMain& main) {
@@ -46,7 +48,8 @@ bool ScanPlugins(TPopMain& main) {
   std::vector<std::string> files;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->path().extension() == ".so" && it->is_regular_file(ec)) files.push_back(it->path().filename().string());
+    if (it->path().extension() == ".so" && it->is_regular_file(ec))
+      files.push_back(it->path().filename().string());
   std::sort(files.begin(), files.end());
 
   for (const std::string& file : files) {
@@ -69,9 +72,12 @@ bool ScanPlugins(TPopMain& main) {
     nameProc(buffer);
     const uint8_t type = typeProc();
     std::unique_ptr<TPlugin> plugin;
-    if (type == 0) plugin = std::make_unique<TPluginNotify>();
-    else if (type == 1) plugin = std::make_unique<TPluginProtocol>();
-    else plugin = std::make_unique<TPlugin>();
+    if (type == 0)
+      plugin = std::make_unique<TPluginNotify>();
+    else if (type == 1)
+      plugin = std::make_unique<TPluginProtocol>();
+    else
+      plugin = std::make_unique<TPlugin>();
     plugin->PluginName = ShortString(buffer);
     plugin->PluginDLLName = file;
     plugin->DLLHandle = handle;
@@ -89,8 +95,10 @@ bool SetPluginsEnabled(TPopMain& main, const std::string& name, bool enabled) {
   for (auto& p : main.PluginList) {
     if (p->PluginName != name || p->PluginEnabled == enabled) continue;
     p->PluginEnabled = enabled;
-    if (enabled) p->Init();
-    else p->Unload();
+    if (enabled)
+      p->Init();
+    else
+      p->Unload();
     changed = true;
   }
   RebuildProtocolList(main);

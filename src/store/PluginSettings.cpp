@@ -1,5 +1,5 @@
-#include "state/PopMain.h"
 #include "base/IniFile.h"
+#include "state/PopMain.h"
 #include "store/Plugins.h"
 
 namespace {

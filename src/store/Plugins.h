@@ -12,7 +12,7 @@ class TPluginProtocol;
 
 // One entry of the "Plug-ins" settings section.
 struct TPluginSetting {
-  int32_t PluginType = 0;      // 0 notification, 1 protocol; others are left out
+  int32_t PluginType = 0;  // 0 notification, 1 protocol; others are left out
   std::string PluginName;
   std::string PluginDLLName;
   bool PluginEnabled = false;
@@ -56,8 +56,8 @@ TPluginProtocol* FindProtocol(const TPopMain& Main, const std::string& Name);
 // Calls "Notify" / "MessageCheck" / "MessageBody" of every enabled notification plug-in.
 void NotifyPluginsCounts(TPopMain& Main, int32_t Total, int32_t Unviewed, int32_t New, bool ResetTray);
 void NotifyPluginsMessage(TPopMain& Main, const std::string& From, const std::string& To,
-                          const std::string& Subject, double Date, bool Viewed, bool New,
-                          bool Important, bool Spam);
+                          const std::string& Subject, double Date, bool Viewed, bool New, bool Important,
+                          bool Spam);
 void NotifyPluginsBody(TPopMain& Main, const std::string& Header, const std::string& Body);
 // Releases the library of PluginList entry Index and clears its handle and entry points.
 void UnloadPluginLibrary(TPopMain& Main, int Index);

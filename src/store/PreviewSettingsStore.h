@@ -16,4 +16,5 @@ void WritePreviewSettings(TIniFile& ini, const TPreviewSettings& settings);
 // The same on the program's settings file.
 TPreviewSettings LoadPreviewSettings(const TPopMain& main, int areaWidth, int areaHeight);
 // One rewrite of the settings file; false with the reason in error.
-bool SavePreviewSettings(const TPopMain& main, const TPreviewSettings& settings, std::string* error = nullptr);
+bool SavePreviewSettings(const TPopMain& main, const TPreviewSettings& settings,
+                         std::string* error = nullptr);

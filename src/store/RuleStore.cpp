@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "state/PopMain.h"
 #include "base/FileLayer.h"
 #include "base/IniFile.h"
+#include "state/PopMain.h"
 #include "store/SettingsFile.h"
 
 namespace {
@@ -76,7 +76,9 @@ void ReadRuleSection(const TIniFile& ini, int k, bool legacy, TRuleItem& r) {
   }
 }
 
-void WriteRuleSection(TIniFile& ini, int k, const TRuleItem& r) { WriteStoredKeys(ini, RuleSection(k), RuleKeys(), r); }
+void WriteRuleSection(TIniFile& ini, int k, const TRuleItem& r) {
+  WriteStoredKeys(ini, RuleSection(k), RuleKeys(), r);
+}
 
 void LoadRules(TPopMain& main) {
   bool legacy = !FileExists(RulesFileName(main));
@@ -84,7 +86,8 @@ void LoadRules(TPopMain& main) {
   main.Rules.Clear();
   main.NumRules = ReadCount(ini);
   for (int k = 1; k <= main.NumRules; ++k) ReadRuleSection(ini, k, legacy, main.Rules.Add());
-  main.Changed(legacy && main.NumRules > 0 ? TStateChange::RulesUnsaved : TStateChange::RulesSaved);  // rules to move into their own file
+  main.Changed(legacy && main.NumRules > 0 ? TStateChange::RulesUnsaved
+                                           : TStateChange::RulesSaved);  // rules to move into their own file
 }
 
 bool SaveRules(TPopMain& main) {

@@ -13,10 +13,10 @@ namespace {
 // written with other values cannot be read back. The scramble only keeps passwords from
 // being read at a glance; the settings file itself is readable by its owner only.
 struct TScrambleKeys {
-  uint16_t Key = 0x5A3C;         // start state of the keyed scramble
+  uint16_t Key = 0x5A3C;  // start state of the keyed scramble
   uint16_t Multiplier = 0x6F1D;
   uint16_t Addend = 0x3B97;
-  uint8_t LegacySubtract = 0x11; // legacy form: (stored - LegacySubtract) xor LegacyXor
+  uint8_t LegacySubtract = 0x11;  // legacy form: (stored - LegacySubtract) xor LegacyXor
   uint8_t LegacyXor = 0x2B;
 };
 constexpr TScrambleKeys kScramble;
@@ -89,7 +89,8 @@ std::string UnscramblePassword(const std::string& stored) {
     return KeyedScramble(Base64Decode(stored.substr(1, stored.size() - 2)), false);
   std::string out = stored;
   for (char& c : out)
-    c = static_cast<char>(static_cast<uint8_t>(static_cast<uint8_t>(c) - kScramble.LegacySubtract) ^ kScramble.LegacyXor);
+    c = static_cast<char>(static_cast<uint8_t>(static_cast<uint8_t>(c) - kScramble.LegacySubtract) ^
+                          kScramble.LegacyXor);
   return out;
 }
 
@@ -110,4 +111,3 @@ int ReadAccountCount(const TIniFile& ini) {
   }
   return std::min(wanted, static_cast<int>(present.size()));
 }
-

@@ -61,8 +61,10 @@ void WriteStoredKeys(TIniFile& ini, const std::string& section, const TStoredSec
       case TKeyKind::Int: ini.WriteInteger(section, k.Name, record.*k.Int); break;
       case TKeyKind::Time: ini.WriteTime(section, k.Name, record.*k.Int); break;
       case TKeyKind::Text:
-        if (k.OmitEmpty && (record.*k.Text).empty()) ini.DeleteKey(section, k.Name);
-        else ini.WriteString(section, k.Name, record.*k.Text);
+        if (k.OmitEmpty && (record.*k.Text).empty())
+          ini.DeleteKey(section, k.Name);
+        else
+          ini.WriteString(section, k.Name, record.*k.Text);
         break;
       case TKeyKind::Secret: ini.WriteString(section, k.Name, ScramblePassword(record.*k.Text)); break;
       case TKeyKind::Choice: {

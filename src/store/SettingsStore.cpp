@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "base/FileLayer.h"
+#include "base/IniFile.h"
+#include "mail/Plugin.h"
 #include "model/Language.h"
+#include "model/Settings.h"
 #include "platform/Folders.h"
 #include "state/PopMain.h"
 #include "store/AutostartOption.h"
-#include "base/FileLayer.h"
-#include "base/IniFile.h"
-#include "model/Settings.h"
-#include "mail/Plugin.h"
 #include "store/Plugins.h"
 #include "store/SettingsFile.h"
 
@@ -103,13 +103,15 @@ void ReadWindowState(const TIniFile& ini, TSettings& s) {
   s.SortDirection = ini.ReadInteger(kPosition, "SortDirection", d.SortDirection);
   int32_t* columns[] = {&s.Column1, &s.Column2, &s.Column3, &s.Column4, &s.Column5};
   const int32_t defaults[] = {d.Column1, d.Column2, d.Column3, d.Column4, d.Column5};
-  for (int i = 0; i < 5; ++i) *columns[i] = ini.ReadInteger(kPosition, "Column" + std::to_string(i + 1), defaults[i]);
+  for (int i = 0; i < 5; ++i)
+    *columns[i] = ini.ReadInteger(kPosition, "Column" + std::to_string(i + 1), defaults[i]);
   s.OptionTree = ini.ReadInteger(kPosition, "OptionTree", d.OptionTree);
   s.RuleList = ini.ReadInteger(kPosition, "RuleList", d.RuleList);
   s.InfoTab = ini.ReadInteger(kInfo, "Tab", d.InfoTab);
   int32_t* info[] = {&s.InfoColumn1, &s.InfoColumn2, &s.InfoColumn3, &s.InfoColumn4};
   const int32_t infoDefaults[] = {d.InfoColumn1, d.InfoColumn2, d.InfoColumn3, d.InfoColumn4};
-  for (int i = 0; i < 4; ++i) *info[i] = ini.ReadInteger(kInfo, "Column" + std::to_string(i + 1), infoDefaults[i]);
+  for (int i = 0; i < 4; ++i)
+    *info[i] = ini.ReadInteger(kInfo, "Column" + std::to_string(i + 1), infoDefaults[i]);
 }
 
 void WriteWindowState(TIniFile& ini, const TSettings& s) {

@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <cstdint>
 
-#include "state/PopMain.h"
 #include "base/TextUtils.h"
 #include "mail/Http.h"
+#include "state/PopMain.h"
 #include "store/FilterPaths.h"
 #include "store/Lists.h"
 #include "store/SharedListPost.h"
@@ -38,7 +38,8 @@ int DownloadSharedBlockList(TPopMain& main) {
   const std::string junk = JunkFolder(main);
   const std::string file = (IsFolder(junk) ? junk : main.FProgramFolder) + "Update.xml";
 
-  const bool fetched = HttpDownloadFile(base + "/spamdown/update_loader.xml", file, kMaxDownloadBytes, &main.UI);
+  const bool fetched =
+      HttpDownloadFile(base + "/spamdown/update_loader.xml", file, kMaxDownloadBytes, &main.UI);
   if (!fetched) {
     ::unlink(file.c_str());
     return -1;

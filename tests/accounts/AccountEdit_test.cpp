@@ -38,7 +38,7 @@ TEST_F(AccountEdit, PageValuesStoreAndReadBackWithPortsAndColours) {
   v.Color = 0x00F900;
   v.MailProgram = "";
   ApplyAccountPage(Main, 1, v);
-  EXPECT_EQ(Main.Account(1).Port, -1);      // not a number stores -1
+  EXPECT_EQ(Main.Account(1).Port, -1);  // not a number stores -1
   EXPECT_EQ(Main.Account(1).SMTPPort, -1);
   EXPECT_EQ(Main.Account(1).Color, "clLime");
   // The stored -1 shows as an empty field, which compares as 110 and so differs.

@@ -41,9 +41,11 @@ TEST_F(AccountTestDovecot, ReportsLoginCountUidlAndHowTheConnectionWasProtected)
   const TCase cases[] = {{"off", false, false}, {"starttls", false, true}, {"implicit", true, true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Tls);
-    const TAccountTestResult r = TestAccount(Main, Page(c.Tls, c.TlsPort ? Server->TlsPort() : Server->PlainPort()));
+    const TAccountTestResult r =
+        TestAccount(Main, Page(c.Tls, c.TlsPort ? Server->TlsPort() : Server->PlainPort()));
     EXPECT_TRUE(r.LoggedIn);
-    EXPECT_TRUE(Has(r.Report, "Login OK\r\nMessage Count: 2\r\n\r\nQuick Checking and Safe Delete (UIDL): Supported\r\n"))
+    EXPECT_TRUE(Has(
+        r.Report, "Login OK\r\nMessage Count: 2\r\n\r\nQuick Checking and Safe Delete (UIDL): Supported\r\n"))
         << r.Report;
     if (c.Encrypted) {
       EXPECT_TRUE(Has(r.Report, "Security: TLSv1.")) << r.Report;

@@ -23,7 +23,8 @@ std::string RandomText(std::mt19937& rng, size_t most) {
   std::string text(length(rng), '\0');
   // Digits, colons and line ends are what the format itself uses: plenty of them.
   static const char tricky[] = "0123456789: \n\r\x00";
-  for (char& c : text) c = byte(rng) < 96 ? tricky[byte(rng) % (sizeof tricky - 1)] : static_cast<char>(byte(rng));
+  for (char& c : text)
+    c = byte(rng) < 96 ? tricky[byte(rng) % (sizeof tricky - 1)] : static_cast<char>(byte(rng));
   return text;
 }
 
@@ -45,7 +46,8 @@ void FillAccount(std::mt19937& rng, TAccountItem& a, int count) {
     m.Important = small(rng) & 1;
     m.Spam = small(rng) & 1;
     m.Protected = small(rng) & 1;
-    for (std::string* t : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
+    for (std::string* t :
+         {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
       *t = RandomText(rng, 40);
   }
 }
@@ -55,10 +57,11 @@ void ExpectSameItems(const TMailItems& want, const TMailItems& got) {
   for (int i = 0; i < want.Count(); ++i) {
     const TMailItem& a = want.Items(i);
     const TMailItem& b = got.Items(i);
-    EXPECT_EQ(std::tie(a.MsgNum, a.Size, a.Priority, a.Ignored, a.Attachment, a.Allowed, a.Important, a.Spam,
-                       a.Protected, a.From, a.To, a.FromAddress, a.ReplyTo, a.Subject, a.Date, a.MsgKey, a.UID),
-              std::tie(b.MsgNum, b.Size, b.Priority, b.Ignored, b.Attachment, b.Allowed, b.Important, b.Spam,
-                       b.Protected, b.From, b.To, b.FromAddress, b.ReplyTo, b.Subject, b.Date, b.MsgKey, b.UID))
+    EXPECT_EQ(
+        std::tie(a.MsgNum, a.Size, a.Priority, a.Ignored, a.Attachment, a.Allowed, a.Important, a.Spam,
+                 a.Protected, a.From, a.To, a.FromAddress, a.ReplyTo, a.Subject, a.Date, a.MsgKey, a.UID),
+        std::tie(b.MsgNum, b.Size, b.Priority, b.Ignored, b.Attachment, b.Allowed, b.Important, b.Spam,
+                 b.Protected, b.From, b.To, b.FromAddress, b.ReplyTo, b.Subject, b.Date, b.MsgKey, b.UID))
         << "item " << i;
   }
 }

@@ -13,11 +13,14 @@ using Calls = std::vector<std::string>;
 
 TEST(Actions, CodeFromNameTable) {
   const std::pair<const char*, int> cases[] = {
-      {"checkall", 3}, {"CHECK", 3}, {"Check", 3}, {"show", 1}, {"MENU", 2},
-      {"RUNCLIENT", 4}, {"CHECKSHOW", 5}, {"INFO", 6}, {"CHECKINFO", 7}, {"WINDOW", 8},
-      {"AUTOCHECK", 9}, {"NEW", 10}, {"SOUND", 11}, {"DELSPAM", 12}, {"MARKVIEWED", 13},
-      {"AUTOCHECKON", 15}, {"AUTOCHECKOFF", 16}, {"SOUNDON", 17}, {"SOUNDOFF", 18},
-      {"FOO", 0}, {"", 0}, {"CHECK ", 0}, {"NOTHING", 0}, {"CHECK FIRST ACCOUNT", 0},
+      {"checkall", 3},     {"CHECK", 3},         {"Check", 3},
+      {"show", 1},         {"MENU", 2},          {"RUNCLIENT", 4},
+      {"CHECKSHOW", 5},    {"INFO", 6},          {"CHECKINFO", 7},
+      {"WINDOW", 8},       {"AUTOCHECK", 9},     {"NEW", 10},
+      {"SOUND", 11},       {"DELSPAM", 12},      {"MARKVIEWED", 13},
+      {"AUTOCHECKON", 15}, {"AUTOCHECKOFF", 16}, {"SOUNDON", 17},
+      {"SOUNDOFF", 18},    {"FOO", 0},           {"", 0},
+      {"CHECK ", 0},       {"NOTHING", 0},       {"CHECK FIRST ACCOUNT", 0},
   };
   for (const auto& [name, code] : cases) EXPECT_EQ(ActionCodeFromName(name), code) << name;
 }
@@ -109,8 +112,7 @@ TEST(Actions, CommandLineActionsRunInOrderSkippingOtherSwitches) {
   TRecordingUI ui;
   ui.Visible = true;
   TPopMain main(ui);
-  main.Params = {"/ACTION:SHOW", "/QUIT", "/home/me/data", "-action:window", "/ACTION:FOO",
-                 "/action:menu"};
+  main.Params = {"/ACTION:SHOW", "/QUIT", "/home/me/data", "-action:window", "/ACTION:FOO", "/action:menu"};
   ExecuteCommandLineActions(main);
   EXPECT_EQ(ui.Calls, (Calls{"ShowMessagesPage", "HideMainWindow", "PopupTrayMenu"}));
 }
@@ -130,7 +132,9 @@ TEST(Actions, TrayCountsDriveTheActionsWithoutAWindow) {
   for (int n : {2, 3}) main.Account(n).Mail->Add().MsgNum = 1;
   main.Account(2).MailProgram = "/bin/true";  // its own client; no default client is set
   main.Settings.Program.clear();
-  auto has = [&ui](const std::string& call) { return std::count(ui.Calls.begin(), ui.Calls.end(), call) > 0; };
+  auto has = [&ui](const std::string& call) {
+    return std::count(ui.Calls.begin(), ui.Calls.end(), call) > 0;
+  };
 
   const TTrayCounts counts = main.TrayCounts();
   EXPECT_EQ(counts.TrayCount, 2);

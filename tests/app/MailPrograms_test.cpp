@@ -16,15 +16,19 @@ TEST(MailPrograms, OnlyVisibleMailtoHandlersWithTheirCommands) {
     bool Taken;
     const char* Command;
   } cases[] = {
-      {"[Desktop Entry]\nName=Mailer\nExec=mailer --compose %u\nIcon=mailer\nMimeType=text/plain;x-scheme-handler/mailto;\n",
+      {"[Desktop Entry]\nName=Mailer\nExec=mailer --compose "
+       "%u\nIcon=mailer\nMimeType=text/plain;x-scheme-handler/mailto;\n",
        true, "mailer --compose"},
-      {"[Desktop Entry]\r\nName=Win\r\nExec=\"/opt/win mail/run\" %U %%\r\nMimeType=x-scheme-handler/mailto\r\n", true,
-       "\"/opt/win mail/run\" %"},
+      {"[Desktop Entry]\r\nName=Win\r\nExec=\"/opt/win mail/run\" %U "
+       "%%\r\nMimeType=x-scheme-handler/mailto\r\n",
+       true, "\"/opt/win mail/run\" %"},
       {"[Desktop Entry]\nName=Viewer\nExec=viewer %f\nMimeType=text/plain;\n", false, ""},
-      {"[Desktop Entry]\nName=Hidden\nExec=h\nNoDisplay=true\nMimeType=x-scheme-handler/mailto;\n", false, ""},
+      {"[Desktop Entry]\nName=Hidden\nExec=h\nNoDisplay=true\nMimeType=x-scheme-handler/mailto;\n", false,
+       ""},
       {"[Desktop Entry]\nName=NoExec\nMimeType=x-scheme-handler/mailto;\n", false, ""},
       // Keys of another group are not the entry's.
-      {"[Desktop Entry]\nName=Split\nExec=split\n[Desktop Action new]\nMimeType=x-scheme-handler/mailto;\n", false, ""},
+      {"[Desktop Entry]\nName=Split\nExec=split\n[Desktop Action new]\nMimeType=x-scheme-handler/mailto;\n",
+       false, ""},
   };
   for (const Case& c : cases) {
     TMailProgram p;
@@ -41,9 +45,12 @@ TEST(MailPrograms, FoundInTheDataFoldersUserFirstSortedByName) {
   fs::create_directories(home.File("applications"));
   fs::create_directories(system.File("applications/vendor"));
   const std::string mailto = "MimeType=x-scheme-handler/mailto;\n";
-  testsupport::WriteFile(home.File("applications/zed.desktop"), "[Desktop Entry]\nName=Zed\nExec=zed-user\n" + mailto);
-  testsupport::WriteFile(system.File("applications/zed.desktop"), "[Desktop Entry]\nName=Zed\nExec=zed-system\n" + mailto);
-  testsupport::WriteFile(system.File("applications/vendor/abc.desktop"), "[Desktop Entry]\nName=Abc\nExec=abc\n" + mailto);
+  testsupport::WriteFile(home.File("applications/zed.desktop"),
+                         "[Desktop Entry]\nName=Zed\nExec=zed-user\n" + mailto);
+  testsupport::WriteFile(system.File("applications/zed.desktop"),
+                         "[Desktop Entry]\nName=Zed\nExec=zed-system\n" + mailto);
+  testsupport::WriteFile(system.File("applications/vendor/abc.desktop"),
+                         "[Desktop Entry]\nName=Abc\nExec=abc\n" + mailto);
   setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
   setenv("XDG_DATA_DIRS", system.Path().c_str(), 1);
   const std::vector<TMailProgram> found = DesktopMailPrograms();

@@ -108,11 +108,12 @@ TEST(PopMain, FormCreateMinimizedOrBehindAPassword) {
     TPopMain main(ui);
     main.Params = {data.Path()};
     // FormCreate reads the options from the settings file.
-    testsupport::WriteFile(data.File("Tarnwell 1.0.ini"), std::string("[Options]\nMinimized=") +
-                                                               (c.Minimized ? "1" : "0") + "\nPasswordProtect=" +
-                                                               (c.PasswordProtect ? "1" : "0") + "\n");
+    testsupport::WriteFile(data.File("Tarnwell 1.0.ini"),
+                           std::string("[Options]\nMinimized=") + (c.Minimized ? "1" : "0") +
+                               "\nPasswordProtect=" + (c.PasswordProtect ? "1" : "0") + "\n");
     FormCreate(main);
-    Calls expected{"Changed Accounts", "ApplyWindowState", "Changed RulesSaved"};  // pages and layout filled; no rules to move
+    Calls expected{"Changed Accounts", "ApplyWindowState",
+                   "Changed RulesSaved"};  // pages and layout filled; no rules to move
     expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
     EXPECT_EQ(StartUpTail(ui.Calls), expected) << c.Minimized << c.PasswordProtect;
     EXPECT_TRUE(main.FInTray);

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "TestPaths.h"
-#include "model/Language.h"
 #include "base/FileLayer.h"
+#include "model/Language.h"
 #include "model/Settings.h"
 
 using testsupport::WriteFile;
@@ -36,7 +36,8 @@ const char kGerman[] =
     "Preview=Vorschau\r\n"
     "Help=&Hilfe\r\n"
     "&Delete=L\xC3\xB6schen\r\n"
-    "Check all accounts~now=Alle Konten~jetzt pr\xC3\xBC" "fen\r\n"
+    "Check all accounts~now=Alle Konten~jetzt pr\xC3\xBC"
+    "fen\r\n"
     "no equals sign here\r\n"
     "SAVE=Speichern\r\n"
     "Save=Sichern\r\n"
@@ -63,8 +64,12 @@ TEST(Language, TranslateLooksUpWithoutAccelerators) {
       {"preview", "Vorschau"},
       {"&Help", "&Hilfe"},
       {"Delete", "Delete"},  // the entry "&Delete" is never found
-      {"Check all accounts\nnow", "Alle Konten\njetzt pr\xC3\xBC" "fen"},
-      {"Check all accounts\r\nnow", "Alle Konten\njetzt pr\xC3\xBC" "fen"},
+      {"Check all accounts\nnow",
+       "Alle Konten\njetzt pr\xC3\xBC"
+       "fen"},
+      {"Check all accounts\r\nnow",
+       "Alle Konten\njetzt pr\xC3\xBC"
+       "fen"},
       {"Save", "Speichern"},  // the first entry in the file wins
       {"Empty", "Empty"},     // an empty translation keeps the English text
       {"Unknown", "Unknown"},
@@ -78,13 +83,16 @@ TEST(Language, UntranslateFindsTheEnglishText) {
   f.Use("Deutsch", kGerman);
   EXPECT_EQ(Untranslate("&Hilfe"), "Help");
   EXPECT_EQ(Untranslate("hilfe"), "Help");
-  EXPECT_EQ(Untranslate("Alle Konten\njetzt pr\xC3\xBC" "fen"), "Check all accounts\nnow");
+  EXPECT_EQ(Untranslate("Alle Konten\njetzt pr\xC3\xBC"
+                        "fen"),
+            "Check all accounts\nnow");
   EXPECT_EQ(Untranslate("&Nothing here"), "Nothing here");
 }
 
 TEST(Language, ScanSkipsTemplatesAndKeepsTheActiveLanguage) {
   TLanguageFixture f;
-  for (const char* name : {"Deutsch", "Blank", "language", "Italiano"}) WriteFile(f.Dir.File(std::string(name) + ".bwlang"), "");
+  for (const char* name : {"Deutsch", "Blank", "language", "Italiano"})
+    WriteFile(f.Dir.File(std::string(name) + ".bwlang"), "");
   WriteFile(f.Dir.File("notes.txt"), "");
   f.Settings.Languages = {"English", "Italiano"};
   f.Settings.ActiveLanguage = 1;

@@ -14,12 +14,18 @@
 
 // A small message; n makes its subject, sender and Message-ID unique.
 inline std::string SampleMessage(int n, const std::string& extraHeaders = "") {
-  return "From: Sender " + std::to_string(n) + " <s" + std::to_string(n) + "@example.org>\r\n"
+  return "From: Sender " + std::to_string(n) + " <s" + std::to_string(n) +
+         "@example.org>\r\n"
          "To: Me <me@example.test>\r\n"
-         "Subject: Message " + std::to_string(n) + "\r\n"
-         "Date: Tue, 15 Dec 2026 10:" + (n < 10 ? "0" : "") + std::to_string(n % 60) + ":00 +0000\r\n"
-         "Message-ID: <m" + std::to_string(n) + "@example.org>\r\n" + extraHeaders +
-         "\r\nBody of message " + std::to_string(n) + "\r\n";
+         "Subject: Message " +
+         std::to_string(n) +
+         "\r\n"
+         "Date: Tue, 15 Dec 2026 10:" +
+         (n < 10 ? "0" : "") + std::to_string(n % 60) +
+         ":00 +0000\r\n"
+         "Message-ID: <m" +
+         std::to_string(n) + "@example.org>\r\n" + extraHeaders + "\r\nBody of message " + std::to_string(n) +
+         "\r\n";
 }
 
 class CheckFixture : public ::testing::Test {

@@ -59,7 +59,8 @@ class TMemoryProtocol : public TPluginProtocol {
     if (!HasUidl || (n >= 0 && !Valid(n))) return false;
     std::string out;
     if (n >= 0) out = std::to_string(n) + " " + Messages[n - 1].Uid + "\r\n";
-    for (size_t i = 0; n < 0 && i < Messages.size(); ++i) out += std::to_string(i + 1) + " " + Messages[i].Uid + "\r\n";
+    for (size_t i = 0; n < 0 && i < Messages.size(); ++i)
+      out += std::to_string(i + 1) + " " + Messages[i].Uid + "\r\n";
     text = strdup(out.c_str());
     return true;
   }

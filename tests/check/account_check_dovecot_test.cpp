@@ -24,7 +24,8 @@ const std::string kEncoded =
 const std::string kAttachment =
     "From: billing@shop.example.net\r\nTo: me@example.test\r\nSubject: Invoice\r\n"
     "Date: Tue, 15 Dec 2026 12:00:00 +0000\r\nMessage-ID: <att@shop.example.net>\r\nMIME-Version: 1.0\r\n"
-    "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\nSee attached\r\n"
+    "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\nSee "
+    "attached\r\n"
     "--b1\r\nContent-Type: application/pdf; name=a.pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n"
     "JVBERi0xLjQK\r\n--b1--\r\n";
 const std::string kFresh =
@@ -79,7 +80,8 @@ TEST_F(DovecotAccount, FullThenQuickCheckFollowsTheMailbox) {
   EXPECT_FALSE(Mail().Items(0).New);
   EXPECT_TRUE(Mail().Items(3).New);
   for (int i = 0; i < Mail().Count(); ++i) EXPECT_NE(Mail().Items(i).UID, uidEncoded);
-  for (const std::string& key : Acc().PreviousKeys) EXPECT_EQ(key.find("<enc@example.de>"), std::string::npos);
+  for (const std::string& key : Acc().PreviousKeys)
+    EXPECT_EQ(key.find("<enc@example.de>"), std::string::npos);
 
   // Nothing changed: a quick check reads no message again and keeps every item.
   ASSERT_EQ(CheckAccount(Main, 1, true), 4);

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "FakePop3Server.h"
-#include "RecordingUI.h"
 #include "Pop3Account.h"
+#include "RecordingUI.h"
 #include "TestPaths.h"
-#include "state/PopMain.h"
 #include "check/AccountCheck.h"
+#include "state/PopMain.h"
 
 using testsupport::FakePop3Server;
 
@@ -41,10 +41,12 @@ class FakeServerCheck : public ::testing::Test {
 TEST_F(FakeServerCheck, ServerWithoutUidlFallsBackToFullChecksForGood) {
   const std::string login = FakePop3Server::LoginScript();
   FakePop3Server server({
-      login + "C: UIDL\nS: -ERR unknown command\nC: STAT\nS: +OK 1 120\n" + kNoCapa + "C: LIST\nS: +OK\nS: 1 120\nS: .\n"
-              "C: TOP 1 0\nS: +OK\n" + kHeader + "C: QUIT\nS: +OK bye\n",
-      login + "C: STAT\nS: +OK 1 120\n" + kNoCapa + "C: LIST\nS: +OK\nS: 1 120\nS: .\nC: TOP 1 0\nS: +OK\n" + kHeader +
-          "C: QUIT\nS: +OK bye\n",
+      login + "C: UIDL\nS: -ERR unknown command\nC: STAT\nS: +OK 1 120\n" + kNoCapa +
+          "C: LIST\nS: +OK\nS: 1 120\nS: .\n"
+          "C: TOP 1 0\nS: +OK\n" +
+          kHeader + "C: QUIT\nS: +OK bye\n",
+      login + "C: STAT\nS: +OK 1 120\n" + kNoCapa + "C: LIST\nS: +OK\nS: 1 120\nS: .\nC: TOP 1 0\nS: +OK\n" +
+          kHeader + "C: QUIT\nS: +OK bye\n",
   });
   Use(server);
   EXPECT_EQ(CheckAccount(Main, 1, true), 1) << Acc().Status << server.Failures();
@@ -103,11 +105,13 @@ TEST_F(FakeServerCheck, DroppedConnectionShowsTheErrorWindowAndEndsTheCheck) {
 // is that message's failed retrieval: under IgnoreRetrieveErrors it is listed with
 // what could be read and the messages after it are still read and filtered.
 TEST_F(FakeServerCheck, RefusalInThePipelinedBatchFailsOnlyItsMessage) {
-  const std::string header2 = "S: +OK\nS: From: b@example.org\nS: Subject: Three\nS: Message-ID: <3@example.org>\nS: .\n";
-  FakePop3Server server({FakePop3Server::LoginScript() + "C: STAT\nS: +OK 3 300\n" +
-                         "C: CAPA\nS: +OK\nS: PIPELINING\nS: .\nC: LIST\nS: +OK\nS: 1 100\nS: 2 100\nS: 3 100\nS: .\n"
-                         "C: TOP 1 0\nC: TOP 2 0\nC: TOP 3 0\nS: +OK\n" + kHeader + "S: -ERR vanished\n" + header2 +
-                         "C: QUIT\nS: +OK\n"});
+  const std::string header2 =
+      "S: +OK\nS: From: b@example.org\nS: Subject: Three\nS: Message-ID: <3@example.org>\nS: .\n";
+  FakePop3Server server(
+      {FakePop3Server::LoginScript() + "C: STAT\nS: +OK 3 300\n" +
+       "C: CAPA\nS: +OK\nS: PIPELINING\nS: .\nC: LIST\nS: +OK\nS: 1 100\nS: 2 100\nS: 3 100\nS: .\n"
+       "C: TOP 1 0\nC: TOP 2 0\nC: TOP 3 0\nS: +OK\n" +
+       kHeader + "S: -ERR vanished\n" + header2 + "C: QUIT\nS: +OK\n"});
   Use(server);
   Main.Settings.QuickCheck = false;
   Main.Settings.SafeDelete = false;

@@ -21,7 +21,12 @@ TCurrentMessage Parse(const std::string& header) {
 // OLE date of a local civil time, computed independently through mktime.
 double OleLocal(int y, int mo, int d, int h, int mi, int s) {
   std::tm t{};
-  t.tm_year = y - 1900; t.tm_mon = mo - 1; t.tm_mday = d; t.tm_hour = h; t.tm_min = mi; t.tm_sec = s;
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = s;
   t.tm_isdst = -1;
   std::time_t local = std::mktime(&t);
   std::tm back{};
@@ -66,7 +71,10 @@ TEST(CurrentMessage, ParsesTheFieldsOfATypicalHeader) {
 }
 
 TEST(CurrentMessage, PriorityRules) {
-  struct Case { const char* header; int expected; } cases[] = {
+  struct Case {
+    const char* header;
+    int expected;
+  } cases[] = {
       {"", 2},
       {"X-Priority: 1\r\n", 0},
       {"X-Priority: 5 (Lowest)\r\n", 4},
@@ -76,7 +84,8 @@ TEST(CurrentMessage, PriorityRules) {
       {"Priority: non-priority\r\n", 3},
       {"Priority: normal\r\nX-Priority: 1\r\n", 2},
   };
-  for (const auto& c : cases) EXPECT_EQ(Parse(std::string("From: a@b\r\n") + c.header).Priority, c.expected) << c.header;
+  for (const auto& c : cases)
+    EXPECT_EQ(Parse(std::string("From: a@b\r\n") + c.header).Priority, c.expected) << c.header;
 }
 
 TEST(CurrentMessage, LoadTextSplitsHeaderAndBody) {
@@ -91,13 +100,19 @@ TEST(CurrentMessage, LoadTextSplitsHeaderAndBody) {
 
 // Bad input never throws and never yields invalid UTF-8 in decoded fields.
 TEST(CurrentMessage, MalformedHeadersAreParsedLeniently) {
-  struct Case { std::string header; std::string subject; bool dateZero; };
+  struct Case {
+    std::string header;
+    std::string subject;
+    bool dateZero;
+  };
   const std::string big(100 * 1024, 'x');
   Case cases[] = {
       {"Subject: no from, no date\r\n", "no from, no date", true},
       {"Subject: =?UTF-8?B?!!!notbase64?= tail\r\nDate: garbage\r\n", "", true},
       {"Subject: =?x-unknown?Q?abc?=\r\n", "", true},
-      {"Subject: Gr\xFC\xDF" "e\r\n", "Grüße", true},
+      {"Subject: Gr\xFC\xDF"
+       "e\r\n",
+       "Grüße", true},
       {"Subject: " + big + "\r\nFrom: " + big + "\r\n", big, true},
       {"Subject: future\r\nDate: Thu, 1 Jan 2099 10:00 +0100\r\n", "future", false},
       {"Subject: zone\r\nDate: Tue, 15 Dec 2026 10:30:00 +9999\r\n", "zone", false},

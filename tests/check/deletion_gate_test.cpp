@@ -59,7 +59,9 @@ TMailbox Generate(std::mt19937& rng, int count, size_t bigBytes) {
     switch (kind) {
       case TSender::Allowed: text = "From: Friend <friend@ok.example>\r\n"; break;
       case TSender::Blocked: text = "From: seller@bad.example\r\n"; break;
-      case TSender::Unknown: text = "From: Stranger <s" + std::to_string(pick(3)) + "@unknown.example>\r\n"; break;
+      case TSender::Unknown:
+        text = "From: Stranger <s" + std::to_string(pick(3)) + "@unknown.example>\r\n";
+        break;
       case TSender::None: {
         const int how = pick(3);
         text = how == 0 ? "" : how == 1 ? "From: <>\r\n" : "From: not an address\r\n";
@@ -134,7 +136,8 @@ void ExpectNothingLost(const TPopMain& main, const std::string& accountName, con
     ASSERT_GE(f->second.size(), 3u);
     copies.insert(f->second.substr(0, f->second.size() - 3));  // without the "." line
   }
-  for (const auto& [name, content] : files) EXPECT_EQ(named.count(name), 1u) << "file without an entry: " << name;
+  for (const auto& [name, content] : files)
+    EXPECT_EQ(named.count(name), 1u) << "file without an entry: " << name;
   for (const std::string& text : std::set<std::string>(gone.begin(), gone.end())) {
     if (box.Kinds.at(text) == TSender::Blocked) continue;
     EXPECT_GE(copies.count(text), gone.count(text)) << "deleted without its copy:\n" << text.substr(0, 300);
@@ -142,7 +145,8 @@ void ExpectNothingLost(const TPopMain& main, const std::string& accountName, con
   if (noDuplicates) {
     for (const std::string& text : std::set<std::string>(copies.begin(), copies.end()))
       EXPECT_LE(copies.count(text), static_cast<size_t>(std::count(box.Texts.begin(), box.Texts.end(), text)))
-          << "archived twice:\n" << text.substr(0, 300);
+          << "archived twice:\n"
+          << text.substr(0, 300);
   }
 }
 
@@ -212,7 +216,8 @@ TEST_F(DeletionGate, GeneratedMailboxesLoseNothing) {
     std::mt19937 rng(seed);
     const TMailbox box = Generate(rng, 10 + static_cast<int>(seed % 30), seed % 10 == 0 ? 300000 : 0);
     TPop3MemoryBox server;
-    for (size_t i = 0; i < box.Texts.size(); ++i) server.Messages.push_back({"u" + std::to_string(i), box.Texts[i]});
+    for (size_t i = 0; i < box.Texts.size(); ++i)
+      server.Messages.push_back({"u" + std::to_string(i), box.Texts[i]});
     TAccountItem& a = main.Accounts.Add();
     a.Name = "Gen";
     a.Enabled = true;
@@ -245,8 +250,10 @@ TEST_F(DeletionGate, SameNameMessagesGetTheirOwnCopies) {
     main.Settings.TimeOut = 20;
     TMailbox box;
     for (int i = 0; i < 12; ++i) {
-      const std::string text = "From: s@unknown.example\r\nSubject: Same\r\nDate: Tue, 15 Dec 2026 10:00:00 +0000\r\n\r\n"
-                               "Body " + std::to_string(i) + "\r\n";
+      const std::string text =
+          "From: s@unknown.example\r\nSubject: Same\r\nDate: Tue, 15 Dec 2026 10:00:00 +0000\r\n\r\n"
+          "Body " +
+          std::to_string(i) + "\r\n";
       box.Texts.push_back(text);
       box.Kinds[text] = TSender::Unknown;
       server.AddMessage(text);
@@ -302,7 +309,8 @@ class TDroppingProxy {
       std::thread up([client, server] {
         char b[8192];
         ssize_t n;
-        while ((n = ::recv(client, b, sizeof b, 0)) > 0) ::send(server, b, static_cast<size_t>(n), MSG_NOSIGNAL);
+        while ((n = ::recv(client, b, sizeof b, 0)) > 0)
+          ::send(server, b, static_cast<size_t>(n), MSG_NOSIGNAL);
         ::shutdown(server, SHUT_WR);
       });
       char b[8192];
@@ -335,7 +343,8 @@ std::vector<std::string> ServerTexts(const testsupport::Dovecot& server) {
   for (const std::string& uid : server.MessageUids()) {
     for (const char* sub : {"new/", "cur/"})
       for (const auto& f : fs::directory_iterator(server.MaildirPath() + sub))
-        if (f.path().filename().string().rfind(uid, 0) == 0) texts.push_back(testsupport::ReadFile(f.path().string()));
+        if (f.path().filename().string().rfind(uid, 0) == 0)
+          texts.push_back(testsupport::ReadFile(f.path().string()));
   }
   return texts;
 }
@@ -420,8 +429,10 @@ TEST(DeletionGateFaults, SharedKeysGiveNoFalseAlarm) {
   testsupport::Dovecot server;
   for (int i = 0; i < 3; ++i) {
     const std::string day = "Date: Tue, 15 Dec 2026 10:00:00 +0000\r\n";
-    server.AddMessage("From: friend@ok.example\r\nSubject: Scan\r\n" + day + "\r\nkept " + std::to_string(i) + "\r\n");
-    server.AddMessage("From: s@unknown.example\r\nSubject: Scan\r\n" + day + "\r\ngone " + std::to_string(i) + "\r\n");
+    server.AddMessage("From: friend@ok.example\r\nSubject: Scan\r\n" + day + "\r\nkept " + std::to_string(i) +
+                      "\r\n");
+    server.AddMessage("From: s@unknown.example\r\nSubject: Scan\r\n" + day + "\r\ngone " + std::to_string(i) +
+                      "\r\n");
   }
   TDovecotSide side;
   side.Start(server.PlainPort(), server, 0);
@@ -470,7 +481,9 @@ TEST_F(DeletionGate, TwoProgramsKeepEachOthersJunkEntries) {
   other.FDataFolder = other.FProgramFolder = Main.FProgramFolder;
   other.Accounts.Add().Name = "Home";
   other.NumAccounts = 1;
-  auto entry = [](const std::string& name) { return TJunkEntry{"s@x.example", name, "", name + ".txt", 0, 0}; };
+  auto entry = [](const std::string& name) {
+    return TJunkEntry{"s@x.example", name, "", name + ".txt", 0, 0};
+  };
   Main.Account(1).JunkList.push_front(entry("window"));
   ASSERT_TRUE(SaveJunkList(Main, 1));
   LoadJunkList(other, 1);  // the other program starts and reads it

@@ -15,8 +15,8 @@
 #include "CheckFixture.h"
 #include "DovecotAccount.h"
 #include "FakePop3Server.h"
-#include "check/AccountCheck.h"
 #include "base/IniFile.h"
+#include "check/AccountCheck.h"
 #include "check/ConnectAccount.h"
 #include "commands/AllowBlockCommands.h"
 #include "filter/JunkArchive.h"
@@ -50,7 +50,8 @@ class TRefusingRetr : public TMemoryProtocol {
  public:
   std::vector<int> Refused;
   bool RetrieveRaw(int32_t n, char*& text) override {
-    if (std::find(Refused.begin(), Refused.end(), n) == Refused.end()) return TMemoryProtocol::RetrieveRaw(n, text);
+    if (std::find(Refused.begin(), Refused.end(), n) == Refused.end())
+      return TMemoryProtocol::RetrieveRaw(n, text);
     Commands.push_back("RETR " + std::to_string(n));
     text = strdup("");
     return false;
@@ -61,8 +62,8 @@ class TRefusingRetr : public TMemoryProtocol {
 class TTimeoutProbe : public TMemoryProtocol {
  public:
   int32_t Timeout = -1;
-  void Connect(const std::string& s, int32_t p, const std::string& pr, const std::string& l, const std::string& pw,
-               int32_t timeoutMs) override {
+  void Connect(const std::string& s, int32_t p, const std::string& pr, const std::string& l,
+               const std::string& pw, int32_t timeoutMs) override {
     Timeout = timeoutMs;
     TMemoryProtocol::Connect(s, p, pr, l, pw, timeoutMs);
   }
@@ -161,7 +162,8 @@ TEST_F(HostileCheck, TheReCheckAfterADeletionReadsOnlyTheListing) {
   EXPECT_EQ(CheckAccount(Main, 1, true), 2) << Acc().Status;
   EXPECT_EQ(CountOf(box.Commands, "DELE 1"), 1u);
   const auto recheck = std::find(box.Commands.rbegin(), box.Commands.rend(), "CONNECT").base();
-  EXPECT_EQ(std::vector<std::string>(recheck, box.Commands.end()), (std::vector<std::string>{"UIDL", "QUIT"}));
+  EXPECT_EQ(std::vector<std::string>(recheck, box.Commands.end()),
+            (std::vector<std::string>{"UIDL", "QUIT"}));
   EXPECT_EQ(CountOf(box.Commands, "CONNECT"), 3u);  // check, deletion, re-check
   ASSERT_EQ(Acc().Mail->Count(), 2);
   EXPECT_EQ(Acc().Mail->Items(0).MsgNum, 1);  // renumbered from the listing
@@ -224,8 +226,10 @@ TEST_F(HostileCheck, AJunkCopyThatCannotBeReleasedKeepsItsRowAndFile) {
 TEST_F(DovecotAccount, MessagesWithVeryLongLinesAreArchivedWholeAndDeleted) {
   const std::string html(22 * 1024, 'x');
   const std::string header(1024 * 1024, 'h');
-  Server->AddMessage("From: news@shop.example\r\nSubject: News\r\nMessage-ID: <n@shop>\r\n"
-                     "Content-Type: text/html\r\n\r\n<p>" + html + "</p>\r\n");
+  Server->AddMessage(
+      "From: news@shop.example\r\nSubject: News\r\nMessage-ID: <n@shop>\r\n"
+      "Content-Type: text/html\r\n\r\n<p>" +
+      html + "</p>\r\n");
   Server->AddMessage("From: big@example.org\r\nSubject: Big\r\nMessage-ID: <b@x>\r\nX-Long: " + header +
                      "\r\n\r\nbody\r\n");
   Main.AllowList.Clear();

@@ -5,12 +5,15 @@
 #include <clocale>
 
 #include "base/CheckClock.h"
-#include "model/MsgKey.h"
 #include "check/RetrievalChoice.h"
+#include "model/MsgKey.h"
 #include "model/Settings.h"
 
 TEST(MsgKey, DateNumberIsShortestTextWithADotInAnyLocale) {
-  struct Case { double date; const char* text; } cases[] = {
+  struct Case {
+    double date;
+    const char* text;
+  } cases[] = {
       {0, "0"},
       {46006, "46006"},
       {46006.4375, "46006.4375"},
@@ -29,12 +32,17 @@ TEST(MsgKey, DateNumberIsShortestTextWithADotInAnyLocale) {
 }
 
 TEST(RetrievalChoice, FollowsGetBodyOptions) {
-  struct Case { bool getBody; int bodySize, bodyLines, sizeKB; TRetrieveKind kind; int lines; } cases[] = {
+  struct Case {
+    bool getBody;
+    int bodySize, bodyLines, sizeKB;
+    TRetrieveKind kind;
+    int lines;
+  } cases[] = {
       {false, 50, 20, 1, TRetrieveKind::Header, 0},
-      {true, 50, 0, 80, TRetrieveKind::Header, 0},   // too big, no line count: header only
-      {true, 50, 20, 80, TRetrieveKind::Top, 20},    // too big: header + 20 lines
-      {true, 50, 20, 50, TRetrieveKind::Raw, 0},     // within the size: whole message
-      {true, 0, 0, 5000, TRetrieveKind::Raw, 0},     // no size limit: always whole
+      {true, 50, 0, 80, TRetrieveKind::Header, 0},  // too big, no line count: header only
+      {true, 50, 20, 80, TRetrieveKind::Top, 20},   // too big: header + 20 lines
+      {true, 50, 20, 50, TRetrieveKind::Raw, 0},    // within the size: whole message
+      {true, 0, 0, 5000, TRetrieveKind::Raw, 0},    // no size limit: always whole
       {true, 0, 20, 1, TRetrieveKind::Top, 20},
   };
   for (const auto& c : cases) {
@@ -55,7 +63,9 @@ TEST(CheckClock, SettableClockAndDateTexts) {
   std::setlocale(LC_TIME, "C");
   setenv("TZ", "UTC", 1);
   tzset();
-  const TCheckClock clock = [] { return std::chrono::system_clock::from_time_t(1765881000); };  // 2025-12-16 10:30 UTC
+  const TCheckClock clock = [] {
+    return std::chrono::system_clock::from_time_t(1765881000);
+  };  // 2025-12-16 10:30 UTC
   EXPECT_EQ(TimeOfDay(TimeOf(clock)), 10 * 3600 + 30 * 60);
   EXPECT_EQ(DateTimeText(TimeOf(clock)), "2025-12-16 10:30");
   EXPECT_NEAR(OleDateOf(TimeOf(clock)), 46007.4375, 1e-9);

@@ -46,16 +46,18 @@ std::string ReadAll(const std::string& path) {
 std::vector<std::string> MailboxTexts() {
   std::vector<std::string> texts;
   for (int i = 0; i < 30; ++i) {
-    const char* from = i % 3 == 0 ? "Friend <friend@ok.example>" : i % 3 == 1 ? "seller@blocked.example"
-                                                                                  : "Stranger <s" ;
+    const char* from = i % 3 == 0   ? "Friend <friend@ok.example>"
+                       : i % 3 == 1 ? "seller@blocked.example"
+                                    : "Stranger <s";
     std::string sender = i % 3 == 2 ? std::string(from) + std::to_string(i) + "@unknown.example>" : from;
-    std::string text = "From: " + sender + "\r\nTo: alice@example.org\r\nSubject: Message " + std::to_string(i) +
-                       "\r\nDate: Tue, 15 Dec 2026 10:" + (i < 10 ? "0" : "") + std::to_string(i) +
-                       ":00 +0000\r\nMessage-ID: <m" + std::to_string(i) + "@test>\r\n";
+    std::string text = "From: " + sender + "\r\nTo: alice@example.org\r\nSubject: Message " +
+                       std::to_string(i) + "\r\nDate: Tue, 15 Dec 2026 10:" + (i < 10 ? "0" : "") +
+                       std::to_string(i) + ":00 +0000\r\nMessage-ID: <m" + std::to_string(i) + "@test>\r\n";
     if (i == 4) text += "X-Priority: 1\r\n";
     if (i == 7) text += "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n";
     text += "\r\n";
-    for (int line = 0; line < i * 12; ++line) text += "Body line " + std::to_string(line) + " of message " + std::to_string(i) + "\r\n";
+    for (int line = 0; line < i * 12; ++line)
+      text += "Body line " + std::to_string(line) + " of message " + std::to_string(i) + "\r\n";
     text += ".starts with a dot\r\n";
     texts.push_back(text);
   }
@@ -98,8 +100,8 @@ struct TSide {
     Main.Settings.GetBodyLines = 3;  // the others with three body lines
     Main.AllowList.Add("friend@ok.example");
     Main.BlockList.Add("*@blocked.example");
-    TAccountItem& a = testsupport::AddPop3Account(Main, "Dovecot", Server->PlainPort(), Server->User(),
-                                                  Server->Password());
+    TAccountItem& a =
+        testsupport::AddPop3Account(Main, "Dovecot", Server->PlainPort(), Server->User(), Server->Password());
     a.SMTPServer = "127.0.0.1";
     a.SMTPPort = Sink.Port();
     if (!pipelined) {
@@ -115,14 +117,17 @@ struct TSide {
     o << "result " << result << " error " << a.Error << "\n";
     for (int i = 0; i < a.Mail->Count(); ++i) {
       const TMailItem& m = a.Mail->Items(i);
-      o << m.MsgNum << "|" << m.From << "|" << m.FromAddress << "|" << m.ReplyTo << "|" << m.To << "|" << m.Subject
-        << "|" << m.Date << "|" << m.Size << "|" << int(m.Priority) << "|" << m.Attachment << "|" << m.MsgKey << "|"
-        << m.UID << "|" << m.Viewed << m.New << m.Allowed << m.Protected << m.Important << m.Spam << m.Ignored << "\n";
+      o << m.MsgNum << "|" << m.From << "|" << m.FromAddress << "|" << m.ReplyTo << "|" << m.To << "|"
+        << m.Subject << "|" << m.Date << "|" << m.Size << "|" << int(m.Priority) << "|" << m.Attachment << "|"
+        << m.MsgKey << "|" << m.UID << "|" << m.Viewed << m.New << m.Allowed << m.Protected << m.Important
+        << m.Spam << m.Ignored << "\n";
     }
     for (const TJunkEntry& j : a.JunkList)
-      o << "junk " << j.Sender << "|" << j.Subject << "|" << j.Recipients << "|" << j.FileName << "|" << j.Date
-        << "|" << j.SizeKB << "\n" << ReadAll(JunkFolder(Main) + j.FileName) << "\n";
-    for (const auto& m : Sink.Messages()) o << "challenge " << m.RcptTo.at(0) << "|" << m.Header("Subject") << "\n";
+      o << "junk " << j.Sender << "|" << j.Subject << "|" << j.Recipients << "|" << j.FileName << "|"
+        << j.Date << "|" << j.SizeKB << "\n"
+        << ReadAll(JunkFolder(Main) + j.FileName) << "\n";
+    for (const auto& m : Sink.Messages())
+      o << "challenge " << m.RcptTo.at(0) << "|" << m.Header("Subject") << "\n";
     for (const auto& uid : Server->MessageUids()) o << "left " << uid << "\n";
     o << "rule log\n" << ReadAll(Main.FRulesLogFileName);
     return o.str();
@@ -147,7 +152,9 @@ TEST(PipelinedCheck, SequentialAndPipelinedChecksOfOneMailboxAgree) {
   // senders challenged once and their messages archived.
   EXPECT_EQ(pipelined.Server->MessageUids().size(), 10u);
   EXPECT_EQ(pipelined.Sink.Messages().size(), 10u);
-  EXPECT_EQ(std::distance(pipelined.Main.Account(1).JunkList.begin(), pipelined.Main.Account(1).JunkList.end()), 10);
+  EXPECT_EQ(
+      std::distance(pipelined.Main.Account(1).JunkList.begin(), pipelined.Main.Account(1).JunkList.end()),
+      10);
 }
 
 // Stop while the stream runs: the check ends as "User Aborted.", and the messages

@@ -38,11 +38,14 @@ class Scheduler : public CheckFixture {
 }  // namespace
 
 TEST(QuietPeriod, BothEndsIncludedAndAcrossMidnight) {
-  struct Case { int start, end, t; bool quiet; } cases[] = {
-      {H(20), H(8), H(23, 30), true},  {H(20), H(8), H(7, 59), true},  {H(20), H(8), H(8), true},
-      {H(20), H(8), H(8, 1), false},   {H(20), H(8), H(20), true},     {H(20), H(8), H(19, 59), false},
-      {H(20), H(8), 0, true},          {H(9), H(17), H(12), true},     {H(9), H(17), H(8, 59), false},
-      {H(9), H(17), H(17), true},      {H(9), H(17), H(17, 1), false}, {H(9), H(9), H(9), true},
+  struct Case {
+    int start, end, t;
+    bool quiet;
+  } cases[] = {
+      {H(20), H(8), H(23, 30), true}, {H(20), H(8), H(7, 59), true},  {H(20), H(8), H(8), true},
+      {H(20), H(8), H(8, 1), false},  {H(20), H(8), H(20), true},     {H(20), H(8), H(19, 59), false},
+      {H(20), H(8), 0, true},         {H(9), H(17), H(12), true},     {H(9), H(17), H(8, 59), false},
+      {H(9), H(17), H(17), true},     {H(9), H(17), H(17, 1), false}, {H(9), H(9), H(9), true},
       {H(9), H(9), H(9, 1), false},
   };
   for (const auto& c : cases)
@@ -89,8 +92,7 @@ TEST_F(Scheduler, TimersFollowTimerAccount) {
   UI.Calls.clear();
   Main.Settings.TimerAccount = false;
   SetupAccountTimers(Main);
-  EXPECT_EQ(UI.Calls,
-            (std::vector<std::string>{"StartTimer 1 180000", "StopTimer 1001", "StopTimer 1002"}));
+  EXPECT_EQ(UI.Calls, (std::vector<std::string>{"StartTimer 1 180000", "StopTimer 1001", "StopTimer 1002"}));
   EXPECT_EQ(Main.Account(1).Timer, 0);
 
   UI.Calls.clear();
@@ -117,8 +119,9 @@ TEST_F(Scheduler, AccountTimersQueueWhileBusyAndDrainInOrderOnce) {
     EXPECT_EQ(Main.CheckQueue.Count(), 2);
   }
   AccountTimerTick(Main, 2);  // the next tick with no check running drains the queue
-  EXPECT_EQ(Checked(), (std::vector<std::string>{"UpdateAccountTab 3 checking", "UpdateAccountTab 3", "UpdateAccountTab 1 checking",
-                                                  "UpdateAccountTab 1", "UpdateAccountTab 2 checking", "UpdateAccountTab 2"}));
+  EXPECT_EQ(Checked(), (std::vector<std::string>{"UpdateAccountTab 3 checking", "UpdateAccountTab 3",
+                                                 "UpdateAccountTab 1 checking", "UpdateAccountTab 1",
+                                                 "UpdateAccountTab 2 checking", "UpdateAccountTab 2"}));
   EXPECT_TRUE(Main.CheckQueue.Empty());
 }
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "TestPaths.h"
-#include "state/UserInterface.h"
+#include "base/TextUtils.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopFiles.h"
-#include "base/TextUtils.h"
 #include "present/TextUtilsFit.h"
+#include "state/UserInterface.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -38,7 +38,11 @@ TEST(TextUtils, TrimBlanksTrimsOnlyTheGivenCharacters) {
       {" \ta\t ", " \t", "a"},
       {"a\r\n", " \t", "a\r\n"},  // blanks and tabs: a line end stays
       {"\r\n\v\f a \t", kWhiteSpace, "a"},
-      {"\xC2\xA0" "a", kWhiteSpace, "\xC2\xA0" "a"},  // a UTF-8 no-break space is not white space
+      {"\xC2\xA0"
+       "a",
+       kWhiteSpace,
+       "\xC2\xA0"
+       "a"},  // a UTF-8 no-break space is not white space
       {"   ", " ", ""},
       {"", kWhiteSpace, ""},
   };
@@ -100,18 +104,22 @@ TEST(TextUtils, WildcardMatch) {
       {"axxbyyc", "a*b", false},
       {"mississippi", "*sip*", true},
       {"mississippi", "m*iss*ppi", true},
-      {"\xC3\x84" "BC", "\xC3\xA4" "bc", false},  // only a to z ignore case
-      {"\xC3\xA9t\xC3\xA9", "?t?", true},          // "?" is one character, not one byte
+      {"\xC3\x84"
+       "BC",
+       "\xC3\xA4"
+       "bc",
+       false},                             // only a to z ignore case
+      {"\xC3\xA9t\xC3\xA9", "?t?", true},  // "?" is one character, not one byte
       {"\xC3\xA9t\xC3\xA9", "*t\xC3\xA9", true},
       // Bytes outside a valid UTF-8 sequence are one character each.
       {"a\xB0\xB0", "*\xB0", true},
       {"a\xB0\xB0", "a??", true},
       {"a\xB0\xB0", "a?", false},
       {"x@h\xB5.de", "*@*\xB5.de", true},
-      {"\xC3\xA9", "\xC3*", false},        // a lead byte alone never matches half a character
+      {"\xC3\xA9", "\xC3*", false},  // a lead byte alone never matches half a character
       {"\xC3\xA9", "*\xA9", false},
-      {"\xC3", "?", true},                   // a cut sequence is one character
-      {"\xE0\x80\x80", "???", true},        // overlong: three characters
+      {"\xC3", "?", true},            // a cut sequence is one character
+      {"\xE0\x80\x80", "???", true},  // overlong: three characters
   };
   for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.text, c.mask), c.match) << c.text << " ~ " << c.mask;
 
@@ -124,8 +132,10 @@ TEST(TextUtils, EscapeControlsShowsControlCharactersAsHex) {
   EXPECT_EQ(EscapeControls("fine text, \xC3\xA9"), "fine text, \xC3\xA9");
   EXPECT_EQ(EscapeControls("\x1b]0;owned\x07\x1b[2J"), "\\x1b]0;owned\\x07\\x1b[2J");
   EXPECT_EQ(EscapeControls("a\r\nb\tc\x7f"), "a\\x0d\\x0ab\\x09c\\x7f");
-  EXPECT_EQ(EscapeControls("\xC2\x9B" "31m"), "\\x9b31m");  // C1 CSI written as UTF-8
-  EXPECT_EQ(EscapeControls("\xC2\xA0"), "\xC2\xA0");            // no-break space stays
+  EXPECT_EQ(EscapeControls("\xC2\x9B"
+                           "31m"),
+            "\\x9b31m");                              // C1 CSI written as UTF-8
+  EXPECT_EQ(EscapeControls("\xC2\xA0"), "\xC2\xA0");  // no-break space stays
 }
 
 TEST(TextUtils, ExtractTagText) {
@@ -151,7 +161,8 @@ TEST(TextUtils, SplitCommandLine) {
     std::string line, program, parameters;
   };
   const std::vector<Case> cases = {
-      {"\"C:\\Program Files\\Mail\\mail.exe\" /compose /x", "C:\\Program Files\\Mail\\mail.exe", "/compose /x"},
+      {"\"C:\\Program Files\\Mail\\mail.exe\" /compose /x", "C:\\Program Files\\Mail\\mail.exe",
+       "/compose /x"},
       {"C:\\Mail\\MAIL.EXE   -a  ", "C:\\Mail\\MAIL.EXE", "-a"},
       {"notepad.exe", "notepad.exe", ""},
       {"thunderbird", "thunderbird", ""},
@@ -198,7 +209,7 @@ TEST(TextUtilsFit, PadTruncateAndFit) {
   const std::string subject = "A rather long subject line that will not fit in the column";
   const std::string fitted = FitToWidth(subject, 170, Measure);
   EXPECT_LE(Measure(fitted), 170);
-  EXPECT_EQ(subject.rfind(fitted, 0), 0u);                   // cut from the end only
+  EXPECT_EQ(subject.rfind(fitted, 0), 0u);                        // cut from the end only
   EXPECT_GT(Measure(subject.substr(0, fitted.size() + 1)), 170);  // no more than needed
 
   EXPECT_EQ(PadToWidth("ab", 20, Measure), "ab  ");  // 14 + 3 + 3
@@ -212,7 +223,7 @@ TEST(TextUtilsFit, PadTruncateAndFit) {
 }
 
 TEST(TextUtilsFit, TintBitmapKeepsBackground) {
-  const uint32_t bg = 0xFF00FF00;  // lime background, bottom-left
+  const uint32_t bg = 0xFF00FF00;                  // lime background, bottom-left
   std::vector<uint32_t> pixels = {0xFFFF0000, bg,  //
                                   bg, 0x80400000};
   TintBitmap(pixels, 2, 2, MakeColor(255, 128, 0));  // orange
@@ -255,8 +266,10 @@ class DesktopTest : public ::testing::Test {
     std::vector<std::string> lines;
     std::string text = ReadFile(Out(tool)), line;
     for (char c : text) {
-      if (c == '\n') lines.push_back(line), line.clear();
-      else line += c;
+      if (c == '\n')
+        lines.push_back(line), line.clear();
+      else
+        line += c;
     }
     fs::remove(Out(tool));
     return lines;
@@ -270,7 +283,8 @@ TEST_F(DesktopTest, ProgramsGetTheirArgumentsLiterallyAndTheirFolder) {
   AddTool("recorder");
   fs::create_directory(FTmp.File("work dir"));
   const std::string workDir = FTmp.File("work dir");
-  EXPECT_EQ(RunProgram(Bin() + "/recorder", "one \"two words\" ;touch $(id) `x`", workDir), TRunResult::Started);
+  EXPECT_EQ(RunProgram(Bin() + "/recorder", "one \"two words\" ;touch $(id) `x`", workDir),
+            TRunResult::Started);
   EXPECT_EQ(Recorded("recorder"),
             (std::vector<std::string>{workDir, "one", "two words", ";touch", "$(id)", "`x`"}));
 
@@ -306,16 +320,16 @@ TEST_F(DesktopTest, ComposeAndSendFilesUseTheMailTool) {
   // an address cannot add fields such as attachments.
   EXPECT_TRUE(ComposeMail("mailto:me@example.org?attach=/etc/passwd", "Hello there", "Line 1\nLine 2"));
   EXPECT_EQ(Args(Recorded("xdg-email")),
-            (std::vector<std::string>{"--utf8", "--subject", "Hello there", "--body", "Line 1", "Line 2", "--to",
-                                      "mailto:me@example.org?attach=/etc/passwd"}));
+            (std::vector<std::string>{"--utf8", "--subject", "Hello there", "--body", "Line 1", "Line 2",
+                                      "--to", "mailto:me@example.org?attach=/etc/passwd"}));
   EXPECT_TRUE(ComposeMail("you@example.org", "", ""));
   EXPECT_EQ(Args(Recorded("xdg-email")), (std::vector<std::string>{"--utf8", "--to", "you@example.org"}));
 
   WriteFile(FTmp.File("a b.txt"), "a");
   WriteFile(FTmp.File("c.pdf"), "c");
   EXPECT_TRUE(SendFilesByMail({FTmp.File("a b.txt"), FTmp.File("c.pdf")}));
-  EXPECT_EQ(Args(Recorded("xdg-email")),
-            (std::vector<std::string>{"--utf8", "--attach", FTmp.File("a b.txt"), "--attach", FTmp.File("c.pdf")}));
+  EXPECT_EQ(Args(Recorded("xdg-email")), (std::vector<std::string>{"--utf8", "--attach", FTmp.File("a b.txt"),
+                                                                   "--attach", FTmp.File("c.pdf")}));
 }
 
 TEST_F(DesktopTest, WithoutDesktopToolsNothingHappensAndCallersAreTold) {
@@ -353,15 +367,17 @@ TEST_F(DesktopTest, HelpPagesOpenInTheBrowser) {
 }
 
 TEST(Desktop, DefaultRouteFromRouteTables) {
-  const std::string v4Head = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+  const std::string v4Head =
+      "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
   const std::string v4Default = v4Head + "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
   const std::string v4Local = v4Head + "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
   const std::string v4Down = v4Head + "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n";
   const std::string zero32(32, '0');
-  const std::string v6Default = zero32 + " 00 " + zero32 + " 00 fd000000000000000000000000000001 00000400 "
+  const std::string v6Default = zero32 + " 00 " + zero32 +
+                                " 00 fd000000000000000000000000000001 00000400 "
                                 "00000002 00000000 00000003     eth0\n";
-  const std::string v6Unreachable = zero32 + " 00 " + zero32 + " 00 " + zero32 +
-                                    " ffffffff 00000001 00000000 00200200       lo\n";
+  const std::string v6Unreachable =
+      zero32 + " 00 " + zero32 + " 00 " + zero32 + " ffffffff 00000001 00000000 00200200       lo\n";
   const std::string v6Link = "fe800000000000000000000000000000 40 " + zero32 + " 00 " + zero32 +
                              " 00000100 00000002 00000000 00000001     eth0\n";
   struct Case {
@@ -376,7 +392,8 @@ TEST(Desktop, DefaultRouteFromRouteTables) {
       {"", "", false},
       {"garbage\nmore garbage with many fields a b c d e f g h i\n", "x y\n", false},
   };
-  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(HasDefaultRoute(cases[i].v4, cases[i].v6), cases[i].online) << i;
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(HasDefaultRoute(cases[i].v4, cases[i].v6), cases[i].online) << i;
 }
 
 }  // namespace

@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool FolderEmpty(const std::string& folder) {
-  return fs::is_empty(folder);
-}
+bool FolderEmpty(const std::string& folder) { return fs::is_empty(folder); }
 
 }  // namespace
 
@@ -42,11 +40,19 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {"tarnwell", {"--help"}, 0, "Usage: tarnwell [DATAFOLDER]", ""},
       {"tarnwell", {"-h"}, 0, "/ACTION:NAME", ""},
       {"tarnwell", {"/MULTIPLE", "--help"}, 0, "CHECKSHOW", ""},
-      {"tarnwell", {"--version"}, 0, "tarnwell (Tarnwell 1.0)\nCopyright (C) 2026 the Tarnwell developers.\n", ""},
+      {"tarnwell",
+       {"--version"},
+       0,
+       "tarnwell (Tarnwell 1.0)\nCopyright (C) 2026 the Tarnwell developers.\n",
+       ""},
       {"tarnwell", {"--version"}, 0, "License GPL-3.0-or-later: GNU GPL version 3 or later", ""},
       {"tarnwell-cli", {"--help"}, 0, "Commands:\n  check", ""},
       {"tarnwell-cli", {"-h"}, 0, "  show ", ""},
-      {"tarnwell-cli", {"--version"}, 0, "tarnwell-cli (Tarnwell 1.0)\nCopyright (C) 2026 the Tarnwell developers.\n", ""},
+      {"tarnwell-cli",
+       {"--version"},
+       0,
+       "tarnwell-cli (Tarnwell 1.0)\nCopyright (C) 2026 the Tarnwell developers.\n",
+       ""},
       {"tarnwell-cli", {"-V"}, 0, "License GPL-3.0-or-later: GNU GPL version 3 or later", ""},
       {"tarnwell-cli", {"check", "--help"}, 0, "tarnwell-cli check [DATAFOLDER] [--json]", ""},
       {"tarnwell-cli", {"check", "/nowhere", "--help"}, 0, "--passes N", ""},
@@ -68,10 +74,14 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
     for (const std::string& a : c.Args) line += " " + a;
     SCOPED_TRACE(line);
     EXPECT_EQ(r.Code, c.Code) << r.Err;
-    if (*c.Out) EXPECT_NE(r.Out.find(c.Out), std::string::npos) << r.Out;
-    else EXPECT_EQ(r.Out, "");
-    if (*c.Err) EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
-    else EXPECT_EQ(r.Err, "");
+    if (*c.Out)
+      EXPECT_NE(r.Out.find(c.Out), std::string::npos) << r.Out;
+    else
+      EXPECT_EQ(r.Out, "");
+    if (*c.Err)
+      EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
+    else
+      EXPECT_EQ(r.Err, "");
     // Nothing was written: no settings, no instance socket, no XDG folders.
     EXPECT_TRUE(FolderEmpty(home.Path()));
   }
@@ -89,9 +99,9 @@ TEST(CommandLine, ScrambleReadsStandardInput) {
 TEST(CommandLine, AMissingDataFolderIsAnErrorAndIsNotCreated) {
   testsupport::TempDir home;
   const std::string missing = home.File("no-such-folder");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"check", missing}, {"check", missing, "--json"},
-        {"show", missing, "--account", "1", "--msg", "1"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"check", missing},
+                                               {"check", missing, "--json"},
+                                               {"show", missing, "--account", "1", "--msg", "1"}}) {
     const TRun r = RunProgram("tarnwell-cli", args, home.Path());
     EXPECT_EQ(r.Code, 2) << args[0];
     EXPECT_EQ(r.Out, "");
@@ -104,9 +114,10 @@ TEST(CheckJson, FailedAndDisabledAccountsSayWhatTheyAre) {
   if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
   testsupport::Dovecot server;
   // A subject with quotes, a backslash, a control character and a byte that is not UTF-8.
-  server.AddMessage("From: Ann <ann@example.org>\r\nTo: bob@example.org\r\n"
-                    "Subject: \"Q\" \\ tab\there \xff end\r\nMessage-ID: <1@example.org>\r\n"
-                    "Date: Mon, 14 Dec 2026 10:00:00 +0000\r\n\r\nHello\r\n");
+  server.AddMessage(
+      "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\n"
+      "Subject: \"Q\" \\ tab\there \xff end\r\nMessage-ID: <1@example.org>\r\n"
+      "Date: Mon, 14 Dec 2026 10:00:00 +0000\r\n\r\nHello\r\n");
   testsupport::TempDir data, home;
   TIniFile ini(data.File("Tarnwell 1.0.ini"));
   const struct {
@@ -128,10 +139,11 @@ TEST(CheckJson, FailedAndDisabledAccountsSayWhatTheyAre) {
   }
   ini.WriteInteger("Options", "NumAccounts", n);
   ASSERT_TRUE(ini.UpdateFile(true));
-  testsupport::WriteFile(data.File("WhiteList.dat"), "*\r\n");  // every sender known: nothing is filtered away
+  testsupport::WriteFile(data.File("WhiteList.dat"),
+                         "*\r\n");  // every sender known: nothing is filtered away
 
   const TRun r = RunProgram("tarnwell-cli", {"check", data.Path(), "--json"}, home.Path());
-  EXPECT_EQ(r.Code, 1) << r.Err;  // one enabled account failed
+  EXPECT_EQ(r.Code, 1) << r.Err;                          // one enabled account failed
   const nlohmann::json j = nlohmann::json::parse(r.Out);  // throws on invalid JSON or UTF-8
   ASSERT_EQ(j["accounts"].size(), 3u);
   const auto& good = j["accounts"][0];
@@ -175,7 +187,8 @@ TEST(CheckListing, LaterRunsReadOnlyWhatTheServerGotSince) {
   testsupport::Dovecot server;
   auto mail = [](int i) {
     return "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: note " + std::to_string(i) +
-           "\r\nMessage-ID: <" + std::to_string(i) + "@example.org>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0000\r\n\r\n"
+           "\r\nMessage-ID: <" + std::to_string(i) +
+           "@example.org>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0000\r\n\r\n"
            "Hello\r\n";
   };
   for (int i = 1; i <= 3; ++i) server.AddMessage(mail(i));
@@ -248,8 +261,9 @@ TEST(CheckListing, AScheduledCheckWaitsForTheCheckLockOfAnotherProgram) {
     // Run from the build tree, tarnwell-cli keeps its program folder beside itself.
     TDataLock held(testsupport::BinaryDir() + "/bin/", "check", true);
     ASSERT_TRUE(held.Held());
-    run = std::async(std::launch::async,
-                     [&] { return RunProgram("tarnwell-cli", {"check", data.Path()}, home.Path()); });
+    run = std::async(std::launch::async, [&] {
+      return RunProgram("tarnwell-cli", {"check", data.Path()}, home.Path());
+    });
     for (int i = 0; i < 30; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << run.get().Err;

@@ -12,9 +12,26 @@
 
 namespace {
 std::string AnyText(std::mt19937& rng) {
-  static const std::vector<std::string> pieces = {"a", "Z", " ", "\"", "\\", "\t", "\n", "\r", "\x01", "\x1f",
-                                                  "\x7f", "\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                                                  "\xff", "\xC3", "\xE2\x82", "\x80", "\xED\xA0\x80", "/"};
+  static const std::vector<std::string> pieces = {"a",
+                                                  "Z",
+                                                  " ",
+                                                  "\"",
+                                                  "\\",
+                                                  "\t",
+                                                  "\n",
+                                                  "\r",
+                                                  "\x01",
+                                                  "\x1f",
+                                                  "\x7f",
+                                                  "\xC3\xA4",
+                                                  "\xE2\x82\xAC",
+                                                  "\xF0\x9F\x98\x80",
+                                                  "\xff",
+                                                  "\xC3",
+                                                  "\xE2\x82",
+                                                  "\x80",
+                                                  "\xED\xA0\x80",
+                                                  "/"};
   std::string out;
   for (size_t n = rng() % 12; n > 0; --n) out += pieces[rng() % pieces.size()];
   return out;
@@ -30,24 +47,40 @@ std::string LibraryReport(TPopMain& main, const std::map<int, std::string>& erro
     for (int i = 0; i < a.Mail->Count(); ++i) {
       const TMailItem& m = a.Mail->Items(i);
       ordered_json flags = ordered_json::array();
-      const std::pair<bool, const char*> all[] = {{m.New, "new"},         {m.Viewed, "viewed"},
-                                                  {m.Allowed, "allowed"}, {m.Protected, "protected"},
-                                                  {m.Spam, "spam"},       {m.Important, "important"},
-                                                  {m.Ignored, "ignored"}, {m.Attachment, "attachment"}};
+      const std::pair<bool, const char*> all[] = {
+          {m.New, "new"},   {m.Viewed, "viewed"},       {m.Allowed, "allowed"}, {m.Protected, "protected"},
+          {m.Spam, "spam"}, {m.Important, "important"}, {m.Ignored, "ignored"}, {m.Attachment, "attachment"}};
       for (const auto& f : all)
         if (f.first) flags.push_back(f.second);
-      messages.push_back({{"msgNum", m.MsgNum}, {"from", m.From}, {"fromAddress", m.FromAddress}, {"to", m.To},
-                          {"replyTo", m.ReplyTo}, {"subject", m.Subject}, {"date", m.Date}, {"sizeKB", m.Size},
-                          {"priority", m.Priority}, {"uid", m.UID}, {"msgKey", m.MsgKey}, {"flags", flags}});
+      messages.push_back({{"msgNum", m.MsgNum},
+                          {"from", m.From},
+                          {"fromAddress", m.FromAddress},
+                          {"to", m.To},
+                          {"replyTo", m.ReplyTo},
+                          {"subject", m.Subject},
+                          {"date", m.Date},
+                          {"sizeKB", m.Size},
+                          {"priority", m.Priority},
+                          {"uid", m.UID},
+                          {"msgKey", m.MsgKey},
+                          {"flags", flags}});
     }
     ordered_json junk = ordered_json::array();
     for (const TJunkEntry& e : a.JunkList)
-      junk.push_back({{"sender", e.Sender}, {"recipients", e.Recipients}, {"subject", e.Subject},
-                      {"fileName", e.FileName}, {"sizeKB", e.SizeKB}});
+      junk.push_back({{"sender", e.Sender},
+                      {"recipients", e.Recipients},
+                      {"subject", e.Subject},
+                      {"fileName", e.FileName},
+                      {"sizeKB", e.SizeKB}});
     const auto error = errors.find(n);
-    accounts.push_back({{"number", n}, {"name", a.Name}, {"enabled", a.Enabled}, {"status", a.Status},
-                        {"error", a.Error}, {"errorText", error == errors.end() ? std::string() : error->second},
-                        {"messages", messages}, {"junk", junk}});
+    accounts.push_back({{"number", n},
+                        {"name", a.Name},
+                        {"enabled", a.Enabled},
+                        {"status", a.Status},
+                        {"error", a.Error},
+                        {"errorText", error == errors.end() ? std::string() : error->second},
+                        {"messages", messages},
+                        {"junk", junk}});
   }
   const ordered_json report = {{"accounts", accounts}};
   return report.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
@@ -72,7 +105,8 @@ TEST(CheckReport, JsonIsWhatTheLibraryWritesForAnyText) {
         m.MsgNum = static_cast<int32_t>(rng() % 100000) - 1;
         m.Size = static_cast<int32_t>(rng() % 5000000);
         m.Priority = static_cast<uint8_t>(rng() % 5);
-        for (std::string* t : {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
+        for (std::string* t :
+             {&m.From, &m.To, &m.FromAddress, &m.ReplyTo, &m.Subject, &m.Date, &m.MsgKey, &m.UID})
           *t = AnyText(rng);
         const uint32_t flags = rng();
         m.New = flags & 1, m.Viewed = flags & 2, m.Allowed = flags & 4, m.Protected = flags & 8;

@@ -5,14 +5,14 @@
 
 #include <fstream>
 
-#include "present/MessageRows.h"
+#include "MailBuilders.h"
+#include "TestPaths.h"
 #include "commands/AllowBlockCommands.h"
-#include "store/FilterPaths.h"
-#include "filter/JunkArchive.h"
 #include "commands/DeleteCommand.h"
 #include "commands/SpamCommands.h"
-#include "TestPaths.h"
-#include "MailBuilders.h"
+#include "filter/JunkArchive.h"
+#include "present/MessageRows.h"
+#include "store/FilterPaths.h"
 
 using namespace testsupport;
 
@@ -71,7 +71,8 @@ TEST_F(CommandsTest, SenderRulesOnePerAddressIgnoringCase) {
   EXPECT_EQ(r.Compare, RuleCompare::Equals);
   EXPECT_EQ(r.Account, 0);
   EXPECT_EQ(ui.Dialogs().back(),
-            "This will create a rule to delete all future e-mails from\r\nann@x.org\r\nbob@y.org\r\n\r\nAre you sure?");
+            "This will create a rule to delete all future e-mails from\r\nann@x.org\r\nbob@y.org\r\n\r\nAre "
+            "you sure?");
   EXPECT_TRUE(home->Mail->Items(0).Spam && home->Mail->Items(2).Spam);
   std::ifstream rules(dir.File("Rules.ini"));
   EXPECT_TRUE(rules.good());

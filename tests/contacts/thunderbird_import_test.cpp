@@ -18,7 +18,8 @@ namespace {
 // The tables of Thunderbird's address book files.
 const char* const Schema =
     "CREATE TABLE properties (card TEXT, name TEXT, value TEXT);\n"
-    "CREATE TABLE lists (uid TEXT PRIMARY KEY, localId INTEGER, name TEXT, nickName TEXT, description TEXT);\n"
+    "CREATE TABLE lists (uid TEXT PRIMARY KEY, localId INTEGER, name TEXT, nickName TEXT, description "
+    "TEXT);\n"
     "CREATE TABLE list_cards (list TEXT, card TEXT, PRIMARY KEY(list, card));\n";
 
 // Makes an SQLite file at path by running the sqlite3 tool on sql.
@@ -41,16 +42,19 @@ class ThunderbirdBooks : public ::testing::Test {
     if (std::system("command -v sqlite3 >/dev/null") != 0) GTEST_SKIP() << "sqlite3 is not installed";
     Profile = Dir.File("x.default?mode=rwc&immutable=0#50%/");
     std::filesystem::create_directories(Profile);
-    MakeDatabase(Profile + "abook.sqlite",
-                 std::string(Schema) + Card("c1", "DisplayName", "Anna Berg") + Card("c1", "PrimaryEmail", "anna@example.org") +
-                     Card("c1", "SecondEmail", "anna.berg@example.org") + Card("c2", "DisplayName", "No Address") +
-                     Card("c3", "PrimaryEmail", "ANNA@Example.org") +
-                     Card("c4", "PrimaryEmail", "tom@example.org") +
-                     Card("c4", "_vCard",
-                          "BEGIN:VCARD\r\nVERSION:4.0\r\nEMAIL;PREF=1:tom@example.org\r\nEMAIL:tom.ellis@example.org\r\n"
-                          "END:VCARD\r\n") +
-                     "INSERT INTO lists VALUES ('l1', 1, 'Friends', '', '');\n");
-    MakeDatabase(Profile + "history.sqlite", std::string(Schema) + Card("h1", "PrimaryEmail", "shop@example.org"));
+    MakeDatabase(Profile + "abook.sqlite", std::string(Schema) + Card("c1", "DisplayName", "Anna Berg") +
+                                               Card("c1", "PrimaryEmail", "anna@example.org") +
+                                               Card("c1", "SecondEmail", "anna.berg@example.org") +
+                                               Card("c2", "DisplayName", "No Address") +
+                                               Card("c3", "PrimaryEmail", "ANNA@Example.org") +
+                                               Card("c4", "PrimaryEmail", "tom@example.org") +
+                                               Card("c4", "_vCard",
+                                                    "BEGIN:VCARD\r\nVERSION:4.0\r\nEMAIL;PREF=1:tom@example."
+                                                    "org\r\nEMAIL:tom.ellis@example.org\r\n"
+                                                    "END:VCARD\r\n") +
+                                               "INSERT INTO lists VALUES ('l1', 1, 'Friends', '', '');\n");
+    MakeDatabase(Profile + "history.sqlite",
+                 std::string(Schema) + Card("h1", "PrimaryEmail", "shop@example.org"));
   }
 
   testsupport::TempDir Dir;
@@ -65,8 +69,9 @@ TEST_F(ThunderbirdBooks, EveryCardCountsOnceAndEveryAddressGoesOnTheListOnce) {
   TAddressList allow;
   TImportCounts counts;
   AddContacts(allow, read.Contacts, counts);
-  EXPECT_EQ(allow.Entries(), (std::vector<std::string>{"anna@example.org", "anna.berg@example.org",
-                                                       "tom@example.org", "tom.ellis@example.org", "shop@example.org"}));
+  EXPECT_EQ(allow.Entries(),
+            (std::vector<std::string>{"anna@example.org", "anna.berg@example.org", "tom@example.org",
+                                      "tom.ellis@example.org", "shop@example.org"}));
   EXPECT_EQ(counts.Read, 5);
   EXPECT_EQ(counts.Imported, 4);
   EXPECT_EQ(counts.Added, 5);
@@ -81,9 +86,11 @@ TEST_F(ThunderbirdBooks, ABookLockedByARunningThunderbirdIsStillRead) {
   // Thunderbird holds the book in the middle of a write transaction.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((Profile + "abook.sqlite").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO properties VALUES ('c9', 'PrimaryEmail', 'late@example.org');",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(
+          db, "BEGIN EXCLUSIVE; INSERT INTO properties VALUES ('c9', 'PrimaryEmail', 'late@example.org');",
+          nullptr, nullptr, nullptr),
+      SQLITE_OK);
   const std::vector<TContact> contacts = ReadThunderbirdAddressBook(Profile + "abook.sqlite");
   EXPECT_EQ(contacts.size(), 4u);  // the committed cards, without the unfinished one
   EXPECT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -93,8 +100,9 @@ TEST_F(ThunderbirdBooks, ABookLockedByARunningThunderbirdIsStillRead) {
 TEST_F(ThunderbirdBooks, ChangesStillInTheWriteAheadLogOfARunningThunderbirdAreRead) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((Profile + "abook.sqlite").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
-                             "INSERT INTO properties VALUES ('c9', 'PrimaryEmail', 'new@example.org');",
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                         "INSERT INTO properties VALUES ('c9', 'PrimaryEmail', 'new@example.org');",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   const std::string before = testsupport::ReadFile(Profile + "abook.sqlite");
@@ -110,7 +118,8 @@ TEST_F(ThunderbirdBooks, ChangesStillInTheWriteAheadLogOfARunningThunderbirdAreR
 }
 
 TEST_F(ThunderbirdBooks, BrokenBooksAreNamedAndTheBooksBeforeThemKept) {
-  testsupport::WriteFile(Profile + "abook-1.sqlite", "this is not a database, only text that is long enough\n");
+  testsupport::WriteFile(Profile + "abook-1.sqlite",
+                         "this is not a database, only text that is long enough\n");
   TSourceContacts read = ReadContactSource({TContactSourceKind::Thunderbird, Profile});
   EXPECT_EQ(read.Error.rfind(Profile + "abook-1.sqlite: ", 0), 0u) << read.Error;
   EXPECT_EQ(read.Contacts.size(), 4u);  // abook.sqlite was read before
@@ -118,7 +127,8 @@ TEST_F(ThunderbirdBooks, BrokenBooksAreNamedAndTheBooksBeforeThemKept) {
   std::filesystem::remove(Profile + "abook-1.sqlite");
   MakeDatabase(Profile + "abook-1.sqlite", "CREATE TABLE cards (id TEXT, email TEXT);\n");
   read = ReadContactSource({TContactSourceKind::Thunderbird, Profile});
-  EXPECT_NE(read.Error.find("abook-1.sqlite: not a Thunderbird address book (unknown schema)"), std::string::npos)
+  EXPECT_NE(read.Error.find("abook-1.sqlite: not a Thunderbird address book (unknown schema)"),
+            std::string::npos)
       << read.Error;
 
   read = ReadContactSource({TContactSourceKind::Thunderbird, Dir.File("empty-profile")});

@@ -26,47 +26,70 @@ const std::vector<TCase>& Cases() {
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrg\r\n"
        "EMAIL;INTERNET;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:j=FCrg.m=FCller@ex=\r\nample.org\r\n"
        "END:VCARD\r\n",
-       {"j\xC3\xBCrg.m\xC3\xBCller@example.org"}, {1, 1, 1, 0, 0}},
+       {"j\xC3\xBCrg.m\xC3\xBCller@example.org"},
+       {1, 1, 1, 0, 0}},
       {"2.1 quoted-printable ending in a stray soft break before the end of the card",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;QUOTED-PRINTABLE:a note=\r\nEND:VCARD\r\n"
        "BEGIN:VCARD\r\nVERSION:2.1\r\nEMAIL;QUOTED-PRINTABLE:kim@example.org=\r\nEND:VCARD\r\n",
-       {"kim@example.org"}, {2, 1, 1, 0, 0}},
+       {"kim@example.org"},
+       {2, 1, 1, 0, 0}},
       {"2.1 with bare parameters, LF line ends",
-       "BEGIN:VCARD\nVERSION:2.1\nEMAIL;PREF;INTERNET:pat@example.org\nEND:VCARD\n", {"pat@example.org"}, {1, 1, 1, 0, 0}},
+       "BEGIN:VCARD\nVERSION:2.1\nEMAIL;PREF;INTERNET:pat@example.org\nEND:VCARD\n",
+       {"pat@example.org"},
+       {1, 1, 1, 0, 0}},
       {"3.0 folded lines, an escaped comma elsewhere and a base64 address",
-       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Berg\\, Anna\r\nEMAIL;TYPE=INTERNET,HOME:anna.berg@exa\r\n mple.org\r\n"
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Berg\\, Anna\r\nEMAIL;TYPE=INTERNET,HOME:anna.berg@exa\r\n "
+       "mple.org\r\n"
        "EMAIL;ENCODING=b:Ym9iQGV4YW1wbGUub3Jn\r\nEND:VCARD\r\n",
-       {"anna.berg@example.org", "bob@example.org"}, {1, 1, 2, 0, 0}},
+       {"anna.berg@example.org", "bob@example.org"},
+       {1, 1, 2, 0, 0}},
       {"4.0 with quoted parameters, a mailto link and a UTF-8 byte order mark",
-       "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Lena Park\r\nEMAIL;TYPE=\"work,internet\";PREF=1:lena@example.org\r\n"
+       "\xEF\xBB\xBF"
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Lena "
+       "Park\r\nEMAIL;TYPE=\"work,internet\";PREF=1:lena@example.org\r\n"
        "EMAIL;VALUE=uri:mailto:lena.park@example.org\r\nEND:VCARD\r\n",
-       {"lena@example.org", "lena.park@example.org"}, {1, 1, 2, 0, 0}},
+       {"lena@example.org", "lena.park@example.org"},
+       {1, 1, 2, 0, 0}},
       {"grouped properties of a phone export",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nitem1.EMAIL;type=INTERNET;type=pref:tom@example.org\r\n"
        "item1.X-ABLabel:_$!<Other>!$_\r\nitem2.email:tom.ellis@example.org\r\nEND:VCARD\r\n",
-       {"tom@example.org", "tom.ellis@example.org"}, {1, 1, 2, 0, 0}},
+       {"tom@example.org", "tom.ellis@example.org"},
+       {1, 1, 2, 0, 0}},
       {"several contacts, several addresses each, one without any",
-       "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:a1@example.org\r\nEMAIL:a2@example.org\r\nEMAIL:a3@example.org\r\nEND:VCARD\r\n"
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:a1@example.org\r\nEMAIL:a2@example.org\r\nEMAIL:a3@example."
+       "org\r\nEND:VCARD\r\n"
        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:No Address\r\nTEL:123\r\nEND:VCARD\r\n"
        "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:b@example.org\r\nEND:VCARD\r\n",
-       {"a1@example.org", "a2@example.org", "a3@example.org", "b@example.org"}, {3, 2, 4, 0, 0}},
+       {"a1@example.org", "a2@example.org", "a3@example.org", "b@example.org"},
+       {3, 2, 4, 0, 0}},
       {"an address already on the list in other letter case, and twice in one contact",
-       "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:KNOWN@Example.ORG\r\nEMAIL:new@example.org\r\nEMAIL:NEW@example.org\r\n"
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:KNOWN@Example.ORG\r\nEMAIL:new@example.org\r\nEMAIL:NEW@example."
+       "org\r\n"
        "END:VCARD\r\n",
-       {"new@example.org"}, {1, 1, 1, 1, 0}},
+       {"new@example.org"},
+       {1, 1, 1, 1, 0}},
       {"a wildcard or a line break is never made an entry",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:*@example.org\r\nEMAIL:a\\nb@example.org\r\nEND:VCARD\r\n"
        "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:ok@example.org\r\nEMAIL:who?@example.org\r\nEND:VCARD\r\n",
-       {"ok@example.org"}, {2, 1, 1, 0, 3}},
+       {"ok@example.org"},
+       {2, 1, 1, 0, 3}},
       {"a nested 2.1 agent card is passed over",
-       "BEGIN:VCARD\r\nVERSION:2.1\r\nEMAIL:boss@example.org\r\nAGENT:\r\nBEGIN:VCARD\r\nEMAIL:agent@example.org\r\n"
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nEMAIL:boss@example.org\r\nAGENT:\r\nBEGIN:VCARD\r\nEMAIL:agent@example."
+       "org\r\n"
        "END:VCARD\r\nEND:VCARD\r\n",
-       {"boss@example.org"}, {1, 1, 1, 0, 0}},
+       {"boss@example.org"},
+       {1, 1, 1, 0, 0}},
       {"an empty file is an empty book", "", {}, {0, 0, 0, 0, 0}},
       {"a damaged file keeps the contacts before the damage",
-       "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:first@example.org\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:cut@exa",
-       {"first@example.org"}, {1, 1, 1, 0, 0}, true},
-      {"text that is not a vCard", "From: someone@example.org\r\nSubject: hello\r\n\r\nbody\r\n", {}, {0, 0, 0, 0, 0},
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:first@example.org\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3."
+       "0\r\nEMAIL:cut@exa",
+       {"first@example.org"},
+       {1, 1, 1, 0, 0},
+       true},
+      {"text that is not a vCard",
+       "From: someone@example.org\r\nSubject: hello\r\n\r\nbody\r\n",
+       {},
+       {0, 0, 0, 0, 0},
        true},
       {"binary data", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), {}, {0, 0, 0, 0, 0}, true},
   };
@@ -111,7 +134,8 @@ TEST(VCardImport, AStoppedImportKeepsWhatItAddedAndGoesNoFurther) {
 TEST(VCardImport, FileErrorsNameTheFile) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.File("notes.vcf"), "just some notes\n");
-  testsupport::WriteFile(dir.File("cut.vcf"), "BEGIN:VCARD\nEMAIL:kept@example.org\nEND:VCARD\nBEGIN:VCARD\n");
+  testsupport::WriteFile(dir.File("cut.vcf"),
+                         "BEGIN:VCARD\nEMAIL:kept@example.org\nEND:VCARD\nBEGIN:VCARD\n");
   struct {
     std::string File;
     const char* Why;

@@ -5,8 +5,8 @@
 
 #include "RecordingUI.h"
 #include "TestPaths.h"
-#include "state/PopMain.h"
 #include "base/FileLayer.h"
+#include "state/PopMain.h"
 
 // A file layer whose rename or write fails on demand.
 struct TFailingLayer : TFileLayer {

@@ -57,12 +57,16 @@ TEST(ImportSources, ThunderbirdDefaultProfileAccountsWithTheirOutgoingServers) {
   std::string error;
   ASSERT_TRUE(ReadThunderbirdAccounts(profile, accounts, error)) << error;
   ExpectCandidates(accounts, {
-      {"account1", "pop.example.org", 995, "alice", "implicit", "smtp.example.org", 587, "starttls", true, true, true},
-      {"account3", "imap.example.org", 993, "alice", "implicit", "smtp.example.net", 25, "none", false, false, false},
-      // The changed server name wins; no port and socketType 0: plain POP3 on 110.
-      {"account4", "mail.example.net", 110, "bob", "off", "smtp.example.net", 25, "none", false, true, false},
-      {"account2", "Local Folders", 0, "nobody", "starttls", "smtp.example.net", 25, "none", false, false, false},
-  });
+                                 {"account1", "pop.example.org", 995, "alice", "implicit", "smtp.example.org",
+                                  587, "starttls", true, true, true},
+                                 {"account3", "imap.example.org", 993, "alice", "implicit",
+                                  "smtp.example.net", 25, "none", false, false, false},
+                                 // The changed server name wins; no port and socketType 0: plain POP3 on 110.
+                                 {"account4", "mail.example.net", 110, "bob", "off", "smtp.example.net", 25,
+                                  "none", false, true, false},
+                                 {"account2", "Local Folders", 0, "nobody", "starttls", "smtp.example.net",
+                                  25, "none", false, false, false},
+                             });
   EXPECT_EQ(accounts[0].Name, "Alice \"Work\" <alice@example.org>");
   EXPECT_EQ(accounts[2].Name, "Bob J\xC3\xA9r\xC3\xB4me");
   EXPECT_EQ(accounts[3].Kind, "none");
@@ -75,12 +79,14 @@ TEST(ImportSources, EvolutionMailAccountsWithIdentityTransport) {
   std::string error;
   ASSERT_TRUE(ReadEvolutionAccounts(folder, accounts, error)) << error;
   // The identity, the transport and the address book are no accounts.
-  ExpectCandidates(accounts, {
-      {"1500000000.1.1", "pop.example.com", 995, "carol", "implicit", "smtp.example.com", 465, "tls", true, true, false},
-      // No security method: STARTTLS is required rather than a clear-text login.
-      {"2a-plain", "pop.example.info", 110, "dave", "starttls", "", 0, "", false, true, false},
-      {"3b-imap", "imap.example.com", 993, "carol", "starttls", "", 0, "", false, false, false},
-  });
+  ExpectCandidates(
+      accounts, {
+                    {"1500000000.1.1", "pop.example.com", 995, "carol", "implicit", "smtp.example.com", 465,
+                     "tls", true, true, false},
+                    // No security method: STARTTLS is required rather than a clear-text login.
+                    {"2a-plain", "pop.example.info", 110, "dave", "starttls", "", 0, "", false, true, false},
+                    {"3b-imap", "imap.example.com", 993, "carol", "starttls", "", 0, "", false, false, false},
+                });
   EXPECT_EQ(accounts[0].Name, "carol@example.com");
   std::vector<TImportCandidate> none;
   EXPECT_FALSE(ReadEvolutionAccounts(home.File("missing"), none, error));
@@ -119,7 +125,10 @@ TEST(ImportSources, DamagedPrefsJs) {
   EXPECT_FALSE(accounts[2].Pop3);
 
   // Nothing but damage, and no file at all: errors, not empty profiles.
-  for (const std::string& text : {std::string("\x7f" "ELF\0\0\0garbage", 12), std::string("user_pref(\"x\"")}) {
+  for (const std::string& text : {std::string("\x7f"
+                                              "ELF\0\0\0garbage",
+                                              12),
+                                  std::string("user_pref(\"x\"")}) {
     testsupport::WriteFile(profile + "/prefs.js", text);
     accounts.clear();
     error.clear();
@@ -214,9 +223,11 @@ TEST(AccountImport, PresentAccountsAreNotImportedTwice) {
   ASSERT_EQ(r.Lines.size(), 4u);
   EXPECT_EQ(r.Lines[2].Reason, "already present as account 1");
   EXPECT_EQ(DescribeImportLine(r.Lines[2]),
-            "skipped: Bob J\xC3\xA9r\xC3\xB4me (bob@mail.example.net:110) from Thunderbird: already present as account 1");
+            "skipped: Bob J\xC3\xA9r\xC3\xB4me (bob@mail.example.net:110) from Thunderbird: already present "
+            "as account 1");
   EXPECT_EQ(DescribeImportLine(r.Lines[0]),
-            "imported: Alice Work alice@example.org (alice@pop.example.org:995, TLS implicit) from Thunderbird as account 2");
+            "imported: Alice Work alice@example.org (alice@pop.example.org:995, TLS implicit) from "
+            "Thunderbird as account 2");
 
   // Again: everything is there now, nothing is written.
   const std::string before = f.Ini();

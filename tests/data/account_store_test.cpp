@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "StoreFixture.h"
-#include "store/AccountStore.h"
 #include "base/IniFile.h"
 #include "mail/PluginProtocol.h"
+#include "store/AccountStore.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -13,8 +13,8 @@ using testsupport::WriteFile;
 TEST(PasswordScramble, RoundTripsAnyBytes) {
   std::string all;
   for (int i = 0; i < 255; ++i) all += static_cast<char>(i + 1);
-  for (const std::string& p : {std::string(), std::string("x"), std::string(254, 'a'), all, std::string("pässwörd€"),
-                               std::string("\0\xff=<>", 5)}) {
+  for (const std::string& p : {std::string(), std::string("x"), std::string(254, 'a'), all,
+                               std::string("pässwörd€"), std::string("\0\xff=<>", 5)}) {
     std::string stored = ScramblePassword(p);
     ASSERT_GE(stored.size(), 2u);
     EXPECT_EQ(stored.front(), '<');

@@ -2,7 +2,6 @@
 // fixtures: imports, repeated imports, unreadable profiles and the listings.
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -43,39 +42,76 @@ TEST(AccountsCli, ImportRepeatRefuseAndList) {
     int Accounts;                  // NumAccounts of the settings file afterwards
   };
   const std::vector<TCase> cases = {
-      {"refused: damaged profile", {"import-accounts", "--from", "thunderbird", "--profile", damaged, data.Path()},
-       1, {}, "holds no Thunderbird preferences", 0},
-      {"refused: no profile", {"import-accounts", "--from", "thunderbird", "--profile", empty.Path(), data.Path()},
-       1, {}, "nothing was imported", 0},
-      {"thunderbird from its folder", {"import-accounts", "--from", "thunderbird", "--profile", tb, data.Path()}, 0,
-       {"imported: Alice Work alice@example.org (alice@pop.example.org:995, TLS implicit) from Thunderbird as account 1",
-        "imported: Bob J\xC3\xA9r\xC3\xB4me (bob@mail.example.net:110, TLS off) from Thunderbird as account 2",
+      {"refused: damaged profile",
+       {"import-accounts", "--from", "thunderbird", "--profile", damaged, data.Path()},
+       1,
+       {},
+       "holds no Thunderbird preferences",
+       0},
+      {"refused: no profile",
+       {"import-accounts", "--from", "thunderbird", "--profile", empty.Path(), data.Path()},
+       1,
+       {},
+       "nothing was imported",
+       0},
+      {"thunderbird from its folder",
+       {"import-accounts", "--from", "thunderbird", "--profile", tb, data.Path()},
+       0,
+       {"imported: Alice Work alice@example.org (alice@pop.example.org:995, TLS implicit) from Thunderbird "
+        "as account 1",
+        "imported: Bob J\xC3\xA9r\xC3\xB4me (bob@mail.example.net:110, TLS off) from Thunderbird as account "
+        "2",
         "skipped: Alice IMAP (alice@imap.example.org:993) from Thunderbird: an IMAP account, not POP3",
         "skipped: Local Folders (nobody@Local Folders) from Thunderbird: local folders, not POP3",
         "2 imported, 2 skipped",
-        "The imported accounts are disabled: enter each one's password and enable it on the Account Settings page."},
-       "", 2},
-      {"all from the home folder, duplicates skipped", {"import-accounts", data.Path()}, 0,
-       {"skipped: Alice \"Work\" <alice@example.org> (alice@pop.example.org:995) from Thunderbird: already present as account 1",
+        "The imported accounts are disabled: enter each one's password and enable it on the Account Settings "
+        "page."},
+       "",
+       2},
+      {"all from the home folder, duplicates skipped",
+       {"import-accounts", data.Path()},
+       0,
+       {"skipped: Alice \"Work\" <alice@example.org> (alice@pop.example.org:995) from Thunderbird: already "
+        "present as account 1",
         "imported: carol@example.com (carol@pop.example.com:995, TLS implicit) from Evolution as account 3",
-        "imported: dave (dave@pop.example.info:110, TLS starttls) from Evolution as account 4", "2 imported, 5 skipped"},
-       "", 4},
-      {"evolution default only, nothing new", {"import-accounts", "--from", "evolution", "--default-only", data.Path()},
-       0, {"already present as account 3", "0 imported, 1 skipped"}, "", 4},
-      {"profile needs one program", {"import-accounts", "--profile", profile, data.Path()}, 2, {}, "--profile", 4},
+        "imported: dave (dave@pop.example.info:110, TLS starttls) from Evolution as account 4",
+        "2 imported, 5 skipped"},
+       "",
+       4},
+      {"evolution default only, nothing new",
+       {"import-accounts", "--from", "evolution", "--default-only", data.Path()},
+       0,
+       {"already present as account 3", "0 imported, 1 skipped"},
+       "",
+       4},
+      {"profile needs one program",
+       {"import-accounts", "--profile", profile, data.Path()},
+       2,
+       {},
+       "--profile",
+       4},
       {"unknown source", {"import-accounts", "--from", "outlook", data.Path()}, 2, {}, "Usage", 4},
-      {"data folder that is a file", {"accounts", data.File("Tarnwell 1.0.ini")}, 1, {}, "is not a folder", 4},
-      {"listing", {"accounts", data.Path()}, 0,
+      {"data folder that is a file",
+       {"accounts", data.File("Tarnwell 1.0.ini")},
+       1,
+       {},
+       "is not a folder",
+       4},
+      {"listing",
+       {"accounts", data.Path()},
+       0,
        {"#  Name                          Server                Login  Protocol  Security  Enabled",
         "1  Alice Work alice@example.org  pop.example.org:995   alice  POP3      implicit  disabled",
         "4  dave                          pop.example.info:110  dave   POP3      starttls  disabled"},
-       "", 4},
+       "",
+       4},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const TRun r = RunCli(c.Args, home.Path());
     EXPECT_EQ(r.Code, c.Code) << r.Out << r.Err;
-    for (const std::string& line : c.Out) EXPECT_TRUE(Has(r.Out, line + "\n")) << line << "\n--- got:\n" << r.Out;
+    for (const std::string& line : c.Out)
+      EXPECT_TRUE(Has(r.Out, line + "\n")) << line << "\n--- got:\n" << r.Out;
     EXPECT_TRUE(Has(r.Err, c.Err)) << r.Err;
     TIniFile settings(ini);
     settings.Load();
@@ -90,10 +126,17 @@ TEST(AccountsCli, ImportRepeatRefuseAndList) {
   const nlohmann::json list = nlohmann::json::parse(r.Out);
   ASSERT_TRUE(list.is_array());
   ASSERT_EQ(list.size(), 4u);
-  const nlohmann::json want = {{"number", 3},          {"name", "carol@example.com"}, {"server", "pop.example.com"},
-                               {"port", 995},          {"login", "carol"},             {"protocol", "POP3"},
-                               {"security", "implicit"}, {"smtpServer", "smtp.example.com"}, {"smtpPort", 465},
-                               {"smtpSecurity", "tls"}, {"enabled", false}};
+  const nlohmann::json want = {{"number", 3},
+                               {"name", "carol@example.com"},
+                               {"server", "pop.example.com"},
+                               {"port", 995},
+                               {"login", "carol"},
+                               {"protocol", "POP3"},
+                               {"security", "implicit"},
+                               {"smtpServer", "smtp.example.com"},
+                               {"smtpPort", 465},
+                               {"smtpSecurity", "tls"},
+                               {"enabled", false}};
   EXPECT_EQ(list[2], want);
   EXPECT_EQ(RunCli({"accounts", "--json", empty.Path()}, home.Path()).Out, "[]\n");
 }
@@ -102,7 +145,8 @@ TEST(AccountsCli, ImportRepeatRefuseAndList) {
 // (ESC, BEL and the C1 introducer U+009B) never reach the terminal as such.
 TEST(AccountsCli, ProfileTextsArePrintedWithoutControlCharacters) {
   testsupport::TempDir home, data;
-  const std::string profile = WriteThunderbird(home.Path(), R"(user_pref("mail.account.account1.server", "server1");
+  const std::string profile =
+      WriteThunderbird(home.Path(), R"(user_pref("mail.account.account1.server", "server1");
 user_pref("mail.accountmanager.accounts", "account1");
 user_pref("mail.server.server1.hostname", "pop\u001b[2J.example.org");
 user_pref("mail.server.server1.name", "Eve\u001b]0;owned\u0007");
@@ -110,8 +154,8 @@ user_pref("mail.server.server1.port", 110);
 user_pref("mail.server.server1.type", "pop3");
 user_pref("mail.server.server1.userName", "eve\u009b31m");
 )");
-  const TRun import = RunCli({"import-accounts", "--from", "thunderbird", "--profile", profile, data.Path()},
-                             home.Path());
+  const TRun import =
+      RunCli({"import-accounts", "--from", "thunderbird", "--profile", profile, data.Path()}, home.Path());
   ASSERT_EQ(import.Code, 0) << import.Err;
   EXPECT_TRUE(Has(import.Out, "(eve 31m@pop [2J.example.org:110, TLS starttls)")) << import.Out;
   const TRun list = RunCli({"accounts", data.Path()}, home.Path());
@@ -136,9 +180,11 @@ TEST(AccountsCli, ImportThatCannotBeSavedFails) {
        "import-accounts", "--from", "thunderbird", "--default-only", "--profile", profile, data.Path()},
       home.Path());
   EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
-  EXPECT_TRUE(Has(r.Out, "from Thunderbird: the settings file could not be written\n0 imported, 1 skipped\n")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "from Thunderbird: the settings file could not be written\n0 imported, 1 skipped\n"))
+      << r.Out;
   EXPECT_TRUE(Has(r.Err, "File too large")) << r.Err;
-  EXPECT_TRUE(Has(r.Err, "1 account was not imported because the settings file could not be written")) << r.Err;
+  EXPECT_TRUE(Has(r.Err, "1 account was not imported because the settings file could not be written"))
+      << r.Err;
   EXPECT_EQ(testsupport::ReadFile(ini), before);
 }
 

@@ -1,8 +1,8 @@
 // Files read from other programs (Thunderbird's prefs.js and profiles.ini, Evolution's
 // account sources, vCard files): only regular files within the size cap are read, so a
 // FIFO nobody writes or a link to /dev/zero can neither hang an import nor fill memory.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,8 +69,10 @@ TEST(ForeignFiles, EveryImportReaderRefusesAFifoAndADevice) {
     SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
     TempDir dir;
     auto hostile = [&](const std::string& path) {
-      if (fifo) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-      else ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+      if (fifo)
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      else
+        ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
     };
     hostile(dir.File("prefs.js"));
     hostile(dir.File("profiles.ini"));
@@ -78,25 +80,32 @@ TEST(ForeignFiles, EveryImportReaderRefusesAFifoAndADevice) {
     hostile(dir.File("hostile.source"));
     WriteFile(dir.File("pop.source"), importfixtures::kEvolutionPop);
 
-    RunUnblocked([&] {
-      std::vector<TImportCandidate> accounts;
-      std::string error;
-      EXPECT_FALSE(ReadThunderbirdAccounts(dir.Path(), accounts, error));
-      EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
-    }, dir.File("prefs.js"));
+    RunUnblocked(
+        [&] {
+          std::vector<TImportCandidate> accounts;
+          std::string error;
+          EXPECT_FALSE(ReadThunderbirdAccounts(dir.Path(), accounts, error));
+          EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        },
+        dir.File("prefs.js"));
     RunUnblocked([&] { EXPECT_EQ(DefaultThunderbirdProfileIn(dir.Path()), ""); }, dir.File("profiles.ini"));
-    RunUnblocked([&] {
-      const TSourceContacts read = ReadContactSource({TContactSourceKind::VCardFile, dir.File("contacts.vcf")});
-      EXPECT_NE(read.Error.find("not a regular file"), std::string::npos) << read.Error;
-    }, dir.File("contacts.vcf"));
-    RunUnblocked([&] {
-      // The hostile source is passed over; the others are still read.
-      std::vector<TImportCandidate> accounts;
-      std::string error;
-      EXPECT_TRUE(ReadEvolutionAccounts(dir.Path(), accounts, error)) << error;
-      ASSERT_EQ(accounts.size(), 1u);
-      EXPECT_EQ(accounts[0].Key, "pop");
-    }, dir.File("hostile.source"));
+    RunUnblocked(
+        [&] {
+          const TSourceContacts read =
+              ReadContactSource({TContactSourceKind::VCardFile, dir.File("contacts.vcf")});
+          EXPECT_NE(read.Error.find("not a regular file"), std::string::npos) << read.Error;
+        },
+        dir.File("contacts.vcf"));
+    RunUnblocked(
+        [&] {
+          // The hostile source is passed over; the others are still read.
+          std::vector<TImportCandidate> accounts;
+          std::string error;
+          EXPECT_TRUE(ReadEvolutionAccounts(dir.Path(), accounts, error)) << error;
+          ASSERT_EQ(accounts.size(), 1u);
+          EXPECT_EQ(accounts[0].Key, "pop");
+        },
+        dir.File("hostile.source"));
   }
 }
 
@@ -106,7 +115,8 @@ TEST(ForeignFiles, EveryImportReaderRefusesAFifoAndADevice) {
 TEST(ForeignFiles, PrefsJsOfOneLongLine) {
   std::string oneLine, lines;
   for (int i = 0; i < 8000; ++i) {
-    const std::string pref = "user_pref(\"p" + std::to_string(i) + "\", \"value " + std::to_string(i) + "\");";
+    const std::string pref =
+        "user_pref(\"p" + std::to_string(i) + "\", \"value " + std::to_string(i) + "\");";
     oneLine += pref + " ";
     lines += pref + "\n";
   }

@@ -28,7 +28,8 @@ TEST(IniFile, NumbersBooleansAndTimes) {
   struct {
     const char* key;
     int32_t expected;
-  } ints[] = {{"dec", 42}, {"neg", -7}, {"dollar", 31}, {"hex", 16}, {"bad", 9}, {"big", 9}, {"blank", 5}, {"none", 9}};
+  } ints[] = {{"dec", 42}, {"neg", -7}, {"dollar", 31}, {"hex", 16},
+              {"bad", 9},  {"big", 9},  {"blank", 5},   {"none", 9}};
   for (auto& c : ints) EXPECT_EQ(ini.ReadInteger("s", c.key, 9), c.expected) << c.key;
   EXPECT_EQ(ini.ReadTime("S", "t1", 1), 20 * 3600);
   EXPECT_EQ(ini.ReadTime("S", "t2", 1), 7 * 3600 + 5 * 60 + 9);
@@ -58,7 +59,8 @@ TEST(IniFile, BadInputLoadsWhatCanBeReadAndSavesCleanly) {
       {"CR only and BOM", "\xEF\xBB\xBF[A]\rk=v\r", "[A]\nk=v\n"},
       {"BOM inside", "x=1\n\xEF\xBB\xBFk=v\n[A]\n\xEF\xBB\xBF\xEF\xBB\xBFj=w\n \xEF\xBB\xBFi=u\n",
        "x=1\nk=v\n\n[A]\nj=w\ni=u\n"},
-      {"BOM before a section", "\xEF\xBB\xBF[A]\n k=1\n  \xEF\xBB\xBF [B=]\nj=2\n\xEF\xBB\xBF ;c\n", "[A]\nk=1\n\n[B=]\nj=2\n;c\n"},
+      {"BOM before a section", "\xEF\xBB\xBF[A]\n k=1\n  \xEF\xBB\xBF [B=]\nj=2\n\xEF\xBB\xBF ;c\n",
+       "[A]\nk=1\n\n[B=]\nj=2\n;c\n"},
       {"before any section", "k=v\n[A]\nx=y\n", "k=v\n\n[A]\nx=y\n"},
   };
   for (auto& c : cases) {

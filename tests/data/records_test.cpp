@@ -165,7 +165,8 @@ TEST(MailItems, FindByNumberAgreesWithASearchFromTheFront) {
         // Duplicates of a number made in place may be met later: the item found must
         // hold the number and be the first holder whenever the number is unique.
         TMailItem* found = mail.FindByNumber(n);
-        ASSERT_EQ(found == nullptr, expected == nullptr) << "round " << round << " step " << step << " n " << n;
+        ASSERT_EQ(found == nullptr, expected == nullptr)
+            << "round " << round << " step " << step << " n " << n;
         if (found) {
           ASSERT_EQ(found->MsgNum, n);
         }
@@ -226,8 +227,7 @@ TEST(MailItems, QuickCheckMatchingKeepsOnlyListedMessagesInOrder) {
   mail.SetAllNumbers(-1);
   mail.SetAllNew(false);
   // The server now lists u1, u2 and u4 (u3 and one u2 are gone), plus a new u5.
-  const std::vector<std::pair<int, std::string>> listing = {
-      {1, "u1"}, {2, "u2"}, {3, "u4"}, {4, "u5"}};
+  const std::vector<std::pair<int, std::string>> listing = {{1, "u1"}, {2, "u2"}, {3, "u4"}, {4, "u5"}};
   std::vector<int> unmatchedLines;
   for (const auto& [num, uid] : listing) {
     if (TMailItem* m = mail.FindUnmatchedByUID(uid))

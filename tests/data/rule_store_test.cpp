@@ -43,7 +43,7 @@ TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
   EXPECT_TRUE(r1.Enabled);
   EXPECT_TRUE(r1.Delete);
   EXPECT_EQ(r1.Area, RuleArea::Subject);
-  EXPECT_FALSE(r1.Spam);     // not read in the legacy form
+  EXPECT_FALSE(r1.Spam);  // not read in the legacy form
   EXPECT_FALSE(r1.Protect);
   EXPECT_TRUE(r1.Log);
   const TRuleItem& r2 = f.Main.Rules.Items(1);
@@ -56,9 +56,10 @@ TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
   EXPECT_NE(f.UI.Last("Changed Rules"), "Changed RulesUnsaved");
   EXPECT_EQ(f.Ini(), "[Options]\nInterval=5\n\n[Account1]\nName=Home\n");
   std::string rules = ReadFile(f.Main.FRulesFileName);
-  EXPECT_NE(rules.find("[Rule1]\nName=Spam words\nEnabled=1\nNew=0\nAccount=1\nArea=Subject\nFunc=Contains\n"
-                       "Text=viagra\nWav=\nDelete=1\nIgnore=0\nEXE=\nImportant=0\nSpam=0\nProtect=0\nLog=1\n"),
-            std::string::npos)
+  EXPECT_NE(
+      rules.find("[Rule1]\nName=Spam words\nEnabled=1\nNew=0\nAccount=1\nArea=Subject\nFunc=Contains\n"
+                 "Text=viagra\nWav=\nDelete=1\nIgnore=0\nEXE=\nImportant=0\nSpam=0\nProtect=0\nLog=1\n"),
+      std::string::npos)
       << rules;
 
   // From now on the rules come from Rules.ini, and saving leaves the settings file alone.
@@ -124,7 +125,8 @@ TEST(RuleStore, ImportAppendsWithoutWriting) {
   LoadRules(f.Main);
   std::string import = f.Dir.File("other.ini");
   WriteFile(import,
-            "[Options]\nNumRules=3\n[Rule1]\nName=c\nAccount=7\nEnabled=1\n[Rule2]\nName=d\nSpam=1\n[Rule3]\nName=e\n");
+            "[Options]\nNumRules=3\n[Rule1]\nName=c\nAccount=7\nEnabled=1\n[Rule2]\nName=d\nSpam=1\n[Rule3]"
+            "\nName=e\n");
   EXPECT_EQ(ImportRules(f.Main, import), 3);
   ASSERT_EQ(f.Main.NumRules, 5);
   EXPECT_EQ(f.Main.Rules.Items(2).Name, "c");

@@ -155,10 +155,11 @@ TEST(SettingsStore, WindowStateIsClampedAndWrittenInOneRewrite) {
   EXPECT_EQ(f.Main.Settings.InfoColumn2, 99);
   f.Main.SortDirection = -1;
   ASSERT_TRUE(SaveWindowState(f.Main));
-  EXPECT_EQ(f.Ini(),
-            "[Position]\nColumn3=0\nSortColumn=2\nLeft=580\nTop=446\nWidth=700\nHeight=554\nSortDirection=-1\n"
-            "Column1=80\nColumn2=25\nColumn4=100\nColumn5=50\nOptionTree=145\nRuleList=100\n\n"
-            "[Info]\nColumn2=99\nTab=0\nColumn1=70\nColumn3=120\nColumn4=50\n");
+  EXPECT_EQ(
+      f.Ini(),
+      "[Position]\nColumn3=0\nSortColumn=2\nLeft=580\nTop=446\nWidth=700\nHeight=554\nSortDirection=-1\n"
+      "Column1=80\nColumn2=25\nColumn4=100\nColumn5=50\nOptionTree=145\nRuleList=100\n\n"
+      "[Info]\nColumn2=99\nTab=0\nColumn1=70\nColumn3=120\nColumn4=50\n");
 }
 
 TEST(SettingsStore, FailedWindowStateSaveShowsErrorAndKeepsFile) {
@@ -217,7 +218,10 @@ TEST(SettingsStore, DefaultMailClientFollowsTheMailtoHandler) {
   ini.SetText("");
   ReadOptions(ini, desktop, dir.Path());
   setenv("PATH", oldPath.c_str(), 1);
-  if (oldHome) setenv("XDG_DATA_HOME", savedHome.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  if (oldHome)
+    setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(command, "testmailer --compose");
   EXPECT_EQ(headless.Program, "");
   EXPECT_FALSE(askedHeadless);

@@ -9,10 +9,10 @@
 
 #include "RecordingUI.h"
 #include "TestPaths.h"
+#include "mail/PluginProtocol.h"
+#include "model/CurrentMessage.h"
 #include "state/CheckRun.h"
 #include "state/PopMain.h"
-#include "model/CurrentMessage.h"
-#include "mail/PluginProtocol.h"
 
 // The protocol object of a connection that delivers every message whole (a short text),
 // so an unknown sender's message can be archived.
@@ -47,14 +47,15 @@ class FilterFixture : public ::testing::Test {
     item.MsgNum = n;
     item.FromAddress = Check.CurrentMessage.Sender.Address;
     item.From = Check.CurrentMessage.Sender.Name.empty() ? Check.CurrentMessage.Sender.Address
-                                                        : Check.CurrentMessage.Sender.Name;
+                                                         : Check.CurrentMessage.Sender.Name;
     item.Subject = Check.CurrentMessage.Subject;
     item.To = JoinAddresses(Check.CurrentMessage.Recipients);
     item.New = isNew;
     return item;
   }
 
-  static std::string Header(const std::string& from, const std::string& subject, const std::string& extra = "") {
+  static std::string Header(const std::string& from, const std::string& subject,
+                            const std::string& extra = "") {
     return "From: " + from + "\r\nTo: alice@example.org\r\nSubject: " + subject +
            "\r\nDate: Tue, 15 Dec 2026 10:00:00 +0000\r\nMessage-ID: <1@x>\r\n" + extra + "\r\n";
   }

@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "FilterFixture.h"
-#include "store/AccountStore.h"
-#include "store/FilterPaths.h"
-#include "filter/JunkArchive.h"
-#include "state/CheckRun.h"
 #include "base/LocalTimeText.h"
+#include "filter/JunkArchive.h"
 #include "filter/RuleLog.h"
 #include "filter/RuleProgram.h"
+#include "state/CheckRun.h"
+#include "store/AccountStore.h"
+#include "store/FilterPaths.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -24,8 +24,13 @@ namespace fs = std::filesystem;
 TEST(JunkNames, HostileSubjectsGiveLegalNamesInsideTheFolder) {
   testsupport::TempDir dir;
   const std::string subjects[] = {
-      "a/b\\c:d?e*f\"g<h>i|j", "..", "../../etc/passwd", "tab\there", "line\r\nbreak",
-      std::string(400, 'x'), std::string(200, 'y') + std::string(100, '\xC3') /* broken UTF-8 */,
+      "a/b\\c:d?e*f\"g<h>i|j",
+      "..",
+      "../../etc/passwd",
+      "tab\there",
+      "line\r\nbreak",
+      std::string(400, 'x'),
+      std::string(200, 'y') + std::string(100, '\xC3') /* broken UTF-8 */,
       std::string(150, 'z') + "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC" + std::string(100, 'w'),
   };
   for (const auto& subject : subjects) {
@@ -68,7 +73,8 @@ TEST_F(Archive, EntryTakesTheMessageFieldsAndGoesToTheFront) {
   EXPECT_EQ(entry.Subject, "Offer: 50% off?");
   EXPECT_EQ(entry.Recipients, "alice@example.org");
   EXPECT_EQ(entry.SizeKB, 4464);
-  EXPECT_EQ(entry.FileName, JunkBaseName("Offer 50% off", "bob@x.org", ShortDateText(Check.CurrentMessage.Date)) + ".txt");
+  EXPECT_EQ(entry.FileName,
+            JunkBaseName("Offer 50% off", "bob@x.org", ShortDateText(Check.CurrentMessage.Date)) + ".txt");
   EXPECT_EQ(Main.Account(1).JunkList.front().FileName, entry.FileName);
   // The default protocol object fetches nothing: no archive copy, so no file, and the
   // caller is told why (it keeps the message on the server).
@@ -116,7 +122,9 @@ TEST_F(Archive, PrivateFilesAreOwnerOnly) {
   const std::string listPath = Main.FProgramFolder + "Accounts/Home.dat";
   const Case cases[] = {
       {"new archive file", JunkFolder(Main) + junk.FileName, false,
-       [&] { WriteJunkFile(Main, junk, {"Subject: s", "", "body"}); }},
+       [&] {
+         WriteJunkFile(Main, junk, {"Subject: s", "", "body"});
+       }},
       {"new junk list", listPath, false,
        [&] {
          Main.Account(1).JunkList.push_front(junk);
@@ -191,12 +199,15 @@ class RuleProgram : public FilterFixture {
   }
   std::vector<std::string> RecordedArgs() {
     const std::string out = Dir.File("args.out");
-    for (int i = 0; i < 250 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 250 && !fs::exists(out); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::vector<std::string> args;
     std::string data = ReadFile(out), cur;
     for (char c : data) {
-      if (c) cur += c;
-      else args.push_back(cur), cur.clear();
+      if (c)
+        cur += c;
+      else
+        args.push_back(cur), cur.clear();
     }
     return args;
   }
@@ -209,7 +220,8 @@ TEST_F(RuleProgram, ValuesStayInsideTheirArgumentWhateverTheyHold) {
   item.Size = 12;
   Main.Account(1).Name = "My Account";
   TRuleItem rule;
-  rule.EXE = "\"" + Recorder() + "\" --subject=\"%SUBJECT%\" %FROM% \"two words\" %ACCOUNT%/%ACCOUNTNUM% %SIZE% %MSGNUM% \"\"";
+  rule.EXE = "\"" + Recorder() +
+             "\" --subject=\"%SUBJECT%\" %FROM% \"two words\" %ACCOUNT%/%ACCOUNTNUM% %SIZE% %MSGNUM% \"\"";
   RunRuleProgram(Main, rule, 1, 7);
   EXPECT_EQ(RecordedArgs(), (std::vector<std::string>{"--subject=" + item.Subject, "Eve Evil", "two words",
                                                       "My Account/1", "12", "7", ""}));
@@ -253,16 +265,19 @@ TEST_F(RuleProgram, StartsDetachedWithoutOurDescriptors) {
   const int inherited = ::dup(STDERR_FILENO);  // without close-on-exec
   ASSERT_GE(inherited, 3);
   const std::string script = Dir.File("detached.sh"), out = Dir.File("args.out");
-  WriteFile(script, "#!/bin/sh\n{ cut -d' ' -f6 /proc/$$/stat; echo $$; readlink /proc/$$/fd/0;"
-                    " [ -e /proc/$$/fd/" + std::to_string(inherited) + " ] && echo inherited; } > \"" + out +
-                    ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n");
+  WriteFile(script,
+            "#!/bin/sh\n{ cut -d' ' -f6 /proc/$$/stat; echo $$; readlink /proc/$$/fd/0;"
+            " [ -e /proc/$$/fd/" +
+                std::to_string(inherited) + " ] && echo inherited; } > \"" + out + ".tmp\"\nmv \"" + out +
+                ".tmp\" \"" + out + "\"\n");
   fs::permissions(script, fs::perms::owner_all);
   Message(1, Header("bob@x.org", "s"));
   TRuleItem rule;
   rule.EXE = script;
   RunRuleProgram(Main, rule, 1, 1);
   ::close(inherited);
-  for (int i = 0; i < 250 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 250 && !fs::exists(out); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::istringstream lines(ReadFile(out));
   std::string session, pid, input, rest;
   std::getline(lines, session);

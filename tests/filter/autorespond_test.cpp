@@ -5,8 +5,8 @@
 #include "FilterFixture.h"
 #include "SmtpSink.h"
 #include "filter/AccountMail.h"
-#include "model/AutorespondSettings.h"
 #include "filter/Autoresponder.h"
+#include "model/AutorespondSettings.h"
 #include "model/ParsedMessage.h"
 
 using testsupport::ReadFile;
@@ -120,13 +120,17 @@ TEST(AutorespondFile, AFreshInstallationGetsItsOwnRandomID) {
 }
 
 TEST(Autoresponder, PlaceholdersAddressesAndDomains) {
-  EXPECT_EQ(SubstitutePlaceholders("%NAME and %Number; %name!", "Al %name", "77"), "Al %name and 77; Al %name!");
+  EXPECT_EQ(SubstitutePlaceholders("%NAME and %Number; %name!", "Al %name", "77"),
+            "Al %name and 77; Al %name!");
   EXPECT_EQ(SubstitutePlaceholders("%numbers %nam", "A", "1"), "1s %nam");
   struct Case {
     const char* host;
     const char* domain;
-  } domains[] = {{"pop.mail.example.org", "example.org"}, {"example.org", "example.org"}, {"localhost", "localhost"},
-                 {"a.b.c", "b.c"}, {"", ""}};
+  } domains[] = {{"pop.mail.example.org", "example.org"},
+                 {"example.org", "example.org"},
+                 {"localhost", "localhost"},
+                 {"a.b.c", "b.c"},
+                 {"", ""}};
   for (const auto& c : domains) EXPECT_EQ(MailDomain(c.host), c.domain) << c.host;
   TAccountItem acc;
   acc.Login = "me@own.example";
@@ -221,7 +225,8 @@ TEST_F(Sending, AuthenticatesOnlyWhenAskedAndReleasesWithAMailboxFromText) {
   Main.Account(1).Password = "s3cret";
   EXPECT_FALSE(SendChallenge(Main, 1, "bob@x.org"));  // the server wants AUTH
   Main.Account(1).SMTPAuth = true;
-  EXPECT_TRUE(SendAccountMail(Main, 1, "alice@example.org", "Archived", "body\r\n", "Bob Sender <bob@x.org>", ""));
+  EXPECT_TRUE(
+      SendAccountMail(Main, 1, "alice@example.org", "Archived", "body\r\n", "Bob Sender <bob@x.org>", ""));
   const auto msgs = sink.WaitForMessages(1);
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].AuthLogin, "alice");
@@ -250,6 +255,7 @@ TEST_F(Sending, ANonAsciiChallengeGoesIn8BitsOrQuotedPrintable) {
     EXPECT_EQ(msgs[0].Header("Content-Transfer-Encoding"), eightBitMime ? "8bit" : "quoted-printable");
     TParsedMessage parsed;
     ASSERT_TRUE(ParseMessage(parsed, msgs[0].Data, false));
-    EXPECT_NE(parsed.Body.find("Gr\xC3\xBC\xC3\x9F Gott, bitte antworten: "), std::string::npos) << parsed.Body;
+    EXPECT_NE(parsed.Body.find("Gr\xC3\xBC\xC3\x9F Gott, bitte antworten: "), std::string::npos)
+        << parsed.Body;
   }
 }

@@ -51,7 +51,8 @@ class ChallengeSession : public FilterFixture {
     Main.Account(1).SMTPServer = "127.0.0.1";
     Main.Account(1).SMTPPort = sink.Port();
     for (int i = 1; i <= 5; ++i) {
-      Message(i, Header("Stranger " + std::to_string(i) + " <" + Stranger(i) + ">", "Offer " + std::to_string(i)));
+      Message(i, Header("Stranger " + std::to_string(i) + " <" + Stranger(i) + ">",
+                        "Offer " + std::to_string(i)));
       FilterMessage(Main, Check, 1, i);
     }
     FinishChallenges(Main, Check);
@@ -112,7 +113,8 @@ TEST_F(ChallengeSession, ARefusedRecipientCostsOnlyItsOwnChallenge) {
     const auto got = sink.Messages();
     std::vector<std::string> to;
     for (const auto& m : got) to.insert(to.end(), m.RcptTo.begin(), m.RcptTo.end());
-    EXPECT_EQ(to, (std::vector<std::string>{Stranger(1), Stranger(2), Stranger(4), Stranger(5)})) << pipelining;
+    EXPECT_EQ(to, (std::vector<std::string>{Stranger(1), Stranger(2), Stranger(4), Stranger(5)}))
+        << pipelining;
     EXPECT_EQ(sink.Sessions(), 1);
     ExpectAllArchivedAndQueued();
     const std::string log = Log();

@@ -29,9 +29,9 @@ TRuleItem Rule(const std::string& name, const std::function<void(TRuleItem&)>& s
 
 struct TCase {
   std::string Name;
-  std::string From;                      // the From header; empty: none
+  std::string From;  // the From header; empty: none
   std::string Subject;
-  std::string Extra;                     // further header lines
+  std::string Extra;  // further header lines
   std::vector<std::string> Allow, Block;
   std::vector<TRuleItem> Rules;
   bool BlackListSpam = false;
@@ -87,57 +87,100 @@ const std::string kStranger = "Stranger <who@else.example>";
 const std::vector<TCase>& Cases() {
   static const std::vector<TCase> cases = {
       {.Name = "allow-listed sender",
-       .From = kKnown, .Subject = "Hi", .Allow = {"*@ok.org"},
+       .From = kKnown,
+       .Subject = "Hi",
+       .Allow = {"*@ok.org"},
        .Flags = "allowed protected"},
       {.Name = "block-listed sender is deleted",
-       .From = kBlocked, .Subject = "Buy", .Block = {"s@bad.example"},
-       .Flags = "delete", .Steps = {"queue", "log DELETE BlackList"}},
+       .From = kBlocked,
+       .Subject = "Buy",
+       .Block = {"s@bad.example"},
+       .Flags = "delete",
+       .Steps = {"queue", "log DELETE BlackList"}},
       {.Name = "block-listed sender with BlackListSpam is spam and ignored",
-       .From = kBlocked, .Subject = "Buy", .Block = {"s@bad.example"}, .BlackListSpam = true,
-       .Flags = "spam ignored", .Steps = {"log SPAM BlackList"}},
+       .From = kBlocked,
+       .Subject = "Buy",
+       .Block = {"s@bad.example"},
+       .BlackListSpam = true,
+       .Flags = "spam ignored",
+       .Steps = {"log SPAM BlackList"}},
       {.Name = "a protect rule beats the block list and later deletes",
-       .From = kBlocked, .Subject = "Buy", .Block = {"s@bad.example"},
+       .From = kBlocked,
+       .Subject = "Buy",
+       .Block = {"s@bad.example"},
        .Rules = {Rule("del", [](TRuleItem& r) { r.Delete = true; }),
                  Rule("prot", [](TRuleItem& r) { r.Protect = true; })},
-       .Flags = "protected", .Steps = {"log PROTECT prot"}},
+       .Flags = "protected",
+       .Steps = {"log PROTECT prot"}},
       {.Name = "an item already important is not blocked",
-       .From = kBlocked, .Subject = "Buy", .Block = {"s@bad.example"}, .ItemImportant = true,
+       .From = kBlocked,
+       .Subject = "Buy",
+       .Block = {"s@bad.example"},
+       .ItemImportant = true,
        .Flags = "important"},
       {.Name = "block list and a delete rule queue once and log once",
-       .From = kBlocked, .Subject = "Buy", .Block = {"s@bad.example"},
+       .From = kBlocked,
+       .Subject = "Buy",
+       .Block = {"s@bad.example"},
        .Rules = {Rule("del", [](TRuleItem& r) { r.Delete = true; })},
-       .Flags = "delete", .Steps = {"queue", "log DELETE BlackList"}},
+       .Flags = "delete",
+       .Steps = {"queue", "log DELETE BlackList"}},
       {.Name = "unknown sender is archived, challenged and deleted",
-       .From = kStranger, .Subject = "Offer",
-       .Flags = "delete archive", .Challenge = true, .Steps = {"archive", "queue"}},
+       .From = kStranger,
+       .Subject = "Offer",
+       .Flags = "delete archive",
+       .Challenge = true,
+       .Steps = {"archive", "queue"}},
       {.Name = "unknown automatic mail is archived but not answered",
-       .From = kStranger, .Subject = "News", .Extra = "Precedence: bulk\r\n",
-       .Flags = "delete archive", .Steps = {"archive", "queue"}},
+       .From = kStranger,
+       .Subject = "News",
+       .Extra = "Precedence: bulk\r\n",
+       .Flags = "delete archive",
+       .Steps = {"archive", "queue"}},
       {.Name = "no sender address: archived unanswered, then queued",
        .Subject = "Anon",
-       .Flags = "delete archive", .Steps = {"archive", "queue"}},
+       .Flags = "delete archive",
+       .Steps = {"archive", "queue"}},
       // "*" and a blank line on the allow list never speak for an empty address: a
       // message without a sender that is deleted always has its copy.
       {.Name = "no sender address, allow list \"*\"",
-       .Subject = "Delivery report", .Allow = {"*"},
-       .Flags = "delete archive", .Steps = {"archive", "queue"}},
+       .Subject = "Delivery report",
+       .Allow = {"*"},
+       .Flags = "delete archive",
+       .Steps = {"archive", "queue"}},
       {.Name = "no sender address, a blank line on the allow list",
-       .Subject = "Delivery report", .Allow = {"friend@ok.example", ""},
-       .Flags = "delete archive", .Steps = {"archive", "queue"}},
+       .Subject = "Delivery report",
+       .Allow = {"friend@ok.example", ""},
+       .Flags = "delete archive",
+       .Steps = {"archive", "queue"}},
       {.Name = "no sender address, From: <>",
-       .From = "<>", .Subject = "Delivery report", .Allow = {"*"},
-       .Flags = "delete archive", .Steps = {"archive", "queue"}},
+       .From = "<>",
+       .Subject = "Delivery report",
+       .Allow = {"*"},
+       .Flags = "delete archive",
+       .Steps = {"archive", "queue"}},
       {.Name = "an unknown sender already queued is archived, not queued again",
-       .From = kStranger, .Subject = "Offer", .AlreadyQueued = true,
-       .Flags = "archive", .Challenge = true, .Steps = {"archive"}},
+       .From = kStranger,
+       .Subject = "Offer",
+       .AlreadyQueued = true,
+       .Flags = "archive",
+       .Challenge = true,
+       .Steps = {"archive"}},
       {.Name = "the challenge answer is protected and its sender allowed",
-       .From = kStranger, .Subject = "0123456789",
-       .Flags = "protected answer", .Steps = {"accept answer"}},
+       .From = kStranger,
+       .Subject = "0123456789",
+       .Flags = "protected answer",
+       .Steps = {"accept answer"}},
       {.Name = "a subject that only contains the ID text is no answer",
-       .From = kStranger, .Subject = "Re: 0123456789",
-       .Flags = "delete archive", .Challenge = true, .Steps = {"archive", "queue"}},
+       .From = kStranger,
+       .Subject = "Re: 0123456789",
+       .Flags = "delete archive",
+       .Challenge = true,
+       .Steps = {"archive", "queue"}},
       {.Name = "every action of a rule, in order, on an unprotected message",
-       .From = kStranger, .Subject = "Plan", .Block = {"x@y.z", "other@bad.example"},
+       .From = kStranger,
+       .Subject = "Plan",
+       .Block = {"x@y.z", "other@bad.example"},
        .Rules = {Rule("all",
                       [](TRuleItem& r) {
                         r.Wav = "one.wav";
@@ -146,50 +189,88 @@ const std::vector<TCase>& Cases() {
                         r.EXE = "notify %FROM%";
                         r.Spam = true;
                       })},
-       .Flags = "spam ignored delete archive sound-chosen", .Challenge = true, .Sound = "one.wav",
-       .Steps = {"archive", "queue", "sound one.wav", "log WAV all", "log IGNORE all", "program notify %FROM%",
-                 "log EXE all", "log SPAM all"}},
+       .Flags = "spam ignored delete archive sound-chosen",
+       .Challenge = true,
+       .Sound = "one.wav",
+       .Steps = {"archive", "queue", "sound one.wav", "log WAV all", "log IGNORE all",
+                 "program notify %FROM%", "log EXE all", "log SPAM all"}},
       {.Name = "important rule: no deletion or spam after it, and it clears spam before it",
-       .From = kBlocked, .Subject = "Plan", .Block = {"s@bad.example"},
-       .Rules = {Rule("imp", [](TRuleItem& r) { r.Important = true; }),
-                 Rule("late", [](TRuleItem& r) {
-                   r.Delete = true;
-                   r.Spam = true;
-                 })},
+       .From = kBlocked,
+       .Subject = "Plan",
+       .Block = {"s@bad.example"},
+       .Rules = {Rule("imp", [](TRuleItem& r) { r.Important = true; }), Rule("late",
+                                                                             [](TRuleItem& r) {
+                                                                               r.Delete = true;
+                                                                               r.Spam = true;
+                                                                             })},
        .BlackListSpam = true,
        .Flags = "important ignored important-rule",
        .Steps = {"log SPAM BlackList", "important", "log IMPORTANT imp"}},
       {.Name = "allowed sender: delete and spam rules are held off",
-       .From = kKnown, .Subject = "Plan", .Allow = {"f@ok.org"},
-       .Rules = {Rule("bad", [](TRuleItem& r) {
-         r.Delete = true;
-         r.Spam = true;
-         r.Log = false;
-       })},
+       .From = kKnown,
+       .Subject = "Plan",
+       .Allow = {"f@ok.org"},
+       .Rules = {Rule("bad",
+                      [](TRuleItem& r) {
+                        r.Delete = true;
+                        r.Spam = true;
+                        r.Log = false;
+                      })},
        .Flags = "allowed protected"},
       {.Name = "the first sound wins; an earlier choice keeps it",
-       .From = kKnown, .Subject = "Plan", .Allow = {"f@ok.org"},
-       .Rules = {Rule("a", [](TRuleItem& r) { r.Wav = "a.wav"; }), Rule("b", [](TRuleItem& r) { r.Wav = "b.wav"; })},
-       .Flags = "allowed protected sound-chosen", .Sound = "a.wav",
+       .From = kKnown,
+       .Subject = "Plan",
+       .Allow = {"f@ok.org"},
+       .Rules = {Rule("a", [](TRuleItem& r) { r.Wav = "a.wav"; }),
+                 Rule("b", [](TRuleItem& r) { r.Wav = "b.wav"; })},
+       .Flags = "allowed protected sound-chosen",
+       .Sound = "a.wav",
        .Steps = {"sound a.wav", "log WAV a", "sound ", "log WAV b"}},
       {.Name = "sound already chosen by the check",
-       .From = kKnown, .Subject = "Plan", .Allow = {"f@ok.org"},
-       .Rules = {Rule("a", [](TRuleItem& r) { r.Wav = "a.wav"; })}, .SoundChosen = true,
-       .Flags = "allowed protected sound-chosen", .Steps = {"sound ", "log WAV a"}},
+       .From = kKnown,
+       .Subject = "Plan",
+       .Allow = {"f@ok.org"},
+       .Rules = {Rule("a", [](TRuleItem& r) { r.Wav = "a.wav"; })},
+       .SoundChosen = true,
+       .Flags = "allowed protected sound-chosen",
+       .Steps = {"sound ", "log WAV a"}},
       {.Name = "rules of another account, disabled or new-only on old mail do not apply",
-       .From = kKnown, .Subject = "Plan", .Allow = {"f@ok.org"},
-       .Rules = {Rule("other", [](TRuleItem& r) { r.Account = 2; r.Ignore = true; }),
-                 Rule("off", [](TRuleItem& r) { r.Enabled = false; r.Ignore = true; }),
-                 Rule("new", [](TRuleItem& r) { r.NewOnly = true; r.Ignore = true; }),
-                 Rule("mine", [](TRuleItem& r) { r.Account = 1; r.Protect = true; r.Log = false; })},
-       .ItemNew = false, .Flags = "allowed protected"},
+       .From = kKnown,
+       .Subject = "Plan",
+       .Allow = {"f@ok.org"},
+       .Rules = {Rule("other",
+                      [](TRuleItem& r) {
+                        r.Account = 2;
+                        r.Ignore = true;
+                      }),
+                 Rule("off",
+                      [](TRuleItem& r) {
+                        r.Enabled = false;
+                        r.Ignore = true;
+                      }),
+                 Rule("new",
+                      [](TRuleItem& r) {
+                        r.NewOnly = true;
+                        r.Ignore = true;
+                      }),
+                 Rule("mine",
+                      [](TRuleItem& r) {
+                        r.Account = 1;
+                        r.Protect = true;
+                        r.Log = false;
+                      })},
+       .ItemNew = false,
+       .Flags = "allowed protected"},
       {.Name = "a rule that does not match does nothing",
-       .From = kKnown, .Subject = "Plan", .Allow = {"f@ok.org"},
-       .Rules = {Rule("miss", [](TRuleItem& r) {
-         r.Compare = RuleCompare::Contains;
-         r.Text = "invoice";
-         r.Ignore = true;
-       })},
+       .From = kKnown,
+       .Subject = "Plan",
+       .Allow = {"f@ok.org"},
+       .Rules = {Rule("miss",
+                      [](TRuleItem& r) {
+                        r.Compare = RuleCompare::Contains;
+                        r.Text = "invoice";
+                        r.Ignore = true;
+                      })},
        .Flags = "allowed protected"},
   };
   return cases;

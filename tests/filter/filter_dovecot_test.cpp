@@ -6,15 +6,15 @@
 #include <memory>
 
 #include "Dovecot.h"
-#include "Pop3Account.h"
 #include "FilterFixture.h"
+#include "Pop3Account.h"
 #include "SmtpSink.h"
-#include "state/PopMain.h"
 #include "check/AccountCheck.h"
-#include "model/CurrentMessage.h"
-#include "state/CheckRun.h"
 #include "filter/FilterEngine.h"
 #include "mail/PluginPOP3.h"
+#include "model/CurrentMessage.h"
+#include "state/CheckRun.h"
+#include "state/PopMain.h"
 #include "store/FilterPaths.h"
 #include "store/Lists.h"
 
@@ -50,7 +50,8 @@ class FilterDovecot : public ::testing::Test {
   std::vector<std::string> JunkFiles() {
     std::vector<std::string> names;
     if (fs::exists(JunkFolder(Main)))
-      for (const auto& e : fs::directory_iterator(JunkFolder(Main))) names.push_back(e.path().filename().string());
+      for (const auto& e : fs::directory_iterator(JunkFolder(Main)))
+        names.push_back(e.path().filename().string());
     return names;
   }
 
@@ -130,7 +131,7 @@ TEST_F(FilterDovecotPass, UnknownSenderChallengedArchivedDeletedAnswerAllowedBlo
 }
 
 TEST_F(FilterDovecotPass, UnreachableSmtpAndSharedListNeverStopTheCheck) {
-  Main.Account(1).SMTPPort = 1;                         // refused
+  Main.Account(1).SMTPPort = 1;  // refused
   Main.Settings.AutoUpdate = true;
   Main.Settings.SharedListHost = "http://127.0.0.1:1";  // refused
   Main.PendingBlocked.push_back("pending@x.org");
@@ -155,8 +156,8 @@ TEST_F(FilterDovecotPass, ChallengesShareOneSessionAndACutOneStillArchivesAndDel
     Main.Settings.LogRules = true;
     fs::remove(Main.FRulesLogFileName);
     for (int i = 1; i <= 3; ++i)
-      Server->AddMessage(Mail("s" + std::to_string(i) + "@spam.example", "Offer", "d" + std::to_string(dropAfter) +
-                                                                                   "-" + std::to_string(i)));
+      Server->AddMessage(Mail("s" + std::to_string(i) + "@spam.example", "Offer",
+                              "d" + std::to_string(dropAfter) + "-" + std::to_string(i)));
     Pass();
     EXPECT_EQ(sink.Sessions(), 1);
     EXPECT_EQ(sink.Messages().size(), dropAfter ? 1u : 3u);

@@ -27,16 +27,16 @@ TEST(InList, AnswersLikeWildcardMatchOverEveryEntry) {
     const char* address;
     bool expected;
   } cases[] = {
-      {{"example.org"}, "bob@example.org", false},          // only the domain part
+      {{"example.org"}, "bob@example.org", false},  // only the domain part
       {{"*@example.org"}, "bob@example.org", true},
       {{"*@example.org"}, "bob@EXAMPLE.ORG", true},
       {{"*@example.org"}, "bob@sub.example.org", false},
-      {{"*@example.org"}, "a@b@example.org", true},         // any "@" may start the domain
+      {{"*@example.org"}, "a@b@example.org", true},  // any "@" may start the domain
       {{"*@"}, "bob@", true},
-      {{"Bob@Example.org"}, "bob@example.org", true},       // plain, other letter case
+      {{"Bob@Example.org"}, "bob@example.org", true},  // plain, other letter case
       {{"b?b@example.org"}, "bib@example.org", true},
       {{"*"}, "", true},
-      {{""}, "", true},                                     // a blank entry: only the empty address
+      {{""}, "", true},  // a blank entry: only the empty address
       {{""}, "bob@example.org", false},
       {{"*@example.org"}, "", false},
       {{"\xC3\xA9ve@example.org"}, "\xC3\x89VE@example.org", false},  // é and É: only a-z fold
@@ -48,7 +48,7 @@ TEST(InList, AnswersLikeWildcardMatchOverEveryEntry) {
       {{"x@y", "*@z.org", "q*"}, "quux@other", true},
       {{"x@y", "*@z.org", "q*"}, "a@z.org", true},
       {{"x@y", "*@z.org", "q*"}, "none@none", false},
-      {{"*@*\xB5.de"}, "x@h\xB5.de", true},                  // invalid UTF-8 byte: one character
+      {{"*@*\xB5.de"}, "x@h\xB5.de", true},  // invalid UTF-8 byte: one character
   };
   for (const auto& c : cases) {
     TAddressList list;
@@ -173,7 +173,11 @@ TEST(MergeListEntries, KeepsWhatEachSideChangedSinceTheBase) {
       {"other removed what we kept", {"a", "b"}, {"a", "b"}, {"b"}, {"b"}},
       {"both added the same entry", {}, {"x"}, {"x"}, {"x"}},
       {"both removed the same entry", {"x", "x", "a"}, {"x", "a"}, {"x", "a"}, {"x", "a"}},
-      {"repeats and blank lines count", {"", "a", "a"}, {"", "a", "a", ""}, {"a", "a", "y"}, {"", "a", "a", "y"}},
+      {"repeats and blank lines count",
+       {"", "a", "a"},
+       {"", "a", "a", ""},
+       {"a", "a", "y"},
+       {"", "a", "a", "y"}},
       {"file deleted elsewhere", {"a"}, {"a", "n"}, {}, {"n"}},
   };
   for (const Case& c : cases) EXPECT_EQ(MergeListEntries(c.base, c.ours, c.disk), c.merged) << c.what;

@@ -61,21 +61,21 @@ bool LinesAtMost(const std::string& text, size_t n) {
 
 // A Latin-1 message: 8-bit bytes in a header field and in the body, lines that start
 // with dots (the transport stuffs them, the sink unstuffs them).
-const std::vector<std::string> kLatin1{
-    "Return-Path: <bob@x.org>",
-    "From: Bob <bob@x.org>",
-    "To: alice@example.org",
-    "Subject: Gr\xFC\xDF" "e aus K\xF6ln",
-    "MIME-Version: 1.0",
-    "Content-Type: text/plain; charset=iso-8859-1",
-    "Content-Transfer-Encoding: 8bit",
-    "",
-    "Gr\xFC\xDF Gott, caf\xE9 f\xFCr \xA3 5 \xE0 la carte.",
-    ".a line that starts with a dot",
-    "..and one with two",
-    "",
-    "\xBF Qu\xE9 tal?   ",
-    "end"};
+const std::vector<std::string> kLatin1{"Return-Path: <bob@x.org>",
+                                       "From: Bob <bob@x.org>",
+                                       "To: alice@example.org",
+                                       "Subject: Gr\xFC\xDF"
+                                       "e aus K\xF6ln",
+                                       "MIME-Version: 1.0",
+                                       "Content-Type: text/plain; charset=iso-8859-1",
+                                       "Content-Transfer-Encoding: 8bit",
+                                       "",
+                                       "Gr\xFC\xDF Gott, caf\xE9 f\xFCr \xA3 5 \xE0 la carte.",
+                                       ".a line that starts with a dot",
+                                       "..and one with two",
+                                       "",
+                                       "\xBF Qu\xE9 tal?   ",
+                                       "end"};
 
 // A strict 7-bit server: no 8BITMIME, 8-bit data refused.
 SmtpSinkOptions SevenBitServer() {
@@ -109,7 +109,8 @@ class Release : public FilterFixture {
 
   // An archive file as ArchiveMessage writes it (the message's lines, then ".") and
   // its junk entry at the front of the list.
-  TJunkEntry Archive(const std::string& sender, const std::string& subject, const std::vector<std::string>& lines) {
+  TJunkEntry Archive(const std::string& sender, const std::string& subject,
+                     const std::vector<std::string>& lines) {
     TJunkEntry e;
     e.Sender = sender;
     e.Subject = subject;
@@ -170,8 +171,9 @@ TEST_F(Release, ASevenBitMessageArrivesByteForByte) {
   EXPECT_EQ(ReleaseJunkMessages(Main, 1, "bob@x.org"), 1);
   const std::vector<SinkMessage> got = sink.WaitForMessages(1);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].Data, "From: Bob <bob@x.org>\r\nSubject: Plain\r\nX-Folded: one\r\n\ttwo\r\n\r\n"
-                         ".leading dot\r\n..\r\n.\r\ntail  \r\n");
+  EXPECT_EQ(got[0].Data,
+            "From: Bob <bob@x.org>\r\nSubject: Plain\r\nX-Folded: one\r\n\ttwo\r\n\r\n"
+            ".leading dot\r\n..\r\n.\r\ntail  \r\n");
   EXPECT_FALSE(HasBodyParameter(got[0]));
   EXPECT_FALSE(Archived(e));
 }
@@ -297,8 +299,9 @@ TEST_F(Release, AllowTellsWhichCopyStayedAndWhy) {
   const std::vector<std::string> warnings = UI.With("ShowMessageDlg Allow List");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("could not be sent"), std::string::npos) << warnings[0];
-  EXPECT_NE(warnings[0].find("\"Latin\" could not be sent to your mailbox: the server does not take 8-bit mail"),
-            std::string::npos)
+  EXPECT_NE(
+      warnings[0].find("\"Latin\" could not be sent to your mailbox: the server does not take 8-bit mail"),
+      std::string::npos)
       << warnings[0];
   EXPECT_EQ(warnings[0].find("Plain"), std::string::npos) << warnings[0];
 }
@@ -311,15 +314,22 @@ TEST(SevenBitForm, ASevenBitMessageStaysAsItIs) {
 }
 
 TEST(SevenBitForm, OnlyTheEightBitPartOfAMultipartIsEncoded) {
-  const std::vector<std::string> head{"From: bob@x.org", "Subject: Parts", "MIME-Version: 1.0",
-                                      "Content-Type: multipart/mixed;", " boundary=\"=_b 1\"", ""};
+  const std::vector<std::string> head{"From: bob@x.org",     "Subject: Parts",
+                                      "MIME-Version: 1.0",   "Content-Type: multipart/mixed;",
+                                      " boundary=\"=_b 1\"", ""};
   const std::vector<std::string> preamble{"This is a multi-part message.", "--=_b 1"};
-  const std::vector<std::string> plain{"Content-Type: text/plain; charset=us-ascii", "", "plain text", "--=_b 1"};
+  const std::vector<std::string> plain{"Content-Type: text/plain; charset=us-ascii", "", "plain text",
+                                       "--=_b 1"};
   const std::vector<std::string> latinHead{"Content-Type: text/plain; charset=iso-8859-1",
                                            "Content-Transfer-Encoding: 8BIT", "  (folded comment)", ""};
   const std::vector<std::string> latinBody{"caf\xE9 = caf\xE9 ", "=3D"};
-  const std::vector<std::string> rest{"--=_b 1", "Content-Type: application/octet-stream",
-                                      "Content-Transfer-Encoding: base64", "", "AAEC/w==", "--=_b 1--", "epilogue"};
+  const std::vector<std::string> rest{"--=_b 1",
+                                      "Content-Type: application/octet-stream",
+                                      "Content-Transfer-Encoding: base64",
+                                      "",
+                                      "AAEC/w==",
+                                      "--=_b 1--",
+                                      "epilogue"};
   std::vector<std::string> all = head;
   for (const auto* part : {&preamble, &plain, &latinHead, &latinBody, &rest})
     all.insert(all.end(), part->begin(), part->end());
@@ -331,22 +341,25 @@ TEST(SevenBitForm, OnlyTheEightBitPartOfAMultipartIsEncoded) {
   std::vector<std::string> expected = head;
   expected.insert(expected.end(), preamble.begin(), preamble.end());
   expected.insert(expected.end(), plain.begin(), plain.end());
-  expected.insert(expected.end(), {"Content-Type: text/plain; charset=iso-8859-1",
-                                   "Content-Transfer-Encoding: quoted-printable", "", "caf=E9 =3D caf=E9=20", "=3D3D"});
+  expected.insert(expected.end(),
+                  {"Content-Type: text/plain; charset=iso-8859-1",
+                   "Content-Transfer-Encoding: quoted-printable", "", "caf=E9 =3D caf=E9=20", "=3D3D"});
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_EQ(seven, Joined(expected));
   EXPECT_EQ(DecodeQuotedPrintable("caf=E9 =3D caf=E9=20\r\n=3D3D\r\n"), Joined(latinBody));
 }
 
 TEST(SevenBitForm, AnEnclosedMessageHasItsBodyEncodedAndAPlainMessageGetsMimeVersion) {
-  const std::string enclosed = Joined({"Content-Type: multipart/mixed; boundary=b", "", "--b",
-                                       "Content-Type: message/rfc822", "", "Subject: inner", "", "\xE9t\xE9", "--b--"});
+  const std::string enclosed =
+      Joined({"Content-Type: multipart/mixed; boundary=b", "", "--b", "Content-Type: message/rfc822", "",
+              "Subject: inner", "", "\xE9t\xE9", "--b--"});
   EXPECT_EQ(SevenBitForm(enclosed),
-            Joined({"Content-Type: multipart/mixed; boundary=b", "", "--b", "Content-Type: message/rfc822", "",
-                    "Subject: inner", "Content-Transfer-Encoding: quoted-printable", "MIME-Version: 1.0", "",
-                    "=E9t=E9", "--b--"}));
-  EXPECT_EQ(SevenBitForm("Subject: old\r\n\r\n\xE9\r\n"),
-            "Subject: old\r\nContent-Transfer-Encoding: quoted-printable\r\nMIME-Version: 1.0\r\n\r\n=E9\r\n");
+            Joined({"Content-Type: multipart/mixed; boundary=b", "", "--b", "Content-Type: message/rfc822",
+                    "", "Subject: inner", "Content-Transfer-Encoding: quoted-printable", "MIME-Version: 1.0",
+                    "", "=E9t=E9", "--b--"}));
+  EXPECT_EQ(
+      SevenBitForm("Subject: old\r\n\r\n\xE9\r\n"),
+      "Subject: old\r\nContent-Transfer-Encoding: quoted-printable\r\nMIME-Version: 1.0\r\n\r\n=E9\r\n");
 }
 
 TEST(SevenBitForm, EightBitWhereNoEncodingCanGoHasNoSevenBitForm) {
@@ -355,7 +368,8 @@ TEST(SevenBitForm, EightBitWhereNoEncodingCanGoHasNoSevenBitForm) {
   EXPECT_NE(why.find("header"), std::string::npos) << why;
   EXPECT_EQ(SevenBitForm("Content-Transfer-Encoding: base64\r\n\r\n\xE9\r\n", &why), "");
   EXPECT_NE(why.find("base64"), std::string::npos) << why;
-  EXPECT_EQ(SevenBitForm("Content-Type: multipart/mixed; boundary=b\r\n\r\n\xE9\r\n--b\r\n\r\nx\r\n--b--\r\n", &why),
+  EXPECT_EQ(SevenBitForm("Content-Type: multipart/mixed; boundary=b\r\n\r\n\xE9\r\n--b\r\n\r\nx\r\n--b--\r\n",
+                         &why),
             "");
   EXPECT_NE(why.find("outside the parts"), std::string::npos) << why;
 }

@@ -56,7 +56,8 @@ TEST_F(SharedList, DownloadMergesNewAddressesOnceAndPostsNothingBack) {
   Main.BlockList.Add("Known@Spam.Example");
   std::filesystem::create_directory(JunkFolder(Main));
   EXPECT_EQ(DownloadSharedBlockList(Main), 2);
-  EXPECT_EQ(Main.BlockList.Entries(), (std::vector<std::string>{"Known@Spam.Example", "new@spam.example", ""}));
+  EXPECT_EQ(Main.BlockList.Entries(),
+            (std::vector<std::string>{"Known@Spam.Example", "new@spam.example", ""}));
   EXPECT_TRUE(Main.PendingBlocked.empty());
   EXPECT_FALSE(std::filesystem::exists(PostFile()));
   EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main) + "Update.xml"));  // the download file is removed

@@ -21,7 +21,9 @@ using testsupport::TRun;
 
 namespace {
 
-bool Have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool Have(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // Runs a command line through the shell (the test's own fixed commands only),
 // its output collected in a file; the exit code.
@@ -71,8 +73,9 @@ std::string* Installed::InstallOutput = nullptr;
 
 TEST_F(Installed, LayoutForTheDesktopAndTheProgram) {
   for (const char* path :
-       {"bin/tarnwell", "bin/tarnwell-cli", "share/tarnwell/languages/Deutsch.bwlang", "share/tarnwell/help/contents.html",
-        "share/tarnwell/Tarnwell 1.0_newmail_lo.wav", "share/applications/org.tarnwell.Tarnwell.desktop",
+       {"bin/tarnwell", "bin/tarnwell-cli", "share/tarnwell/languages/Deutsch.bwlang",
+        "share/tarnwell/help/contents.html", "share/tarnwell/Tarnwell 1.0_newmail_lo.wav",
+        "share/applications/org.tarnwell.Tarnwell.desktop",
         "share/metainfo/org.tarnwell.Tarnwell.metainfo.xml", "share/icons/hicolor/scalable/apps/tarnwell.svg",
         "share/icons/hicolor/16x16/apps/tarnwell.png", "share/icons/hicolor/48x48/apps/tarnwell.png",
         "share/icons/hicolor/256x256/apps/tarnwell.png", "share/man/man1/tarnwell.1.gz",
@@ -90,8 +93,9 @@ TEST_F(Installed, LayoutForTheDesktopAndTheProgram) {
 TEST_F(Installed, InstalledCliChecksWithItsLanguagesAndPlugins) {
   if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
   testsupport::Dovecot server;
-  server.AddMessage("From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: Hello\r\n"
-                    "Message-ID: <1@example.org>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0000\r\n\r\nHi\r\n");
+  server.AddMessage(
+      "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: Hello\r\n"
+      "Message-ID: <1@example.org>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0000\r\n\r\nHi\r\n");
   testsupport::TempDir data, home;
   TIniFile ini(data.File("Tarnwell 1.0.ini"));
   testsupport::WritePop3Account(ini, "Dovecot", server.PlainPort(), server.User(), server.Password());
@@ -112,7 +116,10 @@ TEST_F(Installed, InstalledCliChecksWithItsLanguagesAndPlugins) {
   const TRun r = RunProgram(Usr("bin/tarnwell-cli"), {"check", data.Path(), "--json"}, home.Path(), "",
                             {{"TARNWELL_NOTIFYLOG", log}});
   ASSERT_EQ(r.Code, 0) << r.Err << r.Out;
-  EXPECT_NE(r.Out.find("epr\xC3\xBC" "ft: "), std::string::npos) << r.Out;  // "Geprüft:" or "Schnell geprüft:"
+  EXPECT_NE(r.Out.find("epr\xC3\xBC"
+                       "ft: "),
+            std::string::npos)
+      << r.Out;  // "Geprüft:" or "Schnell geprüft:"
   EXPECT_NE(r.Out.find("\"subject\":\"Hello\""), std::string::npos) << r.Out;
   EXPECT_FALSE(testsupport::ReadFile(log).empty()) << "the installed plug-in was not told of the new message";
   // Nothing was written into the installation.
@@ -122,12 +129,16 @@ TEST_F(Installed, InstalledCliChecksWithItsLanguagesAndPlugins) {
 
 TEST_F(Installed, LauncherAndMetainfoPassTheirValidators) {
   if (!Have("desktop-file-validate") || !Have("appstreamcli"))
-    GTEST_SKIP() << "desktop-file-validate or appstreamcli is missing (scripts/install-deps.sh installs them)";
+    GTEST_SKIP()
+        << "desktop-file-validate or appstreamcli is missing (scripts/install-deps.sh installs them)";
   std::string output;
-  EXPECT_EQ(Shell("desktop-file-validate " + Quoted(Usr("share/applications/org.tarnwell.Tarnwell.desktop")), &output), 0)
+  EXPECT_EQ(Shell("desktop-file-validate " + Quoted(Usr("share/applications/org.tarnwell.Tarnwell.desktop")),
+                  &output),
+            0)
       << output;
   EXPECT_EQ(output, "");  // not even a hint
-  EXPECT_EQ(Shell("appstreamcli validate --no-net " + Quoted(Usr("share/metainfo/org.tarnwell.Tarnwell.metainfo.xml")),
+  EXPECT_EQ(Shell("appstreamcli validate --no-net " +
+                      Quoted(Usr("share/metainfo/org.tarnwell.Tarnwell.metainfo.xml")),
                   &output),
             0)
       << output;
@@ -159,7 +170,9 @@ TEST(Package, DebianPackageBuildsAndLintianFindsNoError) {
     if (!Have(tool)) GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs it)";
   testsupport::TempDir out;
   std::string output;
-  ASSERT_EQ(Shell("cd " + Quoted(testsupport::BinaryDir()) + " && cpack -G DEB -B " + Quoted(out.Path()), &output), 0)
+  ASSERT_EQ(
+      Shell("cd " + Quoted(testsupport::BinaryDir()) + " && cpack -G DEB -B " + Quoted(out.Path()), &output),
+      0)
       << output;
   std::string deb;
   for (const auto& entry : fs::directory_iterator(out.Path()))

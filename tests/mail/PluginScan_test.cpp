@@ -43,7 +43,8 @@ class PluginScanFixture : public ::testing::Test {
 TEST_F(PluginScanFixture, ScanListsUsableLibrariesAndWarnsOfIncompatibleOnes) {
   EXPECT_FALSE(ScanPlugins(Main));  // no folder: nothing, and nothing changed
   EXPECT_EQ(Main.ProtocolList.size(), 1u);
-  for (const char* name : {"notifylog.so", "maildir.so", "noversion.so", "version0.so", "bare.so"}) Install(name);
+  for (const char* name : {"notifylog.so", "maildir.so", "noversion.so", "version0.so", "bare.so"})
+    Install(name);
   testsupport::WriteFile(Folder.File("plugins/text.so"), "not a library\n");
   EXPECT_TRUE(ScanPlugins(Main));
   EXPECT_EQ(Files(), (std::vector<std::string>{"maildir.so", "notifylog.so"}));

@@ -8,11 +8,11 @@
 
 #include "RecordingUI.h"
 #include "TestPaths.h"
-#include "state/PopMain.h"
 #include "base/IniFile.h"
 #include "check/ConnectAccount.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginNotify.h"
+#include "state/PopMain.h"
 #include "store/Plugins.h"
 
 namespace fs = std::filesystem;
@@ -57,7 +57,7 @@ TEST_F(PluginFixture, BadLibrariesGiveWarningsOrNothing) {
   LoadPluginEntries(Main, {Entry(0, "noversion.so"), Entry(1, "version0.so"), Entry(0, "text.so"),
                            Entry(1, "missing.so"), Entry(7, "bare.so"), Entry(1, "../outside.so")});
   EXPECT_EQ(UI.Messages(), (std::vector<std::string>{"Incompatible Plugin:  noversion.so",
-                                                    "Incompatible Plugin:  version0.so"}));
+                                                     "Incompatible Plugin:  version0.so"}));
   ASSERT_EQ(Main.PluginList.size(), 5u);  // the type-7 entry is left out
   for (const auto& p : Main.PluginList) {
     EXPECT_EQ(p->DLLHandle, nullptr) << p->PluginDLLName;
@@ -174,12 +174,12 @@ TEST_F(PluginFixture, NotificationLogPluginIsToldEverything) {
   std::vector<std::string> lines;
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(text.substr(start + 20, end - start - 20));  // without the time stamp
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "Init",
-                       "Notify total=5 unviewed=2 new=1 reset_tray=1",
-                       "MessageCheck from=\"Ann <ann@x>\" to=\"me@x\" subject=\"Hello  there\" date=45000.500000 "
-                       "viewed=0 new=1 important=0 spam=1",
-                       "MessageBody header=16 bytes body=6 bytes"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "Init", "Notify total=5 unviewed=2 new=1 reset_tray=1",
+                "MessageCheck from=\"Ann <ann@x>\" to=\"me@x\" subject=\"Hello  there\" date=45000.500000 "
+                "viewed=0 new=1 important=0 spam=1",
+                "MessageBody header=16 bytes body=6 bytes"}));
 }
 
 // An account on the MAILDIR protocol reads a local Maildir through the interface.
@@ -255,8 +255,9 @@ TEST_F(PluginFixture, ReloadKeepsObjectsAccountsHold) {
 
 TEST_F(PluginFixture, SettingsSectionRoundTrip) {
   TIniFile ini;
-  ini.SetText("[Plug-ins]\nCount=3\nPluginType1=1\nPluginName1=Local Maildir\nPluginDLLName1=maildir.so\n"
-              "PluginEnabled1=1\nPluginType2=0\nPluginName2=Log\nPluginDLLName2=notifylog.so\nPluginEnabled2=0\n");
+  ini.SetText(
+      "[Plug-ins]\nCount=3\nPluginType1=1\nPluginName1=Local Maildir\nPluginDLLName1=maildir.so\n"
+      "PluginEnabled1=1\nPluginType2=0\nPluginName2=Log\nPluginDLLName2=notifylog.so\nPluginEnabled2=0\n");
   std::vector<TPluginSetting> entries = ReadPluginSettings(ini);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].PluginDLLName, "maildir.so");

@@ -33,7 +33,9 @@ struct Pop3BatchTest : ::testing::Test {
     POP3.OnTranscript = [this](const std::string& line) { Transcript.push_back(line); };
   }
   TMessageBatch& Batch() { return *POP3.Batch(); }
-  void Connect(FakePop3Server& server) { POP3.Connect("127.0.0.1", server.Port(), "POP3", "alice", "pw", 5000); }
+  void Connect(FakePop3Server& server) {
+    POP3.Connect("127.0.0.1", server.Port(), "POP3", "alice", "pw", 5000);
+  }
   std::vector<TFetchRequest> Headers(std::vector<int> numbers) {
     std::vector<TFetchRequest> r;
     for (int n : numbers) r.push_back({n, TFetchKind::Header, 0});
@@ -87,9 +89,8 @@ TEST_F(Pop3BatchTest, PipeliningServerGetsTheCommandsAheadAndListingsAnswerPerMe
 // "-ERR" in the middle of the batch is that message's failed retrieval, and the
 // rest go on. Whole messages and body lines are asked as requested.
 TEST_F(Pop3BatchTest, WithoutPipeliningOneAtATimeAndARefusalFailsOnlyItsMessage) {
-  FakePop3Server server({FakePop3Server::LoginScript() + kCapaPlain + kListings +
-                         "C: TOP 1 0\n" + Header(1) + "C: RETR 2\nS: -ERR gone\n" +
-                         "C: TOP 3 5\n" + Header(3) + "C: QUIT\nS: +OK bye\n"});
+  FakePop3Server server({FakePop3Server::LoginScript() + kCapaPlain + kListings + "C: TOP 1 0\n" + Header(1) +
+                         "C: RETR 2\nS: -ERR gone\n" + "C: TOP 3 5\n" + Header(3) + "C: QUIT\nS: +OK bye\n"});
   Connect(server);
   ASSERT_TRUE(Batch().LoadListings(true));
   Batch().Fetch({{1, TFetchKind::Header, 0}, {2, TFetchKind::Raw, 0}, {3, TFetchKind::Top, 5}});
@@ -103,9 +104,10 @@ TEST_F(Pop3BatchTest, WithoutPipeliningOneAtATimeAndARefusalFailsOnlyItsMessage)
   POP3.Disconnect();
   ASSERT_TRUE(server.WaitDone(3000));
   EXPECT_EQ(server.Failures(), "");
-  EXPECT_EQ(TranscriptFrom("C: TOP 1 0"),
-            (std::vector<std::string>{"C: TOP 1 0", "S: +OK", "C: RETR 2", "S: -ERR gone", "C: TOP 3 5", "S: +OK",
-                                      "C: QUIT"}));  // nothing deleted: QUIT's answer is not waited for
+  EXPECT_EQ(
+      TranscriptFrom("C: TOP 1 0"),
+      (std::vector<std::string>{"C: TOP 1 0", "S: +OK", "C: RETR 2", "S: -ERR gone", "C: TOP 3 5", "S: +OK",
+                                "C: QUIT"}));  // nothing deleted: QUIT's answer is not waited for
 }
 
 TEST_F(Pop3BatchTest, ConnectionDroppedMidStreamRaisesAndLeavesNothingOutstanding) {
@@ -134,8 +136,8 @@ TEST_F(Pop3BatchTest, ConnectionDroppedMidStreamRaisesAndLeavesNothingOutstandin
 // retrievals not yet sent; its callback runs before a later message is handed back.
 TEST_F(Pop3BatchTest, ArchiveCopyJoinsTheStreamAheadOfUnsentRetrievals) {
   FakePop3Server server({FakePop3Server::LoginScript() + kCapaPlain + kList + "C: TOP 1 0\n" + Header(1) +
-                         "C: RETR 1\nS: +OK\nS: Subject: m1\nS: \nS: whole\nS: .\n" + "C: TOP 2 0\n" + Header(2) +
-                         "C: QUIT\nS: +OK bye\n"});
+                         "C: RETR 1\nS: +OK\nS: Subject: m1\nS: \nS: whole\nS: .\n" + "C: TOP 2 0\n" +
+                         Header(2) + "C: QUIT\nS: +OK bye\n"});
   Connect(server);
   ASSERT_TRUE(Batch().LoadListings(false));
   Batch().Fetch(Headers({1, 2}));
@@ -188,8 +190,8 @@ TEST_F(Pop3BatchTest, EveryHeaderRequestOfALargeMailboxGoesOutBeforeTheFirstAnsw
     requests += "C: TOP " + std::to_string(n) + " 0\n";
     answers += Header(n);
   }
-  FakePop3Server server({FakePop3Server::LoginScript() + kCapaPipelining + list + "S: .\n" + requests + answers +
-                         "C: QUIT\nS: +OK bye\n"});
+  FakePop3Server server({FakePop3Server::LoginScript() + kCapaPipelining + list + "S: .\n" + requests +
+                         answers + "C: QUIT\nS: +OK bye\n"});
   Connect(server);
   ASSERT_TRUE(Batch().LoadListings(false));
   std::vector<int> numbers(count);

@@ -42,8 +42,10 @@ class TTrustStore {
     value = v ? v : "";
   }
   static void Restore(const char* name, const std::string& value, bool had) {
-    if (had) setenv(name, value.c_str(), 1);
-    else unsetenv(name);
+    if (had)
+      setenv(name, value.c_str(), 1);
+    else
+      unsetenv(name);
   }
   std::string FOldFile, FOldDir;
   bool FHadFile = false, FHadDir = false;
@@ -214,8 +216,7 @@ TEST_F(DovecotSuite, DroppedConnectionLeavesTheMailboxUnchanged) {
       POP3.RetrieveRaw(1, text);
       POP3.TakeText(text);
     }
-  } catch (const EConnectionError&) {
-  }
+  } catch (const EConnectionError&) {}
   UI.OnIdle = nullptr;
   EXPECT_FALSE(POP3.Connected());
   POP3.Disconnect();

@@ -10,9 +10,9 @@
 
 #include "FakePop3Server.h"
 #include "RecordingUI.h"
+#include "ScriptedStream.h"
 #include "mail/ConnectionError.h"
 #include "mail/MessageBatch.h"
-#include "ScriptedStream.h"
 #include "mail/PluginPOP3.h"
 #include "mail/Pop3Client.h"
 
@@ -86,16 +86,15 @@ TEST_F(Pop3Fixture, EveryOperationSendsItsCommandAndReadsItsAnswer) {
 // "-ERR" to each command: STAT, LIST, TOP n 0 and DELE raise with the server's
 // text; RETR, TOP n m and UIDL give false and an empty text; the connection stays.
 TEST_F(Pop3Fixture, ErrAnswersRaiseOrReturnFalsePerOperation) {
-  FakePop3Server server({Login() +
-                         "C: STAT\nS: -ERR stat failed\n"
-                         "C: LIST 1\nS: -ERR no such message\n"
-                         "C: TOP 1 0\nS: -ERR top failed\n"
-                         "C: DELE 1\nS: -ERR dele failed\n"
-                         "C: RETR 1\nS: -ERR retr failed\n"
-                         "C: TOP 1 5\nS: -ERR top failed\n"
-                         "C: UIDL\nS: -ERR unsupported\n"
-                         "C: UIDL 1\nS: -ERR unsupported\n"
-                         "C: QUIT\nS: +OK\n"});
+  FakePop3Server server({Login() + "C: STAT\nS: -ERR stat failed\n"
+                                   "C: LIST 1\nS: -ERR no such message\n"
+                                   "C: TOP 1 0\nS: -ERR top failed\n"
+                                   "C: DELE 1\nS: -ERR dele failed\n"
+                                   "C: RETR 1\nS: -ERR retr failed\n"
+                                   "C: TOP 1 5\nS: -ERR top failed\n"
+                                   "C: UIDL\nS: -ERR unsupported\n"
+                                   "C: UIDL 1\nS: -ERR unsupported\n"
+                                   "C: QUIT\nS: +OK\n"});
   Connect(server);
   auto raisesWith = [](auto&& op, const std::string& message) {
     try {
@@ -162,11 +161,12 @@ TEST_F(Pop3Fixture, LoginFailuresCloseTheConnection) {
 // connection (its count too, without STAT), and the capabilities are not asked again.
 // With nothing deleted, QUIT's answer is not waited for.
 TEST_F(Pop3Fixture, PipelinedLoginBringsTheCapabilitiesAndTheListings) {
-  FakePop3Server server({"S: +OK ready\nC: CAPA\nS: +OK\nS: UIDL\nS: PIPELINING\nS: .\n"
-                         "C: USER alice\nC: PASS pw\nC: CAPA\nC: UIDL\nC: LIST\n"
-                         "S: +OK\nS: +OK logged in\nS: +OK\nS: PIPELINING\nS: .\nS: +OK\nS: 1 aaa\nS: 2 bbb\nS: .\n"
-                         "S: +OK\nS: 1 100\nS: 2 200\nS: .\n"
-                         "C: QUIT\nS: +OK\n"});
+  FakePop3Server server(
+      {"S: +OK ready\nC: CAPA\nS: +OK\nS: UIDL\nS: PIPELINING\nS: .\n"
+       "C: USER alice\nC: PASS pw\nC: CAPA\nC: UIDL\nC: LIST\n"
+       "S: +OK\nS: +OK logged in\nS: +OK\nS: PIPELINING\nS: .\nS: +OK\nS: 1 aaa\nS: 2 bbb\nS: .\n"
+       "S: +OK\nS: 1 100\nS: 2 200\nS: .\n"
+       "C: QUIT\nS: +OK\n"});
   Connect(server);
   char* text = nullptr;
   ASSERT_TRUE(POP3.UIDL(text, -1));
@@ -243,8 +243,8 @@ TEST_F(Pop3Fixture, StatusLinesAreLimitedTo16384CharactersMessageLinesAreNot) {
   const std::string tooLong(20000, 'b');
   FakePop3Server server({Login() + "C: RETR 1\nS: +OK\nS: " + longest + "\nS: .\n" +
                          "C: RETR 2\nS: +OK\nS: Subject: news\nS: \nS: " + newsletter + "\nS: .\n" +
-                         "C: TOP 3 0\nS: +OK\nS: " + header + "\nS: From: a@b\nS: .\n" +
-                         "C: STAT\nS: +OK " + tooLong + "\nC: *\n"});
+                         "C: TOP 3 0\nS: +OK\nS: " + header + "\nS: From: a@b\nS: .\n" + "C: STAT\nS: +OK " +
+                         tooLong + "\nC: *\n"});
   Connect(server);
   char* text = nullptr;
   ASSERT_TRUE(POP3.RetrieveRaw(1, text));
@@ -351,17 +351,16 @@ TEST_F(Pop3Fixture, ControlCharactersInServerTextsAreEscaped) {
 
 // LIST and STAT answers are server data: only whole 32-bit numbers count.
 TEST_F(Pop3Fixture, NumbersInAnswersAreCheckedStrictly) {
-  FakePop3Server server({Login() +
-                         "C: LIST 1\nS: +OK 1 120 extra\n"
-                         "C: LIST 1\nS: +OK 1 99999999999\n"
-                         "C: LIST 1\nS: +OK 1\n"
-                         "C: LIST 1\nS: +OK 1 -5\n"
-                         "C: LIST 1\nS: +OK 1 2147483647\n"
-                         "C: STAT\nS: +OK\n"
-                         "C: STAT\nS: +OK 0 0\n"
-                         "C: STAT\nS: +OK many 0\n"
-                         "C: STAT\nS: +OK 4294967297 0\n"
-                         "C: QUIT\nS: +OK\n"});
+  FakePop3Server server({Login() + "C: LIST 1\nS: +OK 1 120 extra\n"
+                                   "C: LIST 1\nS: +OK 1 99999999999\n"
+                                   "C: LIST 1\nS: +OK 1\n"
+                                   "C: LIST 1\nS: +OK 1 -5\n"
+                                   "C: LIST 1\nS: +OK 1 2147483647\n"
+                                   "C: STAT\nS: +OK\n"
+                                   "C: STAT\nS: +OK 0 0\n"
+                                   "C: STAT\nS: +OK many 0\n"
+                                   "C: STAT\nS: +OK 4294967297 0\n"
+                                   "C: QUIT\nS: +OK\n"});
   Connect(server);
   EXPECT_EQ(POP3.RetrieveMsgSize(1), -1);
   EXPECT_EQ(POP3.RetrieveMsgSize(1), -1);
@@ -384,7 +383,9 @@ TEST_F(Pop3Fixture, ProgressReportsTheBytesOfTheTransfer) {
   script += "S: .\nC: QUIT\nS: +OK\n";
   FakePop3Server server({script});
   std::vector<int32_t> counts;
-  auto record = [](void* context, int32_t count) { static_cast<std::vector<int32_t>*>(context)->push_back(count); };
+  auto record = [](void* context, int32_t count) {
+    static_cast<std::vector<int32_t>*>(context)->push_back(count);
+  };
   POP3.SetOnWork(TWorkCountEvent{record, &counts});
   Connect(server);
   char* text = nullptr;
@@ -450,7 +451,8 @@ TEST_F(Pop3Fixture, RefusedConnectionIsAConnectionError) {
 // A line break in the login would smuggle a second command to the server.
 TEST_F(Pop3Fixture, LoginWithLineBreakIsRefusedBeforeSending) {
   FakePop3Server server({"S: +OK\nC: *\n"});
-  EXPECT_THROW(POP3.Connect("127.0.0.1", server.Port(), "POP3", "alice", "pw\r\nDELE 1", 2000), EConnectionError);
+  EXPECT_THROW(POP3.Connect("127.0.0.1", server.Port(), "POP3", "alice", "pw\r\nDELE 1", 2000),
+               EConnectionError);
   EXPECT_THROW(POP3.Connect("127.0.0.1", server.Port(), "POP3", "alice\nx", "pw", 2000), EConnectionError);
   EXPECT_TRUE(server.Received().empty());
 }
@@ -468,8 +470,8 @@ TEST_F(Pop3Fixture, TlsChoiceAgainstAServerWithoutTls) {
       {TPop3Security::Auto, "S: +OK\nC: CAPA\nS: -ERR what?\n" + tail, true},
       {TPop3Security::Auto, "S: +OK\nC: CAPA\nS: +OK\nS: TOP\nS: UIDL\nS: .\n" + tail, true},
       {TPop3Security::Off, "S: +OK\nC: CAPA\nS: +OK\nS: STLS\nS: .\n" + tail, true},
-      {TPop3Security::StartTls, "S: +OK\nC: CAPA\nS: +OK\nS: UIDL\nS: .\nC: STLS\nS: -ERR no TLS here\nC: *\n",
-       false},
+      {TPop3Security::StartTls,
+       "S: +OK\nC: CAPA\nS: +OK\nS: UIDL\nS: .\nC: STLS\nS: -ERR no TLS here\nC: *\n", false},
   };
   for (const Case& c : cases) {
     FakePop3Server server({c.script});

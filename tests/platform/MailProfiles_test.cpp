@@ -34,11 +34,13 @@ TEST_F(MailProfiles, DefaultProfileFollowsTheLookupOrder) {
     const char* Ini;
     const char* Expected;  // relative to .thunderbird, "" for none, or absolute
   } const cases[] = {
-      {"install section wins", "[Profile0]\nName=a\nIsRelative=1\nPath=a.default\nDefault=1\n"
-                               "[Install4F96D1932A9F858E]\nDefault=b.default-release\nLocked=1\n",
+      {"install section wins",
+       "[Profile0]\nName=a\nIsRelative=1\nPath=a.default\nDefault=1\n"
+       "[Install4F96D1932A9F858E]\nDefault=b.default-release\nLocked=1\n",
        "b.default-release"},
-      {"marked default", "[Profile1]\nName=x\nIsRelative=1\nPath=x.one\n"
-                         "[Profile0]\nName=y\nIsRelative=1\nPath=y.two\nDefault=1\n",
+      {"marked default",
+       "[Profile1]\nName=x\nIsRelative=1\nPath=x.one\n"
+       "[Profile0]\nName=y\nIsRelative=1\nPath=y.two\nDefault=1\n",
        "y.two"},
       {"single profile", "[General]\nStartWithLastProfile=1\n[Profile0]\nIsRelative=1\nPath=only.p\n",
        "only.p"},
@@ -56,7 +58,8 @@ TEST_F(MailProfiles, DefaultProfileFollowsTheLookupOrder) {
 
 TEST_F(MailProfiles, FlatpakRootIsUsedWhenTheClassicOneIsMissing) {
   EXPECT_EQ(FindThunderbirdProfile(Home.string()), "");
-  WriteProfilesIni(".var/app/org.mozilla.Thunderbird/.thunderbird", "[Profile0]\nPath=f.default\nDefault=1\n");
+  WriteProfilesIni(".var/app/org.mozilla.Thunderbird/.thunderbird",
+                   "[Profile0]\nPath=f.default\nDefault=1\n");
   EXPECT_EQ(FindThunderbirdProfile(Home.string()),
             Under(".var/app/org.mozilla.Thunderbird/.thunderbird/f.default"));
   WriteProfilesIni(".thunderbird", "[Profile0]\nPath=c.default\nDefault=1\n");

@@ -7,10 +7,14 @@
 #include "present/TrayColors.h"
 
 TEST(MessageOrder, StripReplyPrefix) {
-  struct Case { const char* in; const char* out; } cases[] = {
-      {"Re: Offer", "Offer"},         {"Fwd: Offer", "Offer"},  {"RE:Offer", "ffer"},
-      {"Meeting: 10:30", "Meeting: 10:30"}, {"Re: Re: x", "Re: x"}, {"Re:", ""},
-      {"A: b", "A: b"},               {"", ""},
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Re: Offer", "Offer"}, {"Fwd: Offer", "Offer"},
+      {"RE:Offer", "ffer"},   {"Meeting: 10:30", "Meeting: 10:30"},
+      {"Re: Re: x", "Re: x"}, {"Re:", ""},
+      {"A: b", "A: b"},       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(StripReplyPrefix(c.in), c.out) << c.in;
 }
@@ -64,10 +68,13 @@ TEST(TrayColors, AccountColorAndDigitColour) {
   EXPECT_EQ(AccountColor("not a colour"), clGray);
   EXPECT_EQ(AccountColor("$1000000FF"), clGray);
 
-  struct Case { TColorValue c; bool dark; } cases[] = {
-      {0x000000, true}, {0x800000, true}, {0x0000FF, true}, {0xFF00FF, true}, {0x808080, true},
+  struct Case {
+    TColorValue c;
+    bool dark;
+  } cases[] = {
+      {0x000000, true},  {0x800000, true},  {0x0000FF, true},  {0xFF00FF, true},  {0x808080, true},
       {0x00F900, false}, {0x00FFFF, false}, {0xC0C0C0, false}, {0xFFFF00, false}, {0xFFFFFF, false},
-      {0x7F7F7F, true}, {0x808081, false}, {0xF0CAA6, false},
+      {0x7F7F7F, true},  {0x808081, false}, {0xF0CAA6, false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsDarkColor(c.c), c.dark) << std::hex << c.c;
 }
@@ -98,7 +105,8 @@ TEST(MailtoLink, LongBodyIsCutWithoutBreakingEscapes) {
     ASSERT_NE(pct, std::string::npos);
     EXPECT_GE(link.size() - pct, 3u) << "shift " << shift;
     const unsigned char lastByte = link.back();
-    EXPECT_TRUE(lastByte < 0x80 || (link.size() >= 2 && static_cast<unsigned char>(link[link.size() - 2]) == 0xC3))
+    EXPECT_TRUE(lastByte < 0x80 ||
+                (link.size() >= 2 && static_cast<unsigned char>(link[link.size() - 2]) == 0xC3))
         << "shift " << shift;
   }
 }

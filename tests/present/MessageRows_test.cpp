@@ -2,16 +2,25 @@
 // sort orders, the tab captions and the status texts.
 #include <gtest/gtest.h>
 
+#include "MailBuilders.h"
 #include "model/MailCounts.h"
 #include "present/MessageOrder.h"
 #include "present/MessageRows.h"
-#include "MailBuilders.h"
 
 using namespace testsupport;
 
 TEST(MessageRows, GetMessageIconOrderOfOverrides) {
-  struct Case { const char* what; TMailItem m; int icon; };
-  auto make = [](auto setup) { TMailItem m; m.Priority = 2; setup(m); return m; };
+  struct Case {
+    const char* what;
+    TMailItem m;
+    int icon;
+  };
+  auto make = [](auto setup) {
+    TMailItem m;
+    m.Priority = 2;
+    setup(m);
+    return m;
+  };
   const Case cases[] = {
       {"highest priority", make([](TMailItem& m) { m.Priority = 0; }), 0},
       {"lowest priority", make([](TMailItem& m) { m.Priority = 4; }), 4},
@@ -38,8 +47,13 @@ class RowsTest : public ::testing::Test {
   TAccountItem* home = nullptr;
   void SetUp() override {
     home = &AddAccount(main, "Home");
-    AddMessage(*home, {.Num = 1, .From = "Carol", .Subject = "apple", .Size = 10, .Date = "02/01/2020 10:00"});
-    AddMessage(*home, {.Num = 2, .From = "alice", .Subject = "Re: Apple", .Size = 9, .Viewed = true,
+    AddMessage(*home,
+               {.Num = 1, .From = "Carol", .Subject = "apple", .Size = 10, .Date = "02/01/2020 10:00"});
+    AddMessage(*home, {.Num = 2,
+                       .From = "alice",
+                       .Subject = "Re: Apple",
+                       .Size = 9,
+                       .Viewed = true,
                        .Date = "01/01/2020 10:00"});
     AddMessage(*home, {.Num = 3, .From = "Bob", .Subject = "Meeting: 10:30", .Size = 100, .Allowed = true});
     AddMessage(*home, {.Num = 5, .From = "dave", .Subject = "Zebra", .Size = 1, .Date = "Mon, 6 Jan 2020 1"});

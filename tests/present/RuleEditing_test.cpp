@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TestPaths.h"
 #include "MailBuilders.h"
+#include "TestPaths.h"
 #include "present/RuleEditing.h"
 #include "present/RulePreview.h"
 #include "present/ToolbarLayout.h"
@@ -34,7 +34,8 @@ TEST(RuleEditing, AddRuleHasItsDefaultsAndTheNextNumber) {
   TPopMain main(ui);
   AddRules(main, {"a", "b"});
   main.Rules.Items(1).Wav = "x.wav";
-  const int index = AddRule(main, [](const std::string& s) { return s == "Rule" ? std::string("Regel") : s; });
+  const int index =
+      AddRule(main, [](const std::string& s) { return s == "Rule" ? std::string("Regel") : s; });
   ASSERT_EQ(index, 2);
   EXPECT_EQ(main.NumRules, 3);
   TRuleItem expected;
@@ -116,7 +117,7 @@ TEST(RuleEditing, EmptyComparisonLosesTheTextAndUncheckingDropsSoundAndProgram) 
   EXPECT_EQ(r.Text, "");
   SetRuleCompare(r, static_cast<int>(RuleCompare::Contains));
   EXPECT_EQ(r.Text, "");  // choosing "Contains" again does not bring it back
-  SetRuleCompare(r, 9);  // no such item: nothing changes
+  SetRuleCompare(r, 9);   // no such item: nothing changes
   EXPECT_EQ(r.Compare, RuleCompare::Contains);
 
   r.Wav = "ding.wav";
@@ -135,11 +136,16 @@ class RulePreviewTest : public ::testing::Test {
   TPopMain Main{UI};
   void SetUp() override {
     TAccountItem& home = AddAccount(Main, "Home");
-    AddMessage(home, {.Num = 1, .From = "Anna Berg", .Subject = "Dinner", .New = true, .Address = "anna@x.org"});
-    AddMessage(home, {.Num = 2, .From = "Offers", .Subject = "Cheap WATCHES", .Address = "deals@spam.example"});
+    AddMessage(home,
+               {.Num = 1, .From = "Anna Berg", .Subject = "Dinner", .New = true, .Address = "anna@x.org"});
+    AddMessage(home,
+               {.Num = 2, .From = "Offers", .Subject = "Cheap WATCHES", .Address = "deals@spam.example"});
     AddMessage(home, {.Num = 3, .From = "Friend", .Subject = "cheap watches?", .Allowed = true});
     TAccountItem& work = AddAccount(Main, "Work");
-    AddMessage(work, {.Num = 1, .From = "Boss", .Subject = "Cheap watches for the team", .New = true,
+    AddMessage(work, {.Num = 1,
+                      .From = "Boss",
+                      .Subject = "Cheap watches for the team",
+                      .New = true,
                       .Address = "boss@work.example"});
   }
   std::vector<std::string> Matched(const TRuleItem& rule) {
@@ -222,7 +228,8 @@ TEST(ToolbarLayoutFile, RoundTripKeepsAHiddenCommandBroughtToTheToolBar) {
 TEST(ToolbarLayoutFile, ADamagedFileGivesTheFirstLayout) {
   testsupport::TempDir dir;
   const std::string file = dir.File("Tarnwell 1.0.customize");
-  const std::string good = "[MailToolBar]\nItems=actPreview\n[SpamDropDown]\nItems=\n[mnuMail]\nItems=actDelete\n";
+  const std::string good =
+      "[MailToolBar]\nItems=actPreview\n[SpamDropDown]\nItems=\n[mnuMail]\nItems=actDelete\n";
   const char* damaged[] = {
       "[MailToolBar]\nItems=actPreview,actFormatDisk\n[SpamDropDown]\nItems=\n[mnuMail]\nItems=\n",
       "[MailToolBar]\nItems=actPreview,actPreview\n[SpamDropDown]\nItems=\n[mnuMail]\nItems=\n",
@@ -247,7 +254,8 @@ TEST(ToolbarLayoutFile, ADamagedFileGivesTheFirstLayout) {
 TEST(ToolbarLayoutFile, AnEmptiedSpamDropDownGetsItsFourEntriesAgain) {
   TToolbarLayout layout = DefaultToolbarLayout();
   layout.SpamMenu = {};
-  EXPECT_EQ(SpamMenuEntries(layout), (std::vector<std::string>{"actDeleteSpam", "|", "actMarkSpam", "actUnmarkSpam"}));
+  EXPECT_EQ(SpamMenuEntries(layout),
+            (std::vector<std::string>{"actDeleteSpam", "|", "actMarkSpam", "actUnmarkSpam"}));
   layout.SpamMenu = {"|"};
   EXPECT_EQ(SpamMenuEntries(layout).size(), 4u);
   layout.SpamMenu = {"actUnmarkSpam"};

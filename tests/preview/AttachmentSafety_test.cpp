@@ -15,10 +15,10 @@
 
 TEST(AttachmentSafety, ExecutableNames) {
   const std::pair<const char*, bool> cases[] = {
-      {"setup.exe", true},   {"PHOTO.SCR", true},   {"run.sh", true},      {"app.desktop", true},
-      {"x.AppImage", true},  {"tool.jar", true},    {"a.py", true},        {"b.pl", true},
-      {"fw.bin", true},      {"install.run", true}, {"photo.jpg", false},  {"report.pdf", false},
-      {"notes.txt", false},  {"archive.zip", false}, {"noextension", false}, {"exe", false},
+      {"setup.exe", true},  {"PHOTO.SCR", true},    {"run.sh", true},       {"app.desktop", true},
+      {"x.AppImage", true}, {"tool.jar", true},     {"a.py", true},         {"b.pl", true},
+      {"fw.bin", true},     {"install.run", true},  {"photo.jpg", false},   {"report.pdf", false},
+      {"notes.txt", false}, {"archive.zip", false}, {"noextension", false}, {"exe", false},
   };
   for (const auto& [name, executable] : cases) EXPECT_EQ(IsExecutableName(name), executable) << name;
 }
@@ -35,7 +35,10 @@ TEST(AttachmentSafety, SharedMimeDatabaseTypesScriptsAsExecutable) {
 
 TEST(AttachmentSafety, ExecutableContentUnderAnyName) {
   const std::pair<std::string, bool> cases[] = {
-      {std::string("\x7f" "ELF\x02\x01", 6), true},
+      {std::string("\x7f"
+                   "ELF\x02\x01",
+                   6),
+       true},
       {"MZ\x90\x00", true},
       {"#!/bin/sh\nrm -rf ~\n", true},
       {"\xEF\xBB\xBF#!/usr/bin/python3\n", true},
@@ -49,9 +52,16 @@ TEST(AttachmentSafety, ExecutableContentUnderAnyName) {
 
 TEST(AttachmentSafety, SafeNamesKeepTheLastComponentOnly) {
   const std::pair<const char*, const char*> cases[] = {
-      {"../../etc/passwd", "passwd"}, {"/etc/shadow", "shadow"},  {"..\\..\\boot.ini", "boot.ini"},
-      {"a\x01" "b\x1b[31m.txt", "ab[31m.txt"}, {"../", "attachment"}, {".bashrc", "bashrc"},
-      {"  report.pdf  ", "report.pdf"}, {"", "attachment"},
+      {"../../etc/passwd", "passwd"},
+      {"/etc/shadow", "shadow"},
+      {"..\\..\\boot.ini", "boot.ini"},
+      {"a\x01"
+       "b\x1b[31m.txt",
+       "ab[31m.txt"},
+      {"../", "attachment"},
+      {".bashrc", "bashrc"},
+      {"  report.pdf  ", "report.pdf"},
+      {"", "attachment"},
   };
   for (const auto& [name, safe] : cases) EXPECT_EQ(SafeAttachmentName(name), safe) << name;
 }

@@ -73,8 +73,13 @@ TEST(ParseMessage, AlternativeShowsThePlainTextAndListsBothParts) {
 
 TEST(ParseMessage, HtmlOnlyBecomesReadableTextWithRealLinkTargets) {
   const TPreviewData d = Preview(HtmlOnly());
-  EXPECT_EQ(d.Message.Subject, "\xC3\x9C" "berraschung");
-  EXPECT_NE(d.BodyText.find("Gr\xC3\xBC\xC3\x9F" "e"), std::string::npos) << d.BodyText;
+  EXPECT_EQ(d.Message.Subject,
+            "\xC3\x9C"
+            "berraschung");
+  EXPECT_NE(d.BodyText.find("Gr\xC3\xBC\xC3\x9F"
+                            "e"),
+            std::string::npos)
+      << d.BodyText;
   // The shown text of a link never hides where it leads.
   EXPECT_NE(d.BodyText.find("https://bank.example.com <https://evil.example.net/login>"), std::string::npos)
       << d.BodyText;
@@ -89,8 +94,9 @@ TEST(ParseMessage, NestedMultipartListsEveryLeafInOrderWithSafeNames) {
   EXPECT_EQ(d.Message.From, "J\xC3\xB6rg <joerg@example.org>");
   EXPECT_EQ(d.BodyText, "See the files.");
   ASSERT_EQ(d.Parts.size(), 8u) << Names(d);
-  EXPECT_EQ(Names(d),
-            "Body|Message.htm|Attachment|report.pdf|Message.eml|../../.bashrc|Rechnung \xC3\xA4.txt|ab[31m.txt");
+  EXPECT_EQ(
+      Names(d),
+      "Body|Message.htm|Attachment|report.pdf|Message.eml|../../.bashrc|Rechnung \xC3\xA4.txt|ab[31m.txt");
   EXPECT_EQ(d.Parts[2].MediaType, "image/png");
   EXPECT_EQ(PartContent(d, d.Parts[3]), "%PDF-1.4\n");
   EXPECT_EQ(d.Parts[4].Icon, 7);
@@ -102,7 +108,8 @@ TEST(ParseMessage, ExecutablePartsAreMarkedByNameAndByContent) {
   const TPreviewData d = Preview(Executables());
   ASSERT_EQ(Names(d), "Body|photo.jpg|beach.jpg|readme.txt|setup.exe|open-me.desktop|real.jpg");
   const bool expected[] = {false, true, true, true, true, true, false};
-  for (size_t i = 0; i < d.Parts.size(); ++i) EXPECT_EQ(d.Parts[i].Executable, expected[i]) << d.Parts[i].Name;
+  for (size_t i = 0; i < d.Parts.size(); ++i)
+    EXPECT_EQ(d.Parts[i].Executable, expected[i]) << d.Parts[i].Name;
   EXPECT_EQ(d.Parts[4].Icon, 5);
 }
 
@@ -139,9 +146,10 @@ TEST(ParseMessage, AStopEndsTheParseWithWhatWasReadSoFar) {
 }
 
 TEST(ParseMessage, MessageThatIsOneAttachmentIsNotedAndListed) {
-  const TPreviewData d = Preview(Crlf(
-      "From: a@example.org\nSubject: Scan\nContent-Type: application/pdf\n"
-      "Content-Disposition: attachment; filename=\"scan.pdf\"\nContent-Transfer-Encoding: base64\n\nJVBERi0xLjQK\n"));
+  const TPreviewData d =
+      Preview(Crlf("From: a@example.org\nSubject: Scan\nContent-Type: application/pdf\n"
+                   "Content-Disposition: attachment; filename=\"scan.pdf\"\nContent-Transfer-Encoding: "
+                   "base64\n\nJVBERi0xLjQK\n"));
   EXPECT_EQ(d.BodyText, "Attachment: [scan.pdf]");
   EXPECT_EQ(Names(d), "scan.pdf");
 }
@@ -157,18 +165,22 @@ TEST(ParseMessage, ContentTypeIsOneLineWithItsParametersDecoded) {
       {"application/pdf; " + std::string(70, 'c') + "=\x99\x99\x99",
        "application/pdf; " + std::string(70, 'c') + "=\"\xE2\x84\xA2\xE2\x84\xA2\xE2\x84\xA2\""},
       {"application/pdf; name=report.pdf", "application/pdf; name=report.pdf"},
-      {"text/plain; charset=\"utf-8\"; name=\"a \\\"b\\\".txt\"", "text/plain; charset=utf-8; name=\"a \\\"b\\\".txt\""},
-      {"application/octet-stream; name*0=\"long\"; name*1=\"er.bin\"", "application/octet-stream; name=longer.bin"},
+      {"text/plain; charset=\"utf-8\"; name=\"a \\\"b\\\".txt\"",
+       "text/plain; charset=utf-8; name=\"a \\\"b\\\".txt\""},
+      {"application/octet-stream; name*0=\"long\"; name*1=\"er.bin\"",
+       "application/octet-stream; name=longer.bin"},
       {"application/pdf; name*=utf-8''%C3%A4.pdf", "application/pdf; name=\"\xC3\xA4.pdf\""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Header);
-    const std::string raw = Crlf("From: a@example.org\nSubject: x\nMIME-Version: 1.0\nContent-Type: " + c.Header +
-                                 "\n\nJVBERi0xLjQK\n");
-    ASSERT_EQ(InCappedChild(size_t{512} << 20, [&] {
-                TParsedMessage m;
-                return ParseMessage(m, raw, false);
-              }),
+    const std::string raw =
+        Crlf("From: a@example.org\nSubject: x\nMIME-Version: 1.0\nContent-Type: " + c.Header +
+             "\n\nJVBERi0xLjQK\n");
+    ASSERT_EQ(InCappedChild(size_t{512} << 20,
+                            [&] {
+                              TParsedMessage m;
+                              return ParseMessage(m, raw, false);
+                            }),
               0);
     const TPreviewData d = Preview(raw);
     ASSERT_EQ(d.Message.Parts.size(), 1u);

@@ -62,7 +62,8 @@ TEST_F(PreviewDovecot, WholeMessageIsParsedAndStaysOnTheServer) {
     sawDownload = true;
     autoCheckAllowed = autoCheckAllowed || CanAutoCheck(Main);
   };
-  ASSERT_EQ(PreviewMessage(Main, 1, n, view, data), TPreviewStatus::Shown) << testing::PrintToString(UI.Calls);
+  ASSERT_EQ(PreviewMessage(Main, 1, n, view, data), TPreviewStatus::Shown)
+      << testing::PrintToString(UI.Calls);
   EXPECT_TRUE(sawDownload);
   EXPECT_FALSE(autoCheckAllowed);
   EXPECT_TRUE(view.Opened);

@@ -9,8 +9,10 @@ namespace previewfixtures {
 inline std::string Crlf(const std::string& lf) {
   std::string out;
   for (char c : lf) {
-    if (c == '\n') out += "\r\n";
-    else out += c;
+    if (c == '\n')
+      out += "\r\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -118,7 +120,8 @@ inline std::string Nested() {
       "invoice\n"
       "--mix\n"
       "Content-Type: application/octet-stream\n"
-      "Content-Disposition: attachment; filename=\"a\x01" "b\x1b[31m.txt\"\n"
+      "Content-Disposition: attachment; filename=\"a\x01"
+      "b\x1b[31m.txt\"\n"
       "\n"
       "control\n"
       "--mix--\n");

@@ -59,7 +59,9 @@ std::string RunCliOnTerminal(const std::vector<std::string>& args) {
 
 TEST(ShowCommand, RawOnATerminalHasItsControlCharactersBlankedAndIsExactElsewhere) {
   testsupport::TempDir dir;
-  const std::string raw = Crlf("From: a@example.org\nSubject: \x1b]0;owned\x07Hi\n\nLine \x1b[2J\xC2\x9B" "31m\tend\n");
+  const std::string raw = Crlf(
+      "From: a@example.org\nSubject: \x1b]0;owned\x07Hi\n\nLine \x1b[2J\xC2\x9B"
+      "31m\tend\n");
   std::ofstream(dir.File("m.eml"), std::ios::binary) << raw;
   const std::string shown = RunCliOnTerminal({"show", "--junk", dir.File("m.eml"), "--raw"});
   EXPECT_EQ(shown, "From: a@example.org\r\nSubject:  ]0;owned Hi\r\n\r\nLine  [2J 31m\tend\r\n");
@@ -71,10 +73,12 @@ TEST(ShowCommand, RawOnATerminalHasItsControlCharactersBlankedAndIsExactElsewher
 
 TEST(ShowCommand, SavedPartsOfOneNameAreNumberedInOrder) {
   testsupport::TempDir dir;
-  std::string raw = "From: a@example.org\nSubject: Same names\nMIME-Version: 1.0\n"
-                    "Content-Type: multipart/mixed; boundary=\"b\"\n\n";
+  std::string raw =
+      "From: a@example.org\nSubject: Same names\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\n\n";
   for (const std::string body : {"one", "two", "three", "four"})
-    raw += "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"a.txt\"\n\n" + body + "\n";
+    raw += "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=\"a.txt\"\n\n" + body +
+           "\n";
   raw += "--b--\n";
   std::ofstream(dir.File("m.eml"), std::ios::binary) << Crlf(raw);
   const std::string out = dir.File("out");
@@ -82,10 +86,14 @@ TEST(ShowCommand, SavedPartsOfOneNameAreNumberedInOrder) {
   testsupport::WriteFile(out + "/a1.txt", "there before");
   const testsupport::TRun r = RunCli({"show", "--junk", dir.File("m.eml"), "--save-parts", out});
   ASSERT_EQ(r.Code, 0) << r.Err;
-  EXPECT_NE(r.Out.find(out + "/a.txt\n" + out + "/a2.txt\n" + out + "/a3.txt\n" + out + "/a4.txt\n"), std::string::npos)
+  EXPECT_NE(r.Out.find(out + "/a.txt\n" + out + "/a2.txt\n" + out + "/a3.txt\n" + out + "/a4.txt\n"),
+            std::string::npos)
       << r.Out;
-  const std::pair<const char*, const char*> files[] = {
-      {"a.txt", "one"}, {"a1.txt", "there before"}, {"a2.txt", "two"}, {"a3.txt", "three"}, {"a4.txt", "four"}};
+  const std::pair<const char*, const char*> files[] = {{"a.txt", "one"},
+                                                       {"a1.txt", "there before"},
+                                                       {"a2.txt", "two"},
+                                                       {"a3.txt", "three"},
+                                                       {"a4.txt", "four"}};
   for (const auto& [name, content] : files) {
     std::string text = testsupport::ReadFile(out + "/" + name);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -109,8 +117,8 @@ TEST(ShowCommand, ArchivedFileIsPrintedWithItsPartsAndSafelySaved) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.File("out")))
     names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"Body", "Message.htm", "Attachment", "report.pdf", "Message.eml", "bashrc",
-                                          "Rechnung \xC3\xA4.txt", "ab[31m.txt"}));
+  EXPECT_EQ(names, (std::set<std::string>{"Body", "Message.htm", "Attachment", "report.pdf", "Message.eml",
+                                          "bashrc", "Rechnung \xC3\xA4.txt", "ab[31m.txt"}));
   EXPECT_EQ(testsupport::ReadFile(dir.File("out/report.pdf")), "%PDF-1.4\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File(".bashrc")));
 }
@@ -119,7 +127,8 @@ TEST(ShowCommand, ExecutablePartsAreListedAsRefusedAndNeverWritten) {
   testsupport::TempDir dir;
   std::ofstream(dir.File("x.eml"), std::ios::binary) << Executables();
   std::filesystem::create_directory(dir.File("out"));
-  const testsupport::TRun r = RunCli({"show", "--junk", dir.File("x.eml"), "--parts", "--save-parts", dir.File("out")});
+  const testsupport::TRun r =
+      RunCli({"show", "--junk", dir.File("x.eml"), "--parts", "--save-parts", dir.File("out")});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_NE(r.Out.find("\tphoto.jpg\timage/jpeg\t"), std::string::npos);
   EXPECT_NE(r.Out.find("refused (executable): photo.jpg\n"), std::string::npos) << r.Out;
@@ -136,7 +145,8 @@ TEST(ShowCommand, RawPrintsTheTextAsReceivedAndBadTargetsFail) {
   const testsupport::TRun raw = RunCli({"show", "--junk", dir.File("m.eml"), "--raw"});
   ASSERT_EQ(raw.Code, 0) << raw.Err;
   EXPECT_NE(raw.Out.find("Gr=FC=DFe"), std::string::npos);
-  const testsupport::TRun missingDir = RunCli({"show", "--junk", dir.File("m.eml"), "--save-parts", dir.File("nope")});
+  const testsupport::TRun missingDir =
+      RunCli({"show", "--junk", dir.File("m.eml"), "--save-parts", dir.File("nope")});
   EXPECT_EQ(missingDir.Code, 1);
   EXPECT_NE(missingDir.Err.find("cannot write into"), std::string::npos);
   EXPECT_EQ(RunCli({"show", "--junk", dir.File("absent.eml")}).Code, 1);

@@ -137,8 +137,8 @@ TEST_F(PreviewWindow, SaveWritesTheRawTextOrATextFormAndPrintContinuesOnNewPages
   EXPECT_EQ(testsupport::ReadFile(Dir.File("m.eml")), body);
   ASSERT_TRUE(w->SaveToFile(QString::fromStdString(Dir.File("m.txt"))));
   const std::string text = testsupport::ReadFile(Dir.File("m.txt"));
-  EXPECT_EQ(text.rfind("From: a@example.org\r\nTo: b@example.org\r\nSubject: Long\r\n" + std::string(70, '-') +
-                           "\r\n\r\nLine 0\r\n",
+  EXPECT_EQ(text.rfind("From: a@example.org\r\nTo: b@example.org\r\nSubject: Long\r\n" +
+                           std::string(70, '-') + "\r\n\r\nLine 0\r\n",
                        0),
             0u)
       << text.substr(0, 200);
@@ -147,7 +147,8 @@ TEST_F(PreviewWindow, SaveWritesTheRawTextOrATextFormAndPrintContinuesOnNewPages
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(QString::fromStdString(Dir.File("m.pdf")));
   w->PrintTo(printer);
-  const QString pdf = QString::fromLatin1(QByteArray::fromStdString(testsupport::ReadFile(Dir.File("m.pdf"))));
+  const QString pdf =
+      QString::fromLatin1(QByteArray::fromStdString(testsupport::ReadFile(Dir.File("m.pdf"))));
   ASSERT_TRUE(pdf.startsWith("%PDF"));
   const qsizetype pages = pdf.count(QRegularExpression("/Type\\s*/Page[^s]"));
   EXPECT_GE(pages, 4);  // 300 lines do not fit on one page

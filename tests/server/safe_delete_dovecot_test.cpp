@@ -9,8 +9,8 @@
 namespace {
 
 std::string Message(const std::string& subject) {
-  return "From: a@example.org\r\nTo: me@example.test\r\nSubject: " + subject +
-         "\r\nMessage-ID: <" + subject + "@example.org>\r\n\r\nbody\r\n";
+  return "From: a@example.org\r\nTo: me@example.test\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject +
+         "@example.org>\r\n\r\nbody\r\n";
 }
 
 }  // namespace

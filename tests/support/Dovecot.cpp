@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 namespace testsupport {
 namespace {
 std::string FindProgram(const std::string& name) {
-  for (const char* dir : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/", "/usr/local/sbin/", "/usr/local/bin/"}) {
+  for (const char* dir :
+       {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/", "/usr/local/sbin/", "/usr/local/bin/"}) {
     std::string path = std::string(dir) + name;
     if (::access(path.c_str(), X_OK) == 0) return path;
   }
@@ -107,8 +108,8 @@ Dovecot::Dovecot(const TOptions& Options) : FOptions(Options) {
   for (const char* sub : {"run", "state", "home"}) fs::create_directories(FDir.File(sub));
   std::string maildir = MaildirPath();
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + sub);
-  for (const std::string& p : {FDir.File("home/") + FOptions.User, maildir, maildir + "cur", maildir + "new",
-                               maildir + "tmp"})
+  for (const std::string& p :
+       {FDir.File("home/") + FOptions.User, maildir, maildir + "cur", maildir + "new", maildir + "tmp"})
     (void)!::chown(p.c_str(), FMailUid, FMailGid);
   WriteFile(FDir.File("passwd"), FOptions.User + ":{PLAIN}" + FOptions.Password + "\n");
   ::chmod(FDir.File("passwd").c_str(), 0644);
@@ -121,7 +122,9 @@ Dovecot::~Dovecot() { Stop(); }
 
 std::string Dovecot::MaildirPath() const { return FDir.File("home/") + FOptions.User + "/Maildir/"; }
 
-std::string Dovecot::LogText() const { return ReadFile(FDir.File("dovecot.log")) + ReadFile(FDir.File("output.log")); }
+std::string Dovecot::LogText() const {
+  return ReadFile(FDir.File("dovecot.log")) + ReadFile(FDir.File("output.log"));
+}
 
 void Dovecot::MakeCertificates() {
   const std::string openssl = FindProgram("openssl");
@@ -132,16 +135,32 @@ void Dovecot::MakeCertificates() {
   }
   WriteFile(FDir.File("ext.cnf"), san + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
   const std::string cn = FOptions.CertificateNames.empty() ? "server" : FOptions.CertificateNames[0];
-  bool ok =
-      RunProgram({openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                  "-keyout", FDir.File("ca.key"), "-out", FDir.File("ca.crt"), "-days", "2", "-subj",
-                  "/CN=Tarnwell Test CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                  "keyUsage=critical,keyCertSign,cRLSign"}) == 0 &&
-      RunProgram({openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                  FDir.File("server.key"), "-out", FDir.File("server.csr"), "-subj", "/CN=" + cn}) == 0 &&
-      RunProgram({openssl, "x509", "-req", "-in", FDir.File("server.csr"), "-CA", FDir.File("ca.crt"), "-CAkey",
-                  FDir.File("ca.key"), "-CAcreateserial", "-out", FDir.File("server.crt"), "-days", "2",
-                  "-extfile", FDir.File("ext.cnf")}) == 0;
+  bool ok = RunProgram({openssl,
+                        "req",
+                        "-x509",
+                        "-newkey",
+                        "ec",
+                        "-pkeyopt",
+                        "ec_paramgen_curve:prime256v1",
+                        "-nodes",
+                        "-keyout",
+                        FDir.File("ca.key"),
+                        "-out",
+                        FDir.File("ca.crt"),
+                        "-days",
+                        "2",
+                        "-subj",
+                        "/CN=Tarnwell Test CA",
+                        "-addext",
+                        "basicConstraints=critical,CA:TRUE",
+                        "-addext",
+                        "keyUsage=critical,keyCertSign,cRLSign"}) == 0 &&
+            RunProgram({openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                        "-keyout", FDir.File("server.key"), "-out", FDir.File("server.csr"), "-subj",
+                        "/CN=" + cn}) == 0 &&
+            RunProgram({openssl, "x509", "-req", "-in", FDir.File("server.csr"), "-CA", FDir.File("ca.crt"),
+                        "-CAkey", FDir.File("ca.key"), "-CAcreateserial", "-out", FDir.File("server.crt"),
+                        "-days", "2", "-extfile", FDir.File("ext.cnf")}) == 0;
   if (!ok) throw std::runtime_error("Dovecot: making the test certificates failed");
 }
 
@@ -160,28 +179,44 @@ void Dovecot::WriteConfig() {
     runAs = "default_login_user = " + me + "\ndefault_internal_user = " + me + "\n";
   }
   std::string conf =
-      "base_dir = " + d + "run\n"
-      "state_dir = " + d + "state\n"
-      "instance_name = tarnwell-test-" + std::to_string(::getpid()) + "-" + std::to_string(FPlainPort) + "\n"
+      "base_dir = " + d +
+      "run\n"
+      "state_dir = " +
+      d +
+      "state\n"
+      "instance_name = tarnwell-test-" +
+      std::to_string(::getpid()) + "-" + std::to_string(FPlainPort) +
+      "\n"
       "protocols = pop3\n"
       "listen = 127.0.0.1\n"
-      "log_path = " + d + "dovecot.log\n" + runAs +
+      "log_path = " +
+      d + "dovecot.log\n" + runAs +
       "ssl = yes\n"
-      "ssl_cert = <" + d + "server.crt\n"
-      "ssl_key = <" + d + "server.key\n"
+      "ssl_cert = <" +
+      d +
+      "server.crt\n"
+      "ssl_key = <" +
+      d +
+      "server.key\n"
       "disable_plaintext_auth = no\n"
       "auth_mechanisms = plain\n"
       "auth_failure_delay = 0\n"
       "first_valid_uid = 1\n"
       "first_valid_gid = 1\n"
-      "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " + d + "passwd\n}\n"
-      "userdb {\n  driver = static\n  args = uid=" + std::to_string(FMailUid) + " gid=" +
-      std::to_string(FMailGid) + " home=" + d + "home/%u\n}\n"
+      "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " +
+      d +
+      "passwd\n}\n"
+      "userdb {\n  driver = static\n  args = uid=" +
+      std::to_string(FMailUid) + " gid=" + std::to_string(FMailGid) + " home=" + d +
+      "home/%u\n}\n"
       "mail_location = maildir:~/Maildir\n"
       "pop3_uidl_format = %f\n"
       "service pop3-login {\n  chroot =\n"
-      "  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " + std::to_string(FPlainPort) + "\n  }\n"
-      "  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " + std::to_string(FTlsPort) +
+      "  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " +
+      std::to_string(FPlainPort) +
+      "\n  }\n"
+      "  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " +
+      std::to_string(FTlsPort) +
       "\n    ssl = yes\n  }\n}\n"
       "service imap-login {\n  chroot =\n}\n"
       // No growing delay after wrong passwords from 127.0.0.1 (tests try them on purpose).

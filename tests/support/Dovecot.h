@@ -18,8 +18,8 @@
 //   std::string uid = dovecot.AddMessage("Subject: hi\r\n\r\nbody\r\n");
 //   // connect to 127.0.0.1:dovecot.PlainPort() as dovecot.User()/dovecot.Password()
 //   setenv("SSL_CERT_FILE", dovecot.CAFile().c_str(), 1);   // to trust its certificate
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 #include "TestPaths.h"
@@ -44,13 +44,13 @@ class Dovecot {
   // True when the dovecot and openssl programs are installed.
   static bool Available();
 
-  int PlainPort() const { return FPlainPort; }   // POP3 with STLS offered
-  int TlsPort() const { return FTlsPort; }       // POP3 over TLS from the first byte
+  int PlainPort() const { return FPlainPort; }  // POP3 with STLS offered
+  int TlsPort() const { return FTlsPort; }      // POP3 over TLS from the first byte
   const std::string& User() const { return FOptions.User; }
   const std::string& Password() const { return FOptions.Password; }
-  std::string CAFile() const { return FDir.File("ca.crt"); }     // PEM of the test CA
-  std::string MaildirPath() const;                               // ends with '/'
-  std::string LogText() const;                                   // Dovecot's log so far
+  std::string CAFile() const { return FDir.File("ca.crt"); }  // PEM of the test CA
+  std::string MaildirPath() const;                            // ends with '/'
+  std::string LogText() const;                                // Dovecot's log so far
 
   // Delivers a message into the Maildir's new/ folder; returns its UIDL.
   std::string AddMessage(const std::string& Text);

@@ -11,8 +11,8 @@
 #include "Pop3Account.h"
 #include "RecordingUI.h"
 #include "TestPaths.h"
-#include "state/PopMain.h"
 #include "mail/PluginPOP3.h"
+#include "state/PopMain.h"
 
 class DovecotAccount : public ::testing::Test {
  protected:

@@ -185,7 +185,8 @@ inline std::string WriteThunderbird(const std::string& home, const std::string& 
   Write(home + "/.thunderbird/profiles.ini", kProfilesIni);
   const std::string profile = home + "/.thunderbird/Profiles/abcd1234.default-release";
   Write(profile + "/prefs.js", prefs);
-  Write(home + "/.thunderbird/Profiles/old.default/prefs.js", "user_pref(\"mail.accountmanager.accounts\", \"\");\n");
+  Write(home + "/.thunderbird/Profiles/old.default/prefs.js",
+        "user_pref(\"mail.accountmanager.accounts\", \"\");\n");
   return profile;
 }
 

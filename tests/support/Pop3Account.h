@@ -10,8 +10,8 @@
 
 namespace testsupport {
 
-inline TAccountItem& AddPop3Account(TPopMain& main, const std::string& name, int port, const std::string& login,
-                                    const std::string& password) {
+inline TAccountItem& AddPop3Account(TPopMain& main, const std::string& name, int port,
+                                    const std::string& login, const std::string& password) {
   TAccountItem& a = main.Accounts.Add();
   a.Name = name;
   a.Server = "127.0.0.1";

@@ -18,15 +18,15 @@ class TRecordingUI : public TUserInterface {
   int IdleCalls = 0;
 
   // ---- settable answers ----
-  std::deque<int> DialogAnswers;   // answers of ShowMessageDlg in turn; then DialogAnswer
+  std::deque<int> DialogAnswers;  // answers of ShowMessageDlg in turn; then DialogAnswer
   int DialogAnswer = mrNone;
-  std::deque<bool> YesNoAnswers;   // answers of AskYesNo in turn; then No
-  bool Visible = false;            // MainWindowVisible
-  bool MessagesActive = true;      // MessagesPageActive
-  int SelectedTab = -1;            // SelectedAccountTab: from 0, -1 for none
+  std::deque<bool> YesNoAnswers;  // answers of AskYesNo in turn; then No
+  bool Visible = false;           // MainWindowVisible
+  bool MessagesActive = true;     // MessagesPageActive
+  int SelectedTab = -1;           // SelectedAccountTab: from 0, -1 for none
   int AreaWidth = 1024, AreaHeight = 768;
-  std::function<void()> OnIdle;    // run by every ProcessMessages
-  bool RecordIdle = false;         // ProcessMessages also goes into Calls
+  std::function<void()> OnIdle;  // run by every ProcessMessages
+  bool RecordIdle = false;       // ProcessMessages also goes into Calls
 
   // ---- reading the record ----
   // The calls that begin with prefix, in order.
@@ -43,7 +43,9 @@ class TRecordingUI : public TUserInterface {
     return {};
   }
   // How many calls read exactly call.
-  int Count(const std::string& call) const { return static_cast<int>(std::count(Calls.begin(), Calls.end(), call)); }
+  int Count(const std::string& call) const {
+    return static_cast<int>(std::count(Calls.begin(), Calls.end(), call));
+  }
   // The texts of the questions and message dialogs ("caption: text" for a yes/no question).
   std::vector<std::string> Dialogs() const { return Texts({"ShowMessageDlg ", "AskYesNo "}); }
   // The balloons as "title: text".
@@ -91,19 +93,24 @@ class TRecordingUI : public TUserInterface {
   void ShowImportantMessages(int account) override {
     Calls.push_back("ShowImportantMessages " + std::to_string(account));
   }
-  void ShowMailInfo(bool onlyWithMail) override { Calls.push_back(std::string("ShowMailInfo ") + Flag(onlyWithMail)); }
+  void ShowMailInfo(bool onlyWithMail) override {
+    Calls.push_back(std::string("ShowMailInfo ") + Flag(onlyWithMail));
+  }
   void CloseMailInfo() override { Calls.push_back("CloseMailInfo"); }
   void PlaySoundFile(const std::string& path) override { Calls.push_back("PlaySoundFile " + path); }
 
   // ---- timers ----
   void StartTimer(int id, int intervalMs, bool singleShot) override {
-    Calls.push_back("StartTimer " + std::to_string(id) + " " + std::to_string(intervalMs) + (singleShot ? " once" : ""));
+    Calls.push_back("StartTimer " + std::to_string(id) + " " + std::to_string(intervalMs) +
+                    (singleShot ? " once" : ""));
   }
   void StopTimer(int id) override { Calls.push_back("StopTimer " + std::to_string(id)); }
 
   // ---- progress ----
   void SetBusyCursor(bool busy) override { Calls.push_back(std::string("SetBusyCursor ") + Flag(busy)); }
-  void ShowProgressPanel(bool visible) override { Calls.push_back(std::string("ShowProgressPanel ") + Flag(visible)); }
+  void ShowProgressPanel(bool visible) override {
+    Calls.push_back(std::string("ShowProgressPanel ") + Flag(visible));
+  }
   void SetProgress(long long done, long long total) override {
     Calls.push_back("SetProgress " + std::to_string(done) + " " + std::to_string(total));
   }
@@ -114,7 +121,9 @@ class TRecordingUI : public TUserInterface {
   void UpdateAccountTab(int account, bool checking) override {
     Calls.push_back("UpdateAccountTab " + std::to_string(account) + (checking ? " checking" : ""));
   }
-  void ShowDeletingTab(int account) override { Calls.push_back("ShowDeletingTab " + std::to_string(account)); }
+  void ShowDeletingTab(int account) override {
+    Calls.push_back("ShowDeletingTab " + std::to_string(account));
+  }
   void ShowAccountMessages(int account) override {
     Calls.push_back("ShowAccountMessages " + std::to_string(account));
   }
@@ -133,14 +142,20 @@ class TRecordingUI : public TUserInterface {
   }
   void GetWindowState(TSettings&) override { Calls.push_back("GetWindowState"); }
   void ApplyWindowState(const TSettings&) override { Calls.push_back("ApplyWindowState"); }
-  void LoadToolbarLayout(const std::string& fileName) override { Calls.push_back("LoadToolbarLayout " + fileName); }
+  void LoadToolbarLayout(const std::string& fileName) override {
+    Calls.push_back("LoadToolbarLayout " + fileName);
+  }
   void ApplyStayOnTop() override { Calls.push_back("ApplyStayOnTop"); }
   void ApplyLanguage() override { Calls.push_back("ApplyLanguage"); }
   void OpenDocument(const std::string& pathOrUrl) override { Calls.push_back("OpenDocument " + pathOrUrl); }
 
   // ---- pages ----
-  void StateChanged(TStateChange what) override { Calls.push_back(std::string("Changed ") + StateChangeName(what)); }
-  void ShowAccountPage(int account) override { Calls.push_back("ShowAccountPage " + std::to_string(account)); }
+  void StateChanged(TStateChange what) override {
+    Calls.push_back(std::string("Changed ") + StateChangeName(what));
+  }
+  void ShowAccountPage(int account) override {
+    Calls.push_back("ShowAccountPage " + std::to_string(account));
+  }
   void EnableAccountFields(bool enabled) override {
     Calls.push_back(std::string("EnableAccountFields ") + Flag(enabled));
   }

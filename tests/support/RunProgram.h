@@ -24,14 +24,13 @@ using TEnv = std::vector<std::pair<std::string, std::string>>;
 
 // program: a path, or a name in the build's bin/; home: the HOME (and XDG base) to use;
 // input: standard input; env: further variables.
-inline TRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& home,
-                       const std::string& input = "", const TEnv& env = {}) {
+inline TRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& home, const std::string& input = "", const TEnv& env = {}) {
   TempDir dir;
   const std::string outFile = dir.File("out"), errFile = dir.File("err"), inFile = dir.File("in");
   WriteFile(inFile, input);
-  std::vector<std::string> argv = {program.find('/') == std::string::npos
-                                       ? BinaryDir() + "/bin/" + program
-                                       : program};
+  std::vector<std::string> argv = {program.find('/') == std::string::npos ? BinaryDir() + "/bin/" + program
+                                                                          : program};
   argv.insert(argv.end(), args.begin(), args.end());
   const pid_t pid = fork();
   if (pid == 0) {

@@ -123,7 +123,8 @@ SmtpSink::SmtpSink(const std::string& authUserPass)
         return options;
       }()) {}
 
-SmtpSink::SmtpSink(const SmtpSinkOptions& options) : FService("smtp_sink.py", SinkArguments(FDir.Path(), options)) {}
+SmtpSink::SmtpSink(const SmtpSinkOptions& options)
+    : FService("smtp_sink.py", SinkArguments(FDir.Path(), options)) {}
 
 std::vector<SinkMessage> SmtpSink::Messages() const {
   std::vector<std::string> names;
@@ -170,8 +171,6 @@ std::vector<SinkMessage> SmtpSink::WaitForMessages(size_t count, int timeoutMs) 
   return msgs;
 }
 
-int SmtpSink::Sessions() const {
-  return std::atoi(ReadFile(FDir.Path() + "sessions").c_str());
-}
+int SmtpSink::Sessions() const { return std::atoi(ReadFile(FDir.Path() + "sessions").c_str()); }
 
 }  // namespace testsupport

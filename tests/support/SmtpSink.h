@@ -30,12 +30,12 @@ class PythonService {
 
 // One message the sink received.
 struct SinkMessage {
-  std::string MailFrom;               // envelope sender
+  std::string MailFrom;                     // envelope sender
   std::vector<std::string> MailParameters;  // of MAIL FROM, in capitals ("BODY=8BITMIME", "SIZE=120")
-  std::vector<std::string> RcptTo;    // envelope recipients
-  std::string AuthLogin;              // login of AUTH; empty without
-  int Session = 0;                    // the connection it came over, counting from 1
-  std::string Data;                   // the message as sent (header and body), byte for byte
+  std::vector<std::string> RcptTo;          // envelope recipients
+  std::string AuthLogin;                    // login of AUTH; empty without
+  int Session = 0;                          // the connection it came over, counting from 1
+  std::string Data;                         // the message as sent (header and body), byte for byte
   // Value of the first header called name (case-insensitive), unfolded; "" if none.
   std::string Header(const std::string& name) const;
   // The body: everything after the first empty line.
@@ -47,10 +47,10 @@ struct SmtpSinkOptions {
   // False: a strict 7-bit server (no 8BITMIME offered, BODY= refused, a message with a
   // byte above 127 refused). True: 8BITMIME offered, 8-bit data kept as it came.
   bool EightBitMime = true;
-  std::string RefuseData;    // a reply ("554 5.7.1 No") that refuses every message at the end of DATA
-  bool Pipelining = false;   // offer PIPELINING (RFC 2920) in the EHLO answer
+  std::string RefuseData;   // a reply ("554 5.7.1 No") that refuses every message at the end of DATA
+  bool Pipelining = false;  // offer PIPELINING (RFC 2920) in the EHLO answer
   std::vector<std::string> RefuseRcpt;  // recipients refused with 550 at RCPT TO
-  int DropAfter = 0;         // > 0: a connection is cut at the MAIL FROM after its DropAfter-th message
+  int DropAfter = 0;  // > 0: a connection is cut at the MAIL FROM after its DropAfter-th message
 };
 
 class SmtpSink {

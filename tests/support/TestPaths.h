@@ -31,8 +31,8 @@ class TScopedEnv {
   bool FHad = false;
 };
 
-std::string SourceDir();   // the source tree
-std::string BinaryDir();   // the build tree
+std::string SourceDir();  // the source tree
+std::string BinaryDir();  // the build tree
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 }  // namespace testsupport

@@ -16,19 +16,20 @@
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
-#include "ui/window/ConnectionErrorForm.h"
+#include "ui/messages/frmPreview.h"
 #include "ui/tray/InfoWindow.h"
+#include "ui/window/ConnectionErrorForm.h"
 #include "ui/window/WelcomeForm.h"
 #include "ui/window/frmPassword.h"
 #include "ui/window/frmPopMain.h"
-#include "ui/messages/frmPreview.h"
 
 namespace {
 
 bool IsControl(QWidget* w) {
-  return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-         qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTabBar*>(w) ||
-         qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+  return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+         qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+         qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTabBar*>(w) || qobject_cast<QTextEdit*>(w) ||
+         qobject_cast<QPlainTextEdit*>(w);
 }
 
 // Qt's own helpers inside other controls (scroll arrows of a tab bar, the tool bar's
@@ -45,7 +46,8 @@ bool IsQtInternal(QWidget* w) {
 QString Describe(QWidget* w) {
   QString path;
   for (QWidget* p = w; p; p = p->parentWidget())
-    path = QString("%1(%2)").arg(p->metaObject()->className(), p->objectName()) + (path.isEmpty() ? "" : "/") + path;
+    path = QString("%1(%2)").arg(p->metaObject()->className(), p->objectName()) +
+           (path.isEmpty() ? "" : "/") + path;
   return path;
 }
 

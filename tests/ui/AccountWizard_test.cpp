@@ -23,11 +23,11 @@
 #include "UiTestSupport.h"
 #include "base/IniFile.h"
 #include "ui/accounts/AccountsPage.h"
-#include "ui/messages/MessageListPage.h"
+#include "ui/accounts/frmSetup.h"
 #include "ui/common/TextWindow.h"
+#include "ui/messages/MessageListPage.h"
 #include "ui/window/WelcomeForm.h"
 #include "ui/window/frmPopMain.h"
-#include "ui/accounts/frmSetup.h"
 
 using uitest::WaitFor;
 using uitest::WhenShown;
@@ -106,7 +106,8 @@ TEST(AccountWizard, FreshDataFolderWelcomeWizardFinishAndTheFirstCheckListsTheMe
 TEST(AccountWizard, CancellingAsksAndRemovesThePendingAccount) {
   uitest::App();
   testsupport::TempDir data;
-  testsupport::WriteFile(data.File("Tarnwell 1.0.ini"), "[Options]\nNumAccounts=1\n[Account1]\nName=Home\nServer=localhost\n");
+  testsupport::WriteFile(data.File("Tarnwell 1.0.ini"),
+                         "[Options]\nNumAccounts=1\n[Account1]\nName=Home\nServer=localhost\n");
   TfrmPopMain window;
   window.FormCreate({data.Path()});
   TAccountsPage& page = *window.AccountsPage();

@@ -63,10 +63,11 @@ TEST_F(AccountsPageTest, TheUnsavedChangesQuestionOnTabChangeHasThreeAnswers) {
   struct TCase {
     int Answer;
     int TabAfter;
-    const char* StoredName;   // account 1 in the file afterwards
-    const char* ShownName;    // the field afterwards
+    const char* StoredName;  // account 1 in the file afterwards
+    const char* ShownName;   // the field afterwards
   };
-  const TCase cases[] = {{mrCancel, 0, "one", "renamed"}, {mrNo, 1, "one", "two"}, {mrYes, 1, "renamed", "two"}};
+  const TCase cases[] = {
+      {mrCancel, 0, "one", "renamed"}, {mrNo, 1, "one", "two"}, {mrYes, 1, "renamed", "two"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Answer);
     Page.tabAccounts->setCurrentIndex(0);
@@ -96,7 +97,8 @@ TEST_F(AccountsPageTest, APendingAccountGoesWithNoCancelOrDelete) {
     void (*Drop)(AccountsPageTest&);
   };
   const TCase cases[] = {
-      {"No to the question", [](AccountsPageTest& t) {
+      {"No to the question",
+       [](AccountsPageTest& t) {
          t.UI.DialogAnswers = {mrNo};
          t.Page.tabAccounts->setCurrentIndex(0);
        }},
@@ -227,7 +229,7 @@ TEST_F(AccountsPageTest, AProtocolWithoutServerGreysServerAndPortAndTheIntervalF
   Page.ProtocolListChanged();
   ASSERT_EQ(Page.cmbProtocol->count(), 2);
   EXPECT_EQ(Page.cmbProtocol->currentText(), "POP3");  // the choice survives the refill
-  Page.cmbProtocol->setCurrentIndex(1);  // the user picks LOCAL
+  Page.cmbProtocol->setCurrentIndex(1);                // the user picks LOCAL
   emit Page.cmbProtocol->activated(1);
   EXPECT_TRUE(Page.edServer->text().isEmpty());
   EXPECT_FALSE(Page.edServer->isEnabled());

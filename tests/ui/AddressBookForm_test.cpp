@@ -63,11 +63,13 @@ TEST_F(AddressBookWizard, VCardFilesWithADamagedOneAreImportedWarnedAboutAndSave
   if (qEnvironmentVariableIsSet("TARNWELL_TEST_UNDER_XVFB")) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   }
-  testsupport::WriteFile(FData.File("friends.vcf"),
-                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nEMAIL:anna@example.org\r\nEMAIL:KNOWN@example.org\r\n"
-                         "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nEMAIL;INTERNET:tom@example.org\r\nEND:VCARD\r\n");
-  testsupport::WriteFile(FData.File("cut.vcf"),
-                         "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:lena@example.org\r\nEND:VCARD\r\nBEGIN:VCARD\r\nEMAIL:x@");
+  testsupport::WriteFile(
+      FData.File("friends.vcf"),
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nEMAIL:anna@example.org\r\nEMAIL:KNOWN@example.org\r\n"
+      "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nEMAIL;INTERNET:tom@example.org\r\nEND:VCARD\r\n");
+  testsupport::WriteFile(
+      FData.File("cut.vcf"),
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:lena@example.org\r\nEND:VCARD\r\nBEGIN:VCARD\r\nEMAIL:x@");
   testsupport::WriteFile(FData.File("later.vcf"), "BEGIN:VCARD\r\nEMAIL:never@example.org\r\nEND:VCARD\r\n");
   const QStringList files = {QString::fromStdString(FData.File("friends.vcf")),
                              QString::fromStdString(FData.File("cut.vcf")),
@@ -119,8 +121,10 @@ TEST_F(AddressBookWizard, AnEmptyThunderbirdBookFinishesWithNoneAndStillSavesThe
   if (std::system("command -v sqlite3 >/dev/null") != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::string home = FData.File("home/");
   std::filesystem::create_directories(home + ".thunderbird/p.default");
-  testsupport::WriteFile(home + ".thunderbird/profiles.ini", "[Profile0]\nPath=p.default\nIsRelative=1\nDefault=1\n");
-  ASSERT_EQ(std::system(("sqlite3 '" + home + ".thunderbird/p.default/abook.sqlite' "
+  testsupport::WriteFile(home + ".thunderbird/profiles.ini",
+                         "[Profile0]\nPath=p.default\nIsRelative=1\nDefault=1\n");
+  ASSERT_EQ(std::system(("sqlite3 '" + home +
+                         ".thunderbird/p.default/abook.sqlite' "
                          "'CREATE TABLE properties (card TEXT, name TEXT, value TEXT);'")
                             .c_str()),
             0);
@@ -159,7 +163,8 @@ TEST_F(AddressBookWizard, QuickHelpShowsThePageTextAndAPressIntoAMemoShowsThatLi
   EXPECT_TRUE(text->text().contains("will automatically be deleted.")) << text->text().toStdString();
 
   QTest::mouseClick(frame->memBlackList->viewport(), Qt::LeftButton);
-  EXPECT_EQ(text->text(), "Any mail received from the following e-mail addresses\nwill automatically be deleted.");
+  EXPECT_EQ(text->text(),
+            "Any mail received from the following e-mail addresses\nwill automatically be deleted.");
 }
 
 // The first test again, in a process of its own on a real X server.
@@ -177,8 +182,9 @@ TEST(AddressBookWizardXvfb, RunsInTheRealWindow) {
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path()));
   run.setProcessEnvironment(env);
   run.setProcessChannelMode(QProcess::MergedChannels);
-  run.start(xvfbRun, {"-a", QCoreApplication::applicationFilePath(),
-                      "--gtest_filter=AddressBookWizard.VCardFilesWithADamagedOneAreImportedWarnedAboutAndSaved"});
+  run.start(xvfbRun,
+            {"-a", QCoreApplication::applicationFilePath(),
+             "--gtest_filter=AddressBookWizard.VCardFilesWithADamagedOneAreImportedWarnedAboutAndSaved"});
   ASSERT_TRUE(run.waitForFinished(120000));
   const QString output = QString::fromUtf8(run.readAll());
   EXPECT_EQ(run.exitCode(), 0) << output.toStdString();

@@ -26,17 +26,22 @@ using namespace uitest;
 namespace {
 void Tick(QListWidget* list, const char* name, bool on) {
   for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->data(Qt::UserRole).toString() == name) list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    if (list->item(i)->data(Qt::UserRole).toString() == name)
+      list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
 // The names of what a bar shows, in order ("|" separators; the "&Spam" button "actSpam").
 QStringList Shown(const QWidget* bar, const TMessageListPage& page) {
   QStringList names;
   for (QAction* a : bar->actions()) {
-    if (a->isSeparator()) names << "|";
-    else if (auto* w = qobject_cast<QWidgetAction*>(a); w && w->defaultWidget() == page.btnSpam) names << "actSpam";
-    else if (a->menu()) names << a->menu()->objectName();
-    else names << a->objectName();
+    if (a->isSeparator())
+      names << "|";
+    else if (auto* w = qobject_cast<QWidgetAction*>(a); w && w->defaultWidget() == page.btnSpam)
+      names << "actSpam";
+    else if (a->menu())
+      names << a->menu()->objectName();
+    else
+      names << a->objectName();
   }
   return names;
 }
@@ -63,7 +68,8 @@ TEST_F(CustomizeTest, FirstLayoutKeepsTheSpamItemsHiddenAndOffersCustomizeInBoth
   EXPECT_EQ(Shown(page.mnuMail, page),
             (QStringList{"actPreview", "actDelete", "actReply", "actHideViewed", "|", "actCustomize"}));
   EXPECT_EQ(page.MailToolBar->contextMenuPolicy(), Qt::CustomContextMenu);
-  EXPECT_EQ(Shown(page.mnuSpamDrop, page), (QStringList{"actDeleteSpam", "|", "actMarkSpam", "actUnmarkSpam"}));
+  EXPECT_EQ(Shown(page.mnuSpamDrop, page),
+            (QStringList{"actDeleteSpam", "|", "actMarkSpam", "actUnmarkSpam"}));
 }
 
 TEST_F(CustomizeTest, AHiddenCommandBroughtToTheToolBarSurvivesARestart) {
@@ -101,7 +107,8 @@ TEST_F(CustomizeTest, AHiddenCommandBroughtToTheToolBarSurvivesARestart) {
 }
 
 TEST_F(CustomizeTest, ADamagedFileGivesTheFirstLayout) {
-  testsupport::WriteFile(File(), "[MailToolBar]\nItems=actPreview,actRmRf\n[SpamDropDown]\nItems=\n[mnuMail]\nItems=\n");
+  testsupport::WriteFile(
+      File(), "[MailToolBar]\nItems=actPreview,actRmRf\n[SpamDropDown]\nItems=\n[mnuMail]\nItems=\n");
   TMessageListPage page(Main);
   TMailCustomizer customizer(&page);
   customizer.Load(QString::fromStdString(File()));
@@ -115,13 +122,15 @@ TEST_F(CustomizeTest, TheSpamDropDownEmptiedByACustomisationGetsItsFourEntries) 
   customizer.Load(QString::fromStdString(File()));
   WhenShown<TCustomizeDialog>([](TCustomizeDialog* d) {
     Tick(d->lstToolBar, "actSpam", true);
-    for (const char* name : {"actDeleteSpam", "actMarkSpam", "actUnmarkSpam", "|"}) Tick(d->lstSpamMenu, name, false);
+    for (const char* name : {"actDeleteSpam", "actMarkSpam", "actUnmarkSpam", "|"})
+      Tick(d->lstSpamMenu, name, false);
     d->chkCaptions->setChecked(false);
     d->accept();
   });
   customizer.actCustomize->trigger();
   EXPECT_TRUE(customizer.Layout().SpamMenu.empty());
-  EXPECT_EQ(Shown(page.mnuSpamDrop, page), (QStringList{"actDeleteSpam", "|", "actMarkSpam", "actUnmarkSpam"}));
+  EXPECT_EQ(Shown(page.mnuSpamDrop, page),
+            (QStringList{"actDeleteSpam", "|", "actMarkSpam", "actUnmarkSpam"}));
   EXPECT_EQ(page.MailToolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
 
   // The next start builds it again the same way.

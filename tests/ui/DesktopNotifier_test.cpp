@@ -43,8 +43,8 @@ class TFakeNotifications : public QObject, protected QDBusContext {
   uint NextId = 41;
 
  public slots:
-  uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
-              const QStringList& actions, const QVariantMap& hints, int timeout) {
+  uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
+              const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
     if (Refuse) {
       sendErrorReply(QDBusError::Failed, "refused");
       return 0;
@@ -69,17 +69,21 @@ class TPrivateBus {
   TPrivateBus() {
     FAddress = "unix:path=" + FDir.File("bus");
     // A configuration of its own: no services to start on demand, whatever the machine has.
-    testsupport::WriteFile(FDir.File("bus.conf"),
-                           "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig><type>session</type><listen>" + FAddress + "</listen>"
-                           "<auth>EXTERNAL</auth><policy context=\"default\">"
-                           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                           "<allow own=\"*\"/></policy></busconfig>\n");
+    testsupport::WriteFile(
+        FDir.File("bus.conf"),
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig><type>session</type><listen>" +
+            FAddress +
+            "</listen>"
+            "<auth>EXTERNAL</auth><policy context=\"default\">"
+            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+            "<allow own=\"*\"/></policy></busconfig>\n");
     FPid = fork();
     if (FPid == 0) {
       const std::string config = "--config-file=" + FDir.File("bus.conf");
-      execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--nopidfile", static_cast<char*>(nullptr));
+      execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--nopidfile",
+             static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 200 && !std::filesystem::exists(FDir.File("bus")); ++i) usleep(50000);  // up to 10 s
@@ -114,7 +118,8 @@ class DesktopNotifier : public ::testing::Test {
 
   // Puts the fake service on the bus under its well-known name.
   void StartService() {
-    ServiceBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(Bus->Address(), "fake-service"));
+    ServiceBus =
+        std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(Bus->Address(), "fake-service"));
     ASSERT_TRUE(ServiceBus->isConnected());
     ASSERT_TRUE(ServiceBus->registerObject("/org/freedesktop/Notifications", &Service,
                                            QDBusConnection::ExportAllSlots));

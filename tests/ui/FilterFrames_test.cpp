@@ -13,12 +13,12 @@
 
 #include "RecordingUI.h"
 #include "TestPaths.h"
-#include "state/PopMain.h"
-#include "store/Lists.h"
-#include "store/FilterPaths.h"
-#include "ui/options/FrameAutorespond.h"
-#include "ui/lists/FrameWhiteBlack.h"
 #include "UiTestSupport.h"
+#include "state/PopMain.h"
+#include "store/FilterPaths.h"
+#include "store/Lists.h"
+#include "ui/lists/FrameWhiteBlack.h"
+#include "ui/options/FrameAutorespond.h"
 
 using testsupport::ReadFile;
 
@@ -26,7 +26,8 @@ namespace {
 // Answers the next modal question with button.
 void AnswerNextQuestion(QMessageBox::StandardButton button) {
   QTimer::singleShot(0, [button] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(button)->click();
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->button(button)->click();
   });
 }
 

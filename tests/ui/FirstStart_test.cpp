@@ -31,15 +31,16 @@ class TSmallDesktop {
       }
     FXvfb.setProcessChannelMode(QProcess::MergedChannels);
     // -displayfd 1: the server picks a free display and prints its number.
-    FXvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(width).arg(height), "-nolisten",
-                         "tcp"});
+    FXvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(width).arg(height),
+                         "-nolisten", "tcp"});
     if (!FXvfb.waitForStarted(10000)) return false;
     QDeadlineTimer deadline(20000);
     QString number;
     while (!deadline.hasExpired()) {
       FXvfb.waitForReadyRead(200);
       FOutput += QString::fromUtf8(FXvfb.readAll());
-      const auto match = QRegularExpression("^(\\d+)\\s*$", QRegularExpression::MultilineOption).match(FOutput);
+      const auto match =
+          QRegularExpression("^(\\d+)\\s*$", QRegularExpression::MultilineOption).match(FOutput);
       if (match.hasMatch()) {
         number = match.captured(1);
         break;
@@ -52,7 +53,9 @@ class TSmallDesktop {
     FWm.start("openbox", {"--sm-disable"});
     if (!FWm.waitForStarted(10000)) return false;
     // The window manager is there once it names itself on the root window.
-    return WaitFor([this] { return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); });
+    return WaitFor([this] {
+      return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+    });
   }
   ~TSmallDesktop() {
     for (QProcess* p : {&FWm, &FXvfb}) {
@@ -96,13 +99,15 @@ class TSmallDesktop {
       const auto m = QRegularExpression(QString(key) + ":\\s*(-?\\d+)").match(info);
       return m.hasMatch() ? m.captured(1).toInt() : -100000;
     };
-    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                 value("Height"));
   }
   // The window ids of _NET_CLIENT_LIST_STACKING, bottom first, as decimal numbers.
   QList<qulonglong> Stacking() const {
     QList<qulonglong> ids;
     const QString text = Run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
-    for (const auto& m : QRegularExpression("0x[0-9a-fA-F]+").globalMatch(text)) ids << m.captured(0).toULongLong(nullptr, 16);
+    for (const auto& m : QRegularExpression("0x[0-9a-fA-F]+").globalMatch(text))
+      ids << m.captured(0).toULongLong(nullptr, 16);
     return ids;
   }
   qulonglong ActiveWindow() const {
@@ -122,7 +127,8 @@ class FirstStart : public ::testing::Test {
     uitest::App();
     chmod(FRuntime.Path().c_str(), 0700);
     if (!FDesktop.Start(640, 480)) {
-      if (FDesktop.Missing()) GTEST_SKIP() << FDesktop.Missing() << " is not installed (scripts/install-deps.sh)";
+      if (FDesktop.Missing())
+        GTEST_SKIP() << FDesktop.Missing() << " is not installed (scripts/install-deps.sh)";
       FAIL() << "Xvfb with openbox did not start";
     }
   }
@@ -178,10 +184,13 @@ TEST_F(FirstStart, TheWindowFitsInsideASmallScreenWithItsFrame) {
   const QRect screen(0, 0, 640, 480);
   // The frame settles once the window manager has framed and placed the window.
   QRect frame;
-  EXPECT_TRUE(uitest::WaitFor([&] {
-    frame = FDesktop.Frame(main.first());
-    return screen.contains(frame);
-  }, 10000)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_TRUE(uitest::WaitFor(
+      [&] {
+        frame = FDesktop.Frame(main.first());
+        return screen.contains(frame);
+      },
+      10000))
+      << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
   EXPECT_GT(frame.width(), 200);
   EXPECT_GT(frame.height(), 200);
 }
@@ -190,17 +199,22 @@ TEST_F(FirstStart, TheConnectionErrorOfTheStartupCheckIsOnTopAndFocused) {
   WriteSettings(true);
   StartProgram();
   QStringList main, error;
-  ASSERT_TRUE(uitest::WaitFor([&] {
-    main = FDesktop.Windows("Tarnwell 1.0");
-    error = FDesktop.Windows("Connection Error");
-    return !main.isEmpty() && !error.isEmpty();
-  }, 30000)) << "main window " << main.size() << ", error window " << error.size();
+  ASSERT_TRUE(uitest::WaitFor(
+      [&] {
+        main = FDesktop.Windows("Tarnwell 1.0");
+        error = FDesktop.Windows("Connection Error");
+        return !main.isEmpty() && !error.isEmpty();
+      },
+      30000))
+      << "main window " << main.size() << ", error window " << error.size();
   const qulonglong mainId = main.first().toULongLong(), errorId = error.first().toULongLong();
   // The window manager lists client windows bottom first; the error window lies above.
-  EXPECT_TRUE(uitest::WaitFor([&] {
-    const QList<qulonglong> stacking = FDesktop.Stacking();
-    return stacking.indexOf(errorId) > stacking.indexOf(mainId) && stacking.indexOf(mainId) >= 0;
-  }, 10000));
+  EXPECT_TRUE(uitest::WaitFor(
+      [&] {
+        const QList<qulonglong> stacking = FDesktop.Stacking();
+        return stacking.indexOf(errorId) > stacking.indexOf(mainId) && stacking.indexOf(mainId) >= 0;
+      },
+      10000));
   EXPECT_TRUE(uitest::WaitFor([&] { return FDesktop.ActiveWindow() == errorId; }, 10000))
       << "active " << FDesktop.ActiveWindow() << ", error window " << errorId << ", main " << mainId << " ("
       << main.join(",").toStdString() << ")";

@@ -63,8 +63,9 @@ TEST(GlobalHotKeys, RealProgramUnderXvfbRunsTheActionOfAPressedHotKey) {
                              "\nHotKeyAction1=4\n[Account1]\nName=Home\nServer=127.0.0.1\nEnabled=0\n");
   // Inside xvfb-run: tell the test where the display is, then run the program on it.
   const std::string program = testsupport::BinaryDir() + "/bin/tarnwell";
-  testsupport::WriteFile(dir.File("run.sh"), "#!/bin/sh\necho \"$DISPLAY $XAUTHORITY\" > '" + dir.File("display") +
-                                                 "'\nexec '" + program + "' /MULTIPLE '" + dir.File("data") + "'\n");
+  testsupport::WriteFile(dir.File("run.sh"), "#!/bin/sh\necho \"$DISPLAY $XAUTHORITY\" > '" +
+                                                 dir.File("display") + "'\nexec '" + program +
+                                                 "' /MULTIPLE '" + dir.File("data") + "'\n");
   chmod(dir.File("run.sh").c_str(), 0755);
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -78,10 +79,12 @@ TEST(GlobalHotKeys, RealProgramUnderXvfbRunsTheActionOfAPressedHotKey) {
   ASSERT_TRUE(xvfb.waitForStarted(10000));
 
   QStringList display;
-  uitest::WaitFor([&] {
-    display = QString::fromStdString(testsupport::ReadFile(dir.File("display"))).simplified().split(' ');
-    return display.size() >= 2;
-  }, 60000);
+  uitest::WaitFor(
+      [&] {
+        display = QString::fromStdString(testsupport::ReadFile(dir.File("display"))).simplified().split(' ');
+        return display.size() >= 2;
+      },
+      60000);
   ASSERT_EQ(display.size(), 2) << "xvfb-run did not start";
   qputenv("XAUTHORITY", display[1].toUtf8());
   xcb_connection_t* c = xcb_connect(display[0].toUtf8().constData(), nullptr);
@@ -92,10 +95,13 @@ TEST(GlobalHotKeys, RealProgramUnderXvfbRunsTheActionOfAPressedHotKey) {
   for (xcb_keycode_t k : chord) ASSERT_NE(k, 0);
 
   // The program grabs the key once it is up: press until its action has run.
-  EXPECT_TRUE(uitest::WaitFor([&] {
-    PressChord(c, chord);
-    return uitest::WaitFor([&] { return Exists(marker); }, 500);
-  }, 60000)) << "the hot key's action did not run";
+  EXPECT_TRUE(uitest::WaitFor(
+      [&] {
+        PressChord(c, chord);
+        return uitest::WaitFor([&] { return Exists(marker); }, 500);
+      },
+      60000))
+      << "the hot key's action did not run";
   xcb_disconnect(c);
 
   // Quit through a second start, as the user would.

@@ -15,9 +15,9 @@
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "check/AccountCheck.h"
-#include "ui/window/ConnectionErrorForm.h"
-#include "ui/options/FrameAutorespond.h"
 #include "ui/lists/FrameWhiteBlack.h"
+#include "ui/options/FrameAutorespond.h"
+#include "ui/window/ConnectionErrorForm.h"
 #include "ui/window/frmPopMain.h"
 
 namespace {
@@ -139,7 +139,7 @@ TEST_F(MainWindowHooks, EscapeHidesTheIdleWindowAndStopsAsTheStopButtonDoes) {
   EXPECT_TRUE(Window.Main().FInTray);
 
   Window.ShowMainWindow();
-  TBusyScope checking(Window.Main().Busy, TBusyKind::Check);  // a check and a deletion under way:
+  TBusyScope checking(Window.Main().Busy, TBusyKind::Check);     // a check and a deletion under way:
   TBusyScope deleting(Window.Main().Busy, TBusyKind::Deletion);  // Esc only stops them
   Window.EscapePressed();
   EXPECT_FALSE(Window.Main().Busy.Any());

@@ -8,22 +8,22 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QTreeView>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
-#include "ui/tray/InfoWindow.h"
 #include "ui/messages/MailCommands.h"
 #include "ui/messages/MessageListModel.h"
 #include "ui/messages/MessageListPage.h"
 #include "ui/rules/RulesEditor.h"
+#include "ui/tray/InfoWindow.h"
 #include "ui/tray/TrayManager.h"
 #include "ui/window/frmPopMain.h"
 
@@ -44,13 +44,16 @@ void AnswerNextBox(QMessageBox::StandardButton button) {
 class MainWindowRules : public ::testing::Test {
  protected:
   MainWindowRules() {
-    testsupport::WriteFile(FData.File("Tarnwell 1.0.ini"),
-                           "[Options]\nNumAccounts=1\nAdvInfo=1\nAdvInfoDelay=0\n[Account1]\nName=Home\nServer=127.0.0.1\n");
+    testsupport::WriteFile(
+        FData.File("Tarnwell 1.0.ini"),
+        "[Options]\nNumAccounts=1\nAdvInfo=1\nAdvInfoDelay=0\n[Account1]\nName=Home\nServer=127.0.0.1\n");
     testsupport::WriteFile(FData.File("Rules.ini"), "[Options]\nNumRules=1\n[Rule1]\nName=Old\nEnabled=1\n");
     Window.FormCreate({FData.Path()});
     TAccountItem& home = Window.Main().Account(1);
-    uitest::AddMessage(home, {.Num = 1, .From = "Shop", .Subject = "Offer", .New = true, .Address = "shop@x.org"});
-    uitest::AddMessage(home, {.Num = 2, .From = "Anna", .Subject = "Hi", .New = true, .Address = "anna@x.org"});
+    uitest::AddMessage(home,
+                       {.Num = 1, .From = "Shop", .Subject = "Offer", .New = true, .Address = "shop@x.org"});
+    uitest::AddMessage(home,
+                       {.Num = 2, .From = "Anna", .Subject = "Hi", .New = true, .Address = "anna@x.org"});
     Window.ShowAccountMessages(1);
   }
   TRulesEditor* Editor() { return Window.RulesEditor(); }

@@ -10,12 +10,12 @@
 #include <QTabBar>
 #include <QTreeView>
 
-#include "present/MessageRows.h"
-#include "commands/SpamCommands.h"
-#include "ui/messages/MessageListModel.h"
-#include "ui/messages/MessageListPage.h"
 #include "TestPaths.h"
 #include "UiTestSupport.h"
+#include "commands/SpamCommands.h"
+#include "present/MessageRows.h"
+#include "ui/messages/MessageListModel.h"
+#include "ui/messages/MessageListPage.h"
 
 using namespace uitest;
 
@@ -50,7 +50,7 @@ class PageTest : public ::testing::Test {
     page->lvMail->clearSelection();
     for (int r : rows)
       page->lvMail->selectionModel()->select(page->Model->index(r, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 };
 
@@ -61,7 +61,8 @@ TEST_F(PageTest, RowsTabsAndStatus) {
   EXPECT_EQ(Cell(1, 4), "10 KB");
   EXPECT_EQ(page->Model->Row(1).Icon, iconNew);
   EXPECT_EQ(page->Model->Row(3).Icon, iconSpam);
-  EXPECT_EQ(page->Model->index(1, 4).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+  EXPECT_EQ(page->Model->index(1, 4).data(Qt::TextAlignmentRole).toInt(),
+            int(Qt::AlignRight | Qt::AlignVCenter));
   EXPECT_EQ(page->Model->index(1, 0).data(Qt::ToolTipRole).toString(), "Carol@example.org");
   EXPECT_FALSE(page->Model->index(0, 0).data(Qt::ToolTipRole).isValid());  // junk rows have none
   EXPECT_EQ(page->tabMail->count(), 2);
@@ -180,7 +181,10 @@ TEST_F(PageTest, DraggingATabMovesTheAccountAndItsRules) {
   main.Rules.Add().Account = 0;
   main.NumRules = 3;
   int movedFrom = 0, movedTo = 0;
-  QObject::connect(page.get(), &TMessageListPage::AccountMoved, [&](int f, int t) { movedFrom = f; movedTo = t; });
+  QObject::connect(page.get(), &TMessageListPage::AccountMoved, [&](int f, int t) {
+    movedFrom = f;
+    movedTo = t;
+  });
   page->tabMail->moveTab(0, 1);
   EXPECT_EQ(main.Account(1).Name, "Work");
   EXPECT_EQ(main.Account(2).Name, "Home");

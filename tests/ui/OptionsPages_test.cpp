@@ -21,9 +21,9 @@
 #include "app/Actions.h"
 #include "model/Language.h"
 #include "present/OptionPages.h"
+#include "ui/lists/FrameWhiteBlack.h"
 #include "ui/options/FrameAutorespond.h"
 #include "ui/options/FramePlugins.h"
-#include "ui/lists/FrameWhiteBlack.h"
 #include "ui/options/HotKeyEdit.h"
 #include "ui/options/HotKeyMap.h"
 #include "ui/options/OptionsArea.h"
@@ -36,8 +36,9 @@ namespace fs = std::filesystem;
 // A data folder with one disabled account: no welcome dialog, no check at start-up;
 // started minimised, so that a password protection switched on asks nothing at start.
 void WriteSettings(const testsupport::TempDir& data, const std::string& extra = "") {
-  testsupport::WriteFile(data.File("Tarnwell 1.0.ini"), "[Options]\nNumAccounts=1\nMinimized=1\n" + extra +
-                                                            "[Account1]\nName=Home\nServer=127.0.0.1\nEnabled=0\n");
+  testsupport::WriteFile(data.File("Tarnwell 1.0.ini"),
+                         "[Options]\nNumAccounts=1\nMinimized=1\n" + extra +
+                             "[Account1]\nName=Home\nServer=127.0.0.1\nEnabled=0\n");
 }
 
 // A main window started on a data folder, showing the options page.
@@ -72,7 +73,9 @@ TEST_P(OptionRoundTrip, SavedAndReadBackAfterRestart) {
   struct TRestore {
     bool Had;
     std::string Value;
-    ~TRestore() { Had ? (void)::setenv("XDG_CONFIG_HOME", Value.c_str(), 1) : (void)::unsetenv("XDG_CONFIG_HOME"); }
+    ~TRestore() {
+      Had ? (void)::setenv("XDG_CONFIG_HOME", Value.c_str(), 1) : (void)::unsetenv("XDG_CONFIG_HOME");
+    }
   } restore{oldConfig != nullptr, savedConfig};
   int32_t expected = 0;
   std::string expectedText;
@@ -162,7 +165,9 @@ TEST_P(OptionRoundTrip, SavedAndReadBackAfterRestart) {
 
 INSTANTIATE_TEST_SUITE_P(EveryControl, OptionRoundTrip,
                          ::testing::Range(0, static_cast<int>(OptionControls().size())),
-                         [](const ::testing::TestParamInfo<int>& info) { return OptionControls().at(info.param).Name; });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return OptionControls().at(info.param).Name;
+                         });
 
 // ---- the tree and the buttons ----
 
@@ -173,8 +178,9 @@ TEST(OptionsArea, TreeOrderOnePageAtATimeAndRightClickClears) {
   QTreeWidget* tree = w.Area().tvOptions;
   QStringList texts;
   for (QTreeWidgetItemIterator it(tree); *it; ++it) texts << (*it)->text(0);
-  EXPECT_EQ(texts, QStringList({"Interval", "Defaults", "General Options", "Advanced Options", "User Interface",
-                                "Rules", "Autorespond", "Miscellaneous", "Mouse Buttons", "Hot-Keys", "Plug-ins"}));
+  EXPECT_EQ(texts,
+            QStringList({"Interval", "Defaults", "General Options", "Advanced Options", "User Interface",
+                         "Rules", "Autorespond", "Miscellaneous", "Mouse Buttons", "Hot-Keys", "Plug-ins"}));
   EXPECT_EQ(tree->topLevelItem(3)->childCount(), 4);
   EXPECT_EQ(w.Area().lblTitle->text(), "Options");
 
@@ -381,7 +387,8 @@ TEST(PluginsPage, NotifyLogSwitchedOnSavedAndLoadedAfterRestart) {
     QTreeWidgetItem* row = nullptr;
     for (int i = 0; i < frame->lvPlugins->topLevelItemCount(); ++i) {
       const int index = frame->lvPlugins->topLevelItem(i)->data(0, Qt::UserRole).toInt();
-      if (w.Window.Main().PluginList.at(index)->PluginDLLName == "notifylog.so") row = frame->lvPlugins->topLevelItem(i);
+      if (w.Window.Main().PluginList.at(index)->PluginDLLName == "notifylog.so")
+        row = frame->lvPlugins->topLevelItem(i);
     }
     ASSERT_NE(row, nullptr) << "the sample plug-in is not listed";
     EXPECT_EQ(row->checkState(0), Qt::Unchecked);

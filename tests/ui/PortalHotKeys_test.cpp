@@ -35,10 +35,13 @@ class TFakePortal : public QDBusVirtualObject {
     } else if (method == "CreateSession") {
       const QVariantMap options = qdbus_cast<QVariantMap>(m.arguments().at(0));
       const QString sender = m.service().mid(1).replace('.', '_');
-      const QString request = QString("%1/request/%2/%3").arg(kPath, sender, options.value("handle_token").toString());
-      Session = QString("%1/session/%2/%3").arg(kPath, sender, options.value("session_handle_token").toString());
+      const QString request =
+          QString("%1/request/%2/%3").arg(kPath, sender, options.value("handle_token").toString());
+      Session =
+          QString("%1/session/%2/%3").arg(kPath, sender, options.value("session_handle_token").toString());
       connection.send(m.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-      QDBusMessage response = QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
+      QDBusMessage response =
+          QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
       response << 0u << QVariantMap{{"session_handle", Session}};
       connection.send(response);
     } else if (method == "BindShortcuts") {
@@ -108,7 +111,8 @@ TEST(PortalHotKeys, BindsTheHotKeysAndReportsTheActivatedOne) {
       QSignalSpy activated(&hotKeys, &TPortalHotKeys::Activated);
       const int32_t values[4] = {HotKeyCtrl | HotKeyShift | 0x41, 0, 0, HotKeyAlt | 0x74};
       hotKeys.Register(values);
-      ASSERT_TRUE(activated.wait(10000)) << portal.Session.toStdString() << " " << portal.Bound.join(',').toStdString();
+      ASSERT_TRUE(activated.wait(10000))
+          << portal.Session.toStdString() << " " << portal.Bound.join(',').toStdString();
       EXPECT_EQ(activated.at(0).at(0).toInt(), 1);
       EXPECT_EQ(portal.Bound, QStringList({"hotkey1=CTRL+SHIFT+a", "hotkey4=ALT+F5"}));
       // Registering again replaces the session.

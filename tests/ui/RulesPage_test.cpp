@@ -29,7 +29,8 @@ const char* const kTwoRules =
     "[Options]\nNumRules=2\n"
     "[Rule1]\nName=Offers\nEnabled=1\nNew=0\nAccount=0\nArea=Subject\nFunc=Contains\nText=offer\nWav=\n"
     "Delete=1\nIgnore=0\nEXE=\nImportant=0\nSpam=0\nProtect=0\nLog=1\n"
-    "[Rule2]\nName=Boss\nEnabled=0\nNew=1\nAccount=2\nArea=From (address)\nFunc=Equals\nText=boss@work.example\n"
+    "[Rule2]\nName=Boss\nEnabled=0\nNew=1\nAccount=2\nArea=From "
+    "(address)\nFunc=Equals\nText=boss@work.example\n"
     "Wav=/snd/boss.wav\nDelete=0\nIgnore=0\nEXE=/usr/bin/notify\nImportant=1\nSpam=0\nProtect=1\nLog=0\n";
 
 // The port as the main window is for the page: loading the rules rebuilds its lines.
@@ -56,7 +57,8 @@ class RulesPageTest : public ::testing::Test {
     Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
     Main.FRulesFileName = Dir.File("Rules.ini");
     TAccountItem& home = AddAccount(Main, "Home");
-    AddMessage(home, {.Num = 1, .From = "Shop", .Subject = "Big offer today", .Address = "shop@deals.example"});
+    AddMessage(home,
+               {.Num = 1, .From = "Shop", .Subject = "Big offer today", .Address = "shop@deals.example"});
     AddMessage(home, {.Num = 2, .From = "Anna", .Subject = "Lunch?", .Address = "anna@x.org"});
     AddAccount(Main, "Work");
     testsupport::WriteFile(Main.FRulesFileName, kTwoRules);
@@ -144,10 +146,12 @@ TEST_F(RulesPageTest, EachDetailControlSetsItsField) {
     std::function<bool(const TRuleItem&)> holds;
   };
   const TCase cases[] = {
-      {"chkRuleEnabled", [](TRulesEditor& e) { e.chkRuleEnabled->click(); }, [](const TRuleItem& r) { return !r.Enabled; }},
+      {"chkRuleEnabled", [](TRulesEditor& e) { e.chkRuleEnabled->click(); },
+       [](const TRuleItem& r) { return !r.Enabled; }},
       {"cmbRuleAccount", [](TRulesEditor& e) { e.cmbRuleAccount->setCurrentIndex(2); },
        [](const TRuleItem& r) { return r.Account == 2; }},
-      {"chkRuleNew", [](TRulesEditor& e) { e.chkRuleNew->click(); }, [](const TRuleItem& r) { return r.NewOnly; }},
+      {"chkRuleNew", [](TRulesEditor& e) { e.chkRuleNew->click(); },
+       [](const TRuleItem& r) { return r.NewOnly; }},
       {"cmbRuleArea", [](TRulesEditor& e) { e.cmbRuleArea->setCurrentIndex(5); },
        [](const TRuleItem& r) { return r.Area == RuleArea::FromName; }},
       {"cmbRuleComp", [](TRulesEditor& e) { e.cmbRuleComp->setCurrentIndex(2); },
@@ -156,17 +160,30 @@ TEST_F(RulesPageTest, EachDetailControlSetsItsField) {
        [](const TRuleItem& r) { return r.Compare == RuleCompare::Empty && r.Text.empty(); }},
       {"edRuleText", [](TRulesEditor& e) { QTest::keyClicks(e.edRuleText, "s"); },
        [](const TRuleItem& r) { return r.Text == "offers"; }},
-      {"edRuleWav", [](TRulesEditor& e) { e.chkRuleWav->click(); e.edRuleWav->setText("/a.wav"); },
+      {"edRuleWav",
+       [](TRulesEditor& e) {
+         e.chkRuleWav->click();
+         e.edRuleWav->setText("/a.wav");
+       },
        [](const TRuleItem& r) { return r.Wav == "/a.wav"; }},
-      {"chkRuleDelete", [](TRulesEditor& e) { e.chkRuleDelete->click(); }, [](const TRuleItem& r) { return !r.Delete; }},
-      {"chkRuleIgnore", [](TRulesEditor& e) { e.chkRuleIgnore->click(); }, [](const TRuleItem& r) { return r.Ignore; }},
-      {"edRuleEXE", [](TRulesEditor& e) { e.chkRuleEXE->click(); e.edRuleEXE->setText("/bin/x"); },
+      {"chkRuleDelete", [](TRulesEditor& e) { e.chkRuleDelete->click(); },
+       [](const TRuleItem& r) { return !r.Delete; }},
+      {"chkRuleIgnore", [](TRulesEditor& e) { e.chkRuleIgnore->click(); },
+       [](const TRuleItem& r) { return r.Ignore; }},
+      {"edRuleEXE",
+       [](TRulesEditor& e) {
+         e.chkRuleEXE->click();
+         e.edRuleEXE->setText("/bin/x");
+       },
        [](const TRuleItem& r) { return r.EXE == "/bin/x"; }},
       {"chkRuleImportant", [](TRulesEditor& e) { e.chkRuleImportant->click(); },
        [](const TRuleItem& r) { return r.Important; }},
-      {"chkRuleSpam", [](TRulesEditor& e) { e.chkRuleSpam->click(); }, [](const TRuleItem& r) { return r.Spam; }},
-      {"chkRuleProtect", [](TRulesEditor& e) { e.chkRuleProtect->click(); }, [](const TRuleItem& r) { return r.Protect; }},
-      {"chkRuleLog", [](TRulesEditor& e) { e.chkRuleLog->click(); }, [](const TRuleItem& r) { return !r.Log; }},
+      {"chkRuleSpam", [](TRulesEditor& e) { e.chkRuleSpam->click(); },
+       [](const TRuleItem& r) { return r.Spam; }},
+      {"chkRuleProtect", [](TRulesEditor& e) { e.chkRuleProtect->click(); },
+       [](const TRuleItem& r) { return r.Protect; }},
+      {"chkRuleLog", [](TRulesEditor& e) { e.chkRuleLog->click(); },
+       [](const TRuleItem& r) { return !r.Log; }},
   };
   for (const TCase& c : cases) {
     Editor->btnCancelRule->setEnabled(true);
@@ -213,8 +230,9 @@ TEST_F(RulesPageTest, AddRuleShowsAFreshRuleWhateverWasShownBefore) {
   EXPECT_EQ(Editor->edRuleName->selectedText(), "Rule 3");
   EXPECT_TRUE(Editor->chkRuleEnabled->isChecked());
   EXPECT_TRUE(Editor->chkRuleLog->isChecked());
-  for (QCheckBox* box : {Editor->chkRuleNew, Editor->chkRuleWav, Editor->chkRuleDelete, Editor->chkRuleIgnore,
-                         Editor->chkRuleEXE, Editor->chkRuleImportant, Editor->chkRuleSpam, Editor->chkRuleProtect})
+  for (QCheckBox* box :
+       {Editor->chkRuleNew, Editor->chkRuleWav, Editor->chkRuleDelete, Editor->chkRuleIgnore,
+        Editor->chkRuleEXE, Editor->chkRuleImportant, Editor->chkRuleSpam, Editor->chkRuleProtect})
     EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
   EXPECT_FALSE(Editor->edRuleWav->isVisible());
   EXPECT_FALSE(Editor->edRuleEXE->isVisible());
@@ -281,9 +299,10 @@ TEST_F(RulesPageTest, DroppingALineMovesTheRule) {
 
 TEST_F(RulesPageTest, ImportSkipsTheMissingSectionAndWaitsForSave) {
   const std::string import = Dir.File("more.ini");
-  testsupport::WriteFile(import,
-                         "[Options]\nNumRules=3\n[Rule1]\nName=Newsletter\nEnabled=1\nArea=Subject\nText=news\n"
-                         "[Rule3]\nName=Damaged\nEnabled=1\nArea=Nowhere\nFunc=Somehow\nAccount=x\nText=y\n");
+  testsupport::WriteFile(
+      import,
+      "[Options]\nNumRules=3\n[Rule1]\nName=Newsletter\nEnabled=1\nArea=Subject\nText=news\n"
+      "[Rule3]\nName=Damaged\nEnabled=1\nArea=Nowhere\nFunc=Somehow\nAccount=x\nText=y\n");
   EXPECT_EQ(Editor->ImportFile(QString::fromStdString(import)), 2);
   ASSERT_EQ(Editor->lstRules->count(), 4);
   EXPECT_EQ(Line(2), "Newsletter");

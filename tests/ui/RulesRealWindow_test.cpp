@@ -39,8 +39,8 @@ void Click(QWidget* widget) {
 
 std::string Message(const std::string& from, const std::string& subject, int n) {
   return "From: " + from + "\r\nTo: alice@example.org\r\nSubject: " + subject +
-         "\r\nDate: Wed, 16 Dec 2026 08:0" + std::to_string(n) + ":00 +0000\r\nMessage-ID: <" + std::to_string(n) +
-         "@spam.example>\r\n\r\nHello.\r\n";
+         "\r\nDate: Wed, 16 Dec 2026 08:0" + std::to_string(n) + ":00 +0000\r\nMessage-ID: <" +
+         std::to_string(n) + "@spam.example>\r\n\r\nHello.\r\n";
 }
 
 // What the run under Xvfb does in the real window.
@@ -54,8 +54,8 @@ void DriveTheWindow() {
   testsupport::WriteFile(data.File("Tarnwell 1.0.ini"),
                          "[Options]\nInterval=0\nCheckStartup=0\nBlackListSpam=1\nLogRules=1\nNumAccounts=1\n"
                          "[Account1]\nName=Dovecot\nServer=127.0.0.1\nPort=" +
-                             std::to_string(dovecot.PlainPort()) + "\nLogin=" + dovecot.User() + "\nPassword=" +
-                             ScramblePassword(dovecot.Password()) + "\nTLS=off\nEnabled=1\n");
+                             std::to_string(dovecot.PlainPort()) + "\nLogin=" + dovecot.User() +
+                             "\nPassword=" + ScramblePassword(dovecot.Password()) + "\nTLS=off\nEnabled=1\n");
   testsupport::WriteFile(data.File("BlackList.dat"), "*@spam.example\r\n");
 
   TfrmPopMain window;

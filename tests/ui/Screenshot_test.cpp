@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
+#include "UiTestSupport.h"
 #include "present/TrayState.h"
 #include "ui/common/Icons.h"
 #include "ui/messages/MessageListModel.h"
 #include "ui/messages/MessageListPage.h"
 #include "ui/window/frmPopMain.h"
-#include "TestPaths.h"
-#include "UiTestSupport.h"
 
 using namespace uitest;
 
@@ -30,20 +30,53 @@ void FillDemo(TPopMain& main) {
   TAccountItem& home = AddAccount(main, "Home");
   home.Color = "clNavy";
   home.Status = "Checked: 16/12/2026 09:12";
-  AddMessage(home, {.Num = 1, .From = "Anna Berg", .Subject = "Dinner on Friday?", .Size = 3, .New = true,
+  AddMessage(home, {.Num = 1,
+                    .From = "Anna Berg",
+                    .Subject = "Dinner on Friday?",
+                    .Size = 3,
+                    .New = true,
                     .Date = "16/12/2026 08:41"});
-  AddMessage(home, {.Num = 2, .From = "Hardware Store", .Subject = "Your order has shipped", .Size = 14,
-                    .Attachment = true, .Date = "16/12/2026 07:02"});
-  AddMessage(home, {.Num = 3, .From = "Tom Ellis", .Subject = "Re: Holiday photos", .Size = 2480, .Viewed = true,
-                    .Protected = true, .Attachment = true, .Date = "15/12/2026 21:17"});
-  AddMessage(home, {.Num = 4, .From = "Bank Notices", .Subject = "Statement available", .Size = 6, .Viewed = true,
-                    .Important = true, .Date = "15/12/2026 12:30"});
-  AddMessage(home, {.Num = 5, .From = "WIN BIG NOW", .Subject = "You have been selected!!!", .Size = 41,
-                    .Spam = true, .Date = "15/12/2026 03:55"});
-  AddMessage(home, {.Num = 6, .From = "Newsletter", .Subject = "Weekly digest", .Size = 58, .Viewed = true,
-                    .Ignored = true, .Date = "14/12/2026 18:00"});
-  TMailItem& high = AddMessage(home, {.Num = 7, .From = "Lena Park", .Subject = "Contract draft - please read",
-                                      .Size = 120, .New = true, .Attachment = false, .Date = "14/12/2026 09:20"});
+  AddMessage(home, {.Num = 2,
+                    .From = "Hardware Store",
+                    .Subject = "Your order has shipped",
+                    .Size = 14,
+                    .Attachment = true,
+                    .Date = "16/12/2026 07:02"});
+  AddMessage(home, {.Num = 3,
+                    .From = "Tom Ellis",
+                    .Subject = "Re: Holiday photos",
+                    .Size = 2480,
+                    .Viewed = true,
+                    .Protected = true,
+                    .Attachment = true,
+                    .Date = "15/12/2026 21:17"});
+  AddMessage(home, {.Num = 4,
+                    .From = "Bank Notices",
+                    .Subject = "Statement available",
+                    .Size = 6,
+                    .Viewed = true,
+                    .Important = true,
+                    .Date = "15/12/2026 12:30"});
+  AddMessage(home, {.Num = 5,
+                    .From = "WIN BIG NOW",
+                    .Subject = "You have been selected!!!",
+                    .Size = 41,
+                    .Spam = true,
+                    .Date = "15/12/2026 03:55"});
+  AddMessage(home, {.Num = 6,
+                    .From = "Newsletter",
+                    .Subject = "Weekly digest",
+                    .Size = 58,
+                    .Viewed = true,
+                    .Ignored = true,
+                    .Date = "14/12/2026 18:00"});
+  TMailItem& high = AddMessage(home, {.Num = 7,
+                                      .From = "Lena Park",
+                                      .Subject = "Contract draft - please read",
+                                      .Size = 120,
+                                      .New = true,
+                                      .Attachment = false,
+                                      .Date = "14/12/2026 09:20"});
   high.New = false;
   high.Priority = 0;
   AddJunk(home, "offers@deals.example", "Limited offer inside", 12, "Limited offer.txt");
@@ -57,8 +90,9 @@ void FillDemo(TPopMain& main) {
 // The From column of every row FillDemo gives the first account (viewed rows
 // shown): its seven messages and its two junk entries, in name order.
 std::vector<std::string> DemoCaptions() {
-  return {"Anna Berg", "Bank Notices", "Hardware Store", "Lena Park", "Newsletter",
-          "Tom Ellis", "WIN BIG NOW", "offers@deals.example", "unknown@mailer.example"};
+  return {"Anna Berg",   "Bank Notices",         "Hardware Store",
+          "Lena Park",   "Newsletter",           "Tom Ellis",
+          "WIN BIG NOW", "offers@deals.example", "unknown@mailer.example"};
 }
 
 std::vector<std::string> Captions(const TMessageListModel& model) {
@@ -92,7 +126,7 @@ TEST(Screenshot, MessageListPage) {
   page->ColumnClicked(3);
   page->ColumnClicked(3);
   page->lvMail->selectionModel()->select(page->Model->index(2, 0),
-                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
   window.show();
   QApplication::processEvents();
   // The picture shows the first account's rows, one of them selected.

@@ -17,10 +17,10 @@
 #include "app/Actions.h"
 #include "check/AccountCheck.h"
 #include "check/CheckScheduler.h"
-#include "model/MailCounts.h"
 #include "filter/Autoresponder.h"
-#include "store/FilterPaths.h"
 #include "filter/JunkArchive.h"
+#include "model/MailCounts.h"
+#include "store/FilterPaths.h"
 #include "ui/messages/MailCommands.h"
 #include "ui/messages/MessageListModel.h"
 #include "ui/messages/MessageListPage.h"
@@ -56,7 +56,8 @@ class TPageUI : public TTestUI {
   }
 };
 
-std::string Message(const std::string& fromName, const std::string& address, const std::string& subject, int n) {
+std::string Message(const std::string& fromName, const std::string& address, const std::string& subject,
+                    int n) {
   return "From: " + fromName + " <" + address + ">\r\nTo: Alice <alice@example.test>\r\nSubject: " + subject +
          "\r\nDate: Tue, 15 Dec 2026 10:0" + std::to_string(n % 10) + ":00 +0000\r\nMessage-ID: <m" +
          std::to_string(n) + "@example.org>\r\n\r\nBody " + std::to_string(n) + "\r\n";
@@ -122,7 +123,7 @@ class ServerCommands : public ::testing::Test {
       for (const std::string& s : subjects)
         if (Page->Model->Row(i).Subject == s)
           Page->lvMail->selectionModel()->select(Page->Model->index(i, 0),
-                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
   std::string ListedSubjects() {
@@ -137,8 +138,9 @@ class ServerCommands : public ::testing::Test {
 
 TEST_F(ServerCommands, DeleteTwoSelectedMessagesWithSafeDelete) {
   const int n = AddServerAccount("Home");
-  for (int i = 1; i <= 5; ++i) Servers[0]->AddMessage(Message("Sender", "s" + std::to_string(i) + "@example.org",
-                                                              "Message " + std::to_string(i), i));
+  for (int i = 1; i <= 5; ++i)
+    Servers[0]->AddMessage(
+        Message("Sender", "s" + std::to_string(i) + "@example.org", "Message " + std::to_string(i), i));
   ASSERT_EQ(CheckAccount(Main, n, true), 5) << Main.Account(n).Status;
   ShowPage();
   ASSERT_EQ(Page->Model->Count(), 5);
@@ -246,8 +248,8 @@ TEST_F(ServerCommands, QueuedChecksFindTheirAccountsAfterATabDragBetweenThem) {
 TEST_F(ServerCommands, SafeDeleteRefusesAMessageRemovedElsewhere) {
   const int n = AddServerAccount("Home");
   std::vector<std::string> uids;
-  for (int i = 1; i <= 3; ++i) uids.push_back(Servers[0]->AddMessage(Message("S", "s@example.org",
-                                                                             "Message " + std::to_string(i), i)));
+  for (int i = 1; i <= 3; ++i)
+    uids.push_back(Servers[0]->AddMessage(Message("S", "s@example.org", "Message " + std::to_string(i), i)));
   ASSERT_EQ(CheckAccount(Main, n, true), 3);
   ShowPage();
   // Another program removes message 1: number 2 now names message 3 on the server.
@@ -286,7 +288,8 @@ TEST_F(ServerCommands, AllowAJunkSenderMailsTheArchivedCopyHome) {
   // A message archived earlier as junk.
   EnsureJunkFolder(Main);
   std::ofstream(JunkFolder(Main) + "Hello.txt", std::ios::binary)
-      << "Return-Path: <newfriend@new.test>\r\nFrom: New Friend <newfriend@new.test>\r\nSubject: Hello there\r\n"
+      << "Return-Path: <newfriend@new.test>\r\nFrom: New Friend <newfriend@new.test>\r\nSubject: Hello "
+         "there\r\n"
          "\r\nNice to meet you.\r\nSee you.\r\n.\r\n";
   AddJunk(Main.Account(n), "newfriend@new.test", "Hello there", 1, "Hello.txt");
   ShowPage();

@@ -44,8 +44,10 @@ class TInstanceEnv {
     if (!wrapper.isEmpty()) env.insert("QT_QPA_PLATFORM", "xcb");
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (wrapper.isEmpty()) process.start(Program(), args);
-    else process.start(wrapper.first(), wrapper.mid(1) + QStringList{Program()} + args);
+    if (wrapper.isEmpty())
+      process.start(Program(), args);
+    else
+      process.start(wrapper.first(), wrapper.mid(1) + QStringList{Program()} + args);
     ASSERT_TRUE(process.waitForStarted(10000));
   }
   // Runs a start to its end; its exit code, -1 when it did not end in time.
@@ -128,9 +130,8 @@ TEST(SingleInstance, ASocketThatDoesNotGreetAsTarnwellIsNotARunningInstance) {
   qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.Path()));
   QLocalServer other;
   ASSERT_TRUE(other.listen(TSingleInstance::SocketPath()));
-  QObject::connect(&other, &QLocalServer::newConnection, [&other] {
-    other.nextPendingConnection()->write("Another program\n");
-  });
+  QObject::connect(&other, &QLocalServer::newConnection,
+                   [&other] { other.nextPendingConnection()->write("Another program\n"); });
   QThread* thread = QThread::create([] {
     EXPECT_FALSE(TSingleInstance::HandOver({{TInstanceRequestKind::Show, 0}}, 2000));
   });

@@ -10,13 +10,13 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include "UiTestSupport.h"
+#include "model/Settings.h"
 #include "present/TrayGesture.h"
 #include "present/TrayState.h"
-#include "model/Settings.h"
 #include "ui/common/Icons.h"
 #include "ui/tray/TrayIcon.h"
 #include "ui/tray/TrayManager.h"
-#include "UiTestSupport.h"
 
 using namespace uitest;
 
@@ -44,7 +44,8 @@ int CountDigitPixels(const QImage& image, const QColor& colour, int tolerance = 
     for (int x = 5; x < 14; ++x) {
       const QColor p = image.pixelColor(x, y);
       if (p.alpha() == 255 && std::abs(p.red() - colour.red()) <= tolerance &&
-          std::abs(p.green() - colour.green()) <= tolerance && std::abs(p.blue() - colour.blue()) <= tolerance)
+          std::abs(p.green() - colour.green()) <= tolerance &&
+          std::abs(p.blue() - colour.blue()) <= tolerance)
         ++n;
     }
   return n;
@@ -71,7 +72,9 @@ class TrayStateTest : public ::testing::Test {
   TTestUI ui;
   TPopMain main{ui};
   TTrayOptions options;
-  TTrayState State() { return ComputeTrayState(main.Accounts, main.NumAccounts, options, "14/12/2026 10:22:01", Id); }
+  TTrayState State() {
+    return ComputeTrayState(main.Accounts, main.NumAccounts, options, "14/12/2026 10:22:01", Id);
+  }
   void Fill(TAccountItem& a, int count, int firstNum = 1) {
     for (int i = 0; i < count; ++i) AddMessage(a, {.Num = firstNum + i, .From = "f", .Subject = "s"});
   }

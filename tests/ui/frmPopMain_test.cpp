@@ -4,9 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -40,9 +40,8 @@ TEST_F(MainWindowTest, TrayMenuItemsInOrder) {
   for (QAction* action : window.TrayMenu()->actions())
     items << (action->isSeparator() ? "-" : action->text() + (action->isVisible() ? "" : " (hidden)"));
   EXPECT_EQ(items, (QStringList{"&Review Spam && Junk E-Mail...", "Check &All", "New", "-",
-                                "Shortcut to &E-Mail Client", "-", "A&utoCheck Enabled",
-                                "&Suspend Sound", "Advanced Settings...", "About (hidden)", "-",
-                                "Quit"}));
+                                "Shortcut to &E-Mail Client", "-", "A&utoCheck Enabled", "&Suspend Sound",
+                                "Advanced Settings...", "About (hidden)", "-", "Quit"}));
   EXPECT_TRUE(window.Command(TMainCommand::AutoCheck)->isCheckable());
   EXPECT_TRUE(window.Command(TMainCommand::SuspendSound)->isCheckable());
 }
@@ -117,7 +116,8 @@ TEST_F(MainWindowTest, WelcomeDialogOnEveryShowingWhileThereIsNoAccount) {
     EXPECT_TRUE(welcome->rbImport->isChecked());
     EXPECT_TRUE(welcome->rbImport->text().contains("Thunderbird"));
     EXPECT_TRUE(welcome->rbManual->isEnabled());
-    EXPECT_TRUE(welcome->lblSettingsFile->text().contains(QString::fromStdString(window.Main().FIniFileName)));
+    EXPECT_TRUE(
+        welcome->lblSettingsFile->text().contains(QString::fromStdString(window.Main().FIniFileName)));
     EXPECT_EQ(window.ActivePage(), pgAccounts);
     welcome->reject();
   };

@@ -15,11 +15,11 @@
 #include <QVBoxLayout>
 
 #include "TestPaths.h"
+#include "UiTestSupport.h"
 #include "model/Language.h"
 #include "model/Settings.h"
 #include "ui/common/LanguageUi.h"
 #include "ui/common/MessageDialogs.h"
-#include "UiTestSupport.h"
 
 namespace {
 const char kGerman[] =
@@ -77,8 +77,9 @@ struct TLanguageWindow {
     List->setHeaderLabels({"From", "Subject"});
     Fixed = new QLabel("Preview");
     KeepUntranslated(Fixed);
-    for (QWidget* w : {static_cast<QWidget*>(Preview), static_cast<QWidget*>(Delete), static_cast<QWidget*>(Group),
-                       static_cast<QWidget*>(Tabs), static_cast<QWidget*>(List), static_cast<QWidget*>(Fixed)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Preview), static_cast<QWidget*>(Delete), static_cast<QWidget*>(Group),
+          static_cast<QWidget*>(Tabs), static_cast<QWidget*>(List), static_cast<QWidget*>(Fixed)})
       layout->addWidget(w);
     auto* menu = new QMenu("Options", &W);
     Action = menu->addAction("&Delete");

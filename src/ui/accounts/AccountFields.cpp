@@ -35,10 +35,10 @@ struct TPickColour {
   uint32_t Value;  // $00BBGGRR
 };
 const TPickColour kPickColours[] = {
-    {"Black", 0x000000}, {"Maroon", 0x000080}, {"Green", 0x008000}, {"Olive", 0x008080},
-    {"Navy", 0x800000}, {"Purple", 0x800080}, {"Teal", 0x808000}, {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF}, {"Lime", 0x00FF00}, {"Yellow", 0x00FFFF},
-    {"Blue", 0xFF0000}, {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00}, {"White", 0xFFFFFF},
+    {"Black", 0x000000},       {"Maroon", 0x000080},   {"Green", 0x008000}, {"Olive", 0x008080},
+    {"Navy", 0x800000},        {"Purple", 0x800080},   {"Teal", 0x808000},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0},      {"Red", 0x0000FF},      {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},        {"Fuchsia", 0xFF00FF},  {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
     {"Money Green", 0xC0DCC0}, {"Sky Blue", 0xF0CAA6}, {"Cream", 0xF0FBFF}, {"Medium Gray", 0xA4A0A0},
 };
 
@@ -90,8 +90,10 @@ class TProgramFilter : public QSortFilterProxyModel {
 
 TAccountFields::TAccountFields(TPopMain& main, TAccountFieldsLayout layout, QWidget* parent)
     : QWidget(parent), FMain(main), FLayout(layout) {
-  if (FLayout == TAccountFieldsLayout::Page) CreatePageLayout();
-  else CreateWizardLayout();
+  if (FLayout == TAccountFieldsLayout::Page)
+    CreatePageLayout();
+  else
+    CreateWizardLayout();
   ConnectFields();
   FillProtocols();
 }
@@ -192,8 +194,8 @@ void TAccountFields::CreatePageLayout() {
     line->addWidget(test);
     grid->addLayout(line, row++, 1, 1, 3);
   };
-  fileRow(edProgram, btnPickProgram, btnTestProgram, "edAccountProgram", "&E-Mail Program:",
-          "[Use Default Program]");
+  fileRow(edProgram, btnPickProgram, btnTestProgram, "edAccountProgram",
+          "&E-Mail Program:", "[Use Default Program]");
   fileRow(edSound, btnPickSound, btnTestSound, "edSound", "So&und:", "[Use Default Sound]");
 
   IntervalPanel = new QWidget(this);
@@ -261,8 +263,8 @@ void TAccountFields::CreateWizardLayout() {
   colAccount->setObjectName("colAccount");
   for (const TPickColour& c : kPickColours) colAccount->addItem(Swatch(c.Value), TrText(c.Name), c.Value);
   form->addRow("Color:", colAccount);
-  auto fileRow = [&](QLineEdit*& field, QToolButton*& pick, QToolButton*& test, const char* name, const char* label,
-                     const char* placeholder) {
+  auto fileRow = [&](QLineEdit*& field, QToolButton*& pick, QToolButton*& test, const char* name,
+                     const char* label, const char* placeholder) {
     field = edit(name);
     field->setPlaceholderText(placeholder);
     pick = new QToolButton(this);
@@ -286,15 +288,18 @@ void TAccountFields::CreateWizardLayout() {
 }
 
 void TAccountFields::ConnectFields() {
-  for (QLineEdit* edit : {edName, edServer, edPort, edSMTP, edSMTPPort, edLogin, edPassword, edProgram, edSound})
+  for (QLineEdit* edit :
+       {edName, edServer, edPort, edSMTP, edSMTPPort, edLogin, edPassword, edProgram, edSound})
     connect(edit, &QLineEdit::textEdited, this, &TAccountFields::Edited);
   connect(colAccount, qOverload<int>(&QComboBox::activated), this, &TAccountFields::Edited);
   connect(cmbProtocol, qOverload<int>(&QComboBox::activated), this, &TAccountFields::ProtocolChosen);
   connect(cmbSecurity, qOverload<int>(&QComboBox::activated), this, [this](int row) {
     // TLS on connect has its own well-known port (995); the others use 110.
     const QString key = cmbSecurity->itemData(row).toString();
-    if (key == "implicit" && edPort->text() == "110") edPort->setText("995");
-    else if (key != "implicit" && edPort->text() == "995") edPort->setText("110");
+    if (key == "implicit" && edPort->text() == "110")
+      edPort->setText("995");
+    else if (key != "implicit" && edPort->text() == "995")
+      edPort->setText("110");
     emit Edited();
   });
   connect(chkEnabled, &QCheckBox::clicked, this, &TAccountFields::Edited);
@@ -373,10 +378,10 @@ void TAccountFields::FillProtocols() {
 void TAccountFields::SelectSecurity(const std::string& key) { SelectKey(cmbSecurity, key); }
 
 void TAccountFields::EnableFields(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{chkEnabled, edName, edServer, edPort, edSMTP, edSMTPPort,
-                                                    cmbProtocol, cmbSecurity, cmbSMTPSecurity, chkSMTPAuth, edLogin,
-                                                    edPassword, colAccount, edProgram, btnPickProgram,
-                                                    btnTestProgram, edSound, btnPickSound, btnTestSound})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           chkEnabled, edName, edServer, edPort, edSMTP, edSMTPPort, cmbProtocol, cmbSecurity,
+           cmbSMTPSecurity, chkSMTPAuth, edLogin, edPassword, colAccount, edProgram, btnPickProgram,
+           btnTestProgram, edSound, btnPickSound, btnTestSound})
     if (w) w->setEnabled(enabled);
 }
 
@@ -397,14 +402,17 @@ void TAccountFields::PickSound() {
 QString ChooseProgramCommand(QWidget* parent, const QString& current) {
   QFileDialog dialog(parent, TrText("E-Mail Program:"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);  // the filter below needs Qt's own dialog
-  if (!current.isEmpty()) dialog.setDirectory(QFileInfo(current.section(' ', 0, 0).remove('"')).absolutePath());
-  else dialog.setDirectory("/usr/share/applications");
+  if (!current.isEmpty())
+    dialog.setDirectory(QFileInfo(current.section(' ', 0, 0).remove('"')).absolutePath());
+  else
+    dialog.setDirectory("/usr/share/applications");
   const QString allFiles = TrText("All files") + " (*)";
   dialog.setNameFilters({TrText("Programs and desktop entries") + " (*)", allFiles});
   dialog.setProxyModel(new TProgramFilter(&dialog));
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, allFiles](const QString& filter) {
-    dialog.setProxyModel(filter == allFiles ? nullptr : new TProgramFilter(&dialog));
-  });
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, allFiles](const QString& filter) {
+                     dialog.setProxyModel(filter == allFiles ? nullptr : new TProgramFilter(&dialog));
+                   });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   const QString file = dialog.selectedFiles().first();
   if (file.endsWith(".desktop")) {

@@ -49,8 +49,8 @@ class TAccountFields : public QWidget {
   QLineEdit* edSound = nullptr;
   QToolButton* btnPickSound = nullptr;
   QToolButton* btnTestSound = nullptr;
-  QWidget* IntervalPanel = nullptr;      // page only
-  QSpinBox* UpDownAccount = nullptr;     // page only
+  QWidget* IntervalPanel = nullptr;        // page only
+  QSpinBox* UpDownAccount = nullptr;       // page only
   QPushButton* btnNeverAccount = nullptr;  // page only
 
   // The account (from 1) whose mail program the program's "Test" starts; 0 (the

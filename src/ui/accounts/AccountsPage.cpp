@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSortFilterProxyModel>
-#include <QFileSystemModel>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QToolBar>
@@ -31,10 +31,10 @@
 #include "check/AccountTest.h"
 #include "commands/MailClient.h"
 #include "model/Language.h"
+#include "present/MessageRows.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
 #include "store/SettingsStore.h"
-#include "present/MessageRows.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextWindow.h"
 
@@ -138,7 +138,8 @@ void TAccountsPage::RebuildTabs() {
   const int selected = tabAccounts->currentIndex();
   while (tabAccounts->count() > 0) tabAccounts->removeTab(tabAccounts->count() - 1);
   for (int n = 1; n <= FMain.Accounts.Count(); ++n)
-    tabAccounts->addTab(Icons::PopIcon(FMain.Account(n).Enabled ? popNoMail : popDisabled), Q(FMain.Account(n).Name));
+    tabAccounts->addTab(Icons::PopIcon(FMain.Account(n).Enabled ? popNoMail : popDisabled),
+                        Q(FMain.Account(n).Name));
   if (tabAccounts->count() > 0)
     tabAccounts->setCurrentIndex(selected >= 0 && selected < tabAccounts->count() ? selected : 0);
   FShownTab = tabAccounts->currentIndex();
@@ -227,9 +228,9 @@ bool TAccountsPage::OnTabChanging(int from) {
 }
 
 bool TAccountsPage::AskSaveChanges() {
-  const int answer = FMain.UI.ShowMessageDlg(Translate("Account Info changed.") + "\r\n" +
-                                                 Translate("Do you want to save it?"),
-                                             TMsgDlgType::Confirmation, mbYes | mbNo | mbCancel);
+  const int answer = FMain.UI.ShowMessageDlg(
+      Translate("Account Info changed.") + "\r\n" + Translate("Do you want to save it?"),
+      TMsgDlgType::Confirmation, mbYes | mbNo | mbCancel);
   if (answer == mrYes) {
     // Save what the fields show for the account they belong to.
     const int selected = tabAccounts->currentIndex();

@@ -57,7 +57,7 @@ class TAccountsPage : public QWidget {
   QPushButton* btnNeverAccount = nullptr;
   QPushButton* btnHelp = nullptr;
   QPushButton* btnWizard = nullptr;
-  QPushButton* btnImport = nullptr;   // emits ImportRequested
+  QPushButton* btnImport = nullptr;  // emits ImportRequested
   QPushButton* btnSave = nullptr;
   QPushButton* btnCancelAccount = nullptr;
 
@@ -128,6 +128,6 @@ class TAccountsPage : public QWidget {
   TAccountFields* FFields = nullptr;  // the account's fields, shared with the wizard
   bool FAccountChanged = false;
   bool FAddingAccount = false;
-  bool FFilling = false;      // the page is being filled: edits are not the user's
-  int FShownTab = -1;         // the tab whose account the fields show
+  bool FFilling = false;  // the page is being filled: edits are not the user's
+  int FShownTab = -1;     // the tab whose account the fields show
 };

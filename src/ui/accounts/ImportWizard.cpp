@@ -46,14 +46,17 @@ TImportWizardForm::TImportWizardForm(TPopMain& main, QWidget* parent) : QDialog(
   auto* welcome = new QWidget(pages);
   auto* wl = new QVBoxLayout(welcome);
   wl->addWidget(Text("Welcome to the Account Import Wizard.", welcome));
-  wl->addWidget(Text("This wizard will allow you to easily setup your Tarnwell mail accounts by importing "
-                     "Thunderbird and Evolution e-mail accounts and preparing them for use within Tarnwell. "
-                     "Only POP3 accounts are imported; IMAP accounts and local folders are skipped.",
-                     welcome));
-  auto* note = Text("<span style='color:#C00000; font-weight:bold'>IMPORTANT NOTE:</span> "
-                    "This wizard does not import password information for any account. To properly setup "
-                    "and use an e-mail account within Tarnwell, you will need to re-enter the password for each account by yourself.",
-                    welcome);
+  wl->addWidget(
+      Text("This wizard will allow you to easily setup your Tarnwell mail accounts by importing "
+           "Thunderbird and Evolution e-mail accounts and preparing them for use within Tarnwell. "
+           "Only POP3 accounts are imported; IMAP accounts and local folders are skipped.",
+           welcome));
+  auto* note = Text(
+      "<span style='color:#C00000; font-weight:bold'>IMPORTANT NOTE:</span> "
+      "This wizard does not import password information for any account. To properly setup "
+      "and use an e-mail account within Tarnwell, you will need to re-enter the password for each account by "
+      "yourself.",
+      welcome);
   note->setTextFormat(Qt::RichText);
   wl->addWidget(note);
   wl->addStretch();
@@ -193,14 +196,16 @@ void TImportWizardForm::RunImport() {
     for (const TImportLine& line : FResult.Lines)
       lstLines->addItem(QString::fromStdString(DescribeImportLine(line)));
     if (!ran)
-      outcome = "Accounts cannot be imported while a check, a deletion or a preview runs. "
-                "Try again when it has finished.";
+      outcome =
+          "Accounts cannot be imported while a check, a deletion or a preview runs. "
+          "Try again when it has finished.";
     else if (FResult.Imported == 0)
       outcome = "No new POP3 account was found to import.";
     else
-      outcome = "The accounts have been imported successfully. Do not forget to re-enter the necessary "
-                "password for each account you have just created!\nThe imported accounts stay disabled "
-                "until you enter the password and enable them on the Account Settings page.";
+      outcome =
+          "The accounts have been imported successfully. Do not forget to re-enter the necessary "
+          "password for each account you have just created!\nThe imported accounts stay disabled "
+          "until you enter the password and enable them on the Account Settings page.";
   }
   lblCount->setText(QString::number(FResult.Imported));
   lblSkipped->setText(QString("Accounts skipped: %1").arg(FResult.Skipped));

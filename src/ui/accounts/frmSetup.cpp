@@ -96,8 +96,10 @@ void TformSetup::CreateWidgets() {
   auto* welcome = new QWidget(Pages);
   auto* w = new QVBoxLayout(welcome);
   w->addWidget(StepText("Welcome to Account Wizard", welcome));
-  w->addWidget(StepText("Please take a moment to setup your e-mail account using our easy, four-step wizard.", welcome));
-  w->addWidget(StepText("After this wizard completes, you will instantly be able to access your e-mail messages!", welcome));
+  w->addWidget(StepText("Please take a moment to setup your e-mail account using our easy, four-step wizard.",
+                        welcome));
+  w->addWidget(StepText(
+      "After this wizard completes, you will instantly be able to access your e-mail messages!", welcome));
   w->addStretch(1);
   w->addWidget(StepText("Press the Next button to go to the next step.", welcome));
   Pages->addWidget(welcome);
@@ -156,8 +158,10 @@ void TformSetup::CreateWidgets() {
   auto* done = new QWidget(Pages);
   auto* d = new QVBoxLayout(done);
   d->addWidget(StepText("Wizard is complete!", done));
-  d->addWidget(StepText("You have successfully completed the Account Wizard. You may now press Finish to continue and "
-                    "let Tarnwell check your e-mail account for new messages.", done));
+  d->addWidget(
+      StepText("You have successfully completed the Account Wizard. You may now press Finish to continue and "
+               "let Tarnwell check your e-mail account for new messages.",
+               done));
   d->addStretch(1);
   d->addWidget(StepText("Press Finish to start searching for new e-mail!", done));
   Pages->addWidget(done);

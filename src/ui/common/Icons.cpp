@@ -54,15 +54,17 @@ void BadgeCircle(QPainter& p, const QColor& fill, const QColor& line) {
   p.drawEllipse(QPointF(11.8, 11.8), 3.7, 3.7);
 }
 
-void Star(QPainter& p, const QPointF& c, double outer, double inner, double rotation,
-          const QBrush& fill, const QColor& line, double lineWidth = 0.8) {
+void Star(QPainter& p, const QPointF& c, double outer, double inner, double rotation, const QBrush& fill,
+          const QColor& line, double lineWidth = 0.8) {
   QPainterPath path;
   for (int i = 0; i < 10; ++i) {
     const double r = i % 2 ? inner : outer;
     const double a = qDegreesToRadians(rotation - 90 + i * 36.0);
     const QPointF pt(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
-    if (i == 0) path.moveTo(pt);
-    else path.lineTo(pt);
+    if (i == 0)
+      path.moveTo(pt);
+    else
+      path.lineTo(pt);
   }
   path.closeSubpath();
   p.setPen(lineWidth > 0 ? QPen(line, lineWidth) : Qt::NoPen);
@@ -159,15 +161,18 @@ void ArchiveBox(QPainter& p) {
 void SortTriangle(QPainter& p, bool up) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0x60, 0x6B, 0x7A));
-  if (up) p.drawPolygon(QPolygonF({QPointF(4, 10.5), QPointF(12, 10.5), QPointF(8, 5.5)}));
-  else p.drawPolygon(QPolygonF({QPointF(4, 5.5), QPointF(12, 5.5), QPointF(8, 10.5)}));
+  if (up)
+    p.drawPolygon(QPolygonF({QPointF(4, 10.5), QPointF(12, 10.5), QPointF(8, 5.5)}));
+  else
+    p.drawPolygon(QPolygonF({QPointF(4, 5.5), QPointF(12, 5.5), QPointF(8, 10.5)}));
 }
 
 QImage DrawMessageImage(int n, int scale) {
   QImage image = Canvas(scale);
   QPainter p(&image);
   Begin(p, scale);
-  const bool isNew = n == iconNew || n == iconNewAttachment || n == iconProtectedNew || n == iconProtectedNewAttachment;
+  const bool isNew =
+      n == iconNew || n == iconNewAttachment || n == iconProtectedNew || n == iconProtectedNewAttachment;
   const bool attach = n == iconAttachment || n == iconNewAttachment || n == iconProtectedAttachment ||
                       n == iconProtectedNewAttachment;
   const bool shield = n >= iconProtected && n <= iconProtectedNewAttachment;
@@ -242,12 +247,8 @@ QImage DrawPopImage(int n, int scale) {
   QPainter p(&image);
   Begin(p, scale);
   switch (n) {
-    case popNoMail:
-      Envelope(p, PopEnvelope, QColor(0xEC, 0xEF, 0xF3), QColor(0x4A, 0x55, 0x66));
-      break;
-    case popMail:
-      Envelope(p, PopEnvelope, QColor(0xFF, 0xE0, 0x66), QColor(0x6B, 0x4E, 0x00));
-      break;
+    case popNoMail: Envelope(p, PopEnvelope, QColor(0xEC, 0xEF, 0xF3), QColor(0x4A, 0x55, 0x66)); break;
+    case popMail: Envelope(p, PopEnvelope, QColor(0xFF, 0xE0, 0x66), QColor(0x6B, 0x4E, 0x00)); break;
     case popDisabled:
       Envelope(p, PopEnvelope, QColor(0xC9, 0xCD, 0xD2), QColor(0x6A, 0x70, 0x78));
       BadgeCircle(p, QColor(0x60, 0x66, 0x70), QColor(0x30, 0x34, 0x3A));
@@ -270,7 +271,9 @@ QImage DrawPopImage(int n, int scale) {
       Envelope(p, PopEnvelope, QColor(0xEC, 0xEF, 0xF3), QColor(0x4A, 0x55, 0x66));
       TrashBadge(p);
       break;
-    case popCheckFrame1: case popCheckFrame2: case popCheckFrame3: {
+    case popCheckFrame1:
+    case popCheckFrame2:
+    case popCheckFrame3: {
       // Grey shades only; the account colour is tinted in at run time.
       const int step = n - popCheckFrame1;
       QRadialGradient g(QPointF(8, 8), 7.5);
@@ -302,7 +305,8 @@ QIcon TwoSizes(const QImage& small, const QImage& large) {
 QIcon MessageIcon(int number) {
   static QIcon cache[MessageIconCount];
   if (number < 0 || number >= MessageIconCount) return QIcon();
-  if (cache[number].isNull()) cache[number] = TwoSizes(DrawMessageImage(number, 1), DrawMessageImage(number, 2));
+  if (cache[number].isNull())
+    cache[number] = TwoSizes(DrawMessageImage(number, 1), DrawMessageImage(number, 2));
   return cache[number];
 }
 
@@ -419,7 +423,8 @@ QImage DrawCommandImage(TCommandIcon which, int scale) {
       p.drawLine(QPointF(10.0, 11.8), QPointF(13.6, 11.8));
       break;
     }
-    case cmdSpam: case cmdMarkSpam:
+    case cmdSpam:
+    case cmdMarkSpam:
       Envelope(p, env, QColor(0xFD, 0xE2, 0xE2));
       Prohibited(p, QPointF(11.8, 11.8), 3.9);
       break;
@@ -435,7 +440,8 @@ QImage DrawCommandImage(TCommandIcon which, int scale) {
       p.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       p.drawPolyline(QPolygonF({QPointF(10.0, 11.9), QPointF(11.4, 13.3), QPointF(13.7, 10.5)}));
       break;
-    case cmdCheck: case cmdCheckAll: {
+    case cmdCheck:
+    case cmdCheckAll: {
       if (which == cmdCheckAll) Envelope(p, QRectF(2.5, 0.5, 12.0, 8.0), QColor(0xEC, 0xEF, 0xF3));
       Envelope(p, which == cmdCheckAll ? QRectF(0.5, 3.5, 12.0, 8.5) : env, Paper);
       BadgeCircle(p, QColor(0x1E, 0x88, 0xE5), QColor(0x0D, 0x47, 0xA1));

@@ -30,8 +30,19 @@ void TintImage(QImage& image, TColorValue colour);
 
 // Pictures of the commands.
 enum TCommandIcon {
-  cmdPreview, cmdDelete, cmdBlock, cmdAllow, cmdNew, cmdSpam, cmdCheck, cmdCheckAll,
-  cmdToTray, cmdMailClient, cmdMarkViewed, cmdMarkSpam, cmdUnmarkSpam
+  cmdPreview,
+  cmdDelete,
+  cmdBlock,
+  cmdAllow,
+  cmdNew,
+  cmdSpam,
+  cmdCheck,
+  cmdCheckAll,
+  cmdToTray,
+  cmdMailClient,
+  cmdMarkViewed,
+  cmdMarkSpam,
+  cmdUnmarkSpam
 };
 QIcon CommandIcon(TCommandIcon which);
 

@@ -40,43 +40,62 @@ void ApplyToAction(QAction* a, bool to) {
   if (IsKeptUntranslated(a) || a->isSeparator()) return;
   // A tool tip that only repeats the text follows the text by itself.
   bool ownToolTip = a->toolTip() != QString(a->text()).remove('&');
-  Swap(to, [&] { return a->text(); }, [&](const QString& s) { a->setText(s); });
-  if (ownToolTip) Swap(to, [&] { return a->toolTip(); }, [&](const QString& s) { a->setToolTip(s); });
-  if (QMenu* m = a->menu()) Swap(to, [&] { return m->title(); }, [&](const QString& s) { m->setTitle(s); });
+  Swap(
+      to, [&] { return a->text(); }, [&](const QString& s) { a->setText(s); });
+  if (ownToolTip)
+    Swap(
+        to, [&] { return a->toolTip(); }, [&](const QString& s) { a->setToolTip(s); });
+  if (QMenu* m = a->menu())
+    Swap(
+        to, [&] { return m->title(); }, [&](const QString& s) { m->setTitle(s); });
 }
 
 void ApplyToWidget(QWidget* w, bool to) {
   if (IsKeptUntranslated(w)) return;
-  if (w->isWindow()) Swap(to, [&] { return w->windowTitle(); }, [&](const QString& s) { w->setWindowTitle(s); });
-  Swap(to, [&] { return w->toolTip(); }, [&](const QString& s) { w->setToolTip(s); });
+  if (w->isWindow())
+    Swap(
+        to, [&] { return w->windowTitle(); }, [&](const QString& s) { w->setWindowTitle(s); });
+  Swap(
+      to, [&] { return w->toolTip(); }, [&](const QString& s) { w->setToolTip(s); });
   if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-    Swap(to, [&] { return b->text(); }, [&](const QString& s) { b->setText(s); });
+    Swap(
+        to, [&] { return b->text(); }, [&](const QString& s) { b->setText(s); });
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
-    if (l->textFormat() != Qt::RichText) Swap(to, [&] { return l->text(); }, [&](const QString& s) { l->setText(s); });
+    if (l->textFormat() != Qt::RichText)
+      Swap(
+          to, [&] { return l->text(); }, [&](const QString& s) { l->setText(s); });
   } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-    Swap(to, [&] { return g->title(); }, [&](const QString& s) { g->setTitle(s); });
+    Swap(
+        to, [&] { return g->title(); }, [&](const QString& s) { g->setTitle(s); });
   } else if (auto* m = qobject_cast<QMenu*>(w)) {
-    Swap(to, [&] { return m->title(); }, [&](const QString& s) { m->setTitle(s); });
+    Swap(
+        to, [&] { return m->title(); }, [&](const QString& s) { m->setTitle(s); });
   } else if (auto* t = qobject_cast<QTabWidget*>(w)) {
     for (int i = 0; i < t->count(); ++i) {
-      Swap(to, [&] { return t->tabText(i); }, [&](const QString& s) { t->setTabText(i, s); });
-      Swap(to, [&] { return t->tabToolTip(i); }, [&](const QString& s) { t->setTabToolTip(i, s); });
+      Swap(
+          to, [&] { return t->tabText(i); }, [&](const QString& s) { t->setTabText(i, s); });
+      Swap(
+          to, [&] { return t->tabToolTip(i); }, [&](const QString& s) { t->setTabToolTip(i, s); });
     }
   } else if (auto* tb = qobject_cast<QTabBar*>(w)) {
     if (!qobject_cast<QTabWidget*>(tb->parentWidget()))
       for (int i = 0; i < tb->count(); ++i)
-        Swap(to, [&] { return tb->tabText(i); }, [&](const QString& s) { tb->setTabText(i, s); });
+        Swap(
+            to, [&] { return tb->tabText(i); }, [&](const QString& s) { tb->setTabText(i, s); });
   } else if (auto* box = qobject_cast<QToolBox*>(w)) {
     for (int i = 0; i < box->count(); ++i)
-      Swap(to, [&] { return box->itemText(i); }, [&](const QString& s) { box->setItemText(i, s); });
+      Swap(
+          to, [&] { return box->itemText(i); }, [&](const QString& s) { box->setItemText(i, s); });
   } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
     if (QTreeWidgetItem* h = tree->headerItem())
       for (int c = 0; c < h->columnCount(); ++c)
-        Swap(to, [&] { return h->text(c); }, [&](const QString& s) { h->setText(c, s); });
+        Swap(
+            to, [&] { return h->text(c); }, [&](const QString& s) { h->setText(c, s); });
   } else if (auto* table = qobject_cast<QTableWidget*>(w)) {
     for (int c = 0; c < table->columnCount(); ++c)
       if (QTableWidgetItem* h = table->horizontalHeaderItem(c))
-        Swap(to, [&] { return h->text(); }, [&](const QString& s) { h->setText(s); });
+        Swap(
+            to, [&] { return h->text(); }, [&](const QString& s) { h->setText(s); });
   }
 }
 
@@ -132,7 +151,8 @@ void TranslateSteps(QWidget* window, bool isMainWindow, const TLanguageExtras& e
   if (l.AppliedLanguage != 0) {
     // The main window's texts are turned back with the table of the language it shows,
     // which another window may have replaced since.
-    if (isMainWindow && !l.AppliedName.empty() && l.TableName != l.AppliedName) LoadLanguageTable(l.AppliedName);
+    if (isMainWindow && !l.AppliedName.empty() && l.TableName != l.AppliedName)
+      LoadLanguageTable(l.AppliedName);
     ApplyLanguage(window, false);
     if (isMainWindow) ApplyToLanguageList(false);
     if (extras) extras(false);

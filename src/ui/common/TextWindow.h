@@ -16,4 +16,5 @@ class TTextWindow : public QDialog {
 };
 
 // Shows text in a modal text window titled title, width x height pixels.
-void ShowTextWindow(const QString& title, const QString& text, int width, int height, QWidget* parent = nullptr);
+void ShowTextWindow(const QString& title, const QString& text, int width, int height,
+                    QWidget* parent = nullptr);

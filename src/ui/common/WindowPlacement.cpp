@@ -17,8 +17,8 @@ QRect FitInsideArea(const QRect& geometry, const QMargins& frame, const QRect& a
 
 QMargins FrameMargins(const QWidget* window) {
   const QRect frame = window->frameGeometry(), inner = window->geometry();
-  const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                         frame.bottom() - inner.bottom());
+  const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                         frame.right() - inner.right(), frame.bottom() - inner.bottom());
   if (window->isVisible() && !margins.isNull()) return margins;
   // Not framed yet: allow for a usual title bar and border.
   return QMargins(4, 28, 4, 4);
@@ -31,5 +31,6 @@ void KeepInsideAvailableArea(QWidget* window) {
   if (!screen) return;
   const QRect fitted = FitInsideArea(geometry, FrameMargins(window), screen->availableGeometry());
   if (fitted.size() != geometry.size()) window->resize(fitted.size());
-  if (fitted.topLeft() != geometry.topLeft()) window->move(fitted.topLeft() - QPoint(FrameMargins(window).left(), FrameMargins(window).top()));
+  if (fitted.topLeft() != geometry.topLeft())
+    window->move(fitted.topLeft() - QPoint(FrameMargins(window).left(), FrameMargins(window).top()));
 }

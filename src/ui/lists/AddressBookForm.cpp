@@ -23,7 +23,6 @@
 
 namespace {
 
-
 QLabel* WrappedLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setWordWrap(true);
@@ -62,9 +61,9 @@ QPixmap SidePicture() {
 }
 
 QStringList ChooseWithDialog(QWidget* parent) {
-  return QFileDialog::getOpenFileNames(parent, Tr("Import Address Book"),
-                                       QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
-                                       Tr("vCard files") + " (*.vcf *.vcard *.VCF);;" + Tr("All Files") + " (*)");
+  return QFileDialog::getOpenFileNames(
+      parent, Tr("Import Address Book"), QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
+      Tr("vCard files") + " (*.vcf *.vcard *.VCF);;" + Tr("All Files") + " (*)");
 }
 
 }  // namespace
@@ -86,9 +85,10 @@ TAddressBookForm::TAddressBookForm(TPopMain& main, QWidget* parent) : QDialog(pa
   welcome->setObjectName("Welcome");
   auto* w = new QVBoxLayout(welcome);
   w->addWidget(Heading(Tr("Welcome to the Address Book Import Wizard"), welcome));
-  w->addWidget(WrappedLabel(Tr("This wizard will help you import your address book automatically and populate the "
-                               "allow list. Please choose your current e-mail client:"),
-                            welcome));
+  w->addWidget(
+      WrappedLabel(Tr("This wizard will help you import your address book automatically and populate the "
+                      "allow list. Please choose your current e-mail client:"),
+                   welcome));
   auto* Group = new QGroupBox(welcome);
   Group->setObjectName("Group");
   auto* g = new QVBoxLayout(Group);
@@ -127,7 +127,8 @@ TAddressBookForm::TAddressBookForm(TPopMain& main, QWidget* parent) : QDialog(pa
   countRow->addStretch();
   f->addLayout(countRow);
   lblCompleted = WrappedLabel(
-      Tr("The wizard has been completed successfully. You may now press Finish to close the wizard."), finish);
+      Tr("The wizard has been completed successfully. You may now press Finish to close the wizard."),
+      finish);
   lblCompleted->setObjectName("lblCompleted");
   lblCompleted->setVisible(false);
   f->addWidget(lblCompleted);
@@ -217,7 +218,8 @@ void TAddressBookForm::RunImport(const std::vector<TContactSource>& sources) {
       break;
     }
   }
-  if (PBar->value() == 0 && PBar->maximum() == 1 && !FStopRequested) PBar->setValue(1);  // an empty book is done too
+  if (PBar->value() == 0 && PBar->maximum() == 1 && !FStopRequested)
+    PBar->setValue(1);  // an empty book is done too
   FImporting = false;
 }
 

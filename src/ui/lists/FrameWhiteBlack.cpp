@@ -56,10 +56,13 @@ QWidget* Pane(QLabel* caption, QPlainTextEdit* memo, QWidget* parent) {
 TframeWhiteBlack::TframeWhiteBlack(TPopMain& main, QWidget* parent) : QWidget(parent), FMain(main) {
   memWhiteList = new QPlainTextEdit(this);
   memWhiteList->setObjectName("memWhiteList");
-  memWhiteList->setToolTip(Tr("When you receive mail from the following list of e-mail addresses,\r\nthe messages won't be deleted by rules."));
+  memWhiteList->setToolTip(
+      Tr("When you receive mail from the following list of e-mail addresses,\r\nthe messages won't be "
+         "deleted by rules."));
   memBlackList = new QPlainTextEdit(this);
   memBlackList->setObjectName("memBlackList");
-  memBlackList->setToolTip(Tr("Any mail received from the following e-mail addresses\r\nwill automatically be deleted."));
+  memBlackList->setToolTip(
+      Tr("Any mail received from the following e-mail addresses\r\nwill automatically be deleted."));
   for (QPlainTextEdit* memo : {memWhiteList, memBlackList}) {
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->installEventFilter(this);
@@ -133,7 +136,8 @@ void TframeWhiteBlack::MemoChanged() {
 }
 
 void TframeWhiteBlack::CommitMemos() {
-  for (auto [memo, list] : {std::pair{memWhiteList, &FMain.AllowList}, std::pair{memBlackList, &FMain.BlockList}}) {
+  for (auto [memo, list] :
+       {std::pair{memWhiteList, &FMain.AllowList}, std::pair{memBlackList, &FMain.BlockList}}) {
     const std::vector<std::string> lines = MemoLines(memo);
     list->Assign(lines);
     // In the sorted state the list may differ from what was typed: show it as kept.
@@ -176,7 +180,8 @@ void TframeWhiteBlack::LeavePage() {
 }
 
 bool TframeWhiteBlack::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut && (watched == memWhiteList || watched == memBlackList) && FMain.ListsChanged)
+  if (event->type() == QEvent::FocusOut && (watched == memWhiteList || watched == memBlackList) &&
+      FMain.ListsChanged)
     CommitMemos();
   if (event->type() == QEvent::MouseButtonPress) {
     if (watched == memWhiteList->viewport()) emit memoPressed(memWhiteList->toolTip());

@@ -12,8 +12,8 @@
 
 #include "ui/common/LanguageUi.h"
 
-TCustomizeDialog::TCustomizeDialog(const TToolbarLayout& layout, std::function<QString(const std::string&)> caption,
-                                   QWidget* parent)
+TCustomizeDialog::TCustomizeDialog(const TToolbarLayout& layout,
+                                   std::function<QString(const std::string&)> caption, QWidget* parent)
     : QDialog(parent), FCaption(std::move(caption)) {
   setObjectName("CustomizeDialog");
   setWindowTitle("Customize");
@@ -66,7 +66,8 @@ void TCustomizeDialog::Fill(QListWidget* list, const std::vector<std::string>& s
   auto add = [this, list](const std::string& name, bool checked) {
     auto* item = new QListWidgetItem(FCaption(name), list);
     item->setData(Qt::UserRole, QString::fromStdString(name));
-    item->setFlags((item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
+    item->setFlags((item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled) &
+                   ~Qt::ItemIsDropEnabled);
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
   };
   for (const std::string& name : shown) add(name, true);

@@ -2,15 +2,16 @@
 
 #include <QAction>
 
-#include "commands/MailClient.h"
-#include "state/PopMain.h"
-#include "commands/ViewedCommands.h"
 #include "commands/AllowBlockCommands.h"
 #include "commands/DeleteCommand.h"
+#include "commands/MailClient.h"
 #include "commands/SpamCommands.h"
+#include "commands/ViewedCommands.h"
+#include "state/PopMain.h"
 #include "ui/messages/MessageListPage.h"
 
-TMailCommands::TMailCommands(TPopMain& main, TMessageListPage* page) : QObject(page), FMain(main), FPage(page) {
+TMailCommands::TMailCommands(TPopMain& main, TMessageListPage* page)
+    : QObject(page), FMain(main), FPage(page) {
   auto bind = [this](QAction* action, void (TMailCommands::*handler)()) {
     connect(action, &QAction::triggered, this, handler);
   };
@@ -34,19 +35,23 @@ void TMailCommands::actDeleteExecute() {
   DeleteCommand(FMain, FPage->SelectedAccount(), FPage->SelectedKeys());
 }
 
-void TMailCommands::actReplyExecute() { AllowCommand(FMain, FPage->SelectedAccount(), FPage->SelectedKeys()); }
+void TMailCommands::actReplyExecute() {
+  AllowCommand(FMain, FPage->SelectedAccount(), FPage->SelectedKeys());
+}
 
 void TMailCommands::actHideViewedExecute() {
   BlockCommand(FMain, FPage->SelectedAccount(), FPage->SelectedKeys());
 }
 
 void TMailCommands::actAddWhiteListExecute() {
-  if (AddSendersToList(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), false) && FMain.Settings.BlackListSpam)
+  if (AddSendersToList(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), false) &&
+      FMain.Settings.BlackListSpam)
     actUnmarkSpamExecute();
 }
 
 void TMailCommands::actAddBlackListExecute() {
-  if (AddSendersToList(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), true) && FMain.Settings.BlackListSpam)
+  if (AddSendersToList(FMain, FPage->SelectedAccount(), FPage->SelectedKeys(), true) &&
+      FMain.Settings.BlackListSpam)
     actMarkSpamExecute();
 }
 

@@ -14,8 +14,8 @@ class TMailCommands : public QObject {
 
   // The handlers, callable directly (tests, other windows).
   void actDeleteExecute();
-  void actReplyExecute();          // "&Allow"
-  void actHideViewedExecute();     // "&Block"
+  void actReplyExecute();       // "&Allow"
+  void actHideViewedExecute();  // "&Block"
   void actAddWhiteListExecute();
   void actAddBlackListExecute();
   void actMarkSpamExecute();

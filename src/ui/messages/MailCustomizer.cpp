@@ -7,10 +7,10 @@
 #include <QWidgetAction>
 
 #include "model/Language.h"
-#include "ui/messages/CustomizeDialog.h"
 #include "ui/common/LanguageUi.h"
-#include "ui/messages/MessageListPage.h"
 #include "ui/common/MessageDialogs.h"
+#include "ui/messages/CustomizeDialog.h"
+#include "ui/messages/MessageListPage.h"
 
 TMailCustomizer::TMailCustomizer(TMessageListPage* page) : QObject(page), FPage(page) {
   actCustomize = new QAction(TranslateQ("&Customize..."), page);
@@ -67,7 +67,8 @@ void TMailCustomizer::Apply(const TToolbarLayout& layout) {
       bar->addAction(a);
     }
   }
-  const Qt::ToolButtonStyle style = layout.ShowCaptions ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+  const Qt::ToolButtonStyle style =
+      layout.ShowCaptions ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
   bar->setToolButtonStyle(style);
   FPage->btnSpam->setToolButtonStyle(style);
   RebuildSpamMenu();
@@ -96,8 +97,10 @@ void TMailCustomizer::RebuildSpamMenu() {
     if (a->isSeparator() && a->parent() == drop) a->deleteLater();
   }
   for (const std::string& name : SpamMenuEntries(FLayout)) {
-    if (name == LayoutSeparator) drop->addSeparator();
-    else if (QAction* a = Command(name)) drop->addAction(a);
+    if (name == LayoutSeparator)
+      drop->addSeparator();
+    else if (QAction* a = Command(name))
+      drop->addAction(a);
   }
 }
 

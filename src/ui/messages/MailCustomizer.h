@@ -41,6 +41,6 @@ class TMailCustomizer : public QObject {
   TMessageListPage* FPage;
   TToolbarLayout FLayout;
   QString FFileName;
-  QWidgetAction* FSpamItem = nullptr;   // the tool bar's "&Spam" drop-down button
+  QWidgetAction* FSpamItem = nullptr;  // the tool bar's "&Spam" drop-down button
   bool FOpened = false;
 };

@@ -35,8 +35,9 @@ void TMessageListModel::Sort(int sortColumn, int direction) {
   QModelIndexList to;
   to.reserve(from.size());
   for (const QModelIndex& idx : from)
-    to.append(idx.isValid() && idx.row() < static_cast<int>(newPos.size()) ? index(newPos[idx.row()], idx.column())
-                                                                           : QModelIndex());
+    to.append(idx.isValid() && idx.row() < static_cast<int>(newPos.size())
+                  ? index(newPos[idx.row()], idx.column())
+                  : QModelIndex());
   changePersistentIndexList(from, to);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -53,7 +54,9 @@ void TMessageListModel::SetCaptions(const QStringList& captions) {
 }
 
 int TMessageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
-int TMessageListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int TMessageListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant TMessageListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= Count()) return {};

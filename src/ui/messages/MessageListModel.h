@@ -32,7 +32,9 @@ class TMessageListModel : public QAbstractTableModel {
   void SetShowViewed(bool on);
   void SetCaptions(const QStringList& captions);
   // Tooltip of a row's first column (the sender address of its message).
-  void SetToolTipProvider(std::function<QString(const TMessageRow&)> provider) { FToolTip = std::move(provider); }
+  void SetToolTipProvider(std::function<QString(const TMessageRow&)> provider) {
+    FToolTip = std::move(provider);
+  }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -20,9 +20,9 @@
 
 #include "commands/AccountMove.h"
 #include "model/Language.h"
-#include "state/PopMain.h"
 #include "model/MailCounts.h"
 #include "present/MessageOrder.h"
+#include "state/PopMain.h"
 #include "ui/common/Icons.h"
 #include "ui/messages/MessageListModel.h"
 
@@ -93,8 +93,9 @@ void TMessageListPage::CreateActions() {
   make(actPreview, "actPreview", "&Preview", Icons::cmdPreview, {}, "Preview the selected message");
   make(actDelete, "actDelete", "&Delete", Icons::cmdDelete, {},
        "Delete current message only - NOTE: You will get future mail from this address");
-  make(actReply, "actReply", "&Allow", Icons::cmdAllow, QKeySequence("Ctrl+A"),
-       "Allow all future email from this address. NOTE: This email address will be added to your allow list.");
+  make(
+      actReply, "actReply", "&Allow", Icons::cmdAllow, QKeySequence("Ctrl+A"),
+      "Allow all future email from this address. NOTE: This email address will be added to your allow list.");
   make(actHideViewed, "actHideViewed", "&Block", Icons::cmdBlock, QKeySequence("Ctrl+B"),
        "Block all future mail from this address NOTE: All future mail from this address will be rejected");
   make(actNewMail, "actNewMail", "New", Icons::cmdNew, QKeySequence("Ctrl+N"));
@@ -104,9 +105,10 @@ void TMessageListPage::CreateActions() {
        "Mark the selected messages as Spam.");
   make(actUnmarkSpam, "actUnmarkSpam", "&Unmark as Spam", Icons::cmdUnmarkSpam, QKeySequence("Ctrl+U"));
   make(actSelectSpam, "actSelectSpam", "Select Spam &Messages", Icons::cmdSpam, {}, nullptr, false);
-  make(actRuleFrom, "actRuleFrom", "Add Rule to Delete all mail from Sender", Icons::cmdDelete, {}, nullptr, false);
-  make(actRuleToMarkSpam, "actRuleToMarkSpam", "Add Rule to mark messages from Sender as Spam", Icons::cmdSpam, {},
-       nullptr, false);
+  make(actRuleFrom, "actRuleFrom", "Add Rule to Delete all mail from Sender", Icons::cmdDelete, {}, nullptr,
+       false);
+  make(actRuleToMarkSpam, "actRuleToMarkSpam", "Add Rule to mark messages from Sender as Spam",
+       Icons::cmdSpam, {}, nullptr, false);
   make(actAddWhiteList, "actAddWhiteList", "Add sender to &Allow List", Icons::cmdAllow, {}, nullptr, false);
   make(actAddBlackList, "actAddBlackList", "Add sender to &Block List", Icons::cmdBlock, {}, nullptr, false);
   make(actCheck, "actCheck", "&Check", Icons::cmdCheck, QKeySequence("F5"), "Check the selected account");
@@ -296,8 +298,15 @@ void TMessageListPage::CreateMenus() {
   }
   mnuColumns->addSeparator();
   QMenu* sort = mnuColumns->addMenu(Tr("Sort"));
-  const struct { const char* caption; int tag; } sortItems[] = {
-      {"&Message Status", SortMessageStatus}, {"&From", 0}, {"&To", 1}, {"&Subject", 2}, {"&Date", 3}, {"Si&ze", 4}};
+  const struct {
+    const char* caption;
+    int tag;
+  } sortItems[] = {{"&Message Status", SortMessageStatus},
+                   {"&From", 0},
+                   {"&To", 1},
+                   {"&Subject", 2},
+                   {"&Date", 3},
+                   {"Si&ze", 4}};
   for (const auto& item : sortItems) {
     QAction* a = sort->addAction(Tr(item.caption));
     a->setCheckable(true);
@@ -448,7 +457,8 @@ void TMessageListPage::SelectSpamRows() {
     const TMessageRow& row = Model->Row(i);
     if (row.IsJunk()) continue;
     const TMailItem* m = FindMessage(mail, row.Key);
-    if (m && m->Spam) selection.select(Model->index(i, 0), Model->index(i, TMessageListModel::ColumnCount - 1));
+    if (m && m->Spam)
+      selection.select(Model->index(i, 0), Model->index(i, TMessageListModel::ColumnCount - 1));
   }
   lvMail->selectionModel()->select(selection, QItemSelectionModel::Select);
 }
@@ -470,7 +480,8 @@ void TMessageListPage::ShowSortMark() {
   QHeaderView* header = lvMail->header();
   if (FMain.SortColumn >= 0 && FMain.SortColumn < 5) {
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(FMain.SortColumn, FMain.SortDirection > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    header->setSortIndicator(FMain.SortColumn,
+                             FMain.SortDirection > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
   } else {
     header->setSortIndicatorShown(false);
   }

@@ -46,8 +46,8 @@ class TMessageListPage : public QWidget {
   // ---- commands (the window connects the ones whose work lies elsewhere) ----
   QAction* actPreview = nullptr;
   QAction* actDelete = nullptr;
-  QAction* actReply = nullptr;        // "&Allow"
-  QAction* actHideViewed = nullptr;   // "&Block"
+  QAction* actReply = nullptr;       // "&Allow"
+  QAction* actHideViewed = nullptr;  // "&Block"
   QAction* actNewMail = nullptr;
   QAction* actSpam = nullptr;
   QAction* actDeleteSpam = nullptr;

@@ -34,11 +34,16 @@ QIcon PartIcon(int icon, bool executable) {
     QStyle::StandardPixmap Fallback;
   };
   static const TThemeIcon icons[] = {
-      {"application-octet-stream", QStyle::SP_FileIcon},  {"text-x-generic", QStyle::SP_FileIcon},
-      {"text-html", QStyle::SP_FileLinkIcon},             {"image-x-generic", QStyle::SP_FileIcon},
-      {"package-x-generic", QStyle::SP_DirIcon},          {"application-x-executable", QStyle::SP_MessageBoxWarning},
-      {"application-x-executable", QStyle::SP_MessageBoxWarning}, {"message-rfc822", QStyle::SP_FileDialogDetailedView},
-      {"audio-x-generic", QStyle::SP_MediaVolume},        {"video-x-generic", QStyle::SP_MediaPlay},
+      {"application-octet-stream", QStyle::SP_FileIcon},
+      {"text-x-generic", QStyle::SP_FileIcon},
+      {"text-html", QStyle::SP_FileLinkIcon},
+      {"image-x-generic", QStyle::SP_FileIcon},
+      {"package-x-generic", QStyle::SP_DirIcon},
+      {"application-x-executable", QStyle::SP_MessageBoxWarning},
+      {"application-x-executable", QStyle::SP_MessageBoxWarning},
+      {"message-rfc822", QStyle::SP_FileDialogDetailedView},
+      {"audio-x-generic", QStyle::SP_MediaVolume},
+      {"video-x-generic", QStyle::SP_MediaPlay},
   };
   const TThemeIcon& entry = icons[icon >= 0 && icon <= 9 ? icon : 0];
   return QIcon::fromTheme(entry.Name, style->standardIcon(entry.Fallback));
@@ -120,7 +125,8 @@ void TPreviewAttachments::Open(int row) {
     std::string error;
     const std::string path = WritePartTo(FData, *part, FTemp, error);
     if (path.empty()) {
-      ::ShowMessageDlg(Translate("Unable to Copy file.") + "\r\n\r\n" + error, TMsgDlgType::Error, mbOK, 0, FWindow);
+      ::ShowMessageDlg(Translate("Unable to Copy file.") + "\r\n\r\n" + error, TMsgDlgType::Error, mbOK, 0,
+                       FWindow);
       return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
@@ -139,7 +145,8 @@ bool TPreviewAttachments::Save(int row, const QString& fileName, QString* error)
     const std::string& content = PartContent(FData, p);
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size()) ||
+        file.write(content.data(), static_cast<qint64>(content.size())) !=
+            static_cast<qint64>(content.size()) ||
         !file.flush()) {
       if (error) *error = fileName;
       return false;
@@ -164,8 +171,8 @@ void TPreviewAttachments::SaveSelected() {
   if (fileName.isEmpty()) return;
   QString error;
   if (!Save(row, fileName, &error))
-    ::ShowMessageDlg(Translate("Failed to Save Attachment.") + "\r\n\r\n" + error.toStdString(), TMsgDlgType::Error,
-                     mbOK, 0, FWindow);
+    ::ShowMessageDlg(Translate("Failed to Save Attachment.") + "\r\n\r\n" + error.toStdString(),
+                     TMsgDlgType::Error, mbOK, 0, FWindow);
 }
 
 void TPreviewAttachments::SaveAll() {

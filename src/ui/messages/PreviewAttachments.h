@@ -18,7 +18,8 @@ class TPreviewAttachments : public QObject {
   Q_OBJECT
  public:
   // The list is made a child of listParent; the commands and dialogs belong to window.
-  TPreviewAttachments(const TPreviewData& data, TPrivateTempFolder& temp, QWidget* window, QWidget* listParent);
+  TPreviewAttachments(const TPreviewData& data, TPrivateTempFolder& temp, QWidget* window,
+                      QWidget* listParent);
 
   QListWidget* List() const { return FList; }
   QAction* OpenAction() const { return FOpen; }

@@ -29,8 +29,8 @@ void PrintMessage(QPrinter& printer, const QList<QPair<QString, QString>>& heade
     painter.setFont(font);
     const QFontMetrics metrics(font, &printer);
     const int x = margin + metrics.horizontalAdvance(label);
-    painter.drawText(QRect(x, y, page.width() - margin - x, metrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
-                     row.second);
+    painter.drawText(QRect(x, y, page.width() - margin - x, metrics.height()),
+                     Qt::AlignLeft | Qt::TextSingleLine, row.second);
     y += std::max(metrics.height(), boldMetrics.height());
   }
   const int barTop = y + static_cast<int>(15 * scale);

@@ -63,7 +63,6 @@ QList<TfrmPreview*>& Windows() {
   return windows;
 }
 
-
 // The text area: links open in the desktop's browser on a click; nothing is ever
 // loaded for the document (no images, no style sheets, nothing from the network).
 class TMailText : public QTextBrowser {
@@ -126,9 +125,12 @@ void TfrmPreview::CreateActions() {
     action->setObjectName(name);
   };
   QStyle* s = style();
-  make(actSave, "actSave", "&Save", QIcon::fromTheme("document-save", s->standardIcon(QStyle::SP_DialogSaveButton)));
-  make(actPrint, "actPrint", "&Print", QIcon::fromTheme("document-print", s->standardIcon(QStyle::SP_FileIcon)));
-  make(actReply, "actReply", "&Reply", QIcon::fromTheme("mail-reply-sender", Icons::CommandIcon(Icons::cmdNew)));
+  make(actSave, "actSave", "&Save",
+       QIcon::fromTheme("document-save", s->standardIcon(QStyle::SP_DialogSaveButton)));
+  make(actPrint, "actPrint", "&Print",
+       QIcon::fromTheme("document-print", s->standardIcon(QStyle::SP_FileIcon)));
+  make(actReply, "actReply", "&Reply",
+       QIcon::fromTheme("mail-reply-sender", Icons::CommandIcon(Icons::cmdNew)));
   make(actDelete, "actDelete", "&Delete", Icons::CommandIcon(Icons::cmdDelete));
   make(actCustomize, "actCustomize", "&Customize...", QIcon());
   make(actReadOnly, "actReadOnly", "Read Only", QIcon());
@@ -212,18 +214,22 @@ void TfrmPreview::CreateWidgets() {
   hostLayout->addWidget(memMail);
   connect(memMail, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    if (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto") QDesktopServices::openUrl(url);
+    if (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto")
+      QDesktopServices::openUrl(url);
   });
   connect(memMail, qOverload<const QUrl&>(&QTextBrowser::highlighted), this, [this](const QUrl& url) {
-    if (url.isEmpty()) QToolTip::hideText();
-    else QToolTip::showText(QCursor::pos(), url.toDisplayString(), memMail);
+    if (url.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(QCursor::pos(), url.toDisplayString(), memMail);
   });
   connect(memMail, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     QMenu menu(this);
     QAction* undo = menu.addAction(TranslateQ("&Undo"), memMail, &QTextEdit::undo);
     undo->setEnabled(!memMail->isReadOnly() && memMail->document()->isUndoAvailable());
     const bool selected = memMail->textCursor().hasSelection();
-    menu.addAction(TranslateQ("Cu&t"), memMail, &QTextEdit::cut)->setEnabled(selected && !memMail->isReadOnly());
+    menu.addAction(TranslateQ("Cu&t"), memMail, &QTextEdit::cut)
+        ->setEnabled(selected && !memMail->isReadOnly());
     menu.addAction(TranslateQ("&Copy"), memMail, &QTextEdit::copy)->setEnabled(selected);
     menu.addAction(TranslateQ("&Paste"), memMail, &QTextEdit::paste)->setEnabled(!memMail->isReadOnly());
     menu.addAction(TranslateQ("&Delete"), this, [this] { memMail->textCursor().removeSelectedText(); })
@@ -289,7 +295,8 @@ void TfrmPreview::CreateWidgets() {
   auto* nextTab = new QShortcut(QKeySequence("Ctrl+F6"), this);
   auto* nextTab2 = new QShortcut(QKeySequence("Ctrl+Tab"), this);
   for (QShortcut* sc : {nextTab, nextTab2})
-    connect(sc, &QShortcut::activated, this, [this] { SelectTab(tsMessageParts->currentIndex() == 0 ? 1 : 0); });
+    connect(sc, &QShortcut::activated, this,
+            [this] { SelectTab(tsMessageParts->currentIndex() == 0 ? 1 : 0); });
   FAttachments->UpdateCommands();
 }
 
@@ -320,16 +327,15 @@ TfrmPreview* TfrmPreview::OpenPreview(TPopMain& main, int account, const TItemKe
     return w;
   }
   QPointer<TfrmPreview> w = new TfrmPreview(main, parent);
-  const TMailItem* message = main.Account(account).Mail ? FindMessage(*main.Account(account).Mail, key) : nullptr;
+  const TMailItem* message =
+      main.Account(account).Mail ? FindMessage(*main.Account(account).Mail, key) : nullptr;
   const TPreviewStatus status =
       message ? PreviewMessage(main, account, message->MsgNum, *w, w->FData) : TPreviewStatus::NotFound;
   if (!w) return nullptr;
   w->FDownloading = false;
   w->btnOK->setEnabled(true);
   switch (status) {
-    case TPreviewStatus::Shown:
-      w->ShowParsedMessage();
-      return w;
+    case TPreviewStatus::Shown: w->ShowParsedMessage(); return w;
     case TPreviewStatus::DownloadFailed:
       if (w->isVisible() && main.Settings.IgnoreRetrieveErrors) {
         w->ShowProgressPanel(false);
@@ -338,12 +344,12 @@ TfrmPreview* TfrmPreview::OpenPreview(TPopMain& main, int account, const TItemKe
       w->close();
       return nullptr;
     case TPreviewStatus::Stopped:
-      if (w->isVisible()) w->close();
-      else delete w;
+      if (w->isVisible())
+        w->close();
+      else
+        delete w;
       return nullptr;
-    default:
-      delete w;
-      return nullptr;
+    default: delete w; return nullptr;
   }
 }
 
@@ -409,7 +415,9 @@ void TfrmPreview::ShowParsedMessage() {
   SetHeaderRow(edSubject, m.Subject, true);
   std::string date = m.DateText;
   if (m.Date != 0)
-    date = QLocale().toString(QDateTime::fromSecsSinceEpoch(m.Date).toLocalTime(), QLocale::ShortFormat).toStdString();
+    date = QLocale()
+               .toString(QDateTime::fromSecsSinceEpoch(m.Date).toLocalTime(), QLocale::ShortFormat)
+               .toStdString();
   SetHeaderRow(edDate, date, true);
   SetHeaderRow(edCC, m.CC, !m.CC.empty());
   SetHeaderRow(edXMailer, m.XMailer, m.HasXMailer && !m.XMailer.empty());
@@ -438,16 +446,20 @@ void TfrmPreview::ShowTextInArea(const std::string& text, bool links) {
   } else {
     q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   }
-  if (links && text.size() <= LinkLimit) memMail->setHtml(LinkedHtml(q));
-  else memMail->setPlainText(q);
+  if (links && text.size() <= LinkLimit)
+    memMail->setHtml(LinkedHtml(q));
+  else
+    memMail->setPlainText(q);
   memMail->moveCursor(QTextCursor::Start);
 }
 
 QString TfrmPreview::ShownText() const { return memMail->toPlainText(); }
 
 void TfrmPreview::SelectTab(int tab) {
-  if (tsMessageParts->currentIndex() == tab) TabChanged(tab);
-  else tsMessageParts->setCurrentIndex(tab);
+  if (tsMessageParts->currentIndex() == tab)
+    TabChanged(tab);
+  else
+    tsMessageParts->setCurrentIndex(tab);
 }
 
 void TfrmPreview::TabChanged(int tab) {
@@ -585,8 +597,8 @@ void TfrmPreview::LoadToolbarLayout() {
   TIniFile ini(fileName.toStdString());
   ini.Load();
   const std::string section = "frmPreviewInstance.toolbarPreview";
-  const QStringList buttons =
-      Q(ini.ReadString(section, "Buttons", DefaultButtons().join(',').toStdString())).split(',', Qt::SkipEmptyParts);
+  const QStringList buttons = Q(ini.ReadString(section, "Buttons", DefaultButtons().join(',').toStdString()))
+                                  .split(',', Qt::SkipEmptyParts);
   toolbarPreview->clear();
   for (const QString& name : buttons) {
     if (name == "|") {
@@ -596,8 +608,8 @@ void TfrmPreview::LoadToolbarLayout() {
     for (QAction* a : {actSave, actPrint, actReply, actDelete})
       if (a->objectName() == name) toolbarPreview->addAction(a);
   }
-  toolbarPreview->setToolButtonStyle(ini.ReadBool(section, "ShowCaptions", true) ? Qt::ToolButtonTextBesideIcon
-                                                                                : Qt::ToolButtonIconOnly);
+  toolbarPreview->setToolButtonStyle(
+      ini.ReadBool(section, "ShowCaptions", true) ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
 }
 
 void TfrmPreview::SaveToolbarLayout() {
@@ -646,7 +658,8 @@ void TfrmPreview::Customize() {
     for (QAction* a : all)
       if (a->objectName() == list->item(i)->data(Qt::UserRole).toString()) toolbarPreview->addAction(a);
   }
-  toolbarPreview->setToolButtonStyle(captions->isChecked() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+  toolbarPreview->setToolButtonStyle(captions->isChecked() ? Qt::ToolButtonTextBesideIcon
+                                                           : Qt::ToolButtonIconOnly);
 }
 
 // ---- commands ----------------------------------------------------------------
@@ -660,9 +673,12 @@ void TfrmPreview::actSaveExecute() {
       "Outlook Express (*.eml);;Text File (*.txt);;E-Mail Message (*.msg);;All Files (*)", &selected);
   if (fileName.isEmpty()) return;
   if (QFileInfo(fileName).suffix().isEmpty()) {
-    if (selected.startsWith("Text")) fileName += ".txt";
-    else if (selected.startsWith("E-Mail")) fileName += ".msg";
-    else if (selected.startsWith("Outlook")) fileName += ".eml";
+    if (selected.startsWith("Text"))
+      fileName += ".txt";
+    else if (selected.startsWith("E-Mail"))
+      fileName += ".msg";
+    else if (selected.startsWith("Outlook"))
+      fileName += ".eml";
   }
   QString error;
   if (!SaveToFile(fileName, &error)) ::ShowMessageDlg(error.toStdString(), TMsgDlgType::Error, mbOK, 0, this);
@@ -673,7 +689,8 @@ bool TfrmPreview::SaveToFile(const QString& fileName, QString* error) {
   const std::string content = text ? TextFileForm(FData, ShownText().toStdString()) : FData.RawText;
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size()) ||
+      file.write(content.data(), static_cast<qint64>(content.size())) !=
+          static_cast<qint64>(content.size()) ||
       !file.flush()) {
     if (error) *error = fileName + ": " + file.errorString();
     return false;
@@ -721,8 +738,10 @@ bool TfrmPreview::SavePart(int row, const QString& fileName, QString* error) {
 
 void TfrmPreview::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    if (panProgress->isVisible()) Stop();
-    else close();
+    if (panProgress->isVisible())
+      Stop();
+    else
+      close();
     return;
   }
   QWidget::keyPressEvent(event);

@@ -41,7 +41,8 @@ class TfrmPreview : public QWidget, public TPreviewView {
   // The Preview command on a row of account n (from 1): a junk row opens its
   // archive file, a message row is fetched from the server. Returns the window
   // when one stays open.
-  static TfrmPreview* OpenPreview(TPopMain& main, int account, const TItemKey& key, QWidget* parent = nullptr);
+  static TfrmPreview* OpenPreview(TPopMain& main, int account, const TItemKey& key,
+                                  QWidget* parent = nullptr);
   // The open preview windows, oldest first.
   static QList<TfrmPreview*> OpenWindows();
 

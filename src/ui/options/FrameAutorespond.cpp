@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "model/AutorespondSettings.h"
 #include "model/Language.h"
 #include "state/PopMain.h"
-#include "model/AutorespondSettings.h"
 #include "store/FilterPaths.h"
 
 namespace {

@@ -22,8 +22,9 @@ TframePlugins::TframePlugins(TPopMain& main, QWidget* parent) : QWidget(parent),
   lvPlugins->setHeaderHidden(true);
   lvPlugins->setRootIsDecorated(false);
   lvPlugins->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lvPlugins->setToolTip("This lists all the plugin DLLs found in your plugins directory.\n"
-                        "Select to load/unload. Right-click for options.");
+  lvPlugins->setToolTip(
+      "This lists all the plugin DLLs found in your plugins directory.\n"
+      "Select to load/unload. Right-click for options.");
   lvPlugins->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(lvPlugins);
 
@@ -74,7 +75,8 @@ void TframePlugins::ItemChanged(QTreeWidgetItem* item, int column) {
     // Rows of the same name follow the entries they show.
     FFilling = true;
     for (int i = 0; i < lvPlugins->topLevelItemCount(); ++i)
-      if (lvPlugins->topLevelItem(i)->text(0) == item->text(0)) lvPlugins->topLevelItem(i)->setCheckState(0, item->checkState(0));
+      if (lvPlugins->topLevelItem(i)->text(0) == item->text(0))
+        lvPlugins->topLevelItem(i)->setCheckState(0, item->checkState(0));
     FFilling = false;
     emit Changed();
   }

@@ -1,9 +1,9 @@
 #include "ui/options/GlobalHotKeys.h"
 
+#include <xcb/xcb.h>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdlib>
-#include <xcb/xcb.h>
 
 #include "ui/options/HotKeyMap.h"
 #include "ui/options/PortalHotKeys.h"
@@ -64,7 +64,8 @@ uint16_t TGlobalHotKeys::NumLockMask() const {
   auto* c = reinterpret_cast<::xcb_connection_t*>(FConnection);
   const uint8_t numLock = KeyCodeOf(kNumLockSym);
   uint16_t mask = XCB_MOD_MASK_2;  // where NumLock usually sits
-  xcb_get_modifier_mapping_reply_t* reply = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+  xcb_get_modifier_mapping_reply_t* reply =
+      xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
   if (!reply) return mask;
   const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
   const int per = reply->keycodes_per_modifier;
@@ -89,7 +90,8 @@ QList<int> TGlobalHotKeys::Register(const int32_t (&values)[4]) {
   }
   auto* c = reinterpret_cast<::xcb_connection_t*>(FConnection);
   const uint16_t numLock = FLockMasks & ~XCB_MOD_MASK_LOCK;
-  const uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, numLock, static_cast<uint16_t>(XCB_MOD_MASK_LOCK | numLock)};
+  const uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, numLock,
+                            static_cast<uint16_t>(XCB_MOD_MASK_LOCK | numLock)};
   for (int i = 0; i < 4; ++i) {
     const int32_t value = values[i];
     if (value == 0) continue;
@@ -105,8 +107,8 @@ QList<int> TGlobalHotKeys::Register(const int32_t (&values)[4]) {
     std::vector<uint16_t> done;
     bool ok = true;
     for (uint16_t lock : locks) {
-      xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, FRoot, mods | lock, keyCode, XCB_GRAB_MODE_ASYNC,
-                                                      XCB_GRAB_MODE_ASYNC);
+      xcb_void_cookie_t cookie =
+          xcb_grab_key_checked(c, 1, FRoot, mods | lock, keyCode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
       if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
         std::free(error);
         ok = false;  // another client holds the combination
@@ -130,7 +132,8 @@ void TGlobalHotKeys::Unregister() {
   if (!FConnection) return;
   auto* c = reinterpret_cast<::xcb_connection_t*>(FConnection);
   const uint16_t numLock = FLockMasks & ~XCB_MOD_MASK_LOCK;
-  const uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, numLock, static_cast<uint16_t>(XCB_MOD_MASK_LOCK | numLock)};
+  const uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, numLock,
+                            static_cast<uint16_t>(XCB_MOD_MASK_LOCK | numLock)};
   for (const TGrab& g : FGrabs)
     for (uint16_t lock : locks) xcb_ungrab_key(c, g.KeyCode, FRoot, g.Modifiers | lock);
   FGrabs.clear();

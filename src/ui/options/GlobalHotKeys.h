@@ -42,6 +42,6 @@ class TGlobalHotKeys : public QObject, public QAbstractNativeEventFilter {
   struct xcb_connection_t* FConnection = nullptr;
   uint32_t FRoot = 0;
   std::vector<TGrab> FGrabs;
-  uint16_t FLockMasks = 0;  // CapsLock | NumLock
+  uint16_t FLockMasks = 0;                  // CapsLock | NumLock
   class TPortalHotKeys* FPortal = nullptr;  // without X11: the desktop portal
 };

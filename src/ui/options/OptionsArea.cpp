@@ -25,10 +25,10 @@ namespace {
 // The icon of each tree entry.
 QIcon EntryIcon(QStyle* style, int entry) {
   static const QStyle::StandardPixmap icons[OptionEntryCount] = {
-      QStyle::SP_BrowserReload,     QStyle::SP_DesktopIcon,        QStyle::SP_FileDialogDetailedView,
-      QStyle::SP_FileDialogInfoView, QStyle::SP_ComputerIcon,      QStyle::SP_FileDialogContentsView,
-      QStyle::SP_DialogApplyButton, QStyle::SP_DirIcon,            QStyle::SP_ArrowUp,
-      QStyle::SP_CommandLink,       QStyle::SP_DriveNetIcon};
+      QStyle::SP_BrowserReload,      QStyle::SP_DesktopIcon,  QStyle::SP_FileDialogDetailedView,
+      QStyle::SP_FileDialogInfoView, QStyle::SP_ComputerIcon, QStyle::SP_FileDialogContentsView,
+      QStyle::SP_DialogApplyButton,  QStyle::SP_DirIcon,      QStyle::SP_ArrowUp,
+      QStyle::SP_CommandLink,        QStyle::SP_DriveNetIcon};
   return style->standardIcon(icons[entry]);
 }
 }  // namespace
@@ -51,7 +51,8 @@ TOptionsArea::TOptionsArea(TPopMain& main, QWidget* autorespondPanel, QWidget* p
   tvOptions->setFixedWidth(std::max(100, FMain.Settings.OptionTree));
   for (int n = 0; n < OptionEntryCount; ++n) {
     const TOptionTreeEntry& e = OptionTreeEntry(n);
-    QTreeWidgetItem* item = e.Parent < 0 ? new QTreeWidgetItem(tvOptions) : new QTreeWidgetItem(FItems[e.Parent]);
+    QTreeWidgetItem* item =
+        e.Parent < 0 ? new QTreeWidgetItem(tvOptions) : new QTreeWidgetItem(FItems[e.Parent]);
     item->setIcon(0, EntryIcon(style(), n));
     item->setData(0, Qt::UserRole, n);
     FItems << item;
@@ -111,9 +112,8 @@ TOptionsArea::TOptionsArea(TPopMain& main, QWidget* autorespondPanel, QWidget* p
     FAreaLayout->addWidget(FAutorespond);
     FAutorespond->hide();
   }
-  connect(tvOptions, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    SelectEntry(item ? item->data(0, Qt::UserRole).toInt() : -1);
-  });
+  connect(tvOptions, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item) { SelectEntry(item ? item->data(0, Qt::UserRole).toInt() : -1); });
   connect(btnSaveOptions, &QPushButton::clicked, this, &TOptionsArea::Save);
   connect(btnCancel, &QPushButton::clicked, this, &TOptionsArea::Cancel);
   connect(btnHelpOptions, &QPushButton::clicked, this, [this] { emit HelpRequested(FCurrentEntry, false); });

@@ -66,9 +66,9 @@ class TOptionsArea : public QWidget {
   QWidget* FAutorespond;
   QWidget* FArea = nullptr;
   QVBoxLayout* FAreaLayout = nullptr;
-  QWidget* FCurrentFrame = nullptr;   // a page made for the entry (not the panels)
+  QWidget* FCurrentFrame = nullptr;  // a page made for the entry (not the panels)
   int FCurrentEntry = -1;
-  QPointer<QWidget> FBorrowedRules;   // the rules panel while shown here
-  QList<QTreeWidgetItem*> FItems;     // by entry number
+  QPointer<QWidget> FBorrowedRules;  // the rules panel while shown here
+  QList<QTreeWidgetItem*> FItems;    // by entry number
   QList<int> FRefused;
 };

@@ -28,8 +28,8 @@
 #include "model/Language.h"
 #include "platform/MailPrograms.h"
 #include "state/PopMain.h"
-#include "ui/options/HotKeyEdit.h"
 #include "ui/common/LanguageUi.h"
+#include "ui/options/HotKeyEdit.h"
 
 std::function<bool()> TframeOptions::HotKeysAvailable = [] { return false; };
 
@@ -174,9 +174,12 @@ QWidget* TframeOptions::MakeControl(const TOptionControl& c, QWidget* parent, QH
   w->setObjectName(Q(c.Name));
   if (!c.Hint.empty() && c.Name != "chkShowViewed") w->setToolTip(HintText(c.Hint));
   // Fields without a label of their own are named for screen readers.
-  if (c.Kind == K::HotKey) w->setAccessibleName(Q("Hot-Key " + c.Key.substr(6)));
-  else if (c.Kind == K::Action && c.Caption.empty()) w->setAccessibleName(Q(c.Key));
-  else if (!before && c.Kind != K::Check && c.Kind != K::CheckedNumber) w->setAccessibleName(Q(c.Key));
+  if (c.Kind == K::HotKey)
+    w->setAccessibleName(Q("Hot-Key " + c.Key.substr(6)));
+  else if (c.Kind == K::Action && c.Caption.empty())
+    w->setAccessibleName(Q(c.Key));
+  else if (!before && c.Kind != K::Check && c.Kind != K::CheckedNumber)
+    w->setAccessibleName(Q(c.Key));
   if (before) {
     before->setBuddy(w);
     before->setToolTip(w->toolTip());
@@ -280,7 +283,8 @@ void TframeOptions::Build() {
       row->addWidget(btnEdDefSound);
       row->addWidget(btnSndTest);
       connect(btnEdDefSound, &QToolButton::clicked, this, &TframeOptions::BrowseSound);
-      connect(btnSndTest, &QPushButton::clicked, this, [this] { FMain.UI.PlaySoundFile(FMain.Settings.Sound); });
+      connect(btnSndTest, &QPushButton::clicked, this,
+              [this] { FMain.UI.PlaySoundFile(FMain.Settings.Sound); });
     }
     if (c->Kind == TOptionKind::Language) {
       btnLanguageRefresh = new QPushButton("Refresh", rowWidget);
@@ -354,14 +358,13 @@ void TframeOptions::LoadControls() {
         combo->clear();
         // Action texts are menu captions: "&&" shows one "&", a single "&" marks a key.
         for (int code = 0; code < ActionListCount; ++code)
-          combo->addItem(Q(Translate(ActionText(code))).replace("&&", "\x01").remove('&').replace('\x01', '&'));
+          combo->addItem(
+              Q(Translate(ActionText(code))).replace("&&", "\x01").remove('&').replace('\x01', '&'));
         // A code that cannot be chosen here shows no entry.
         combo->setCurrentIndex(s.*c->Int >= 0 && s.*c->Int < ActionListCount ? s.*c->Int : -1);
         break;
       }
-      case K::Time:
-        static_cast<QTimeEdit*>(w)->setTime(QTime(0, 0).addSecs(s.*c->Int));
-        break;
+      case K::Time: static_cast<QTimeEdit*>(w)->setTime(QTime(0, 0).addSecs(s.*c->Int)); break;
       case K::HotKey: static_cast<THotKeyEdit*>(w)->SetValue(s.*c->Int); break;
       case K::Language: FillLanguageChoice(); break;
     }
@@ -397,7 +400,8 @@ void TframeOptions::StoreControls() {
       case K::Time: s.*c->Int = QTime(0, 0).secsTo(static_cast<QTimeEdit*>(w)->time()); break;
       case K::HotKey: s.*c->Int = static_cast<THotKeyEdit*>(w)->Value(); break;
       case K::Language: {
-        const int index = LanguageIndexOfChoice(s, static_cast<QComboBox*>(w)->currentText().toStdString(), Translate);
+        const int index =
+            LanguageIndexOfChoice(s, static_cast<QComboBox*>(w)->currentText().toStdString(), Translate);
         if (index >= 0) s.ActiveLanguage = index;
         break;
       }
@@ -454,7 +458,8 @@ void TframeOptions::BrowseProgram() {
   auto* combo = static_cast<QComboBox*>(Control("edProgram"));
   const std::string program = SplitCommandLine(combo->currentText().toStdString()).Program;
   const QString start = program.empty() ? QString() : QFileInfo(Q(program)).absolutePath();
-  const QString file = QFileDialog::getOpenFileName(this, QString(), start, Q(Translate("All Files")) + " (*)");
+  const QString file =
+      QFileDialog::getOpenFileName(this, QString(), start, Q(Translate("All Files")) + " (*)");
   if (file.isEmpty()) return;
   combo->setEditText(file);
 }
@@ -462,7 +467,8 @@ void TframeOptions::BrowseProgram() {
 void TframeOptions::BrowseSound() {
   auto* edit = static_cast<QLineEdit*>(Control("edDefSound"));
   QString start = QFileInfo(edit->text()).absolutePath();
-  if (edit->text().isEmpty()) start = Q(FMain.FInstallFolder.empty() ? FMain.FProgramFolder : FMain.FInstallFolder) + "Sounds";
+  if (edit->text().isEmpty())
+    start = Q(FMain.FInstallFolder.empty() ? FMain.FProgramFolder : FMain.FInstallFolder) + "Sounds";
   const QString file =
       QFileDialog::getOpenFileName(this, QString(), start, Q(Translate("WAV files")) + " (*.wav *.WAV)");
   if (!file.isEmpty()) edit->setText(file);

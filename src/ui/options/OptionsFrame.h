@@ -64,12 +64,12 @@ class TframeOptions : public QWidget {
   TPopMain& FMain;
   int FEntry;
   bool FFrameLoading = false;
-  bool FFollowing = false;            // dependent controls are being brought in line
+  bool FFollowing = false;  // dependent controls are being brought in line
   std::vector<const TOptionControl*> FTable;
-  QHash<QString, QWidget*> FControls;   // by control name
-  QHash<QString, QLineEdit*> FFields;   // the fields of CheckedNumber controls
-  QHash<QString, bool> FWasEnabled;     // last enabled state of dependent controls
-  QWidget* FIntervalRow = nullptr;      // hidden while every account has its own timer
+  QHash<QString, QWidget*> FControls;  // by control name
+  QHash<QString, QLineEdit*> FFields;  // the fields of CheckedNumber controls
+  QHash<QString, bool> FWasEnabled;    // last enabled state of dependent controls
+  QWidget* FIntervalRow = nullptr;     // hidden while every account has its own timer
   QToolButton* btnEdProgram = nullptr;
   QPushButton* btnTest = nullptr;
   QToolButton* btnEdDefSound = nullptr;

@@ -42,7 +42,8 @@ TPortalHotKeys::TPortalHotKeys(const QDBusConnection& bus, QObject* parent) : QO
   qDBusRegisterMetaType<TPortalShortcut>();
   qDBusRegisterMetaType<QList<TPortalShortcut>>();
   if (!FBus.isConnected()) return;
-  QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, "org.freedesktop.DBus.Properties", "Get");
+  QDBusMessage get =
+      QDBusMessage::createMethodCall(kService, kPath, "org.freedesktop.DBus.Properties", "Get");
   get << QString(kInterface) << QString("version");
   QDBusMessage reply = FBus.call(get, QDBus::Block, 3000);
   FAvailable = reply.type() == QDBusMessage::ReplyMessage;
@@ -56,22 +57,26 @@ QString TPortalHotKeys::Trigger(int32_t value) {
   const uint32_t sym = HotKeyKeySym(value);
   if (value == 0 || sym == 0) return {};
   QString key;
-  if (sym >= 0xffbe && sym <= 0xffd5) key = QString("F%1").arg(sym - 0xffbe + 1);
-  else if (sym >= 0x21 && sym <= 0x7e && QChar(sym).isLetterOrNumber()) key = QChar(sym);
+  if (sym >= 0xffbe && sym <= 0xffd5)
+    key = QString("F%1").arg(sym - 0xffbe + 1);
+  else if (sym >= 0x21 && sym <= 0x7e && QChar(sym).isLetterOrNumber())
+    key = QChar(sym);
   else {
     // The key's XKB name, from the same key symbol.
     static const QHash<uint32_t, QString> names = {
-        {0xff08, "BackSpace"}, {0xff09, "Tab"},       {0xff0d, "Return"},      {0xff13, "Pause"},
-        {0xff1b, "Escape"},    {0x20, "space"},       {0xff55, "Prior"},       {0xff56, "Next"},
-        {0xff57, "End"},       {0xff50, "Home"},      {0xff51, "Left"},        {0xff52, "Up"},
-        {0xff53, "Right"},     {0xff54, "Down"},      {0xff61, "Print"},       {0xff63, "Insert"},
-        {0xffff, "Delete"},    {0xffaa, "KP_Multiply"}, {0xffab, "KP_Add"},    {0xffad, "KP_Subtract"},
-        {0xffae, "KP_Decimal"}, {0xffaf, "KP_Divide"}, {0xff14, "Scroll_Lock"}, {0x3b, "semicolon"},
-        {0x3d, "equal"},       {0x2c, "comma"},       {0x2d, "minus"},         {0x2e, "period"},
-        {0x2f, "slash"},       {0x60, "grave"},       {0x5b, "bracketleft"},   {0x5c, "backslash"},
+        {0xff08, "BackSpace"},  {0xff09, "Tab"},         {0xff0d, "Return"},      {0xff13, "Pause"},
+        {0xff1b, "Escape"},     {0x20, "space"},         {0xff55, "Prior"},       {0xff56, "Next"},
+        {0xff57, "End"},        {0xff50, "Home"},        {0xff51, "Left"},        {0xff52, "Up"},
+        {0xff53, "Right"},      {0xff54, "Down"},        {0xff61, "Print"},       {0xff63, "Insert"},
+        {0xffff, "Delete"},     {0xffaa, "KP_Multiply"}, {0xffab, "KP_Add"},      {0xffad, "KP_Subtract"},
+        {0xffae, "KP_Decimal"}, {0xffaf, "KP_Divide"},   {0xff14, "Scroll_Lock"}, {0x3b, "semicolon"},
+        {0x3d, "equal"},        {0x2c, "comma"},         {0x2d, "minus"},         {0x2e, "period"},
+        {0x2f, "slash"},        {0x60, "grave"},         {0x5b, "bracketleft"},   {0x5c, "backslash"},
         {0x5d, "bracketright"}, {0x27, "apostrophe"}};
-    if (sym >= 0xffb0 && sym <= 0xffb9) key = QString("KP_%1").arg(sym - 0xffb0);
-    else key = names.value(sym);
+    if (sym >= 0xffb0 && sym <= 0xffb9)
+      key = QString("KP_%1").arg(sym - 0xffb0);
+    else
+      key = names.value(sym);
   }
   if (key.isEmpty()) return {};
   QStringList parts;
@@ -116,9 +121,9 @@ void TPortalHotKeys::Bind() {
   for (int i = 0; i < 4; ++i) {
     const QString trigger = Trigger(FValues[i]);
     if (trigger.isEmpty()) continue;
-    shortcuts << TPortalShortcut{QString("hotkey%1").arg(i + 1),
-                                 {{"description", QString("Tarnwell hot key %1").arg(i + 1)},
-                                  {"preferred_trigger", trigger}}};
+    shortcuts << TPortalShortcut{
+        QString("hotkey%1").arg(i + 1),
+        {{"description", QString("Tarnwell hot key %1").arg(i + 1)}, {"preferred_trigger", trigger}}};
   }
   QDBusMessage bind = QDBusMessage::createMethodCall(kService, kPath, kInterface, "BindShortcuts");
   bind << QVariant::fromValue(QDBusObjectPath(FSession)) << QVariant::fromValue(shortcuts) << QString()

@@ -41,8 +41,8 @@ class TPortalHotKeys : public QObject {
 
   QDBusConnection FBus;
   bool FAvailable = false;
-  QString FSession;           // object path of the open session, or empty
-  QString FPendingRequest;    // the CreateSession request being answered
+  QString FSession;         // object path of the open session, or empty
+  QString FPendingRequest;  // the CreateSession request being answered
   int32_t FValues[4] = {};
   int FCounter = 0;
 };

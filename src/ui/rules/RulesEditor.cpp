@@ -48,8 +48,10 @@ TRuleList::TRuleList(TRulesEditor* editor) : QListWidget(editor), FEditor(editor
 
 void TRuleList::dragEnterEvent(QDragEnterEvent* event) {
   // Only lines of this list are accepted.
-  if (event->source() == this) event->acceptProposedAction();
-  else event->ignore();
+  if (event->source() == this)
+    event->acceptProposedAction();
+  else
+    event->ignore();
 }
 
 void TRuleList::dragMoveEvent(QDragMoveEvent* event) {
@@ -315,7 +317,8 @@ void TRulesEditor::ConnectDetail() {
   connect(cmbRuleAccount, &QComboBox::currentIndexChanged, this, [this](int item) {
     if (item >= 0) Edit([&](TRuleItem& r) { r.Account = item; });
   });
-  connect(chkRuleNew, &QCheckBox::toggled, this, [this](bool on) { Edit([&](TRuleItem& r) { r.NewOnly = on; }); });
+  connect(chkRuleNew, &QCheckBox::toggled, this,
+          [this](bool on) { Edit([&](TRuleItem& r) { r.NewOnly = on; }); });
   connect(cmbRuleArea, &QComboBox::currentIndexChanged, this, [this](int item) {
     if (item >= 0) Edit([&](TRuleItem& r) { r.Area = static_cast<RuleArea>(item); });
   });
@@ -323,9 +326,8 @@ void TRulesEditor::ConnectDetail() {
     Edit([&](TRuleItem& r) { SetRuleCompare(r, item); });
     if (!FFilling) ShowCompareEffect();
   });
-  connect(edRuleText, &QLineEdit::textChanged, this, [this](const QString& text) {
-    Edit([&](TRuleItem& r) { r.Text = S(text); });
-  });
+  connect(edRuleText, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Edit([&](TRuleItem& r) { r.Text = S(text); }); });
   connect(chkRuleWav, &QCheckBox::toggled, this, [this](bool on) {
     Edit([&](TRuleItem& r) { SetRuleSoundChecked(r, on); });
     if (FFilling) return;
@@ -335,9 +337,8 @@ void TRulesEditor::ConnectDetail() {
     FFilling = was;
     ShowSoundAndProgram();
   });
-  connect(edRuleWav, &QLineEdit::textChanged, this, [this](const QString& text) {
-    Edit([&](TRuleItem& r) { r.Wav = S(text); });
-  });
+  connect(edRuleWav, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Edit([&](TRuleItem& r) { r.Wav = S(text); }); });
   connect(chkRuleEXE, &QCheckBox::toggled, this, [this](bool on) {
     Edit([&](TRuleItem& r) { SetRuleProgramChecked(r, on); });
     if (FFilling) return;
@@ -346,16 +347,16 @@ void TRulesEditor::ConnectDetail() {
     FFilling = false;
     ShowSoundAndProgram();
   });
-  connect(edRuleEXE, &QLineEdit::textChanged, this, [this](const QString& text) {
-    Edit([&](TRuleItem& r) { r.EXE = S(text); });
-  });
+  connect(edRuleEXE, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Edit([&](TRuleItem& r) { r.EXE = S(text); }); });
   const std::pair<QCheckBox*, bool TRuleItem::*> flags[] = {
       {chkRuleDelete, &TRuleItem::Delete},       {chkRuleIgnore, &TRuleItem::Ignore},
       {chkRuleImportant, &TRuleItem::Important}, {chkRuleSpam, &TRuleItem::Spam},
       {chkRuleProtect, &TRuleItem::Protect},     {chkRuleLog, &TRuleItem::Log}};
   for (const auto& [box, field] : flags) {
     auto member = field;
-    connect(box, &QCheckBox::toggled, this, [this, member](bool on) { Edit([&](TRuleItem& r) { r.*member = on; }); });
+    connect(box, &QCheckBox::toggled, this,
+            [this, member](bool on) { Edit([&](TRuleItem& r) { r.*member = on; }); });
   }
 }
 
@@ -392,8 +393,10 @@ void TRulesEditor::ShowRules(bool canSave) {
   FFilling = false;
   btnSaveRules->setEnabled(canSave);
   btnCancelRule->setEnabled(canSave);
-  if (selected >= 0 && selected < n) SelectRule(selected);
-  else ShowRuleDetail(-1);
+  if (selected >= 0 && selected < n)
+    SelectRule(selected);
+  else
+    ShowRuleDetail(-1);
 }
 
 void TRulesEditor::SelectRule(int index) {
@@ -425,7 +428,8 @@ void TRulesEditor::ShowRuleDetail(int index) {
   cmbRuleAccount->setCurrentIndex(RuleAccountItem(r.Account, cmbRuleAccount->count() - 1));
   chkRuleNew->setChecked(r.NewOnly);
   cmbRuleArea->setCurrentIndex(RuleAreaItem(r.Area));
-  cmbRuleComp->setCurrentIndex(static_cast<int>(r.Compare) < cmbRuleComp->count() ? static_cast<int>(r.Compare) : -1);
+  cmbRuleComp->setCurrentIndex(
+      static_cast<int>(r.Compare) < cmbRuleComp->count() ? static_cast<int>(r.Compare) : -1);
   ShowCompareEffect();
   edRuleText->setText(Q(r.Text));
   chkRuleWav->setChecked(!r.Wav.empty());
@@ -502,12 +506,14 @@ void TRulesEditor::UpdatePreview() {
   }
   const TRulePreview preview = PreviewRule(FMain, *rule);
   if (preview.BodyUnknown) {
-    lblRulePreview->setText(Tr("The message list does not hold message bodies: a rule on the body cannot be previewed."));
+    lblRulePreview->setText(
+        Tr("The message list does not hold message bodies: a rule on the body cannot be previewed."));
     return;
   }
   for (const TRulePreviewRow& row : preview.Rows)
     new QTreeWidgetItem(lvRulePreview, {Q(row.AccountName), Q(row.From), Q(row.Subject)});
-  lblRulePreview->setText(Tr("Listed messages this rule matches:") + " " + QString::number(preview.Rows.size()));
+  lblRulePreview->setText(Tr("Listed messages this rule matches:") + " " +
+                          QString::number(preview.Rows.size()));
 }
 
 // ---- commands ----
@@ -532,8 +538,8 @@ void TRulesEditor::actRuleDeleteExecute() {
     FMain.UI.ShowMessageDlg(Translate("No rule selected"), TMsgDlgType::Error, mbOK);
     return;
   }
-  const std::string text = Translate("Delete Rule:") + " " + FMain.Rules.Items(index).Name + "\r\n" +
-                           Translate("Are you sure?");
+  const std::string text =
+      Translate("Delete Rule:") + " " + FMain.Rules.Items(index).Name + "\r\n" + Translate("Are you sure?");
   if (FMain.UI.ShowMessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) == mrYes) DeleteRuleAt(index);
   btnSaveRules->setEnabled(true);
   btnCancelRule->setEnabled(true);
@@ -567,8 +573,8 @@ bool TRulesEditor::DropRuleOn(int target) {
 }
 
 void TRulesEditor::actRulesImportExecute() {
-  const QString file = QFileDialog::getOpenFileName(this, Tr("&Import Rules").remove('&'), Q(FMain.FDataFolder),
-                                                    Tr("INI Files") + " (*.ini)");
+  const QString file = QFileDialog::getOpenFileName(this, Tr("&Import Rules").remove('&'),
+                                                    Q(FMain.FDataFolder), Tr("INI Files") + " (*.ini)");
   if (!file.isEmpty()) ImportFile(file);
 }
 
@@ -603,6 +609,8 @@ void TRulesEditor::LeavePage() {
   if (!RulesChanged()) return;
   const auto answer = QMessageBox::question(this, "Rules Changed", "Rules have been changed. Save?",
                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-  if (answer == QMessageBox::Yes) btnSaveRulesClick();
-  else btnCancelRuleClick();
+  if (answer == QMessageBox::Yes)
+    btnSaveRulesClick();
+  else
+    btnCancelRuleClick();
 }

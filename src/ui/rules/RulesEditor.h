@@ -140,6 +140,6 @@ class TRulesEditor : public QWidget {
 
   TPopMain& FMain;
   bool FDetailLoaded = false;
-  bool FFilling = false;   // the list or the detail is being filled: no edits
+  bool FFilling = false;  // the list or the detail is being filled: no edits
   bool FBusy = false;
 };

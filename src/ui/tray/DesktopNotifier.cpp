@@ -52,14 +52,16 @@ void TDesktopNotifier::AskCapabilities() {
       bus.asyncCall(QDBusMessage::createMethodCall(Service, Path, Interface, "GetCapabilities")), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
     const QDBusPendingReply<QStringList> reply = *w;
-    if (reply.isValid()) FCapabilities = reply.value();
-    else FCapabilitiesAsked = false;  // ask again with the next notice
+    if (reply.isValid())
+      FCapabilities = reply.value();
+    else
+      FCapabilitiesAsked = false;  // ask again with the next notice
     w->deleteLater();
   });
 }
 
-bool TDesktopNotifier::Notify(TNoticeKind kind, const QString& summary, const QString& body, TBalloonKind symbol,
-                              int seconds, std::function<void()> fallback) {
+bool TDesktopNotifier::Notify(TNoticeKind kind, const QString& summary, const QString& body,
+                              TBalloonKind symbol, int seconds, std::function<void()> fallback) {
   if (!ServiceAvailable()) return false;
   AskCapabilities();
   QString text = body;
@@ -71,7 +73,8 @@ bool TDesktopNotifier::Notify(TNoticeKind kind, const QString& summary, const QS
   hints["urgency"] = QVariant::fromValue<uchar>(1);
   if (kind == nkMail || kind == nkImportant) hints["category"] = QString("email.arrived");
   if (symbol == TBalloonKind::Error) hints["category"] = QString("network.error");
-  const QStringList actions = {"default", QString::fromStdString(Translate("Review Spam && Junk E-Mail")).replace("&&", "&")};
+  const QStringList actions = {
+      "default", QString::fromStdString(Translate("Review Spam && Junk E-Mail")).replace("&&", "&")};
   QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "Notify");
   call << QString("Tarnwell") << FIds.value(kind, 0u) << QString("tarnwell") << summary << text << actions
        << hints << (seconds > 0 ? seconds * 1000 : -1);

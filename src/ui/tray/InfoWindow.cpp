@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "model/Language.h"
-#include "state/PopMain.h"
 #include "model/MailCounts.h"
 #include "present/MessageRows.h"
+#include "state/PopMain.h"
 #include "ui/common/Icons.h"
 
 namespace {
@@ -35,8 +35,8 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& captions) {
 
 TfrmInfo::TfrmInfo(TPopMain& main, QAction* startProgram, QAction* showMessages, QAction* markViewed,
                    QWidget* parent)
-    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::WindowDoesNotAcceptFocus),
+    : QFrame(parent,
+             Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       FMain(main) {
   setObjectName("frmInfo");
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -105,7 +105,8 @@ TfrmInfo::TfrmInfo(TPopMain& main, QAction* startProgram, QAction* showMessages,
   });
   FCloseTimer.setSingleShot(true);
   connect(&FCloseTimer, &QTimer::timeout, this, &QWidget::close);
-  for (QWidget* w : {static_cast<QWidget*>(lvInfoNew->viewport()), static_cast<QWidget*>(lvInfoSummary->viewport())})
+  for (QWidget* w :
+       {static_cast<QWidget*>(lvInfoNew->viewport()), static_cast<QWidget*>(lvInfoSummary->viewport())})
     w->installEventFilter(this);
 }
 
@@ -122,16 +123,16 @@ void TfrmInfo::Fill(bool onlyWithMail) {
       for (int i = 0; i < a.Mail->Count(); ++i) {
         const TMailItem& m = a.Mail->Items(i);
         if (!m.New) continue;
-        auto* item = new QTreeWidgetItem(lvInfoNew, {Q(a.Name), Q(m.From), Q(m.Subject),
-                                                     QString::number(m.Size) + " " + kb});
+        auto* item = new QTreeWidgetItem(
+            lvInfoNew, {Q(a.Name), Q(m.From), Q(m.Subject), QString::number(m.Size) + " " + kb});
         item->setIcon(0, Icons::MessageIcon(GetMessageIcon(m)));
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
       }
     }
     if (!a.Enabled || (onlyWithMail && MessageCount(a) == 0)) continue;
-    auto* item = new QTreeWidgetItem(lvInfoSummary, {Q(a.Name), QString::number(MessageCount(a)),
-                                                     QString::number(CountNew(a)),
-                                                     QString::number(a.TotalSize) + " " + kb});
+    auto* item = new QTreeWidgetItem(
+        lvInfoSummary, {Q(a.Name), QString::number(MessageCount(a)), QString::number(CountNew(a)),
+                        QString::number(a.TotalSize) + " " + kb});
     item->setIcon(0, Icons::PopIcon(AccountTabState(a, 0, hideViewed).Icon));
     item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
   }
@@ -174,8 +175,10 @@ bool TfrmInfo::eventFilter(QObject* watched, QEvent* event) {
 void TfrmInfo::changeEvent(QEvent* event) {
   QFrame::changeEvent(event);
   if (event->type() != QEvent::ActivationChange) return;
-  if (isActiveWindow()) FWasActive = true;
-  else if (FWasActive && isVisible() && !FFading) close();
+  if (isActiveWindow())
+    FWasActive = true;
+  else if (FWasActive && isVisible() && !FFading)
+    close();
 }
 
 void TfrmInfo::closeEvent(QCloseEvent* event) {

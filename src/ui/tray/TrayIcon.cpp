@@ -10,7 +10,8 @@ TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent), FTray(new QSystemTrayIc
   connect(&FCycle, &QTimer::timeout, this, &TTrayIcon::NextFrame);
   FClickDelay.setSingleShot(true);
   connect(&FClickDelay, &QTimer::timeout, this, [this] { emit Gesture(TTrayGesture::Left, FClickShift); });
-  connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) { Activate(r); });
+  connect(FTray, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason r) { Activate(r); });
 }
 
 TTrayIcon::~TTrayIcon() = default;
@@ -23,8 +24,10 @@ void TTrayIcon::Hide() { FTray->hide(); }
 void TTrayIcon::SetFrames(const QList<QIcon>& frames, int intervalMs) {
   FFrames = frames;
   FFrameIndex = 0;
-  if (FFrames.size() > 1 && intervalMs > 0) FCycle.start(intervalMs);
-  else FCycle.stop();
+  if (FFrames.size() > 1 && intervalMs > 0)
+    FCycle.start(intervalMs);
+  else
+    FCycle.stop();
   ApplyIcon();
 }
 

@@ -3,24 +3,24 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontMetrics>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSoundEffect>
 #include <QUrl>
 #include <QWidget>
 
-#include "model/Language.h"
+#include "app/Actions.h"
 #include "base/Product.h"
-#include "state/PopMain.h"
+#include "model/Language.h"
 #include "model/MailCounts.h"
 #include "present/TextUtilsFit.h"
+#include "state/PopMain.h"
 #include "store/Plugins.h"
-#include "app/Actions.h"
 #include "ui/common/AppIcon.h"
-#include "ui/tray/DesktopNotifier.h"
 #include "ui/common/Icons.h"
+#include "ui/tray/DesktopNotifier.h"
 #include "ui/tray/InfoWindow.h"
 #include "ui/tray/TrayIcon.h"
 
@@ -36,7 +36,8 @@ QIcon FrameIcon(const TTrayFrame& f) {
   // With nothing to announce the tray shows the program's own icon.
   if (f.PopIcon == 0) return AppIcon();
   if (f.PopIcon >= 0) return Icons::PopIcon(f.PopIcon);
-  return Icons::TwoSizes(Icons::DrawCountIcon(f.Count, f.Colour, 1), Icons::DrawCountIcon(f.Count, f.Colour, 2));
+  return Icons::TwoSizes(Icons::DrawCountIcon(f.Count, f.Colour, 1),
+                         Icons::DrawCountIcon(f.Count, f.Colour, 2));
 }
 }  // namespace
 
@@ -56,8 +57,10 @@ TTrayManager::~TTrayManager() { CloseMailInfo(); }
 void TTrayManager::SetMenuActions(const QList<QAction*>& actions) {
   mnuTray->clear();
   for (QAction* a : actions) {
-    if (a) mnuTray->addAction(a);
-    else mnuTray->addSeparator();
+    if (a)
+      mnuTray->addAction(a);
+    else
+      mnuTray->addSeparator();
   }
   ApplySettings();
 }
@@ -103,12 +106,14 @@ void TTrayManager::ShowCheckingIcon(int account) {
     case 1: FTray->SetFrames({Icons::PopIcon(popChecking)}, 0); break;
     case 2:
       FTray->SetFrames({Icons::TwoSizes(Icons::DrawCheckingFrame(popCheckFrame1, colour, 1),
-                                        Icons::DrawCheckingFrame(popCheckFrame1, colour, 2))}, 0);
+                                        Icons::DrawCheckingFrame(popCheckFrame1, colour, 2))},
+                       0);
       break;
     case 3: {
       QList<QIcon> frames;
       for (int f : {popCheckFrame1, popCheckFrame2, popCheckFrame3})
-        frames.append(Icons::TwoSizes(Icons::DrawCheckingFrame(f, colour, 1), Icons::DrawCheckingFrame(f, colour, 2)));
+        frames.append(
+            Icons::TwoSizes(Icons::DrawCheckingFrame(f, colour, 1), Icons::DrawCheckingFrame(f, colour, 2)));
       FTray->SetFrames(frames, 100);
       break;
     }
@@ -132,7 +137,8 @@ QString TTrayManager::BalloonText(const std::string& text) {
   return t;
 }
 
-void TTrayManager::ShowBalloon(const std::string& title, const std::string& text, int seconds, TBalloonKind kind) {
+void TTrayManager::ShowBalloon(const std::string& title, const std::string& text, int seconds,
+                               TBalloonKind kind) {
   // The desktop's notification service first; the tray balloon when there is none
   // or it refuses the notice.
   const auto fallback = [this, title, text, seconds, kind] { ShowTrayBalloon(title, text, seconds, kind); };
@@ -174,9 +180,9 @@ void TTrayManager::ShowMailInfo(bool onlyWithMail) {
   for (int n = 1; n <= FMain.NumAccounts && n <= FMain.Accounts.Count(); ++n) {
     const TAccountItem& a = FMain.Accounts.Items(n - 1);
     if (!a.Enabled || (onlyWithMail && MessageCount(a) == 0)) continue;
-    text += Q(PadToWidth(a.Name, 75, MeasureText)) + "\t" + QString::number(MessageCount(a)) + " " + Q(Translate("msgs.")) + "\t (" +
-            QString::number(CountNew(a)) + " " + Q(Translate("new")) + ") \t" + QString::number(a.TotalSize) + " " +
-            Q(kb) + "\r\n";
+    text += Q(PadToWidth(a.Name, 75, MeasureText)) + "\t" + QString::number(MessageCount(a)) + " " +
+            Q(Translate("msgs.")) + "\t (" + QString::number(CountNew(a)) + " " + Q(Translate("new")) +
+            ") \t" + QString::number(a.TotalSize) + " " + Q(kb) + "\r\n";
   }
   ShowBalloon("Mail Info", text.toStdString(), 30, TBalloonKind::Info);
 }
@@ -193,8 +199,8 @@ void TTrayManager::ShowImportantMessages(int account) {
     for (int i = 0; i < a.Mail->Count(); ++i) {
       const TMailItem& m = a.Mail->Items(i);
       if (m.Important && m.New)
-        text += Q(FitToWidth(m.From, 100, MeasureText)) + "\t" + Q(TruncateToWidth(m.Subject, 170, MeasureText)) +
-                "\r\n";
+        text += Q(FitToWidth(m.From, 100, MeasureText)) + "\t" +
+                Q(TruncateToWidth(m.Subject, 170, MeasureText)) + "\r\n";
     }
   ShowBalloon("Important", text.toStdString(), 30, TBalloonKind::Info);
 }

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "present/TrayGesture.h"
-#include "state/UserInterface.h"
 #include "present/TrayState.h"
+#include "state/UserInterface.h"
 
 class QAction;
 class QMenu;

@@ -16,6 +16,6 @@ class TfrmConnectionError : public QDialog {
   // Shows which account failed and the error it met (plain text, shown as is).
   void SetError(const QString& account, const QString& error);
 
-  QLabel* lblAccount = nullptr;   // the account's name and error text
+  QLabel* lblAccount = nullptr;  // the account's name and error text
   QPushButton* btnOK = nullptr;
 };

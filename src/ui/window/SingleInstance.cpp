@@ -18,15 +18,13 @@ bool PeerIsThisUser(QLocalSocket* socket) {
   struct ucred cred {};
   socklen_t length = sizeof cred;
   const int fd = static_cast<int>(socket->socketDescriptor());
-  return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 &&
-         cred.uid == geteuid();
+  return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == geteuid();
 }
 
 // True when a process answers on the socket with our title.
 bool ReadGreeting(QLocalSocket& socket, int timeoutMs) {
   while (!socket.canReadLine()) {
-    if (socket.bytesAvailable() > MaxLineLength || !socket.waitForReadyRead(timeoutMs))
-      return false;
+    if (socket.bytesAvailable() > MaxLineLength || !socket.waitForReadyRead(timeoutMs)) return false;
   }
   return socket.readLine(MaxLineLength + 1).trimmed() == InstanceGreeting;
 }
@@ -46,8 +44,8 @@ QString TSingleInstance::PrivateFolder() {
   struct stat info {};
   // Another user could have made the folder first (in a shared temp folder): use it
   // only when it is a real folder of ours that nobody else can enter.
-  if (lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-      info.st_uid != geteuid() || (info.st_mode & 0077) != 0)
+  if (lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+      (info.st_mode & 0077) != 0)
     return {};
   return folder;
 }
@@ -100,10 +98,13 @@ void TSingleInstance::AcceptConnection() {
         std::optional<TInstanceRequest> request = ParseInstanceRequest(line);
         if (!request) continue;  // not a request: ignored
         // Posted, as a window message would be: handled in arrival order by the loop.
-        QMetaObject::invokeMethod(this, [this, r = *request] {
-          Trace(QString::fromStdString(FormatInstanceRequest(r)));
-          emit RequestReceived(static_cast<int>(r.Kind), r.Code);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, r = *request] {
+              Trace(QString::fromStdString(FormatInstanceRequest(r)));
+              emit RequestReceived(static_cast<int>(r.Kind), r.Code);
+            },
+            Qt::QueuedConnection);
       }
       if (socket->bytesAvailable() > MaxLineLength) socket->abort();  // no line end in sight
     });

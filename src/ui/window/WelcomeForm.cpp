@@ -18,10 +18,11 @@ TWelcomeForm::TWelcomeForm(const QString& settingsFile, QWidget* parent) : QDial
   font.setPointSizeF(font.pointSizeF() * 1.4);
   title->setFont(font);
   layout->addWidget(title);
-  auto* intro = new QLabel((
-      "You currently have no e-mail accounts setup. In order to use the software "
-      "efficiently, you will need to setup your accounts. You can choose to do this "
-      "either automatically (for Thunderbird and Evolution accounts only) or manually."), this);
+  auto* intro =
+      new QLabel(("You currently have no e-mail accounts setup. In order to use the software "
+                  "efficiently, you will need to setup your accounts. You can choose to do this "
+                  "either automatically (for Thunderbird and Evolution accounts only) or manually."),
+                 this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
   auto* please = new QLabel("Please take a moment to setup your e-mail accounts.", this);

@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-
 TfrmPassword::TfrmPassword(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString(ProductTitle) + " - Password");
   setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -34,8 +33,7 @@ QString TfrmPassword::Password() const { return edPass->text(); }
 
 void TfrmPassword::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - rect().center());
+  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
   raise();
   activateWindow();
   edPass->setFocus();

@@ -80,8 +80,8 @@
 
 namespace {
 // Captions of the five pages; "&&" shows a single "&" on a button.
-const char* const PageCaptions[MainPageCount] = {
-    "Review Spam && Junk E-Mail", "Account Settings", "Advanced Settings", "Rules", "Allow/Block"};
+const char* const PageCaptions[MainPageCount] = {"Review Spam && Junk E-Mail", "Account Settings",
+                                                 "Advanced Settings", "Rules", "Allow/Block"};
 }  // namespace
 
 TfrmPopMain::TfrmPopMain(QWidget* parent) : QMainWindow(parent), FMain(*this) {
@@ -255,8 +255,7 @@ void TfrmPopMain::ShowMainWindow() {
     connect(&dialog, &TfrmPassword::Shown, this, [this] { HideMainWindow(); });
     const int result = dialog.exec();
     FPasswordDialog = nullptr;
-    if (result != QDialog::Accepted ||
-        dialog.Password().toStdString() != FMain.Settings.Password)
+    if (result != QDialog::Accepted || dialog.Password().toStdString() != FMain.Settings.Password)
       return;  // the window stays hidden, without a message
   }
   FMain.FInTray = false;
@@ -297,7 +296,9 @@ void TfrmPopMain::changeEvent(QEvent* event) {
   if (event->type() != QEvent::WindowStateChange || FHiding) return;
   if (isMinimized() && !FMain.FInTray) {
     // The minimise command hides to the tray instead (after this state change ends).
-    QTimer::singleShot(0, this, [this] { if (isMinimized()) HideMainWindow(); });
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) HideMainWindow();
+    });
   } else if (!isMinimized() && FMain.FInTray && isVisible()) {
     // Restored from the task bar: behind a password it must be asked first.
     if (FMain.Settings.PasswordProtect) {
@@ -419,9 +420,7 @@ int TfrmPopMain::ShowMessageDlg(const std::string& text, TMsgDlgType kind, int b
   return ::ShowMessageDlg(text, kind, buttons, 0, this);
 }
 
-void TfrmPopMain::ApplyStayOnTop() {
-  setWindowFlag(Qt::WindowStaysOnTopHint, FMain.Settings.OnTop);
-}
+void TfrmPopMain::ApplyStayOnTop() { setWindowFlag(Qt::WindowStaysOnTopHint, FMain.Settings.OnTop); }
 
 // ---- the message list page (page 0), its commands and account tabs ----
 
@@ -431,19 +430,19 @@ void TfrmPopMain::CreateMailPage() {
   SetPage(pgMessages, FMailPage);
   // The window's own "New" carries Ctrl+N; the page's item runs the same command.
   FMailPage->actNewMail->setShortcut(QKeySequence());
-  connect(FMailPage->actCheck, &QAction::triggered, this, [this] {
-    CheckCommand(FMain, QApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
-  });
+  connect(FMailPage->actCheck, &QAction::triggered, this,
+          [this] { CheckCommand(FMain, QApplication::queryKeyboardModifiers() & Qt::ShiftModifier); });
   connect(FMailPage->actCheckAll, &QAction::triggered, this, [this] { CheckAllCommand(FMain); });
   // Preview (tool bar, Space, double click, list menu): the first selected row.
   connect(FMailPage->actPreview, &QAction::triggered, this, [this] {
     const std::vector<TItemKey> keys = FMailPage->SelectedKeys();
-    if (keys.empty()) ShowMessageDlg(Translate("No message selected."), TMsgDlgType::Error, mbOK);
-    else TfrmPreview::OpenPreview(FMain, FMailPage->SelectedAccount(), keys.front(), this);
+    if (keys.empty())
+      ShowMessageDlg(Translate("No message selected."), TMsgDlgType::Error, mbOK);
+    else
+      TfrmPreview::OpenPreview(FMain, FMailPage->SelectedAccount(), keys.front(), this);
   });
-  connect(FMailPage, &TMessageListPage::HelpRequested, this, [this](bool topic) {
-    HelpCommand(FMain, topic ? "::/mail.htm" : "");
-  });
+  connect(FMailPage, &TMessageListPage::HelpRequested, this,
+          [this](bool topic) { HelpCommand(FMain, topic ? "::/mail.htm" : ""); });
   connect(FMailPage, &TMessageListPage::AccountSelected, this, [this](int) {
     if (!FMain.FInTray && ActivePage() == pgMessages) MarkAccountViewed(FMain, -1);
     UpdateTrayIcon();
@@ -477,7 +476,8 @@ void TfrmPopMain::CreateAccountsPage() {
   });
   connect(FAccountsPage, &TAccountsPage::WizardRequested, this, &TfrmPopMain::RunAccountWizard);
   connect(FAccountsPage, &TAccountsPage::ImportRequested, this, &TfrmPopMain::RunImportWizard);
-  connect(FAccountsPage, &TAccountsPage::HelpRequested, this, [this] { HelpCommand(FMain, "accounts.html"); });
+  connect(FAccountsPage, &TAccountsPage::HelpRequested, this,
+          [this] { HelpCommand(FMain, "accounts.html"); });
   // Reordering on the message list renumbers the accounts: the page follows.
   connect(FMailPage, &TMessageListPage::AccountMoved, this, [this](int, int) {
     FAccountsPage->RebuildTabs();
@@ -582,7 +582,8 @@ void TfrmPopMain::CreateListsPages() {
     form.exec();
   });
   // "&Help": the help page of the lists (the topic of this page).
-  connect(FListsFrame, &TframeWhiteBlack::helpClicked, this, [this] { HelpCommand(FMain, "::/contact.htm"); });
+  connect(FListsFrame, &TframeWhiteBlack::helpClicked, this,
+          [this] { HelpCommand(FMain, "::/contact.htm"); });
   // "Quick Help": what the two lists do; a press into a memo shows that list's own text.
   connect(FListsFrame, &TframeWhiteBlack::quickHelpClicked, this, [this] {
     QuickHelp::Show(this, Tr("Quick Help"), FListsFrame->QuickHelpText(), FMain.Settings.OnTop);
@@ -699,9 +700,8 @@ void TfrmPopMain::CreateActions() {
 void TfrmPopMain::CreateTray() {
   FTrayManager = new TTrayManager(FMain, this);
   mnuTray = FTrayManager->mnuTray;
-  FTrayManager->SetMenuActions({actShowMessages, actCheckAll, actNewMail, nullptr, actStartProgram,
-                                nullptr, actAutoCheck, actSuspendSound, actOptions, actHelp,
-                                nullptr, actQuit});
+  FTrayManager->SetMenuActions({actShowMessages, actCheckAll, actNewMail, nullptr, actStartProgram, nullptr,
+                                actAutoCheck, actSuspendSound, actOptions, actHelp, nullptr, actQuit});
   // The check items show the state held by the core, whoever changed it.
   connect(mnuTray, &QMenu::aboutToShow, this, [this] {
     actAutoCheck->setChecked(FMain.AutoCheckEnabled);
@@ -767,8 +767,7 @@ void TfrmPopMain::EscapePressed() {
     TPluginProtocol* proto = FMain.Account(n).ProtocolObj;
     try {
       open = proto && proto->Connected();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   StopChecking(FMain);
   if (!open) HideMainWindow();

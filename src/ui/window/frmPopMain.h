@@ -41,12 +41,26 @@ class TOptionsArea;
 
 // Page indexes of the main window.
 enum TMainPage : int {
-  pgMessages = 0, pgAccounts = 1, pgSettings = 2, pgRules = 3, pgLists = 4, MainPageCount = 5
+  pgMessages = 0,
+  pgAccounts = 1,
+  pgSettings = 2,
+  pgRules = 3,
+  pgLists = 4,
+  MainPageCount = 5
 };
 
 // The main window's own commands: the tray menu's items and "Rules ...".
 enum class TMainCommand {
-  ShowMessages, CheckAll, NewMail, StartProgram, AutoCheck, SuspendSound, Options, Help, Quit, Rules
+  ShowMessages,
+  CheckAll,
+  NewMail,
+  StartProgram,
+  AutoCheck,
+  SuspendSound,
+  Options,
+  Help,
+  Quit,
+  Rules
 };
 
 class TfrmPopMain : public QMainWindow, public TUserInterface {
@@ -223,7 +237,7 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   QAction* actOptions = nullptr;
   QAction* actHelp = nullptr;
   QAction* actQuit = nullptr;
-  QAction* actRules = nullptr;   // "Rules ...": the rules page, the window shown
+  QAction* actRules = nullptr;  // "Rules ...": the rules page, the window shown
   QToolButton* btnSpam = nullptr;
   QToolButton* btnAccounts = nullptr;
   QToolButton* btnSettings = nullptr;
@@ -243,16 +257,16 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   TMailCustomizer* FCustomizer = nullptr;
   TOptionsArea* FOptionsArea = nullptr;
   TGlobalHotKeys* FHotKeys = nullptr;
-  QHash<int, QTimer*> FTimers;   // the scheduler's timers by id
+  QHash<int, QTimer*> FTimers;  // the scheduler's timers by id
   QStackedWidget* pgMain = nullptr;
   QButtonGroup* FPageButtons = nullptr;
   QLabel* FLogo = nullptr;
   QLabel* FStatusPanels[3] = {};
   QPointer<TfrmPassword> FPasswordDialog;
-  bool FQuitting = false;        // the saves of the way out are done
+  bool FQuitting = false;  // the saves of the way out are done
   bool FWelcomeQueued = false;
-  bool FStarted = false;         // FormCreate has finished
-  bool FHiding = false;          // HideMainWindow is changing the window's state
-  bool FPlacedOnScreen = false;  // the first showing has been fitted into the screen
+  bool FStarted = false;               // FormCreate has finished
+  bool FHiding = false;                // HideMainWindow is changing the window's state
+  bool FPlacedOnScreen = false;        // the first showing has been fitted into the screen
   bool FRaiseErrorOnActivate = false;  // shown just now: an open error window goes on top
 };

@@ -77,8 +77,8 @@ void TfrmPopMain::ShowMessageModeless(const std::string& text, TMsgDlgType kind)
 }
 
 bool TfrmPopMain::AskYesNo(const std::string& caption, const std::string& text) {
-  return QMessageBox::question(this, QString::fromStdString(caption),
-                               QString::fromStdString(text)) == QMessageBox::Yes;
+  return QMessageBox::question(this, QString::fromStdString(caption), QString::fromStdString(text)) ==
+         QMessageBox::Yes;
 }
 
 void TfrmPopMain::OpenDocument(const std::string& pathOrUrl) {
@@ -94,8 +94,10 @@ void TfrmPopMain::WorkArea(int& width, int& height) const {
 }
 
 void TfrmPopMain::SetBusyCursor(bool busy) {
-  if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-  else QApplication::restoreOverrideCursor();
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
   if (FMailPage) FMailPage->SetBusy(busy);
 }
 

@@ -1,14 +1,14 @@
 // Entry of the desktop program: hand the command to a running instance, or start.
 #include <QLockFile>
-#include <iostream>
 #include <QSessionManager>
+#include <iostream>
 #include <string>
 #include <vector>
 
-#include "base/CommandLine.h"
-#include "base/Product.h"
 #include "app/InstanceRequest.h"
 #include "app/ProgramHelp.h"
+#include "base/CommandLine.h"
+#include "base/Product.h"
 #include "ui/common/AppIcon.h"
 #include "ui/window/Application.h"
 #include "ui/window/SingleInstance.h"
