@@ -15,9 +15,8 @@ void LoadForCheck(TPopMain& main) {
   LoadOptions(main, false);  // a check never starts the mail client: no desktop lookup
   LoadLanguageFile();        // status lines and errors in the user's language, as the window shows them
   LoadLists(main);
-  for (int n = 1; n <= main.NumAccounts; ++n) {
-    main.Accounts.Add();
-    LoadAccount(main, n);
+  LoadStoredAccounts(main);
+  for (int n = 1; n <= main.Accounts.Count(); ++n) {
     LoadJunkList(main, n);
     // The first check of the run is then a quick one; the listing is read beside the
     // connection and taken by that check.

@@ -52,10 +52,10 @@ void StoreAccountValues(const TAccountPageValues& values, TAccountItem& account)
 // exactly (letter case counts).
 bool AccountPageDiffers(const TPopMain& main, int index, const TAccountPageValues& values);
 
-// Appends the pending new account with NewAccountValues stored in it; NumAccounts + 1.
+// Appends the pending new account with NewAccountValues stored in it.
 // Returns its number.
 int AddPendingAccount(TPopMain& main);
-// Removes the last account (the pending one); NumAccounts - 1.
+// Removes the last account (the pending one).
 void RemovePendingAccount(TPopMain& main);
 
 // Deletes account n (from 1) after asking: refuses the only account ("Cannot delete last

@@ -22,13 +22,13 @@ const char* const ProgramTitle = ProductTitle;
 }  // namespace
 
 bool RefuseWhileBusy(TPopMain& main) {
-  if (main.Busy.Deleting()) {
+  if (main.Run.Busy.Deleting()) {
     if (!main.Settings.NoError)
       main.UI.ShowBalloon(ProgramTitle, Translate("Still busy deleting other messages."), TBalloonKind::Error,
                           15);
     return true;
   }
-  if (main.Busy.Checking()) {
+  if (main.Run.Busy.Checking()) {
     if (!main.Settings.NoError)
       main.UI.ShowBalloon(ProgramTitle, Translate("Error:") + " " + Translate("Still Busy Checking"),
                           TBalloonKind::Error, 15);

@@ -33,14 +33,14 @@ int CountIgnored(const TAccountItem& account, bool hideViewed) {
                  [hideViewed](const TMailItem& m) { return m.Ignored && !(hideViewed && m.Viewed); });
 }
 
-int CountAllNew(const TAccountItems& accounts, int numAccounts) {
+int CountAllNew(const TAccountItems& accounts) {
   int n = 0;
-  for (int i = 0; i < numAccounts && i < accounts.Count(); ++i) n += CountNew(accounts.Items(i));
+  for (int i = 0; i < accounts.Count(); ++i) n += CountNew(accounts.Items(i));
   return n;
 }
 
-int FirstErrorAccount(const TAccountItems& accounts, int numAccounts) {
-  for (int i = 0; i < numAccounts && i < accounts.Count(); ++i)
+int FirstErrorAccount(const TAccountItems& accounts) {
+  for (int i = 0; i < accounts.Count(); ++i)
     if (accounts.Items(i).Error) return i + 1;
   return 0;
 }
@@ -60,11 +60,10 @@ bool MarkAccountViewed(TAccountItem& account) {
   return true;
 }
 
-TTrayCounts ComputeTrayCounts(const TAccountItems& accounts, int numAccounts, bool autoCheck,
-                              bool resetTray) {
+TTrayCounts ComputeTrayCounts(const TAccountItems& accounts, bool autoCheck, bool resetTray) {
   TTrayCounts c;
   if (!autoCheck) return c;
-  const int n = std::min(numAccounts, accounts.Count());
+  const int n = accounts.Count();
   for (int i = 0; i < n; ++i) {
     const TAccountItem& a = accounts.Items(i);
     const int all = MessageCount(a) - a.IgnoredCount, unviewed = CountUnviewed(a);

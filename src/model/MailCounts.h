@@ -15,16 +15,16 @@ int CountNew(const TAccountItem& account);
 int CountSpam(const TAccountItem& account);
 // Ignored messages; viewed ones are left out while hideViewed is on.
 int CountIgnored(const TAccountItem& account, bool hideViewed);
-// Sum of CountNew over accounts 1..numAccounts.
-int CountAllNew(const TAccountItems& accounts, int numAccounts);
+// Sum of CountNew over every account.
+int CountAllNew(const TAccountItems& accounts);
 // Number (from 1) of the first account whose last check failed; 0 when none.
-int FirstErrorAccount(const TAccountItems& accounts, int numAccounts);
+int FirstErrorAccount(const TAccountItems& accounts);
 
 // Marks every message viewed and makes ViewedIds hold exactly their keys.
 // False (nothing changed) when the account has no messages.
 bool MarkAccountViewed(TAccountItem& account);
 
-// What the tray announces, counted over accounts 1..numAccounts: nothing while
+// What the tray announces, counted over every account: nothing while
 // automatic checking is off. The window's tray and the action codes read the same
 // numbers, so the window and the headless program act alike.
 struct TTrayCounts {
@@ -32,4 +32,4 @@ struct TTrayCounts {
   int FirstMailAccount = -1;  // number of the first account with counted mail
   int Total = 0, Unviewed = 0, New = 0;
 };
-TTrayCounts ComputeTrayCounts(const TAccountItems& accounts, int numAccounts, bool autoCheck, bool resetTray);
+TTrayCounts ComputeTrayCounts(const TAccountItems& accounts, bool autoCheck, bool resetTray);

@@ -25,11 +25,11 @@ int RuleAccountItem(int account, int numAccounts);
 std::vector<std::string> RuleAccountChoice(const TPopMain& main,
                                            const std::function<std::string(const std::string&)>& translate);
 
-// "&Add Rule": NumRules grows by one and a rule named translate("Rule") + " " + NumRules
+// "&Add Rule": a rule named translate("Rule") + " " + the new rule count
 // is appended, enabled and logged, every other field false, 0 or empty. Its index.
 int AddRule(TPopMain& main, const std::function<std::string(const std::string&)>& translate);
 
-// Removes rule index; NumRules shrinks with it. The index to select afterwards: the
+// Removes rule index. The index to select afterwards: the
 // rule now at index, the last one when index was the last, -1 when none is left or
 // index was out of range.
 int DeleteRuleAt(TPopMain& main, int index);

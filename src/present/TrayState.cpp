@@ -18,7 +18,7 @@ std::string CheckingHint(const std::string& accountName, const TTranslateFn& tr)
 
 TTrayOptions TrayOptions(const TPopMain& main) {
   TTrayOptions o;
-  o.AutoCheck = main.AutoCheckEnabled;
+  o.AutoCheck = main.Run.AutoCheckEnabled;
   o.ResetTray = main.Settings.ResetTray;
   o.RotateIcon = main.Settings.RotateIcon;
   o.AnimatedTray = main.Settings.AnimatedTray;
@@ -26,7 +26,7 @@ TTrayOptions TrayOptions(const TPopMain& main) {
   return o;
 }
 
-TTrayState ComputeTrayState(const TAccountItems& accounts, int numAccounts, const TTrayOptions& o,
+TTrayState ComputeTrayState(const TAccountItems& accounts, const TTrayOptions& o,
                             const std::string& lastCheckTime, const TTranslateFn& tr) {
   TTrayState s;
   if (!o.AutoCheck) {
@@ -34,11 +34,11 @@ TTrayState ComputeTrayState(const TAccountItems& accounts, int numAccounts, cons
     s.Hint = std::string(TrayTitle) + "\r\nTarnwell " + tr("AutoCheck disabled");
     return s;
   }
-  const int n = std::min(numAccounts, accounts.Count());
+  const int n = accounts.Count();
   auto countOf = [&](const TAccountItem& a) {
     return o.ResetTray ? CountUnviewed(a) : MessageCount(a) - a.IgnoredCount;
   };
-  const TTrayCounts counts = ComputeTrayCounts(accounts, numAccounts, o.AutoCheck, o.ResetTray);
+  const TTrayCounts counts = ComputeTrayCounts(accounts, o.AutoCheck, o.ResetTray);
   s.Total = counts.Total;
   s.Unviewed = counts.Unviewed;
   s.New = counts.New;
@@ -55,7 +55,7 @@ TTrayState ComputeTrayState(const TAccountItems& accounts, int numAccounts, cons
       lastName = a.Name;
     }
   }
-  const int e = FirstErrorAccount(accounts, n);
+  const int e = FirstErrorAccount(accounts);
   const bool showError = e > 0 && !o.NoError;
   std::string text;
   if (s.TrayCount < 1) {

@@ -42,7 +42,7 @@ TTrayOptions TrayOptions(const TPopMain& main);
 // The tray's state after any change, following the order: automatic checking
 // off; counts; no mail; rotating or single count frame; hint with the last
 // check time or the first failed account's status.
-TTrayState ComputeTrayState(const TAccountItems& accounts, int numAccounts, const TTrayOptions& options,
+TTrayState ComputeTrayState(const TAccountItems& accounts, const TTrayOptions& options,
                             const std::string& lastCheckTime, const TTranslateFn& tr);
 
 // The hint while an account is being checked.

@@ -6,8 +6,8 @@
 
 TPopMain::TPopMain(TUserInterface& ui) : UI(ui) {
   // Row 0 of the protocol table is the built-in POP3, for the whole run.
-  POP3 = std::make_unique<TPluginPOP3>(&UI);
-  ProtocolList.push_back(TProtocol{"POP3", 110, POP3.get()});
+  Mail.POP3 = std::make_unique<TPluginPOP3>(&UI);
+  Mail.ProtocolList.push_back(TProtocol{"POP3", 110, Mail.POP3.get()});
   Lang.Settings = &Settings;  // the active language and the list of languages
   UseLanguage(&Lang);
 }
@@ -17,30 +17,30 @@ TPopMain::~TPopMain() {
 }
 
 void TPopMain::SetupFolders() {
-  TFolders folders = ResolveFolders(Params);
-  FInstallFolder = folders.InstallFolder;
-  FPluginFolder = folders.PluginFolder;
-  FProgramFolder = folders.ProgramFolder;
-  FDataFolder = folders.DataFolder;
-  FHelpFileName = HelpFileName(FInstallFolder);
-  FIniFileName = FDataFolder + IniFileBaseName;
-  FRulesFileName = FDataFolder + RulesFileBaseName;
-  FRulesLogFileName = FDataFolder + RulesLogFileBaseName;
-  FCustomizeFileName = FDataFolder + CustomizeFileBaseName;
+  TFolders folders = ResolveFolders(Run.Params);
+  Paths.InstallFolder = folders.InstallFolder;
+  Paths.PluginFolder = folders.PluginFolder;
+  Paths.ProgramFolder = folders.ProgramFolder;
+  Paths.DataFolder = folders.DataFolder;
+  Paths.HelpFileName = HelpFileName(Paths.InstallFolder);
+  Paths.IniFileName = Paths.DataFolder + IniFileBaseName;
+  Paths.RulesFileName = Paths.DataFolder + RulesFileBaseName;
+  Paths.RulesLogFileName = Paths.DataFolder + RulesLogFileBaseName;
+  Paths.CustomizeFileName = Paths.DataFolder + CustomizeFileBaseName;
 }
 
 void TPopMain::SetAutoCheck(bool enabled) {
-  AutoCheckEnabled = enabled;
+  Run.AutoCheckEnabled = enabled;
   UI.UpdateTrayIcon();
 }
 
 void TPopMain::SetSuspendSound(bool suspended) {
-  SoundSuspended = suspended;
+  Run.SoundSuspended = suspended;
   UI.UpdateTrayIcon();
 }
 
 TTrayCounts TPopMain::TrayCounts() const {
-  return ComputeTrayCounts(Accounts, NumAccounts, AutoCheckEnabled, Settings.ResetTray);
+  return ComputeTrayCounts(Accounts, Run.AutoCheckEnabled, Settings.ResetTray);
 }
 
 const char* StateChangeName(TStateChange what) {

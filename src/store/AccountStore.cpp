@@ -89,10 +89,19 @@ void LoadAccount(TPopMain& main, int n) {
   BindProtocol(main, n);
 }
 
+void LoadStoredAccounts(TPopMain& main) {
+  const int count = ReadAccountCount(TIniFile(SettingsFileName(main)));
+  main.Accounts.Clear();
+  for (int n = 1; n <= count; ++n) {
+    main.Accounts.Add();
+    LoadAccount(main, n);
+  }
+}
+
 bool SaveAccount(TPopMain& main, int n) {
   TIniFile ini(SettingsFileName(main));
   WriteAccountSection(ini, n, main.Account(n));
-  ini.WriteInteger(OptionKeys().Name, NumAccountsKey, main.NumAccounts);
+  ini.WriteInteger(OptionKeys().Name, NumAccountsKey, main.Accounts.Count());
   std::string error;
   return ini.UpdateFile(true, &error) || ShowError(main, error);
 }
@@ -123,7 +132,7 @@ void LoadViewedIds(TPopMain& main, int n) {
 
 bool SaveViewedIds(TPopMain& main) {
   if (!main.Settings.RememberViewed) return true;
-  for (int n = 1; n <= main.NumAccounts && n <= main.Accounts.Count(); ++n) {
+  for (int n = 1; n <= main.Accounts.Count(); ++n) {
     const TAccountItem& a = main.Account(n);
     if (!a.ViewedIds || a.ViewedIds->empty()) continue;
     std::string text;
@@ -135,7 +144,7 @@ bool SaveViewedIds(TPopMain& main) {
 }
 
 std::string JunkFileName(const TPopMain& main, const std::string& accountName) {
-  return main.FProgramFolder + "Accounts/" + CleanFileName(accountName) + ".dat";
+  return main.Paths.ProgramFolder + "Accounts/" + CleanFileName(accountName) + ".dat";
 }
 
 namespace {
@@ -161,7 +170,7 @@ void LoadJunkList(TPopMain& main, int n) {
 
 bool SaveJunkList(TPopMain& main, int n, std::string* error) {
   TAccountItem& a = main.Account(n);
-  std::string folder = main.FProgramFolder + "Accounts";
+  std::string folder = main.Paths.ProgramFolder + "Accounts";
   struct stat st;
   // The junk lists name the senders and subjects of private mail: owner only.
   if (::stat(folder.c_str(), &st) != 0 && ::mkdir(folder.c_str(), 0700) != 0) {
@@ -171,7 +180,7 @@ bool SaveJunkList(TPopMain& main, int n, std::string* error) {
   // Another program on the same folder (the window beside tarnwell-cli) may have
   // saved this list since it was read here: what it added is kept and what it removed
   // stays removed, so neither program loses the other's entries.
-  TDataLock lock(main.FProgramFolder, "files", true);
+  TDataLock lock(main.Paths.ProgramFolder, "files", true);
   std::string path = JunkFileName(main, a.Name);
   std::set<std::string> onDisk, here;
   std::vector<TJunkEntry> added;
@@ -218,11 +227,11 @@ int FindProtocolIndex(const std::vector<std::string>& names, const std::string& 
 void BindProtocol(TPopMain& main, int n) {
   TAccountItem& a = main.Account(n);
   std::vector<std::string> names;
-  for (const TProtocol& p : main.ProtocolList) names.push_back(p.ProtocolName);
+  for (const TProtocol& p : main.Mail.ProtocolList) names.push_back(p.ProtocolName);
   if (names.empty()) {
     a.ProtocolObj = nullptr;
     return;
   }
-  a.ProtocolObj = main.ProtocolList[FindProtocolIndex(names, a.Protocol)].Plugin;
-  if (a.ProtocolObj) a.ProtocolObj->SetOnWork(main.PreviewProgress);
+  a.ProtocolObj = main.Mail.ProtocolList[FindProtocolIndex(names, a.Protocol)].Plugin;
+  if (a.ProtocolObj) a.ProtocolObj->SetOnWork(main.Mail.PreviewProgress);
 }

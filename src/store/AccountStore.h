@@ -16,6 +16,8 @@ struct TAccountItem;
 // Fills account n (which must exist) from its section, gives it new empty ViewedIds and
 // Mail, loads its viewed keys and binds its protocol.
 void LoadAccount(TPopMain& main, int n);
+// Makes one record for each account the settings file holds and reads each (LoadAccount).
+void LoadStoredAccounts(TPopMain& main);
 // Writes account n's section and "NumAccounts" in one rewrite of the settings file;
 // false when the file could not be written (the error text has been shown).
 bool SaveAccount(TPopMain& main, int n);

@@ -23,7 +23,7 @@ int HexValue(char c) {
 }  // namespace
 
 std::string JournalFileName(const TPopMain& main, const std::string& accountName) {
-  return main.FProgramFolder + "Accounts/" + CleanFileName(accountName) + ".journal";
+  return main.Paths.ProgramFolder + "Accounts/" + CleanFileName(accountName) + ".journal";
 }
 
 // One line a record: the unique id (hex, as ids may hold any byte but line ends),
@@ -102,7 +102,7 @@ bool SaveJournal(const TPopMain& main, const std::string& accountName,
 
 bool AppendJournal(const TPopMain& main, const std::string& accountName, const TJournalRecord& record) {
   const std::string path = JournalFileName(main, accountName);
-  ::mkdir((main.FProgramFolder + "Accounts").c_str(), 0700);
+  ::mkdir((main.Paths.ProgramFolder + "Accounts").c_str(), 0700);
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   std::string why;

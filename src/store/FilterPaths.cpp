@@ -3,7 +3,7 @@
 #include "state/PopMain.h"
 
 std::string ProgramFolderFile(const TPopMain& main, const std::string& name) {
-  std::string folder = main.FProgramFolder;
+  std::string folder = main.Paths.ProgramFolder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder + name;
 }

@@ -57,7 +57,7 @@ std::string RuleCompareText(int compare) { return ChoiceText("Func", compare); }
 int RuleCompareFromText(const std::string& text) { return ChoiceFromText("Func", text); }
 
 std::string RulesFileName(const TPopMain& main) {
-  return main.FRulesFileName.empty() ? main.FDataFolder + "Rules.ini" : main.FRulesFileName;
+  return main.Paths.RulesFileName.empty() ? main.Paths.DataFolder + "Rules.ini" : main.Paths.RulesFileName;
 }
 
 void ReadRuleSection(const TIniFile& ini, int k, bool legacy, TRuleItem& r) {
@@ -84,16 +84,17 @@ void LoadRules(TPopMain& main) {
   bool legacy = !FileExists(RulesFileName(main));
   TIniFile ini(legacy ? SettingsFileName(main) : RulesFileName(main));
   main.Rules.Clear();
-  main.NumRules = ReadCount(ini);
-  for (int k = 1; k <= main.NumRules; ++k) ReadRuleSection(ini, k, legacy, main.Rules.Add());
-  main.Changed(legacy && main.NumRules > 0 ? TStateChange::RulesUnsaved
-                                           : TStateChange::RulesSaved);  // rules to move into their own file
+  const int count = ReadCount(ini);
+  for (int k = 1; k <= count; ++k) ReadRuleSection(ini, k, legacy, main.Rules.Add());
+  main.Changed(legacy && main.Rules.Count() > 0
+                   ? TStateChange::RulesUnsaved
+                   : TStateChange::RulesSaved);  // rules to move into their own file
 }
 
 bool SaveRules(TPopMain& main) {
   bool migrate = !FileExists(RulesFileName(main));
   TIniFile rules(RulesFileName(main));
-  int count = std::min(main.NumRules, main.Rules.Count());
+  const int count = main.Rules.Count();
   rules.WriteInteger(OptionKeys().Name, NumRulesKey, count);
   for (int k = 1; k <= count; ++k) WriteRuleSection(rules, k, main.Rules.Items(k - 1));
   std::string error;
@@ -122,7 +123,6 @@ int ImportRules(TPopMain& main, const std::string& path) {
     ReadRuleSection(ini, k, false, main.Rules.Add());
     ++added;
   }
-  main.NumRules = main.Rules.Count();
   if (added > 0) main.Changed(TStateChange::RulesUnsaved);
   return added;
 }

@@ -72,14 +72,14 @@ void WriteOptions(TIniFile& ini, const TSettings& s) {
 void LoadOptions(TPopMain& main, bool mailClient) {
   TIniFile ini(SettingsFileName(main));
   // Shipped files (the default sound, the languages) lie beside the executable.
-  const std::string& install = main.FInstallFolder.empty() ? main.FProgramFolder : main.FInstallFolder;
-  if (!main.FInstallFolder.empty()) main.Lang.Folder = LanguagesFolder(main.FInstallFolder);
+  const std::string& install =
+      main.Paths.InstallFolder.empty() ? main.Paths.ProgramFolder : main.Paths.InstallFolder;
+  if (!main.Paths.InstallFolder.empty()) main.Lang.Folder = LanguagesFolder(main.Paths.InstallFolder);
   ReadOptions(ini, main.Settings, install, mailClient);
   LoadAutostartOption(main);
   if (ini.ReadInteger(kLanguages, "Count", 0) == 0) ScanLanguages();
   LoadPlugins(main, ini);
-  main.NumAccounts = ReadAccountCount(ini);
-  main.FFirstRun = main.NumAccounts == 0;
+  main.Run.FirstRun = ReadAccountCount(ini) == 0;
   main.Changed(TStateChange::OptionsLoaded);
 }
 
@@ -146,16 +146,16 @@ void LoadWindowState(TPopMain& main) {
   int areaWidth = 0, areaHeight = 0;
   main.UI.WorkArea(areaWidth, areaHeight);
   ClampToWorkArea(s.WindowLeft, s.WindowTop, s.WindowWidth, s.WindowHeight, areaWidth, areaHeight);
-  main.SortColumn = s.SortColumn;
-  main.SortDirection = s.SortDirection;
+  main.Run.SortColumn = s.SortColumn;
+  main.Run.SortDirection = s.SortDirection;
   main.UI.ApplyWindowState(s);
 }
 
 bool SaveWindowState(TPopMain& main) {
   TSettings& s = main.Settings;
   main.UI.GetWindowState(s);
-  s.SortColumn = main.SortColumn;
-  s.SortDirection = main.SortDirection;
+  s.SortColumn = main.Run.SortColumn;
+  s.SortDirection = main.Run.SortDirection;
   TIniFile ini(SettingsFileName(main));
   WriteWindowState(ini, s);
   return WriteOrShow(main, ini);

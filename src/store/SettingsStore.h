@@ -7,7 +7,7 @@ class TPopMain;
 struct TSettings;
 
 // Reads [Options], [MouseButtons], [HotKeys], [Languages], the plug-ins and "NumAccounts"
-// (setting NumAccounts and FFirstRun), then lets the window apply the options.
+// (setting the first-run flag), then lets the window apply the options.
 // Without mailClient, a missing "Program" stays empty instead of asking the desktop
 // for its mail client (a process start of about a second): for runs that never
 // start one or save the options, such as the headless check.

@@ -89,10 +89,10 @@ TMailbox Generate(std::mt19937& rng, int count, size_t bigBytes) {
 // The allow list, block list and the delete rule every generated check runs with;
 // variant 1 keeps a blank line between entries, variant 2 allows everybody.
 void UseLists(TPopMain& main, int variant) {
-  main.AllowList.Add("friend@ok.example");
-  if (variant == 1) main.AllowList.Add("");
-  if (variant == 2) main.AllowList.Add("*");
-  main.BlockList.Add("*@bad.example");
+  main.Lists.Allow.Add("friend@ok.example");
+  if (variant == 1) main.Lists.Allow.Add("");
+  if (variant == 2) main.Lists.Allow.Add("*");
+  main.Lists.Block.Add("*@bad.example");
   TRuleItem& rule = main.Rules.Add();
   rule.Name = "deals";
   rule.Enabled = true;
@@ -208,8 +208,8 @@ TEST_F(DeletionGate, GeneratedMailboxesLoseNothing) {
     TRecordingUI ui;
     ui.DialogAnswer = mrNo;
     TPopMain main{ui};
-    main.FDataFolder = main.FProgramFolder = dir.Path();
-    main.FRulesLogFileName = dir.File("Rules.log");
+    main.Paths.DataFolder = main.Paths.ProgramFolder = dir.Path();
+    main.Paths.RulesLogFileName = dir.File("Rules.log");
     main.Settings.QuickCheck = seed % 2 == 0;
     main.Settings.SafeDelete = seed % 3 != 0;
     UseLists(main, static_cast<int>(seed % 3));
@@ -222,7 +222,6 @@ TEST_F(DeletionGate, GeneratedMailboxesLoseNothing) {
     a.Name = "Gen";
     a.Enabled = true;
     a.ProtocolObj = &server;
-    main.NumAccounts = 1;
     TFullDisk full(rng() % 20000);
     {
       TLayerScope scope(seed % 3 == 1 ? &full : nullptr);
@@ -245,8 +244,8 @@ TEST_F(DeletionGate, SameNameMessagesGetTheirOwnCopies) {
     testsupport::TempDir dir;
     TRecordingUI ui;
     TPopMain main{ui};
-    main.FDataFolder = main.FProgramFolder = dir.Path();
-    main.FRulesLogFileName = dir.File("Rules.log");
+    main.Paths.DataFolder = main.Paths.ProgramFolder = dir.Path();
+    main.Paths.RulesLogFileName = dir.File("Rules.log");
     main.Settings.TimeOut = 20;
     TMailbox box;
     for (int i = 0; i < 12; ++i) {
@@ -356,8 +355,8 @@ struct TDovecotSide {
   // A fresh program state on the same folders, as after a restart.
   void Start(int port, const testsupport::Dovecot& server, int listVariant) {
     Main = std::make_unique<TPopMain>(UI);
-    Main->FDataFolder = Main->FProgramFolder = Dir.Path();
-    Main->FRulesLogFileName = Dir.File("Rules.log");
+    Main->Paths.DataFolder = Main->Paths.ProgramFolder = Dir.Path();
+    Main->Paths.RulesLogFileName = Dir.File("Rules.log");
     Main->Settings.TimeOut = 10;
     Main->Settings.QuickCheck = false;
     Main->Settings.SafeDelete = true;
@@ -478,9 +477,8 @@ TEST_F(DeletionGate, TwoProgramsKeepEachOthersJunkEntries) {
   AddAccount(0, "Home");
   TRecordingUI otherUi;
   TPopMain other{otherUi};
-  other.FDataFolder = other.FProgramFolder = Main.FProgramFolder;
+  other.Paths.DataFolder = other.Paths.ProgramFolder = Main.Paths.ProgramFolder;
   other.Accounts.Add().Name = "Home";
-  other.NumAccounts = 1;
   auto entry = [](const std::string& name) {
     return TJunkEntry{"s@x.example", name, "", name + ".txt", 0, 0};
   };

@@ -155,9 +155,9 @@ TEST_F(HostileCheck, TheReCheckAfterADeletionReadsOnlyTheListing) {
   TDeletingBox box;
   for (int i = 1; i <= 3; ++i) box.Messages.push_back({"uid-" + std::to_string(i), SampleMessage(i)});
   Acc().ProtocolObj = &box;
-  Main.AllowList.Clear();
-  Main.AllowList.Add("s2@example.org");
-  Main.AllowList.Add("s3@example.org");
+  Main.Lists.Allow.Clear();
+  Main.Lists.Allow.Add("s2@example.org");
+  Main.Lists.Allow.Add("s3@example.org");
 
   EXPECT_EQ(CheckAccount(Main, 1, true), 2) << Acc().Status;
   EXPECT_EQ(CountOf(box.Commands, "DELE 1"), 1u);
@@ -175,7 +175,7 @@ TEST_F(HostileCheck, TheReCheckAfterADeletionReadsOnlyTheListing) {
 // error of the check, and the archived messages stay on the server.
 TEST_F(HostileCheck, AJunkListThatCannotBeSavedKeepsTheMessagesOnTheServer) {
   TMemoryProtocol& box = AddAccount(2);
-  testsupport::WriteFile(Main.FProgramFolder + "Accounts", "a file where the folder belongs");
+  testsupport::WriteFile(Main.Paths.ProgramFolder + "Accounts", "a file where the folder belongs");
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_EQ(CountOf(box.Commands, "DELE 1") + CountOf(box.Commands, "DELE 2"), 0u);
   EXPECT_EQ(CountOf(box.Commands, "CONNECT"), 1u);
@@ -215,7 +215,7 @@ TEST_F(HostileCheck, AJunkCopyThatCannotBeReleasedKeepsItsRowAndFile) {
   EXPECT_TRUE(AllowCommand(Main, 1, JunkKeysOf(Acc().JunkList)));
   EXPECT_EQ(JunkCount(Acc()), 1u);
   EXPECT_TRUE(fs::exists(JunkFolder(Main) + entry.FileName));
-  EXPECT_TRUE(InList(Main.AllowList, "bob@example.org"));
+  EXPECT_TRUE(InList(Main.Lists.Allow, "bob@example.org"));
   ASSERT_EQ(UI.With("ShowMessageDlg Allow List").size(), 1u);
   EXPECT_NE(UI.With("ShowMessageDlg Allow List")[0].find("could not be sent"), std::string::npos);
 }
@@ -232,7 +232,7 @@ TEST_F(DovecotAccount, MessagesWithVeryLongLinesAreArchivedWholeAndDeleted) {
       html + "</p>\r\n");
   Server->AddMessage("From: big@example.org\r\nSubject: Big\r\nMessage-ID: <b@x>\r\nX-Long: " + header +
                      "\r\n\r\nbody\r\n");
-  Main.AllowList.Clear();
+  Main.Lists.Allow.Clear();
   EXPECT_EQ(CheckAccount(Main, 1, true), 0) << Acc().Status;
   EXPECT_FALSE(Acc().Error) << Acc().Status;
   EXPECT_TRUE(Server->MessageUids().empty());
@@ -255,7 +255,7 @@ TEST_F(DovecotAccount, AutoRemembersTlsAndRefusesAStrippedStls) {
   Acc().TLS = "auto";
   EXPECT_GE(CheckAccount(Main, 1, true), 0) << Acc().Status;
   EXPECT_EQ(Acc().TLSOfferedBy, "127.0.0.1");
-  TIniFile ini(Main.FIniFileName);
+  TIniFile ini(Main.Paths.IniFileName);
   EXPECT_EQ(ini.ReadString("Account1", "TLSOfferedBy", ""), "127.0.0.1");
 
   FakePop3Server stripped({"S: +OK\nC: CAPA\nS: +OK\nS: UIDL\nS: .\nC: *\n"});

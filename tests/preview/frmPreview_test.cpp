@@ -67,9 +67,9 @@ class PreviewWindow : public ::testing::Test {
     uitest::App();
     setenv("TMPDIR", Tmp.Path().c_str(), 1);
     QDesktopServices::setUrlHandler("file", &Catcher, "Open");
-    Main.FDataFolder = Dir.Path();
-    Main.FProgramFolder = Dir.Path();
-    Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
+    Main.Paths.DataFolder = Dir.Path();
+    Main.Paths.ProgramFolder = Dir.Path();
+    Main.Paths.IniFileName = Dir.File("Tarnwell 1.0.ini");
     TAccountItem& a = uitest::AddAccount(Main, "Home");
     uitest::AddJunk(a, "mallory@example.org", "Holiday photos", 1, "junk1.eml");
     std::filesystem::create_directories(JunkFolder(Main));
@@ -155,7 +155,7 @@ TEST_F(PreviewWindow, SaveWritesTheRawTextOrATextFormAndPrintContinuesOnNewPages
 }
 
 TEST_F(PreviewWindow, WindowsCascadeAndTheSettingsAreKept) {
-  TIniFile ini(Main.FIniFileName);
+  TIniFile ini(Main.Paths.IniFileName);
   ini.WriteInteger("Preview", "Left", 100);
   ini.WriteInteger("Preview", "Top", 100);
   ini.WriteInteger("Preview", "Tab", 1);
@@ -171,7 +171,7 @@ TEST_F(PreviewWindow, WindowsCascadeAndTheSettingsAreKept) {
   windows[2]->SelectTab(0);
   windows[2]->close();
   QApplication::processEvents();
-  TIniFile saved(Main.FIniFileName);
+  TIniFile saved(Main.Paths.IniFileName);
   saved.Load();
   EXPECT_EQ(saved.ReadInteger("Preview", "Tab", -1), 0);
   EXPECT_EQ(saved.ReadInteger("Preview", "Left", -1), 164);
