@@ -79,7 +79,7 @@ void ApplyAccountPage(TPopMain& main, int n, const TAccountPageValues& v) {
   bool shared = false;
   for (int k = 1; k <= main.Accounts.Count(); ++k)
     if (k != n && CleanFileName(main.Account(k).Name) == oldFile) shared = true;
-  const bool taken = newFile != oldFile && FileExists(JunkFileName(main, v.Name));
+  const bool taken = newFile != oldFile && FileExists(JunkFileName(main.Paths, v.Name));
   if (!shared && !taken) RenameJunkFile(main, a.Name, v.Name);
   StoreAccountValues(v, a);
   a.Error = false;

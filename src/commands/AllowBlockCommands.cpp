@@ -76,7 +76,7 @@ int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender,
       failed(Translate("it has no archive file"));
       continue;
     }
-    std::ifstream in(JunkFolder(main) + e.FileName, std::ios::binary);
+    std::ifstream in(JunkFolder(main.Paths) + e.FileName, std::ios::binary);
     const std::string text(in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string());
     if (!in || in.bad()) {
       failed(Translate("its archive file cannot be read"));

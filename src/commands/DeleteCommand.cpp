@@ -47,7 +47,7 @@ void RemoveJunkEntry(TPopMain& main, int account, const TJunkEntry* entry) {
   for (auto it = a.JunkList.begin(); it != a.JunkList.end(); ++before, ++it) {
     if (&*it != entry) continue;
     if (SafeJunkName(it->FileName)) {
-      const std::string path = JunkFolder(main) + it->FileName;
+      const std::string path = JunkFolder(main.Paths) + it->FileName;
       if (std::remove(path.c_str()) != 0 && errno != ENOENT)
         throw std::runtime_error("Unable to delete " + path + ": " + std::strerror(errno));
     }

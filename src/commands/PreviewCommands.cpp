@@ -252,7 +252,7 @@ TPreviewStatus PreviewJunkEntry(TPopMain& main, int account, const TItemKey& key
                                 ? FindJunkEntry(main.Account(account).JunkList, key)
                                 : nullptr;
   const std::string fileName = entry ? entry->FileName : std::string();
-  const std::string path = JunkFolder(main) + fileName;
+  const std::string path = JunkFolder(main.Paths) + fileName;
   std::ifstream probe(path, std::ios::binary);
   if (!entry || !SafeJunkName(fileName) || !probe) {
     ui.ShowMessageDlg("Cannot preview this e-mail. It may have been deleted.", TMsgDlgType::Information,

@@ -80,7 +80,7 @@ void WriteAccountSection(TIniFile& ini, int n, const TAccountItem& a) {
 }
 
 void LoadAccount(TPopMain& main, int n) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   TAccountItem& a = main.Account(n);
   ReadAccountSection(ini, n, a);
   a.ViewedIds = std::make_shared<TViewedIds>();
@@ -90,7 +90,7 @@ void LoadAccount(TPopMain& main, int n) {
 }
 
 void LoadStoredAccounts(TPopMain& main) {
-  const int count = ReadAccountCount(TIniFile(SettingsFileName(main)));
+  const int count = ReadAccountCount(TIniFile(SettingsFileName(main.Paths)));
   main.Accounts.Clear();
   for (int n = 1; n <= count; ++n) {
     main.Accounts.Add();
@@ -99,7 +99,7 @@ void LoadStoredAccounts(TPopMain& main) {
 }
 
 bool SaveAccount(TPopMain& main, int n) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   WriteAccountSection(ini, n, main.Account(n));
   ini.WriteInteger(OptionKeys().Name, NumAccountsKey, main.Accounts.Count());
   std::string error;
@@ -107,7 +107,7 @@ bool SaveAccount(TPopMain& main, int n) {
 }
 
 std::string ViewedIdsFileName(const TPopMain& main, int n) {
-  std::string ini = SettingsFileName(main);
+  std::string ini = SettingsFileName(main.Paths);
   std::string folder = ini.substr(0, ini.rfind('/') + 1);
   return folder + "Account_" + std::to_string(n) + ".ids";
 }
@@ -143,8 +143,8 @@ bool SaveViewedIds(TPopMain& main) {
   return true;
 }
 
-std::string JunkFileName(const TPopMain& main, const std::string& accountName) {
-  return main.Paths.ProgramFolder + "Accounts/" + CleanFileName(accountName) + ".dat";
+std::string JunkFileName(const TPaths& paths, const std::string& accountName) {
+  return paths.ProgramFolder + "Accounts/" + CleanFileName(accountName) + ".dat";
 }
 
 namespace {
@@ -161,7 +161,7 @@ std::vector<TJunkEntry> ReadJunkRecords(const std::string& path) {
 
 void LoadJunkList(TPopMain& main, int n) {
   TAccountItem& a = main.Account(n);
-  const std::vector<TJunkEntry> stored = ReadJunkRecords(JunkFileName(main, a.Name));
+  const std::vector<TJunkEntry> stored = ReadJunkRecords(JunkFileName(main.Paths, a.Name));
   for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
     a.JunkList.push_front(*it);
     a.JunkOnDisk.insert(it->FileName);
@@ -181,7 +181,7 @@ bool SaveJunkList(TPopMain& main, int n, std::string* error) {
   // saved this list since it was read here: what it added is kept and what it removed
   // stays removed, so neither program loses the other's entries.
   TDataLock lock(main.Paths.ProgramFolder, "files", true);
-  std::string path = JunkFileName(main, a.Name);
+  std::string path = JunkFileName(main.Paths, a.Name);
   std::set<std::string> onDisk, here;
   std::vector<TJunkEntry> added;
   for (TJunkEntry& e : ReadJunkRecords(path)) {
@@ -212,7 +212,7 @@ bool SaveJunkList(TPopMain& main, int n, std::string* error) {
 }
 
 void RenameJunkFile(TPopMain& main, const std::string& oldName, const std::string& newName) {
-  std::string from = JunkFileName(main, oldName), to = JunkFileName(main, newName);
+  std::string from = JunkFileName(main.Paths, oldName), to = JunkFileName(main.Paths, newName);
   if (from == to || !FileExists(from)) return;
   std::string error;
   TFileLayer::Current().Rename(from, to, error);

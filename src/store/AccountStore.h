@@ -11,6 +11,7 @@
 
 class TIniFile;
 class TPopMain;
+struct TPaths;
 struct TAccountItem;
 
 // Fills account n (which must exist) from its section, gives it new empty ViewedIds and
@@ -38,7 +39,7 @@ void LoadJunkList(TPopMain& main, int n);
 // Writes account n's JunkList (front first); an empty list removes the file. A failure
 // leaves the previous file and gives false with the reason in error (nothing is shown).
 bool SaveJunkList(TPopMain& main, int n, std::string* error = nullptr);
-std::string JunkFileName(const TPopMain& main, const std::string& accountName);
+std::string JunkFileName(const TPaths& paths, const std::string& accountName);
 // Renames the junk file of an account that is renamed from oldName to newName (if it
 // exists). Called when the account page stores an account.
 void RenameJunkFile(TPopMain& main, const std::string& oldName, const std::string& newName);

@@ -22,16 +22,16 @@ int HexValue(char c) {
 }
 }  // namespace
 
-std::string JournalFileName(const TPopMain& main, const std::string& accountName) {
-  return main.Paths.ProgramFolder + "Accounts/" + CleanFileName(accountName) + ".journal";
+std::string JournalFileName(const TPaths& paths, const std::string& accountName) {
+  return paths.ProgramFolder + "Accounts/" + CleanFileName(accountName) + ".journal";
 }
 
 // One line a record: the unique id (hex, as ids may hold any byte but line ends),
 // a tab, the file size, a tab, the junk record in hex.
-std::vector<TJournalRecord> LoadJournal(const TPopMain& main, const std::string& accountName) {
+std::vector<TJournalRecord> LoadJournal(const TPaths& paths, const std::string& accountName) {
   std::vector<TJournalRecord> records;
   std::string text;
-  if (!ReadWholeFile(JournalFileName(main, accountName), text)) return records;
+  if (!ReadWholeFile(JournalFileName(paths, accountName), text)) return records;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -85,9 +85,9 @@ std::string JournalLine(const TJournalRecord& r) {
 }
 }  // namespace
 
-bool SaveJournal(const TPopMain& main, const std::string& accountName,
+bool SaveJournal(const TPaths& paths, const std::string& accountName,
                  const std::vector<TJournalRecord>& records, std::string* error) {
-  const std::string path = JournalFileName(main, accountName);
+  const std::string path = JournalFileName(paths, accountName);
   if (records.empty()) {
     if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
       if (error) *error = "Cannot remove " + path + ": " + std::strerror(errno);
@@ -100,9 +100,9 @@ bool SaveJournal(const TPopMain& main, const std::string& accountName,
   return WriteFileAtomic(path, text, true, error);
 }
 
-bool AppendJournal(const TPopMain& main, const std::string& accountName, const TJournalRecord& record) {
-  const std::string path = JournalFileName(main, accountName);
-  ::mkdir((main.Paths.ProgramFolder + "Accounts").c_str(), 0700);
+bool AppendJournal(const TPaths& paths, const std::string& accountName, const TJournalRecord& record) {
+  const std::string path = JournalFileName(paths, accountName);
+  ::mkdir((paths.ProgramFolder + "Accounts").c_str(), 0700);
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   std::string why;

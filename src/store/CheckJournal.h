@@ -11,6 +11,7 @@
 #include "model/JunkEntry.h"
 
 class TPopMain;
+struct TPaths;
 
 struct TJournalRecord {
   std::string Uid;    // the server's unique id of the message
@@ -18,14 +19,14 @@ struct TJournalRecord {
   TJunkEntry Entry;   // its junk entry (FileName names the archive file)
 };
 
-std::string JournalFileName(const TPopMain& main, const std::string& accountName);
+std::string JournalFileName(const TPaths& paths, const std::string& accountName);
 // The records of the account's journal; none when there is no journal. Broken lines
 // are skipped.
-std::vector<TJournalRecord> LoadJournal(const TPopMain& main, const std::string& accountName);
+std::vector<TJournalRecord> LoadJournal(const TPaths& paths, const std::string& accountName);
 // Replaces the journal with records, flushed to disk; no records removes it. False
 // with the reason on failure.
-bool SaveJournal(const TPopMain& main, const std::string& accountName,
+bool SaveJournal(const TPaths& paths, const std::string& accountName,
                  const std::vector<TJournalRecord>& records, std::string* error);
 // Adds one record at the end of the journal (not flushed: it survives a killed
 // program; SaveJournal flushes before anything is deleted). False on failure.
-bool AppendJournal(const TPopMain& main, const std::string& accountName, const TJournalRecord& record);
+bool AppendJournal(const TPaths& paths, const std::string& accountName, const TJournalRecord& record);

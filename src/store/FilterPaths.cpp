@@ -2,12 +2,12 @@
 
 #include "state/PopMain.h"
 
-std::string ProgramFolderFile(const TPopMain& main, const std::string& name) {
-  std::string folder = main.Paths.ProgramFolder;
+std::string ProgramFolderFile(const TPaths& paths, const std::string& name) {
+  std::string folder = paths.ProgramFolder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder + name;
 }
 
-std::string JunkFolder(const TPopMain& main) { return ProgramFolderFile(main, "Junk/"); }
+std::string JunkFolder(const TPaths& paths) { return ProgramFolderFile(paths, "Junk/"); }
 
-std::string AutorespondFileName(const TPopMain& main) { return ProgramFolderFile(main, "Autorespond.dat"); }
+std::string AutorespondFileName(const TPaths& paths) { return ProgramFolderFile(paths, "Autorespond.dat"); }

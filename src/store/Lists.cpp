@@ -21,12 +21,12 @@ bool AddBlockedAddress(TPopMain& main, const std::string& address) {
   return true;
 }
 
-std::string AllowListFileName(const TPopMain& main) { return main.Paths.DataFolder + "WhiteList.dat"; }
-std::string BlockListFileName(const TPopMain& main) { return main.Paths.DataFolder + "BlackList.dat"; }
+std::string AllowListFileName(const TPaths& paths) { return paths.DataFolder + "WhiteList.dat"; }
+std::string BlockListFileName(const TPaths& paths) { return paths.DataFolder + "BlackList.dat"; }
 
 void LoadLists(TPopMain& main) {
-  main.Lists.Allow.LoadFromFile(AllowListFileName(main));
-  main.Lists.Block.LoadFromFile(BlockListFileName(main));
+  main.Lists.Allow.LoadFromFile(AllowListFileName(main.Paths));
+  main.Lists.Block.LoadFromFile(BlockListFileName(main.Paths));
   main.Lists.AllowOnDisk = main.Lists.Allow.Entries();
   main.Lists.BlockOnDisk = main.Lists.Block.Entries();
 }
@@ -71,7 +71,7 @@ std::vector<std::string> MergeListEntries(const std::vector<std::string>& base,
 void SaveListFile(TPopMain& main, bool block) {
   TAddressList& list = block ? main.Lists.Block : main.Lists.Allow;
   std::vector<std::string>& base = block ? main.Lists.BlockOnDisk : main.Lists.AllowOnDisk;
-  const std::string path = block ? BlockListFileName(main) : AllowListFileName(main);
+  const std::string path = block ? BlockListFileName(main.Paths) : AllowListFileName(main.Paths);
   TDataLock lock(main.Paths.ProgramFolder, "files", true);
   TAddressList disk;
   disk.LoadFromFile(path);

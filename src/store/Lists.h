@@ -7,6 +7,7 @@
 #include "model/AddressList.h"
 
 class TPopMain;
+struct TPaths;
 
 // True when WildcardMatch(address, entry) holds for at least one entry of list.
 bool InList(const TAddressList& list, const std::string& address);
@@ -17,8 +18,8 @@ bool AddToList(TAddressList& list, const std::string& address);
 // case it goes onto BlockList and into PendingBlocked. True when it was added.
 bool AddBlockedAddress(TPopMain& main, const std::string& address);
 
-std::string AllowListFileName(const TPopMain& main);
-std::string BlockListFileName(const TPopMain& main);
+std::string AllowListFileName(const TPaths& paths);
+std::string BlockListFileName(const TPaths& paths);
 
 // Fills both lists from their files; a missing file leaves its list empty. A file
 // that exists but cannot be read throws std::runtime_error.

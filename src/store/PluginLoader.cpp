@@ -14,11 +14,11 @@ bool SafeLibraryName(const std::string& name) {
 }
 }  // namespace
 
-std::string PluginFolder(const TPopMain& Main) {
-  if (!Main.Paths.PluginFolder.empty()) return IncludeTrailingSlash(Main.Paths.PluginFolder);
-  std::string folder = !Main.Paths.InstallFolder.empty()   ? Main.Paths.InstallFolder
-                       : !Main.Paths.ProgramFolder.empty() ? Main.Paths.ProgramFolder
-                                                           : ExecutableFolder();
+std::string PluginFolder(const TPaths& paths) {
+  if (!paths.PluginFolder.empty()) return IncludeTrailingSlash(paths.PluginFolder);
+  std::string folder = !paths.InstallFolder.empty()   ? paths.InstallFolder
+                       : !paths.ProgramFolder.empty() ? paths.ProgramFolder
+                                                      : ExecutableFolder();
   return PluginsFolder(IncludeTrailingSlash(folder));
 }
 
@@ -55,7 +55,7 @@ void LoadPluginEntries(TPopMain& Main, const std::vector<TPluginSetting>& Entrie
   for (auto& old : Main.Mail.PluginList) Main.Mail.RetiredPlugins.push_back(std::move(old));
   Main.Mail.PluginList.clear();
 
-  const std::string folder = PluginFolder(Main);
+  const std::string folder = PluginFolder(Main.Paths);
   for (const TPluginSetting& entry : Entries) {
     std::unique_ptr<TPlugin> plugin;
     if (entry.PluginType == 0)

@@ -44,7 +44,7 @@ bool ScanPlugins(TPopMain& main) {
   }
   main.Mail.PluginList.clear();
 
-  const std::string folder = PluginFolder(main);
+  const std::string folder = PluginFolder(main.Paths);
   std::vector<std::string> files;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))

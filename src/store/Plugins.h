@@ -7,6 +7,7 @@
 
 class TIniFile;
 class TPopMain;
+struct TPaths;
 class TPlugin;
 class TPluginProtocol;
 
@@ -19,7 +20,7 @@ struct TPluginSetting {
 };
 
 // The folder plug-in libraries are loaded from: the install folder + "plugins/".
-std::string PluginFolder(const TPopMain& Main);
+std::string PluginFolder(const TPaths& paths);
 // The "Plug-ins" section of the settings file: "Count", then per entry n (from 1)
 // "PluginName"n, "PluginDLLName"n, "PluginEnabled"n, "PluginType"n.
 std::vector<TPluginSetting> ReadPluginSettings(const TIniFile& Ini);

@@ -56,8 +56,8 @@ int RuleAreaFromText(const std::string& text) { return ChoiceFromText("Area", te
 std::string RuleCompareText(int compare) { return ChoiceText("Func", compare); }
 int RuleCompareFromText(const std::string& text) { return ChoiceFromText("Func", text); }
 
-std::string RulesFileName(const TPopMain& main) {
-  return main.Paths.RulesFileName.empty() ? main.Paths.DataFolder + "Rules.ini" : main.Paths.RulesFileName;
+std::string RulesFileName(const TPaths& paths) {
+  return paths.RulesFileName.empty() ? paths.DataFolder + "Rules.ini" : paths.RulesFileName;
 }
 
 void ReadRuleSection(const TIniFile& ini, int k, bool legacy, TRuleItem& r) {
@@ -81,8 +81,8 @@ void WriteRuleSection(TIniFile& ini, int k, const TRuleItem& r) {
 }
 
 void LoadRules(TPopMain& main) {
-  bool legacy = !FileExists(RulesFileName(main));
-  TIniFile ini(legacy ? SettingsFileName(main) : RulesFileName(main));
+  bool legacy = !FileExists(RulesFileName(main.Paths));
+  TIniFile ini(legacy ? SettingsFileName(main.Paths) : RulesFileName(main.Paths));
   main.Rules.Clear();
   const int count = ReadCount(ini);
   for (int k = 1; k <= count; ++k) ReadRuleSection(ini, k, legacy, main.Rules.Add());
@@ -92,8 +92,8 @@ void LoadRules(TPopMain& main) {
 }
 
 bool SaveRules(TPopMain& main) {
-  bool migrate = !FileExists(RulesFileName(main));
-  TIniFile rules(RulesFileName(main));
+  bool migrate = !FileExists(RulesFileName(main.Paths));
+  TIniFile rules(RulesFileName(main.Paths));
   const int count = main.Rules.Count();
   rules.WriteInteger(OptionKeys().Name, NumRulesKey, count);
   for (int k = 1; k <= count; ++k) WriteRuleSection(rules, k, main.Rules.Items(k - 1));
@@ -101,7 +101,7 @@ bool SaveRules(TPopMain& main) {
   if (!rules.UpdateFile(true, &error)) return ShowError(main, error);
   // The legacy rules leave the settings file only once they are safe in "Rules.ini".
   if (migrate) {
-    TIniFile settings(SettingsFileName(main));
+    TIniFile settings(SettingsFileName(main.Paths));
     if (settings.ValueExists(OptionKeys().Name, NumRulesKey) || settings.SectionExists(RuleSection(1))) {
       int old = ReadCount(settings);
       for (int k = 1; k <= old; ++k) settings.EraseSection(RuleSection(k));

@@ -5,6 +5,7 @@
 
 class TIniFile;
 class TPopMain;
+struct TPaths;
 struct TRuleItem;
 
 // Reads the rules from "Rules.ini", or from the settings file when there is none (legacy
@@ -29,4 +30,4 @@ std::string RuleCompareText(int compare);
 int RuleCompareFromText(const std::string& text);
 
 // "Rules.ini" in the data folder (FRulesFileName when set).
-std::string RulesFileName(const TPopMain& main);
+std::string RulesFileName(const TPaths& paths);

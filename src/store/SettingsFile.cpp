@@ -75,8 +75,8 @@ std::string Base64Decode(const std::string& in) {
 
 }  // namespace
 
-std::string SettingsFileName(const TPopMain& main) {
-  return main.Paths.IniFileName.empty() ? main.Paths.DataFolder + IniFileBaseName : main.Paths.IniFileName;
+std::string SettingsFileName(const TPaths& paths) {
+  return paths.IniFileName.empty() ? paths.DataFolder + IniFileBaseName : paths.IniFileName;
 }
 
 std::string ScramblePassword(const std::string& password) {

@@ -9,9 +9,10 @@
 #include "model/StoredKeys.h"
 
 class TPopMain;
+struct TPaths;
 
 // The settings file's name: FIniFileName, or IniFileBaseName ("Tarnwell 1.0.ini") in the data folder.
-std::string SettingsFileName(const TPopMain& main);
+std::string SettingsFileName(const TPaths& paths);
 
 // Stored form of a password: "<" + base64 of the keyed scramble + ">".
 std::string ScramblePassword(const std::string& password);

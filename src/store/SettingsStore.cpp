@@ -70,7 +70,7 @@ void WriteOptions(TIniFile& ini, const TSettings& s) {
 }
 
 void LoadOptions(TPopMain& main, bool mailClient) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   // Shipped files (the default sound, the languages) lie beside the executable.
   const std::string& install =
       main.Paths.InstallFolder.empty() ? main.Paths.ProgramFolder : main.Paths.InstallFolder;
@@ -84,7 +84,7 @@ void LoadOptions(TPopMain& main, bool mailClient) {
 }
 
 bool SaveOptions(TPopMain& main) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   WriteOptions(ini, main.Settings);
   SavePlugins(main, ini);
   if (!WriteOrShow(main, ini)) return false;
@@ -140,7 +140,7 @@ void ClampToWorkArea(int& left, int& top, int width, int height, int areaWidth, 
 }
 
 void LoadWindowState(TPopMain& main) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   TSettings& s = main.Settings;
   ReadWindowState(ini, s);
   int areaWidth = 0, areaHeight = 0;
@@ -156,7 +156,7 @@ bool SaveWindowState(TPopMain& main) {
   main.UI.GetWindowState(s);
   s.SortColumn = main.Run.SortColumn;
   s.SortDirection = main.Run.SortDirection;
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   WriteWindowState(ini, s);
   return WriteOrShow(main, ini);
 }

@@ -35,7 +35,7 @@ std::vector<std::string> ParseSharedBlockList(const std::vector<std::string>& li
 int DownloadSharedBlockList(TPopMain& main) {
   const std::string base = SharedListBase(main);
   if (base.empty()) return -1;
-  const std::string junk = JunkFolder(main);
+  const std::string junk = JunkFolder(main.Paths);
   const std::string file = (IsFolder(junk) ? junk : main.Paths.ProgramFolder) + "Update.xml";
 
   const bool fetched =

@@ -111,14 +111,14 @@ TEST_F(AccountEdit, RenamingMovesTheJunkFileAndItsEntriesSurvive) {
   e.FileName = "x.txt";
   a.JunkList.push_front(e);
   SaveJunkList(Main, 1);
-  const std::string oldFile = JunkFileName(Main, "Old: name");
+  const std::string oldFile = JunkFileName(Main.Paths, "Old: name");
   ASSERT_TRUE(testsupport::ReadFile(oldFile).size() == 1040);
   TAccountPageValues v = AccountPageValues(a);
   v.Name = "New/name";
   ApplyAccountPage(Main, 1, v);
   struct stat st;
   EXPECT_NE(stat(oldFile.c_str(), &st), 0);
-  EXPECT_EQ(JunkFileName(Main, "New/name"), Dir.File("Accounts/Newname.dat"));
+  EXPECT_EQ(JunkFileName(Main.Paths, "New/name"), Dir.File("Accounts/Newname.dat"));
   Main.Account(1).JunkList.clear();
   LoadJunkList(Main, 1);
   ASSERT_FALSE(Main.Account(1).JunkList.empty());
@@ -139,13 +139,14 @@ TEST_F(AccountEdit, ARenameNeverTakesOrOverwritesAnotherAccountsJunkFile) {
   TAccountPageValues v = AccountPageValues(Main.Account(1));
   v.Name = "work";
   ApplyAccountPage(Main, 1, v);
-  EXPECT_EQ(testsupport::ReadFile(JunkFileName(Main, "home")).size(), 1040u);
-  EXPECT_NE(testsupport::ReadFile(JunkFileName(Main, "work")).find("work@example.org"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(JunkFileName(Main.Paths, "home")).size(), 1040u);
+  EXPECT_NE(testsupport::ReadFile(JunkFileName(Main.Paths, "work")).find("work@example.org"),
+            std::string::npos);
   // Two accounts named "work" now: renaming one of them does not take the shared file.
   v.Name = "private";
   ApplyAccountPage(Main, 1, v);
-  EXPECT_EQ(testsupport::ReadFile(JunkFileName(Main, "work")).size(), 1040u);
-  EXPECT_FALSE(FileExists(JunkFileName(Main, "private")));
+  EXPECT_EQ(testsupport::ReadFile(JunkFileName(Main.Paths, "work")).size(), 1040u);
+  EXPECT_FALSE(FileExists(JunkFileName(Main.Paths, "private")));
 }
 
 TEST_F(AccountEdit, DeletingAccountTwoOfThreeRenumbersAccountsAndRules) {

@@ -173,7 +173,7 @@ TEST(MailListing, TheNextStartRestoresTheListAsAFirstReadWouldCountIt) {
   ASSERT_TRUE(SaveMailListing(main, 1));
   std::string error;
   fs::create_directories(dir.Path() + "Accounts");
-  ASSERT_TRUE(SaveJournal(main, a.Name, {record}, &error)) << error;
+  ASSERT_TRUE(SaveJournal(main.Paths, a.Name, {record}, &error)) << error;
   {
     TPopMain next(ui);
     ASSERT_TRUE(start(next));

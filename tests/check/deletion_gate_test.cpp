@@ -104,7 +104,7 @@ void UseLists(TPopMain& main, int variant) {
 
 std::vector<TJunkEntry> SavedJunk(const TPopMain& main, const std::string& accountName) {
   std::vector<TJunkEntry> entries;
-  const std::string data = testsupport::ReadFile(JunkFileName(main, accountName));
+  const std::string data = testsupport::ReadFile(JunkFileName(main.Paths, accountName));
   for (size_t at = 0; at + TJunkEntry::RecordSize <= data.size(); at += TJunkEntry::RecordSize)
     entries.push_back(TJunkEntry::FromRecord(reinterpret_cast<const uint8_t*>(data.data() + at)));
   return entries;
@@ -118,7 +118,7 @@ void ExpectNothingLost(const TPopMain& main, const std::string& accountName, con
     auto it = gone.find(t);
     if (it != gone.end()) gone.erase(it);
   }
-  const std::string folder = JunkFolder(main);
+  const std::string folder = JunkFolder(main.Paths);
   std::map<std::string, std::string> files;  // name -> content
   if (fs::exists(folder))
     for (const auto& f : fs::directory_iterator(folder))
@@ -450,7 +450,7 @@ TEST_F(DeletionGate, IncompleteOrUnwritableCopiesAreRefused) {
   copy.ListedSize = 400;
   EXPECT_NE(StoreJunkCopy(Main, 1, copy, "stray line\r\n.\r\n"), "");
   EXPECT_EQ(copy.State, TArchiveCopy::TState::Failed);
-  EXPECT_FALSE(fs::exists(JunkFolder(Main) + copy.FileName));
+  EXPECT_FALSE(fs::exists(JunkFolder(Main.Paths) + copy.FileName));
 
   const std::string text = std::string(398, 'a') + "\r\n";
   TFullDisk full(100);
@@ -459,16 +459,17 @@ TEST_F(DeletionGate, IncompleteOrUnwritableCopiesAreRefused) {
     EXPECT_NE(StoreJunkCopy(Main, 1, copy, text), "");
   }
   EXPECT_EQ(copy.State, TArchiveCopy::TState::Failed);
-  EXPECT_TRUE(!fs::exists(JunkFolder(Main)) || fs::is_empty(JunkFolder(Main)));  // no temporary file left
+  EXPECT_TRUE(!fs::exists(JunkFolder(Main.Paths)) ||
+              fs::is_empty(JunkFolder(Main.Paths)));  // no temporary file left
 
   // A file that took the reserved name meanwhile is never replaced: the next name.
-  testsupport::WriteFile(JunkFolder(Main) + copy.FileName, "someone else's");
+  testsupport::WriteFile(JunkFolder(Main.Paths) + copy.FileName, "someone else's");
   Main.Account(1).JunkList.push_front(TJunkEntry{"s@x.example", "Offer", "", copy.FileName, 0, 0});
   EXPECT_EQ(StoreJunkCopy(Main, 1, copy, text), "");
   EXPECT_EQ(copy.FileName, copy.Base + " 0.txt");
   EXPECT_EQ(Main.Account(1).JunkList.front().FileName, copy.FileName);
-  EXPECT_EQ(testsupport::ReadFile(JunkFolder(Main) + copy.Base + ".txt"), "someone else's");
-  EXPECT_EQ(testsupport::ReadFile(JunkFolder(Main) + copy.FileName), text + ".\r\n");
+  EXPECT_EQ(testsupport::ReadFile(JunkFolder(Main.Paths) + copy.Base + ".txt"), "someone else's");
+  EXPECT_EQ(testsupport::ReadFile(JunkFolder(Main.Paths) + copy.FileName), text + ".\r\n");
 }
 
 // The window and tarnwell-cli on one folder: each saves its junk list without losing

@@ -97,11 +97,11 @@ TEST_F(HostileCheck, AMessageIsDeletedOnlyAfterItsArchiveCopyIsWritten) {
   ASSERT_EQ(JunkCount(Acc()), 2u);
   for (const TJunkEntry& e : Acc().JunkList) {
     EXPECT_NE(e.Sender, "s1@example.org");
-    const std::string text = ReadFile(JunkFolder(Main) + e.FileName);
+    const std::string text = ReadFile(JunkFolder(Main.Paths) + e.FileName);
     EXPECT_NE(text.find("Body of message"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 3), ".\r\n");
   }
-  EXPECT_EQ(FilesIn(JunkFolder(Main)).size(), 2u);  // no file for the refused one
+  EXPECT_EQ(FilesIn(JunkFolder(Main.Paths)).size(), 2u);  // no file for the refused one
   EXPECT_TRUE(Acc().Error);
   EXPECT_NE(Acc().Status.find("Message 1 could not be archived (the server refused to send it); it stays on "
                               "the server."),
@@ -118,7 +118,7 @@ TEST_F(HostileCheck, AServerThatKeepsDeletedMailIsReportedNotLoopedOn) {
   EXPECT_EQ(CountOf(box.Commands, "CONNECT"), 3u);  // check, deletion, re-check
   EXPECT_EQ(CountOf(box.Commands, "RETR 1"), 1u);
   EXPECT_EQ(JunkCount(Acc()), 1u);
-  EXPECT_EQ(FilesIn(JunkFolder(Main)).size(), 1u);
+  EXPECT_EQ(FilesIn(JunkFolder(Main.Paths)).size(), 1u);
   EXPECT_TRUE(Acc().Error);
   EXPECT_NE(Acc().Status.find("1 message(s) queued for deletion are still on the server."), std::string::npos)
       << Acc().Status;
@@ -214,7 +214,7 @@ TEST_F(HostileCheck, AJunkCopyThatCannotBeReleasedKeepsItsRowAndFile) {
 
   EXPECT_TRUE(AllowCommand(Main, 1, JunkKeysOf(Acc().JunkList)));
   EXPECT_EQ(JunkCount(Acc()), 1u);
-  EXPECT_TRUE(fs::exists(JunkFolder(Main) + entry.FileName));
+  EXPECT_TRUE(fs::exists(JunkFolder(Main.Paths) + entry.FileName));
   EXPECT_TRUE(InList(Main.Lists.Allow, "bob@example.org"));
   ASSERT_EQ(UI.With("ShowMessageDlg Allow List").size(), 1u);
   EXPECT_NE(UI.With("ShowMessageDlg Allow List")[0].find("could not be sent"), std::string::npos);
@@ -238,7 +238,7 @@ TEST_F(DovecotAccount, MessagesWithVeryLongLinesAreArchivedWholeAndDeleted) {
   EXPECT_TRUE(Server->MessageUids().empty());
   ASSERT_EQ(std::distance(Acc().JunkList.begin(), Acc().JunkList.end()), 2);
   for (const TJunkEntry& e : Acc().JunkList) {
-    const std::string text = ReadFile(JunkFolder(Main) + e.FileName);
+    const std::string text = ReadFile(JunkFolder(Main.Paths) + e.FileName);
     EXPECT_NE(text.find(e.Sender == "news@shop.example" ? "<p>" + html + "</p>\r\n.\r\n" : header + "\r\n"),
               std::string::npos)
         << e.Sender;

@@ -125,7 +125,7 @@ struct TSide {
     for (const TJunkEntry& j : a.JunkList)
       o << "junk " << j.Sender << "|" << j.Subject << "|" << j.Recipients << "|" << j.FileName << "|"
         << j.Date << "|" << j.SizeKB << "\n"
-        << ReadAll(JunkFolder(Main) + j.FileName) << "\n";
+        << ReadAll(JunkFolder(Main.Paths) + j.FileName) << "\n";
     for (const auto& m : Sink.Messages())
       o << "challenge " << m.RcptTo.at(0) << "|" << m.Header("Subject") << "\n";
     for (const auto& uid : Server->MessageUids()) o << "left " << uid << "\n";

@@ -49,7 +49,7 @@ class CommandsTest : public ::testing::Test {
   }
   std::string WriteJunkFile(const std::string& name, const std::string& text) {
     EnsureJunkFolder(main);
-    const std::string path = JunkFolder(main) + name;
+    const std::string path = JunkFolder(main.Paths) + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }

@@ -218,7 +218,7 @@ TEST(AccountStore, JunkListRoundTripsReversedAndEmptyRemovesFile) {
   for (const char* s : {"three", "two", "one"}) a.JunkList.push_front(Junk(s));
   SaveJunkList(f.Main, 1);
   std::string path = f.Dir.File("Accounts/HomeWork A.dat");
-  EXPECT_EQ(JunkFileName(f.Main, a.Name), path);
+  EXPECT_EQ(JunkFileName(f.Main.Paths, a.Name), path);
   std::string data = ReadFile(path);
   ASSERT_EQ(data.size(), 3 * TJunkEntry::RecordSize);
   EXPECT_EQ(TJunkEntry::FromRecord(reinterpret_cast<const uint8_t*>(data.data())).Subject, "one");

@@ -55,7 +55,7 @@ TEST(DataFolderModes, EverySavedFileIsOwnerOnlyUnderTheUsualUmask) {
   main.Lists.Allow.Add("friend@example.org");
   main.Lists.Block.Add("spam@example.net");
   ASSERT_TRUE(SaveLists(main));
-  ASSERT_TRUE(main.Autorespond.LoadOrCreate(AutorespondFileName(main)));
+  ASSERT_TRUE(main.Autorespond.LoadOrCreate(AutorespondFileName(main.Paths)));
   TCurrentMessage message;
   message.LoadText("From: spam@example.net\r\nSubject: offer\r\n\r\n", false);
   message.ParseHeader();

@@ -84,9 +84,9 @@ TEST_F(Archive, EntryTakesTheMessageFieldsAndGoesToTheFront) {
   copy.FileName = entry.FileName;
   EXPECT_EQ(ArchiveMessage(Main, 1, 3, copy), "the server refused to send it");
   EXPECT_EQ(copy.State, TArchiveCopy::TState::Failed);
-  EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main) + entry.FileName));
+  EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main.Paths) + entry.FileName));
   struct stat st;
-  ASSERT_EQ(stat(JunkFolder(Main).c_str(), &st), 0);
+  ASSERT_EQ(stat(JunkFolder(Main.Paths).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
@@ -121,7 +121,7 @@ TEST_F(Archive, PrivateFilesAreOwnerOnly) {
   };
   const std::string listPath = Main.Paths.ProgramFolder + "Accounts/Home.dat";
   const Case cases[] = {
-      {"new archive file", JunkFolder(Main) + junk.FileName, false,
+      {"new archive file", JunkFolder(Main.Paths) + junk.FileName, false,
        [&] {
          WriteJunkFile(Main, junk, {"Subject: s", "", "body"});
        }},
@@ -153,7 +153,7 @@ TEST_F(Archive, PrivateFilesAreOwnerOnly) {
   struct stat st;
   ASSERT_EQ(::stat((Main.Paths.ProgramFolder + "Accounts").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(ReadFile(JunkFolder(Main) + junk.FileName), "Subject: s\r\n\r\nbody\r\n");
+  EXPECT_EQ(ReadFile(JunkFolder(Main.Paths) + junk.FileName), "Subject: s\r\n\r\nbody\r\n");
 }
 
 class RuleLogFile : public FilterFixture {

@@ -63,7 +63,7 @@ class ChallengeSession : public FilterFixture {
     EXPECT_EQ(Check.DeleteList, (std::vector<int>{1, 2, 3, 4, 5}));
     int entries = 0;
     for (const TJunkEntry& e : Main.Account(1).JunkList) {
-      EXPECT_TRUE(fs::exists(JunkFolder(Main) + e.FileName)) << e.FileName;
+      EXPECT_TRUE(fs::exists(JunkFolder(Main.Paths) + e.FileName)) << e.FileName;
       ++entries;
     }
     EXPECT_EQ(entries, 5);

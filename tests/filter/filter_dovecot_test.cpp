@@ -49,8 +49,8 @@ class FilterDovecot : public ::testing::Test {
 
   std::vector<std::string> JunkFiles() {
     std::vector<std::string> names;
-    if (fs::exists(JunkFolder(Main)))
-      for (const auto& e : fs::directory_iterator(JunkFolder(Main)))
+    if (fs::exists(JunkFolder(Main.Paths)))
+      for (const auto& e : fs::directory_iterator(JunkFolder(Main.Paths)))
         names.push_back(e.path().filename().string());
     return names;
   }
@@ -80,7 +80,7 @@ TEST_F(FilterDovecot, AnUnknownSendersMessageIsFetchedWholeThroughTheOpenConnect
   EXPECT_EQ(Check.DeleteList, (std::vector<int>{1}));
   const auto files = JunkFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(ReadFile(JunkFolder(Main) + files[0]), text + ".\r\n");
+  EXPECT_EQ(ReadFile(JunkFolder(Main.Paths) + files[0]), text + ".\r\n");
   EXPECT_EQ(Sink.WaitForMessages(1).size(), 1u);
 }
 
@@ -114,13 +114,13 @@ TEST_F(FilterDovecotPass, UnknownSenderChallengedArchivedDeletedAnswerAllowedBlo
   const auto files = JunkFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].find_first_of("/:?"), std::string::npos);
-  EXPECT_EQ(ReadFile(JunkFolder(Main) + files[0]), strangerText + ".\r\n");
+  EXPECT_EQ(ReadFile(JunkFolder(Main.Paths) + files[0]), strangerText + ".\r\n");
   ASSERT_FALSE(Main.Account(1).JunkList.empty());
   EXPECT_EQ(Main.Account(1).JunkList.front().FileName, files[0]);
   EXPECT_EQ(Main.Account(1).JunkList.front().Sender, "stranger@spam.example");
 
   // The answer put Bob on the allow list and stays; the other two are gone.
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "bob@x.org\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "bob@x.org\r\n");
   EXPECT_EQ(Server->MessageUids(), (std::vector<std::string>{answerUid}));
 
   // Bob's next message is left alone; nothing more is sent.

@@ -47,7 +47,7 @@ TEST_F(Filter, UnknownSenderIsArchivedChallengedAndQueuedAndRulesStillRun) {
   ASSERT_EQ(std::distance(Main.Account(1).JunkList.begin(), Main.Account(1).JunkList.end()), 1);
   const TJunkEntry& entry = Main.Account(1).JunkList.front();
   EXPECT_EQ(entry.Sender, "who@spam.example");
-  EXPECT_TRUE(fs::exists(JunkFolder(Main) + entry.FileName));
+  EXPECT_TRUE(fs::exists(JunkFolder(Main.Paths) + entry.FileName));
   const auto msgs = sink.WaitForMessages(1);
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].RcptTo, (std::vector<std::string>{"who@spam.example"}));
@@ -100,7 +100,7 @@ TEST_F(Filter, ChallengeAnswerAllowsTheSenderAndStaysOnTheServer) {
   EXPECT_TRUE(answer.Protected);
   EXPECT_FALSE(answer.Allowed);
   EXPECT_EQ(Check.DeleteList, (std::vector<int>{1}));
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "bob@x.org\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "bob@x.org\r\n");
   EXPECT_EQ(UI.Count("Changed Lists"), 1);
   TMailItem& later = Message(3, Header("bob@x.org", "anything"));
   FilterMessage(Main, Check, 1, 3);

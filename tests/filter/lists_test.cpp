@@ -101,30 +101,30 @@ TEST(AddressList, SortedStateKeepsOrderAndDropsCaseDuplicates) {
 class ListFiles : public FilterFixture {};
 
 TEST_F(ListFiles, ReadLinesAsTheyAreAndWriteThemWithCrLf) {
-  WriteFile(AllowListFileName(Main), "a@x\r\n\r\nb@x\nc@x\rd@x");
+  WriteFile(AllowListFileName(Main.Paths), "a@x\r\n\r\nb@x\nc@x\rd@x");
   LoadLists(Main);
   EXPECT_EQ(Main.Lists.Allow.Entries(), (std::vector<std::string>{"a@x", "", "b@x", "c@x", "d@x"}));
   EXPECT_EQ(Main.Lists.Block.Count(), 0);  // missing file: empty list
   EXPECT_TRUE(SaveLists(Main));
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "a@x\r\n\r\nb@x\r\nc@x\r\nd@x\r\n");
-  EXPECT_FALSE(std::filesystem::exists(BlockListFileName(Main)));
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "a@x\r\n\r\nb@x\r\nc@x\r\nd@x\r\n");
+  EXPECT_FALSE(std::filesystem::exists(BlockListFileName(Main.Paths)));
   EXPECT_EQ(UI.Count("Changed Lists"), 1);
 }
 
 TEST_F(ListFiles, SavingAnEmptiedListDeletesItsFile) {
-  WriteFile(AllowListFileName(Main), "a@x\r\n");
+  WriteFile(AllowListFileName(Main.Paths), "a@x\r\n");
   LoadLists(Main);
   Main.Lists.Allow.Clear();
   Main.Lists.Unsaved = true;
   SaveLists(Main);
-  EXPECT_FALSE(std::filesystem::exists(AllowListFileName(Main)));
+  EXPECT_FALSE(std::filesystem::exists(AllowListFileName(Main.Paths)));
   EXPECT_FALSE(Main.Lists.Unsaved);
   LoadLists(Main);
   EXPECT_EQ(Main.Lists.Allow.Count(), 0);
 }
 
 TEST_F(ListFiles, RevertReloadsFromTheFiles) {
-  WriteFile(BlockListFileName(Main), "spam@x\r\n");
+  WriteFile(BlockListFileName(Main.Paths), "spam@x\r\n");
   LoadLists(Main);
   Main.Lists.Block.Add("typed@x");
   Main.Lists.Unsaved = true;
@@ -135,7 +135,7 @@ TEST_F(ListFiles, RevertReloadsFromTheFiles) {
 }
 
 TEST_F(ListFiles, AFileThatCannotBeWrittenThrowsAndKeepsTheOldOne) {
-  WriteFile(AllowListFileName(Main), "old@x\r\n");
+  WriteFile(AllowListFileName(Main.Paths), "old@x\r\n");
   LoadLists(Main);
   Main.Lists.Allow.Add("new@x");
   struct TFullDisk : TFileLayer {
@@ -147,7 +147,7 @@ TEST_F(ListFiles, AFileThatCannotBeWrittenThrowsAndKeepsTheOldOne) {
   TFileLayer::SetCurrent(&fullDisk);
   EXPECT_THROW(SaveLists(Main), std::runtime_error);
   TFileLayer::SetCurrent(nullptr);
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "old@x\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "old@x\r\n");
 }
 
 TEST_F(ListFiles, WithoutAutoUpdateNothingIsPostedAndPendingIsEmptied) {
@@ -186,7 +186,7 @@ TEST(MergeListEntries, KeepsWhatEachSideChangedSinceTheBase) {
 // The window and tarnwell-cli on one data folder: a check that put a sender who answered
 // a challenge on the allow list, and the lists page saving its edits afterwards, keep both.
 TEST_F(ListFiles, TwoProgramsOnOneDataFolderKeepEachOthersEntries) {
-  WriteFile(AllowListFileName(Main), "old@x\r\nkeep@x\r\n");
+  WriteFile(AllowListFileName(Main.Paths), "old@x\r\nkeep@x\r\n");
   LoadLists(Main);
   TRecordingUI otherUI;
   TPopMain other(otherUI);
@@ -199,7 +199,7 @@ TEST_F(ListFiles, TwoProgramsOnOneDataFolderKeepEachOthersEntries) {
   Main.Lists.Allow.Assign({"keep@x", "typed@x"});  // the page removed old@x and added typed@x
   Main.Lists.Unsaved = true;
   SaveLists(Main);
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "keep@x\r\ntyped@x\r\nreplied@x\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "keep@x\r\ntyped@x\r\nreplied@x\r\n");
   EXPECT_EQ(Main.Lists.Allow.Count(), 3);
 
   // The other program removes what it knew of; nothing changed here since, so saving
@@ -207,7 +207,7 @@ TEST_F(ListFiles, TwoProgramsOnOneDataFolderKeepEachOthersEntries) {
   other.Lists.Allow.Assign({"keep@x"});
   SaveLists(other);
   SaveLists(Main);
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "keep@x\r\ntyped@x\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "keep@x\r\ntyped@x\r\n");
 }
 
 // Two processes adding entries at once: the lock around read, merge and write loses none.

@@ -54,8 +54,8 @@ TEST_F(FilterFrames, ListsPageEditsSavesAndReverts) {
   EXPECT_TRUE(Main.Lists.Unsaved);
   EXPECT_TRUE(frame.btnSaveLists->isEnabled());
   frame.btnSaveLists->click();
-  EXPECT_EQ(ReadFile(BlockListFileName(Main)), "spam@x\r\n*@bad.example\r\n");
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "a@x\r\n\r\n");  // the blank entry survives the memo
+  EXPECT_EQ(ReadFile(BlockListFileName(Main.Paths)), "spam@x\r\n*@bad.example\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "a@x\r\n\r\n");  // the blank entry survives the memo
   EXPECT_FALSE(Main.Lists.Unsaved);
 
   frame.memBlackList->setPlainText("other@x");
@@ -72,7 +72,7 @@ TEST_F(FilterFrames, LeavingWithChangesAsksAndSortedListsDropCaseRepeats) {
   frame.memWhiteList->setPlainText("Bob@x\nbob@X\namy@x\n");
   AnswerNextQuestion(QMessageBox::Yes);
   frame.LeavePage();
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "amy@x\r\nBob@x\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "amy@x\r\nBob@x\r\n");
   EXPECT_EQ(frame.memWhiteList->toPlainText(), "amy@x\nBob@x\n");
 
   frame.memWhiteList->setPlainText("gone@x");
@@ -93,7 +93,7 @@ TEST_F(FilterFrames, AutorespondEditsApplyAtOnceAndSaveWritesTheFile) {
   panel.btnSaveSettings->click();
   EXPECT_FALSE(panel.btnSaveSettings->isEnabled());
   TAutorespondSettings back;
-  ASSERT_TRUE(back.LoadFromFile(AutorespondFileName(Main)));
+  ASSERT_TRUE(back.LoadFromFile(AutorespondFileName(Main.Paths)));
   EXPECT_EQ(back.IDText, "XYZ");
   EXPECT_EQ(back.Message, "line one\r\nline two\r\n");
   panel.memoMessage->setPlainText(QString(5000, 'm'));

@@ -287,7 +287,7 @@ TEST_F(ServerCommands, AllowAJunkSenderMailsTheArchivedCopyHome) {
   ASSERT_EQ(CheckAccount(Main, n, true), 1);
   // A message archived earlier as junk.
   EnsureJunkFolder(Main);
-  std::ofstream(JunkFolder(Main) + "Hello.txt", std::ios::binary)
+  std::ofstream(JunkFolder(Main.Paths) + "Hello.txt", std::ios::binary)
       << "Return-Path: <newfriend@new.test>\r\nFrom: New Friend <newfriend@new.test>\r\nSubject: Hello "
          "there\r\n"
          "\r\nNice to meet you.\r\nSee you.\r\n.\r\n";
@@ -307,7 +307,7 @@ TEST_F(ServerCommands, AllowAJunkSenderMailsTheArchivedCopyHome) {
   EXPECT_EQ(got[0].Body().find("\r\n.\r\n"), std::string::npos);
   EXPECT_TRUE(Main.Lists.Allow.ContainsIgnoreCase("newfriend@new.test"));
   EXPECT_TRUE(Main.Account(n).JunkList.empty());
-  EXPECT_FALSE(std::ifstream(JunkFolder(Main) + "Hello.txt").good());
+  EXPECT_FALSE(std::ifstream(JunkFolder(Main.Paths) + "Hello.txt").good());
   EXPECT_EQ(ListedSubjects(), "Lunch?");
 }
 
