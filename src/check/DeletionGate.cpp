@@ -125,7 +125,22 @@ bool TakeJournaledMessage(TCheckRun& run, int msgNum, const std::string& uid) {
 }
 
 void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool deleting,
-                       const std::function<void()>& recheck) {
+                       const std::function<void()>& disconnect, const std::function<void()>& recheck) {
+  // The check's connection is closed once, whichever way this ends.
+  struct TDisconnect {
+    const std::function<void()>& Close;
+    bool Done = false;
+    void Now() {
+      if (Done) return;
+      Done = true;
+      Close();
+    }
+    ~TDisconnect() {
+      try {
+        Now();
+      } catch (...) {}
+    }
+  } connection{disconnect};
   int n = main.Accounts.NumberOf(accountId);
   if (n == 0) return;
   // The junk entries reach the disk first, whatever else happened in this check.
@@ -219,7 +234,15 @@ void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool delet
     if (item && !item->MsgKey.empty()) run.DeletedKeys.insert(item->MsgKey);
   }
   const std::string accountName = a.Name;
-  DeleteMessages(main, n, numbers, expected);
+  // On the check's own connection when it is still open: its listing is the one the
+  // numbers were read from, and no further login is needed.
+  if (DeleteMessagesOnOpenConnection(main, n, numbers, expected)) {
+    connection.Now();
+  } else {
+    connection.Now();
+    if ((n = main.Accounts.NumberOf(accountId)) == 0) return;
+    DeleteMessages(main, n, numbers, expected);
+  }
   run.Rechecking = true;
   try {
     recheck();
