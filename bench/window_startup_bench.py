@@ -129,7 +129,7 @@ def main():
     try:
         for n in range(args.accounts):
             server = demo.PrivateDovecot(os.path.join(work, f"server{n + 1}"), user=USER, password=PASSWORD)
-            for message in demo.bulk_messages(args.messages, seed=n + 1):
+            for message in lat.mailbox(demo, args.messages, mixed=False):  # senders on the allow list
                 server.add_message(message)
             server.start()
             servers.append(server)
