@@ -94,7 +94,7 @@ void BM_ShowList50k(benchmark::State& state) {
     page.lvMail->viewport()->repaint();
   }
   state.SetLabel(main.Run.SortColumn == SortNone ? "no sort"
-                                             : "sorted by column " + std::to_string(main.Run.SortColumn));
+                                                 : "sorted by column " + std::to_string(main.Run.SortColumn));
 }
 BENCHMARK(BM_ShowList50k)->Arg(SortNone)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 

@@ -47,7 +47,8 @@ void FormCreate(TPopMain& main) {
   main.Changed(TStateChange::Accounts);
   LoadWindowState(main);
   LoadRules(main);
-  main.Autorespond.LoadOrCreate(AutorespondFileName(main.Paths));  // a missing file is created with a random ID
+  main.Autorespond.LoadOrCreate(
+      AutorespondFileName(main.Paths));  // a missing file is created with a random ID
   if (main.Accounts.Count() > 0) main.UI.ShowAccountPage(1);
 
   // Start minimised or not; with a password the window is shown only through it.

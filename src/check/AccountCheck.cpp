@@ -281,8 +281,8 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
     if (ShownAccount(main) == accountNum) main.UI.ClearMessageList();
     // The re-check after a deletion knows every message from this very check: with
     // their ids (SafeDelete) one listing tells what is left, whatever the options say.
-    const bool quickWanted =
-        (main.Settings.QuickCheck && !main.Run.ForceFullCheck) || (run.Rechecking && main.Settings.SafeDelete);
+    const bool quickWanted = (main.Settings.QuickCheck && !main.Run.ForceFullCheck) ||
+                             (run.Rechecking && main.Settings.SafeDelete);
     bool quick = false;
     if (quickWanted) quick = QuickCheck(main, run, accountNum, result);
     if (!quick) FullCheck(main, run, accountNum, result);

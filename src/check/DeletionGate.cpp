@@ -74,7 +74,8 @@ std::string GateRefusal(const TPopMain& main, const TAccountItem& account, const
                         const std::unordered_map<std::string, int>& naming) {
   if (copy.State == TArchiveCopy::TState::Failed) return copy.Why.empty() ? "no copy" : copy.Why;
   if (copy.State != TArchiveCopy::TState::Written) return "its copy did not arrive";
-  if (FileSize(JunkFolder(main.Paths) + copy.FileName) != copy.Bytes) return "its copy is not on disk as written";
+  if (FileSize(JunkFolder(main.Paths) + copy.FileName) != copy.Bytes)
+    return "its copy is not on disk as written";
   const auto named = naming.find(copy.FileName);
   if (named == naming.end() || named->second != 1) return "another junk entry names its copy";
   if (!account.JunkOnDisk.count(copy.FileName)) return "its junk entry is not saved";
@@ -106,7 +107,8 @@ void ReconcileJournal(TPopMain& main, TCheckRun& run, int accountNum) {
     const TJournalRecord& r = records[i];
     if (!r.Uid.empty() && lastOf[r.Uid] != i) continue;
     const std::string& file = r.Entry.FileName;
-    if (!SafeJunkName(file) || FileSize(JunkFolder(main.Paths) + file) != r.Bytes) continue;  // never written whole
+    if (!SafeJunkName(file) || FileSize(JunkFolder(main.Paths) + file) != r.Bytes)
+      continue;  // never written whole
     // A file that another message's entry names is that message's copy, not this one.
     const int naming = EntriesNaming(main, file);
     if (naming > 1 || (naming == 1 && !NamedBy(acc, r.Entry))) continue;

@@ -24,5 +24,6 @@ void LoadForCheck(TPopMain& main) {
     LoadMailListingInBackground(main, n);
   }
   LoadRules(main);
-  main.Autorespond.LoadOrCreate(AutorespondFileName(main.Paths));  // a missing file is created with a random ID
+  main.Autorespond.LoadOrCreate(
+      AutorespondFileName(main.Paths));  // a missing file is created with a random ID
 }

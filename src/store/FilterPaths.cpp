@@ -10,4 +10,6 @@ std::string ProgramFolderFile(const TPopMain& main, const std::string& name) {
 
 std::string JunkFolder(const TPopMain& main) { return ProgramFolderFile(main.Paths, "Junk/"); }
 
-std::string AutorespondFileName(const TPopMain& main) { return ProgramFolderFile(main.Paths, "Autorespond.dat"); }
+std::string AutorespondFileName(const TPopMain& main) {
+  return ProgramFolderFile(main.Paths, "Autorespond.dat");
+}

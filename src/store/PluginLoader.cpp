@@ -18,7 +18,7 @@ std::string PluginFolder(const TPopMain& Main) {
   if (!Main.Paths.PluginFolder.empty()) return IncludeTrailingSlash(Main.Paths.PluginFolder);
   std::string folder = !Main.Paths.InstallFolder.empty()   ? Main.Paths.InstallFolder
                        : !Main.Paths.ProgramFolder.empty() ? Main.Paths.ProgramFolder
-                                                      : ExecutableFolder();
+                                                           : ExecutableFolder();
   return PluginsFolder(IncludeTrailingSlash(folder));
 }
 

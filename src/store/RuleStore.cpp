@@ -85,8 +85,9 @@ void LoadRules(TPopMain& main) {
   TIniFile ini(legacy ? SettingsFileName(main.Paths) : RulesFileName(main.Paths));
   main.Rules.Clear();
   for (int k = 1; k <= main.Rules.Count(); ++k) ReadRuleSection(ini, k, legacy, main.Rules.Add());
-  main.Changed(legacy && main.Rules.Count() > 0 ? TStateChange::RulesUnsaved
-                                           : TStateChange::RulesSaved);  // rules to move into their own file
+  main.Changed(legacy && main.Rules.Count() > 0
+                   ? TStateChange::RulesUnsaved
+                   : TStateChange::RulesSaved);  // rules to move into their own file
 }
 
 bool SaveRules(TPopMain& main) {

@@ -72,7 +72,8 @@ void WriteOptions(TIniFile& ini, const TSettings& s) {
 void LoadOptions(TPopMain& main, bool mailClient) {
   TIniFile ini(SettingsFileName(main.Paths));
   // Shipped files (the default sound, the languages) lie beside the executable.
-  const std::string& install = main.Paths.InstallFolder.empty() ? main.Paths.ProgramFolder : main.Paths.InstallFolder;
+  const std::string& install =
+      main.Paths.InstallFolder.empty() ? main.Paths.ProgramFolder : main.Paths.InstallFolder;
   if (!main.Paths.InstallFolder.empty()) main.Lang.Folder = LanguagesFolder(main.Paths.InstallFolder);
   ReadOptions(ini, main.Settings, install, mailClient);
   LoadAutostartOption(main);

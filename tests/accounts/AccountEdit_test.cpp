@@ -140,7 +140,8 @@ TEST_F(AccountEdit, ARenameNeverTakesOrOverwritesAnotherAccountsJunkFile) {
   v.Name = "work";
   ApplyAccountPage(Main, 1, v);
   EXPECT_EQ(testsupport::ReadFile(JunkFileName(Main.Paths, "home")).size(), 1040u);
-  EXPECT_NE(testsupport::ReadFile(JunkFileName(Main.Paths, "work")).find("work@example.org"), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(JunkFileName(Main.Paths, "work")).find("work@example.org"),
+            std::string::npos);
   // Two accounts named "work" now: renaming one of them does not take the shared file.
   v.Name = "private";
   ApplyAccountPage(Main, 1, v);

@@ -112,7 +112,8 @@ TEST(Actions, CommandLineActionsRunInOrderSkippingOtherSwitches) {
   TRecordingUI ui;
   ui.Visible = true;
   TPopMain main(ui);
-  main.Run.Params = {"/ACTION:SHOW", "/QUIT", "/home/me/data", "-action:window", "/ACTION:FOO", "/action:menu"};
+  main.Run.Params = {"/ACTION:SHOW",   "/QUIT",       "/home/me/data",
+                     "-action:window", "/ACTION:FOO", "/action:menu"};
   ExecuteCommandLineActions(main);
   EXPECT_EQ(ui.Calls, (Calls{"ShowMessagesPage", "HideMainWindow", "PopupTrayMenu"}));
 }

@@ -496,7 +496,8 @@ TEST_F(DeletionGate, IncompleteOrUnwritableCopiesAreRefused) {
     EXPECT_NE(StoreJunkCopy(Main, 1, copy, text), "");
   }
   EXPECT_EQ(copy.State, TArchiveCopy::TState::Failed);
-  EXPECT_TRUE(!fs::exists(JunkFolder(Main.Paths)) || fs::is_empty(JunkFolder(Main.Paths)));  // no temporary file left
+  EXPECT_TRUE(!fs::exists(JunkFolder(Main.Paths)) ||
+              fs::is_empty(JunkFolder(Main.Paths)));  // no temporary file left
 
   // A file that took the reserved name meanwhile is never replaced: the next name.
   testsupport::WriteFile(JunkFolder(Main.Paths) + copy.FileName, "someone else's");

@@ -133,7 +133,8 @@ TEST(RuleStore, ImportAppendsWithoutWriting) {
   EXPECT_TRUE(f.Main.Rules.Items(2).Enabled);
   EXPECT_TRUE(f.Main.Rules.Items(3).Spam);
   EXPECT_TRUE(f.Main.Rules.Items(4).Log);
-  EXPECT_EQ(ReadFile(f.Main.Paths.RulesFileName), "[Options]\nNumRules=2\n[Rule1]\nName=a\n[Rule2]\nName=b\n");
+  EXPECT_EQ(ReadFile(f.Main.Paths.RulesFileName),
+            "[Options]\nNumRules=2\n[Rule1]\nName=a\n[Rule2]\nName=b\n");
 
   // A section the count promises but the file lacks makes no rule.
   WriteFile(import, "[Options]\nNumRules=3\n[Rule1]\nName=f\n[Rule3]\nName=g\nDelete=1\n");

@@ -69,7 +69,9 @@ class ChallengeSession : public FilterFixture {
     EXPECT_EQ(entries, 5);
   }
 
-  std::string Log() { return fs::exists(Main.Paths.RulesLogFileName) ? ReadFile(Main.Paths.RulesLogFileName) : ""; }
+  std::string Log() {
+    return fs::exists(Main.Paths.RulesLogFileName) ? ReadFile(Main.Paths.RulesLogFileName) : "";
+  }
 
   TDeliversText Server;
 };

@@ -140,7 +140,8 @@ TEST_F(FilterDovecotPass, UnreachableSmtpAndSharedListNeverStopTheCheck) {
   Pass();
   EXPECT_EQ(JunkFiles().size(), 1u);
   EXPECT_EQ(Server->MessageUids().size(), 1u);
-  EXPECT_EQ(Main.Lists.PendingBlocked, (std::vector<std::string>{"pending@x.org"}));  // kept for the next save
+  EXPECT_EQ(Main.Lists.PendingBlocked,
+            (std::vector<std::string>{"pending@x.org"}));  // kept for the next save
 }
 
 // The challenges of a whole check share one SMTP session; a session the server cuts
@@ -162,7 +163,8 @@ TEST_F(FilterDovecotPass, ChallengesShareOneSessionAndACutOneStillArchivesAndDel
     EXPECT_EQ(sink.Sessions(), 1);
     EXPECT_EQ(sink.Messages().size(), dropAfter ? 1u : 3u);
     EXPECT_TRUE(Server->MessageUids().empty());
-    const std::string log = fs::exists(Main.Paths.RulesLogFileName) ? ReadFile(Main.Paths.RulesLogFileName) : "";
+    const std::string log =
+        fs::exists(Main.Paths.RulesLogFileName) ? ReadFile(Main.Paths.RulesLogFileName) : "";
     EXPECT_EQ(log.find("Challenge not sent") != std::string::npos, dropAfter != 0) << log;
   }
   EXPECT_EQ(JunkFiles().size(), 6u);

@@ -39,7 +39,8 @@ TEST_F(SharedList, AFailedPostKeepsThePendingEntriesForTheNextSave) {
   AddBlockedAddress(Main, "one@spam.example");
   EXPECT_FALSE(SaveLists(Main));
   EXPECT_EQ(Main.Lists.PendingBlocked, (std::vector<std::string>{"one@spam.example"}));
-  EXPECT_EQ(ReadFile(BlockListFileName(Main.Paths)), "one@spam.example\r\n");  // the file is saved all the same
+  EXPECT_EQ(ReadFile(BlockListFileName(Main.Paths)),
+            "one@spam.example\r\n");  // the file is saved all the same
 }
 
 TEST_F(SharedList, DownloadMergesNewAddressesOnceAndPostsNothingBack) {
@@ -60,7 +61,8 @@ TEST_F(SharedList, DownloadMergesNewAddressesOnceAndPostsNothingBack) {
             (std::vector<std::string>{"Known@Spam.Example", "new@spam.example", ""}));
   EXPECT_TRUE(Main.Lists.PendingBlocked.empty());
   EXPECT_FALSE(std::filesystem::exists(PostFile()));
-  EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main.Paths) + "Update.xml"));  // the download file is removed
+  EXPECT_FALSE(
+      std::filesystem::exists(JunkFolder(Main.Paths) + "Update.xml"));  // the download file is removed
   EXPECT_EQ(UI.Count("Changed Lists"), 1);
 }
 

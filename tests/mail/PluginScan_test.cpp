@@ -55,7 +55,7 @@ TEST_F(PluginScanFixture, ScanListsUsableLibrariesAndWarnsOfIncompatibleOnes) {
   }
   EXPECT_EQ(Main.Mail.PluginList[0]->PluginType, 1);
   EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);  // disabled protocol plug-ins offer nothing
-  EXPECT_FALSE(ScanPlugins(Main));          // same folder: the same number of entries
+  EXPECT_FALSE(ScanPlugins(Main));               // same folder: the same number of entries
 }
 
 // Switching on starts the plug-in and offers its protocols at once; switching off stops
@@ -66,7 +66,8 @@ TEST_F(PluginScanFixture, SwitchingStartsAndStopsAndARescanKeepsTheChoice) {
   const std::string log = Folder.File("notify.log");
   setenv("TARNWELL_NOTIFYLOG", log.c_str(), 1);
   ScanPlugins(Main);
-  const std::string maildir = Main.Mail.PluginList[0]->PluginName, notify = Main.Mail.PluginList[1]->PluginName;
+  const std::string maildir = Main.Mail.PluginList[0]->PluginName,
+                    notify = Main.Mail.PluginList[1]->PluginName;
   EXPECT_TRUE(SetPluginsEnabled(Main, maildir, true));
   EXPECT_EQ(Main.Mail.ProtocolList.size(), 2u);
   EXPECT_FALSE(SetPluginsEnabled(Main, maildir, true));  // already on

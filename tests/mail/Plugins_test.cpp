@@ -34,7 +34,9 @@ class PluginFixture : public ::testing::Test {
     if (!fs::exists(from)) from = BinaryDir() + "/testplugins/" + name;
     fs::copy_file(from, Folder.File("plugins/" + name), fs::copy_options::overwrite_existing);
   }
-  TPluginProtocol& Protocol(int index) { return dynamic_cast<TPluginProtocol&>(*Main.Mail.PluginList.at(index)); }
+  TPluginProtocol& Protocol(int index) {
+    return dynamic_cast<TPluginProtocol&>(*Main.Mail.PluginList.at(index));
+  }
 
   TempDir Folder;
   TRecordingUI UI;
