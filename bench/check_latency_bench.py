@@ -72,6 +72,7 @@ class DelayProxy:
         self.delay = delay
         self.port = 0
         self.log = []
+        self.connections = set()  # the tasks serving a client, cancelled by stop()
         self.loop = asyncio.new_event_loop()
         ready = threading.Event()
         self.thread = threading.Thread(target=self._run, args=(ready,), daemon=True)
@@ -124,6 +125,16 @@ class DelayProxy:
         await asyncio.gather(feed(), deliver())
 
     async def _client(self, reader, writer):
+        task = asyncio.current_task()
+        self.connections.add(task)
+        try:
+            await self._serve(reader, writer)
+        except asyncio.CancelledError:
+            writer.close()  # the proxy is stopping
+        finally:
+            self.connections.discard(task)
+
+    async def _serve(self, reader, writer):
         try:
             up_reader, up_writer = await asyncio.open_connection("127.0.0.1", self.target_port)
         except OSError:
@@ -151,8 +162,10 @@ class DelayProxy:
 
     def stop(self):
         async def shutdown():
+            # Only the proxy's own connection tasks are cancelled, never the loop's
+            # other tasks (asyncio's own, such as a connection being accepted).
             self.server.close()
-            tasks = [t for t in asyncio.all_tasks() if t is not asyncio.current_task()]
+            tasks = list(self.connections)
             for task in tasks:
                 task.cancel()
             await asyncio.gather(*tasks, return_exceptions=True)

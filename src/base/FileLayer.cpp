@@ -126,38 +126,70 @@ bool SyncFolder(const std::string& folder, std::string* error) {
   return true;
 }
 
-std::string WriteNewFile(const std::string& folder, const std::function<std::string(int)>& name,
-                         const std::string& data, std::string& error) {
-  std::string tmp = folder + kIncomingPrefix + "XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    error = ErrorText("Cannot create a file in", folder, errno);
+bool TNewFile::Open(std::string& error) {
+  Discard();
+  std::string tmp = FFolder + kIncomingPrefix + "XXXXXX";
+  FFd = ::mkstemp(tmp.data());
+  if (FFd < 0) {
+    error = ErrorText("Cannot create a file in", FFolder, errno);
+    return false;
+  }
+  FTmp = tmp;
+  return true;
+}
+
+void TNewFile::Discard() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  if (!FTmp.empty()) ::unlink(FTmp.c_str());
+  FTmp.clear();
+}
+
+bool TNewFile::Write(const std::string& data, std::string& error) {
+  std::string why;
+  if (FFd < 0) {
+    error = "Cannot write a file in \"" + FFolder + "\": it is not open";
+    return false;
+  }
+  if (TFileLayer::Current().WriteAll(FFd, data, why)) return true;
+  Discard();
+  error = "Cannot write a file in \"" + FFolder + "\": " + why;
+  return false;
+}
+
+std::string TNewFile::Place(const std::function<std::string(int)>& name, std::string& error) {
+  if (FFd < 0) {
+    error = "Cannot write a file in \"" + FFolder + "\": it is not open";
     return {};
   }
+  const int fd = FFd;
+  FFd = -1;
   auto fail = [&](const std::string& text) {
-    ::unlink(tmp.c_str());
+    Discard();
     error = text;
     return std::string();
   };
-  std::string why;
-  if (!TFileLayer::Current().WriteAll(fd, data, why)) {
+  if (::fsync(fd) != 0) {
+    const int e = errno;
     ::close(fd);
-    return fail("Cannot write a file in \"" + folder + "\": " + why);
+    return fail(ErrorText("Cannot write a file in", FFolder, e));
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) return fail(ErrorText("Cannot write a file in", folder, errno));
+  if (::close(fd) != 0) return fail(ErrorText("Cannot write a file in", FFolder, errno));
   for (int i = 0;; ++i) {
     const std::string chosen = name(i);
-    if (chosen.empty()) return fail("No free file name in \"" + folder + "\"");
-    const std::string path = folder + chosen;
-    int moved = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (chosen.empty()) return fail("No free file name in \"" + FFolder + "\"");
+    const std::string path = FFolder + chosen;
+    int moved = ::renameat2(AT_FDCWD, FTmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
     if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
       // A file system without the no-replace rename: a hard link fails just the same
       // when the name is taken.
-      moved = ::link(tmp.c_str(), path.c_str());
-      if (moved == 0) ::unlink(tmp.c_str());
+      moved = ::link(FTmp.c_str(), path.c_str());
+      if (moved == 0) ::unlink(FTmp.c_str());
     }
     if (moved == 0) {
-      if (!SyncFolder(folder, &why)) {
+      FTmp.clear();
+      std::string why;
+      if (!SyncFolder(FFolder, &why)) {
         ::unlink(path.c_str());
         error = why;
         return {};
@@ -166,4 +198,11 @@ std::string WriteNewFile(const std::string& folder, const std::function<std::str
     }
     if (errno != EEXIST) return fail(ErrorText("Cannot write file", path, errno));
   }
+}
+
+std::string WriteNewFile(const std::string& folder, const std::function<std::string(int)>& name,
+                         const std::string& data, std::string& error) {
+  TNewFile file(folder);
+  if (!file.Open(error) || !file.Write(data, error)) return {};
+  return file.Place(name, error);
 }

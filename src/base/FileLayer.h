@@ -5,6 +5,7 @@
 // layer of their own (TFileLayer::SetCurrent) to make a step fail.
 #include <functional>
 #include <string>
+#include <utility>
 
 class TFileLayer {
  public:
@@ -42,6 +43,31 @@ bool SyncFolder(const std::string& folder, std::string* error = nullptr);
 // On failure nothing is left behind, the result is empty and error says why.
 std::string WriteNewFile(const std::string& folder, const std::function<std::string(int)>& name,
                          const std::string& data, std::string& error);
+
+// WriteNewFile in steps, for data that arrives in pieces: Open makes the private
+// temporary file, Write adds to it, Place flushes it and moves it to the first free
+// name exactly as WriteNewFile does. A file that is not placed is removed when the
+// object ends (or at once when a step fails); the error texts are WriteNewFile's.
+class TNewFile {
+ public:
+  explicit TNewFile(std::string folder) : FFolder(std::move(folder)) {}
+  ~TNewFile() { Discard(); }
+  TNewFile(const TNewFile&) = delete;
+  TNewFile& operator=(const TNewFile&) = delete;
+
+  bool Open(std::string& error);
+  bool Write(const std::string& data, std::string& error);
+  // The name taken, or empty with the reason (the temporary file is then gone).
+  std::string Place(const std::function<std::string(int)>& name, std::string& error);
+  // Removes the temporary file now.
+  void Discard();
+  bool IsOpen() const { return FFd >= 0; }
+
+ private:
+  std::string FFolder;
+  std::string FTmp;
+  int FFd = -1;
+};
 
 // The prefix of WriteNewFile's temporary files: a file of this name left in a folder
 // is the remains of a write that was killed.

@@ -126,16 +126,21 @@ void ClosingSteps(TPopMain& main, TCheckRun& run, int n, bool deleting) {
   main.UI.SetBusyCursor(false);
   main.UI.ResetToolbarHighlight();
   TPluginProtocol* proto = main.Account(n).ProtocolObj;
-  if (proto && proto->Connected()) proto->Disconnect();
+  const auto disconnect = [proto] {
+    if (proto && proto->Connected()) proto->Disconnect();
+  };
   const int id = main.Account(n).Id;
   // A check the user stopped deletes nothing: Stop leaves the mailbox as it was. The
   // deletion and its re-check run once per check: what the re-check queues waits for
   // the next check, so a server that keeps deleted mail cannot make it loop.
   deleting = deleting && !run.Aborted && !run.Rechecking;
+  if (run.Rechecking) disconnect();
+  // The gate deletes on this connection while it is open, then closes it.
   if (!run.Rechecking)
-    CloseAccountCheck(main, run, id, deleting, [&] {
+    CloseAccountCheck(main, run, id, deleting, disconnect, [&] {
       if (const int now = main.Accounts.NumberOf(id)) RunCheck(main, run, now, false);
     });
+  disconnect();
   if ((n = main.Accounts.NumberOf(id)) != 0 && run.ImportantFound) main.UI.ShowImportantMessages(n);
 }
 
@@ -227,6 +232,7 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
   run.RuleSoundChosen = !announce;
   run.RuleSound.clear();
   run.DeleteList.clear();
+  run.Queued.clear();
   run.Copies.clear();
   if (!run.Rechecking) {
     run.Journaled.clear();

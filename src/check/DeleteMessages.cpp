@@ -73,38 +73,56 @@ bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::str
   return deleted;
 }
 
+namespace {
+// The deletions of DeleteMessages on proto's open connection, for the account whose
+// id is id; batch is the connection's batch when the deletions are to go pipelined.
+void DeleteOnConnection(TPopMain& main, int id, TPluginProtocol& proto, TMessageBatch* batch,
+                        const std::vector<int>& msgNums, const std::map<int, std::string>& expectedUids) {
+  // With a batch, every number is checked against one unique-id listing and the
+  // DELE commands go out pipelined; they take effect only with the QUIT after
+  // the batch is finished, so an interrupted batch removes nothing.
+  if (batch) {
+    const int n = main.Accounts.NumberOf(id);
+    if (n == 0) return;
+    batch->LoadListings((main.Settings.SafeDelete || !expectedUids.empty()) && main.Account(n).UIDLSupported);
+  }
+  int count = 0;
+  for (int number : msgNums) {
+    main.UI.ProcessMessages();  // the window stays responsive between server calls
+    const int n = main.Accounts.NumberOf(id);
+    if (n == 0) return;
+    const auto expected = expectedUids.find(number);
+    if (expected == expectedUids.end() ? !SafeDeleteCheck(main, n, number, std::string())
+                                       : !SafeDeleteCheck(main, n, number, expected->second, true))
+      continue;
+    if (batch)
+      batch->Delete(number);
+    else
+      proto.Delete(number);
+    ++count;
+  }
+  if (batch) batch->Finish();
+  if (const int n = main.Accounts.NumberOf(id))
+    main.Account(n).Status = std::to_string(count) + " " + Translate("message(s) deleted.");
+}
+}  // namespace
+
 void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgNums,
                     const std::map<int, std::string>& expectedUids) {
   TBusyScope deleting(main.Run.Busy, TBusyKind::Deletion);
   const int id = main.Account(accountNum).Id;
   WithConnection(main, accountNum, [&](TPluginProtocol& proto) {
-    // With a batch, every number is checked against one unique-id listing and the
-    // DELE commands go out pipelined; they take effect only with the QUIT after
-    // the batch is finished, so an interrupted batch removes nothing.
-    TMessageBatch* batch = msgNums.size() > 1 ? proto.Batch() : nullptr;
-    if (batch) {
-      const int n = main.Accounts.NumberOf(id);
-      if (n == 0) return;
-      batch->LoadListings((main.Settings.SafeDelete || !expectedUids.empty()) &&
-                          main.Account(n).UIDLSupported);
-    }
-    int count = 0;
-    for (int number : msgNums) {
-      main.UI.ProcessMessages();  // the window stays responsive between server calls
-      const int n = main.Accounts.NumberOf(id);
-      if (n == 0) return;
-      const auto expected = expectedUids.find(number);
-      if (expected == expectedUids.end() ? !SafeDeleteCheck(main, n, number, std::string())
-                                         : !SafeDeleteCheck(main, n, number, expected->second, true))
-        continue;
-      if (batch)
-        batch->Delete(number);
-      else
-        proto.Delete(number);
-      ++count;
-    }
-    if (batch) batch->Finish();
-    if (const int n = main.Accounts.NumberOf(id))
-      main.Account(n).Status = std::to_string(count) + " " + Translate("message(s) deleted.");
+    DeleteOnConnection(main, id, proto, msgNums.size() > 1 ? proto.Batch() : nullptr, msgNums, expectedUids);
   });
+}
+
+bool DeleteMessagesOnOpenConnection(TPopMain& main, int accountNum, const std::vector<int>& msgNums,
+                                    const std::map<int, std::string>& expectedUids) {
+  TPluginProtocol* proto = main.Account(accountNum).ProtocolObj;
+  if (!proto || !proto->Connected()) return false;
+  TMessageBatch* batch = proto->Batch();
+  if (!batch || batch->Streaming()) return false;
+  TBusyScope deleting(main.Run.Busy, TBusyKind::Deletion);
+  DeleteOnConnection(main, main.Account(accountNum).Id, *proto, batch, msgNums, expectedUids);
+  return true;
 }

@@ -27,3 +27,10 @@ bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::str
 // the caller.
 void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgNums,
                     const std::map<int, std::string>& expectedUids = {});
+
+// DeleteMessages on the account's connection that is open already (the one its check
+// read the messages in), with the same checks; the deletions take effect when the
+// caller disconnects. False, with nothing sent, when the account's protocol object has
+// no open connection with a batch: the caller then uses DeleteMessages.
+bool DeleteMessagesOnOpenConnection(TPopMain& main, int accountNum, const std::vector<int>& msgNums,
+                                    const std::map<int, std::string>& expectedUids);

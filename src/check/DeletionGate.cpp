@@ -59,13 +59,25 @@ void RemoveIncomingLeftovers(const std::string& folder) {
   ::closedir(dir);
 }
 
-// Why the copy of a queued message does not let it go; empty when it does.
-std::string GateRefusal(const TPopMain& main, const TAccountItem& account, const TArchiveCopy& copy) {
+// How many junk entries of all accounts name each archive file, counted once for the
+// gate (counting per message would make a check that archives many quadratic).
+std::unordered_map<std::string, int> EntriesNamingEach(const TPopMain& main) {
+  std::unordered_map<std::string, int> naming;
+  for (int n = 1; n <= main.Accounts.Count(); ++n)
+    for (const TJunkEntry& e : main.Accounts.Items(n - 1).JunkList) ++naming[e.FileName];
+  return naming;
+}
+
+// Why the copy of a queued message does not let it go; empty when it does. naming:
+// EntriesNamingEach of the state.
+std::string GateRefusal(const TPopMain& main, const TAccountItem& account, const TArchiveCopy& copy,
+                        const std::unordered_map<std::string, int>& naming) {
   if (copy.State == TArchiveCopy::TState::Failed) return copy.Why.empty() ? "no copy" : copy.Why;
   if (copy.State != TArchiveCopy::TState::Written) return "its copy did not arrive";
   if (FileSize(JunkFolder(main.Paths) + copy.FileName) != copy.Bytes)
     return "its copy is not on disk as written";
-  if (EntriesNaming(main, copy.FileName) != 1) return "another junk entry names its copy";
+  const auto named = naming.find(copy.FileName);
+  if (named == naming.end() || named->second != 1) return "another junk entry names its copy";
   if (!account.JunkOnDisk.count(copy.FileName)) return "its junk entry is not saved";
   return {};
 }
@@ -127,7 +139,22 @@ bool TakeJournaledMessage(TCheckRun& run, int msgNum, const std::string& uid) {
 }
 
 void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool deleting,
-                       const std::function<void()>& recheck) {
+                       const std::function<void()>& disconnect, const std::function<void()>& recheck) {
+  // The check's connection is closed once, whichever way this ends.
+  struct TDisconnect {
+    const std::function<void()>& Close;
+    bool Done = false;
+    void Now() {
+      if (Done) return;
+      Done = true;
+      Close();
+    }
+    ~TDisconnect() {
+      try {
+        Now();
+      } catch (...) {}
+    }
+  } connection{disconnect};
   int n = main.Accounts.NumberOf(accountId);
   if (n == 0) return;
   // The junk entries reach the disk first, whatever else happened in this check.
@@ -166,6 +193,9 @@ void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool delet
   std::vector<TJournalRecord> journal, heldBack;
   int kept = 0;
   std::string why;
+  const std::unordered_map<std::string, int> naming = EntriesNamingEach(main);
+  std::unordered_map<std::string, const TJunkEntry*> entryOf;  // the last entry of a's naming each file
+  for (const TJunkEntry& e : a.JunkList) entryOf[e.FileName] = &e;
   for (int m : run.DeleteList) {
     auto copy = run.Copies.find(m);
     if (copy == run.Copies.end()) {
@@ -175,12 +205,11 @@ void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool delet
     // Every written copy is journaled, also one the gate holds back: should its entry
     // be lost, the next check lists it from the journal.
     const TArchiveCopy& c = copy->second;
-    const TJunkEntry* entry = nullptr;
-    for (const TJunkEntry& e : a.JunkList)
-      if (e.FileName == c.FileName) entry = &e;
+    const auto found = entryOf.find(c.FileName);
+    const TJunkEntry* entry = found == entryOf.end() ? nullptr : found->second;
     const bool journaled = c.State == TArchiveCopy::TState::Written && !c.Uid.empty() && entry;
     if (journaled) journal.push_back({c.Uid, c.Bytes, *entry});
-    const std::string refusal = GateRefusal(main, a, c);
+    const std::string refusal = GateRefusal(main, a, c, naming);
     if (!refusal.empty()) {
       ++kept;
       if (journaled) heldBack.push_back(journal.back());
@@ -221,7 +250,15 @@ void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool delet
     if (item && !item->MsgKey.empty()) run.DeletedKeys.insert(item->MsgKey);
   }
   const std::string accountName = a.Name;
-  DeleteMessages(main, n, numbers, expected);
+  // On the check's own connection when it is still open: its listing is the one the
+  // numbers were read from, and no further login is needed.
+  if (DeleteMessagesOnOpenConnection(main, n, numbers, expected)) {
+    connection.Now();
+  } else {
+    connection.Now();
+    if ((n = main.Accounts.NumberOf(accountId)) == 0) return;
+    DeleteMessages(main, n, numbers, expected);
+  }
   run.Rechecking = true;
   try {
     recheck();

@@ -25,10 +25,13 @@ void ReconcileJournal(TPopMain& main, TCheckRun& run, int accountNum);
 // (the filter must not see it again).
 bool TakeJournaledMessage(TCheckRun& run, int msgNum, const std::string& uid);
 
-// The close of the check of the account whose id is accountId, after its connection
-// was closed: the junk list is saved (merged with what another program saved) and the
-// journal written whatever happened; then, when deleting is true, the queued messages
-// that pass the gate are deleted in a connection of their own, recheck() runs the
-// quiet re-check, and messages still on the server after it are reported.
+// The close of the check of the account whose id is accountId, while its connection
+// may still be open: the junk list is saved (merged with what another program saved)
+// and the journal written whatever happened; then, when deleting is true, the queued
+// messages that pass the gate are deleted: on the check's own connection when it is
+// still open and offers a batch, else in a connection of their own. disconnect() closes
+// the check's connection (committing those deletions); it runs once, before recheck()
+// runs the quiet re-check, or on the way out when there is none. Messages still on the
+// server after the re-check are reported.
 void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool deleting,
-                       const std::function<void()>& recheck);
+                       const std::function<void()>& disconnect, const std::function<void()>& recheck);

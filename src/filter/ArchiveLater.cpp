@@ -1,6 +1,8 @@
 #include "filter/ArchiveLater.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "filter/JunkArchive.h"
 #include "mail/MessageBatch.h"
@@ -15,19 +17,47 @@ void RecordArchiveFailure(TPopMain& main, TCheckRun& run, int accountId, int msg
                 "); it stays on the server.";
 }
 
+namespace {
+// The archive copy of one message of the stream, written as it arrives.
+class TArchiveSink : public TMessageSink {
+ public:
+  TArchiveSink(TPopMain& main, TCheckRun& run, int accountId, int msgNum)
+      : FMain(main), FRun(run), FAccountId(accountId), FMsgNum(msgNum), FWriter(main) {}
+
+  void Write(std::string_view piece) override {
+    if (!FDone) FWriter.Write(piece);
+  }
+
+  void Done(bool ok) override {
+    if (FDone) return;
+    FDone = true;
+    try {
+      TArchiveCopy& copy = FRun.Copies[FMsgNum];
+      const int account = FMain.Accounts.NumberOf(FAccountId);
+      if (!ok || account == 0) {
+        copy.Why = ok ? "the account was removed" : "the server did not send it";
+      } else if (FWriter.Finish(account, copy).empty()) {
+        return;
+      }
+      RecordArchiveFailure(FMain, FRun, FAccountId, FMsgNum);
+    } catch (...) {
+      // runs inside the stream: what cannot be recorded leaves the copy pending, and
+      // the deletion gate keeps a message with a pending copy on the server
+    }
+  }
+
+ private:
+  TPopMain& FMain;
+  TCheckRun& FRun;
+  int FAccountId;
+  int FMsgNum;
+  TJunkCopyWriter FWriter;
+  bool FDone = false;
+};
+}  // namespace
+
 bool ArchiveMessageLater(TPopMain& main, TCheckRun& run, int accountId, int msgNum) {
   if (!run.Stream || !run.Stream->Streaming()) return false;
-  TCheckRun* pending = &run;
-  run.Stream->FetchWhole(msgNum, [&main, pending, accountId, msgNum](bool ok, const std::string& text) {
-    // This runs inside the stream: it records what happened and never throws.
-    TArchiveCopy& copy = pending->Copies[msgNum];
-    const int account = main.Accounts.NumberOf(accountId);
-    if (!ok || account == 0) {
-      copy.Why = ok ? "the account was removed" : "the server did not send it";
-    } else if (StoreJunkCopy(main, account, copy, text).empty()) {
-      return;
-    }
-    RecordArchiveFailure(main, *pending, accountId, msgNum);
-  });
+  run.Stream->FetchWhole(msgNum, std::make_shared<TArchiveSink>(main, run, accountId, msgNum));
   return true;
 }

@@ -1,6 +1,6 @@
 #include "filter/FilterEngine.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "filter/ArchiveLater.h"
 #include "filter/Autoresponder.h"
@@ -12,9 +12,18 @@
 #include "state/PopMain.h"
 #include "store/Lists.h"
 
+namespace {
+// run.Queued made to hold the numbers of run.DeleteList again, should the list have
+// been changed (cleared for a new check) without it.
+std::unordered_set<int>& QueuedSet(TCheckRun& run) {
+  if (run.Queued.size() != run.DeleteList.size())
+    run.Queued = std::unordered_set<int>(run.DeleteList.begin(), run.DeleteList.end());
+  return run.Queued;
+}
+}  // namespace
+
 void QueueForDeletion(TCheckRun& run, int msgNum) {
-  if (std::find(run.DeleteList.begin(), run.DeleteList.end(), msgNum) == run.DeleteList.end())
-    run.DeleteList.push_back(msgNum);
+  if (QueuedSet(run).insert(msgNum).second) run.DeleteList.push_back(msgNum);
 }
 
 void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msgNum,
@@ -80,7 +89,7 @@ void FilterMessage(TPopMain& main, TCheckRun& run, int account, int msgNum) {
   const TMailItem* item = acc.Mail ? acc.Mail->FindByNumber(msgNum) : nullptr;
   if (!item) return;
   const TCurrentMessage& msg = run.CurrentMessage;
-  const bool queued = std::find(run.DeleteList.begin(), run.DeleteList.end(), msgNum) != run.DeleteList.end();
+  const bool queued = QueuedSet(run).count(msgNum) != 0;
   const TFilterDecision decision =
       DecideFilter({msg, *item, account, main.Rules, main.Lists.Allow, main.Lists.Block,
                     main.Settings.BlackListSpam, main.Autorespond.IDText, run.RuleSoundChosen, queued});

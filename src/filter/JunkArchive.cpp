@@ -124,26 +124,69 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string StoreJunkCopy(TPopMain& main, int account, TArchiveCopy& copy, const std::string& text) {
+namespace {
+// Pieces are gathered up to this size before a write.
+constexpr size_t kJunkWriteChunk = 1024 * 1024;
+}  // namespace
+
+TJunkCopyWriter::TJunkCopyWriter(TPopMain& main) : FMain(main) {}
+
+TJunkCopyWriter::~TJunkCopyWriter() = default;
+
+bool TJunkCopyWriter::Flush() {
+  if (!FWhy.empty()) return false;
   try {
-    const int64_t size = static_cast<int64_t>(text.size());
+    if (!FFile) {
+      EnsureJunkFolder(FMain);
+      FFile = std::make_unique<TNewFile>(JunkFolder(FMain.Paths));
+      if (!FFile->Open(FWhy)) return false;
+    }
+    if (FPending.empty()) return true;
+    if (!FFile->Write(FPending, FWhy)) return false;
+    FPending.clear();
+    return true;
+  } catch (const std::exception& e) {
+    FWhy = e.what();
+    return false;
+  }
+}
+
+void TJunkCopyWriter::Write(std::string_view piece) {
+  if (piece.empty()) return;
+  FBytes += static_cast<int64_t>(piece.size());
+  FLast = piece.back();
+  if (!FWhy.empty()) return;
+  try {
+    FPending.append(piece);
+  } catch (const std::exception& e) {
+    FWhy = e.what();
+    return;
+  }
+  if (FPending.size() >= kJunkWriteChunk) Flush();
+}
+
+std::string TJunkCopyWriter::Finish(int account, TArchiveCopy& copy) {
+  auto failed = [&](const std::string& why) {
+    if (FFile) FFile->Discard();
+    copy.State = TArchiveCopy::TState::Failed;
+    copy.Why = why;
+    return why;
+  };
+  try {
     // The server lists a message's exact size; its answer may add the line end of a
     // last line that lacks one. Anything shorter ended early, anything longer is not
     // this message alone.
-    if (copy.ListedSize >= 0 ? (size < copy.ListedSize || size > copy.ListedSize + 2) : text.empty()) {
-      copy.State = TArchiveCopy::TState::Failed;
-      copy.Why = "the copy has " + std::to_string(size) + " bytes where the server listed " +
-                 std::to_string(copy.ListedSize);
-      return copy.Why;
-    }
-    EnsureJunkFolder(main);
-    const std::string folder = JunkFolder(main.Paths);
-    std::string data = text;
-    if (!data.empty() && data.back() != '\n') data += "\r\n";
-    data += ".\r\n";
+    if (copy.ListedSize >= 0 ? (FBytes < copy.ListedSize || FBytes > copy.ListedSize + 2) : FBytes == 0)
+      return failed("the copy has " + std::to_string(FBytes) + " bytes where the server listed " +
+                    std::to_string(copy.ListedSize));
+    if (FBytes > 0 && FLast != '\n') FPending += "\r\n";
+    FPending += ".\r\n";
+    const int64_t size = FBytes + (FBytes > 0 && FLast != '\n' ? 2 : 0) + 3;
+    if (!Flush()) return failed(FWhy);
+    const std::string folder = JunkFolder(FMain.Paths);
     const std::string reserved = copy.FileName;
     const size_t limit = JunkNameLimit(folder);
-    TAccountItem& acc = main.Account(account);
+    TAccountItem& acc = FMain.Account(account);
     const TJunkEntry* entry = nullptr;
     for (const TJunkEntry& e : acc.JunkList)
       if (e.FileName == reserved) entry = &e;
@@ -154,7 +197,7 @@ std::string StoreJunkCopy(TPopMain& main, int account, TArchiveCopy& copy, const
       if (entry) {
         TJunkEntry named = *entry;
         named.FileName = candidate;
-        AppendJournal(main.Paths, acc.Name, {copy.Uid, static_cast<int64_t>(data.size()), named});
+        AppendJournal(FMain.Paths, acc.Name, {copy.Uid, size, named});
       }
       return candidate;
     };
@@ -162,38 +205,37 @@ std::string StoreJunkCopy(TPopMain& main, int account, TArchiveCopy& copy, const
     // of the base that neither a file nor another entry holds.
     long next = 0;
     std::string error;
-    const std::string name = WriteNewFile(
-        folder,
+    const std::string name = FFile->Place(
         [&](int attempt) -> std::string {
           if (attempt == 0 && SafeJunkName(reserved)) return journaled(reserved);
           for (;; ++next) {
             const std::string candidate = JunkFileNameOf(copy.Base, next, limit);
-            if (candidate != reserved && !JunkNameHeld(main, candidate)) {
+            if (candidate != reserved && !JunkNameHeld(FMain, candidate)) {
               ++next;
               return journaled(candidate);
             }
           }
         },
-        data, error);
-    if (name.empty()) {
-      copy.State = TArchiveCopy::TState::Failed;
-      copy.Why = error;
-      return error;
-    }
+        error);
+    if (name.empty()) return failed(error);
     if (name != reserved) {
       for (TJunkEntry& e : acc.JunkList)
         if (e.FileName == reserved) e.FileName = name;
       copy.FileName = name;
     }
-    copy.Bytes = static_cast<int64_t>(data.size());
+    copy.Bytes = size;
     copy.State = TArchiveCopy::TState::Written;
     copy.Why.clear();
     return {};
   } catch (const std::exception& e) {
-    copy.State = TArchiveCopy::TState::Failed;
-    copy.Why = e.what();
-    return copy.Why;
+    return failed(e.what());
   }
+}
+
+std::string StoreJunkCopy(TPopMain& main, int account, TArchiveCopy& copy, const std::string& text) {
+  TJunkCopyWriter writer(main);
+  writer.Write(text);
+  return writer.Finish(account, copy);
 }
 
 std::string ArchiveMessage(TPopMain& main, int account, int msgNum, TArchiveCopy& copy) {

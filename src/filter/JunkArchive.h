@@ -3,12 +3,15 @@
 // a text file with the message's whole text in the folder "Junk" of the program folder.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/JunkEntry.h"
 
 class TPopMain;
+class TNewFile;
 class TCurrentMessage;
 struct TMailItem;
 struct TArchiveCopy;
@@ -64,6 +67,33 @@ void WriteJunkFile(TPopMain& main, const TJunkEntry& entry, const std::vector<st
 // copy is Written with its name and size and the result is empty; otherwise nothing
 // is left in the folder and the result says why. Never throws.
 std::string StoreJunkCopy(TPopMain& main, int account, TArchiveCopy& copy, const std::string& text);
+
+// StoreJunkCopy for a message that arrives in pieces: each piece goes on to a private
+// temporary file of the junk folder in large writes, so the message is never whole in
+// memory; Finish then stores it exactly as StoreJunkCopy stores the same text. Write
+// never throws (a failure is remembered for Finish); a writer not finished leaves
+// nothing behind.
+class TJunkCopyWriter {
+ public:
+  explicit TJunkCopyWriter(TPopMain& main);
+  ~TJunkCopyWriter();
+  TJunkCopyWriter(const TJunkCopyWriter&) = delete;
+  TJunkCopyWriter& operator=(const TJunkCopyWriter&) = delete;
+
+  void Write(std::string_view piece);
+  // Stores what was written as the copy of account's message (see StoreJunkCopy).
+  std::string Finish(int account, TArchiveCopy& copy);
+
+ private:
+  bool Flush();
+
+  TPopMain& FMain;
+  std::unique_ptr<TNewFile> FFile;
+  std::string FPending;  // written, not yet handed to the file
+  int64_t FBytes = 0;    // the message's bytes written so far
+  char FLast = 0;        // its last byte
+  std::string FWhy;      // why the file could not be written
+};
 
 // Fetches message msgNum whole through the account's open connection and stores it as
 // copy (StoreJunkCopy). Returns an empty text when the copy is written; otherwise

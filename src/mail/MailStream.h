@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // What protects an open TLS connection: the protocol version and the server
 // certificate's subject and issuer (one-line RFC 2253 texts). Empty without TLS.
@@ -37,6 +38,22 @@ class TMailStream {
   // Reads one line without its CR LF (a bare LF also ends a line). A line longer
   // than MaxLineLength characters, a time-out or a closed connection raise.
   virtual std::string ReadLine() = 0;
+  // The received bytes from the next unread one up to and including the last line end
+  // ('\n') received so far: at least one whole line, waited for as ReadLine waits (the
+  // partial line after the last line end is bounded by MaxLineLength as a line is).
+  // Nothing is taken until Skip; the view is valid until the next read. Bulk readers
+  // (a message of many lines) take whole runs of lines this way without a copy per line.
+  // This default hands out one line at a time, read by ReadLine, ending in CR LF.
+  virtual std::string_view PeekLines() {
+    if (FPeekAt >= FPeeked.size()) {
+      FPeeked = ReadLine();
+      FPeeked += "\r\n";
+      FPeekAt = 0;
+    }
+    return std::string_view(FPeeked).substr(FPeekAt);
+  }
+  // Takes Bytes of what PeekLines handed out (ending at a line end).
+  virtual void Skip(size_t Bytes) { FPeekAt += Bytes; }
   // The lines read between BeginAnswer and EndAnswer form one multi-line answer. Its
   // reads may take the time-out plus one second for every MinAnswerRate bytes received
   // since BeginAnswer, and no wait longer than the time-out: a server that sends its
@@ -57,4 +74,8 @@ class TMailStream {
 
   size_t MaxLineLength = 16384;  // characters, without the line end
   std::function<void()> OnIdle;  // the idle hook (may be empty)
+
+ private:
+  std::string FPeeked;  // the line the default PeekLines hands out
+  size_t FPeekAt = 0;
 };

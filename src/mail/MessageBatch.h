@@ -9,7 +9,9 @@
 // Failures raise EConnectionError, as the per-message operations do.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How much of a message a fetch reads.
@@ -29,6 +31,20 @@ struct TFetchResult {
   int32_t MsgNum = 0;
   bool Ok = false;   // false: the server refused the message ("-ERR"); Text is empty
   std::string Text;  // lines joined with CR LF after every line (Header: the header lines only)
+};
+
+// Where FetchWhole hands a whole message as it arrives. Neither call may throw: they
+// run inside the reading of the connection.
+class TMessageSink {
+ public:
+  virtual ~TMessageSink() = default;
+  // The next piece of the message's text: the lines as the server sent them, dot
+  // stuffing removed, each line ending with CR LF.
+  virtual void Write(std::string_view Piece) = 0;
+  // Called once, at the end: Ok when the whole message arrived; false when the server
+  // refused it or the connection failed first (the pieces written are then not the
+  // whole message).
+  virtual void Done(bool Ok) = 0;
 };
 
 class TMessageBatch {
@@ -55,10 +71,10 @@ class TMessageBatch {
   virtual bool Streaming() const = 0;
 
   // Reads message MsgNum whole as soon as the stream allows, ahead of the fetches
-  // not yet sent. Done(ok, text) is called once: before Next hands back a later
-  // message, in Finish, or (ok false, empty text) when the connection fails first.
+  // not yet sent, into Sink as it arrives. Sink's Done is called once: before Next
+  // hands back a later message, in Finish, or (false) when the connection fails first.
   // Without a stream under way the message is read at once.
-  virtual void FetchWhole(int32_t MsgNum, std::function<void(bool, const std::string&)> Done) = 0;
+  virtual void FetchWhole(int32_t MsgNum, std::shared_ptr<TMessageSink> Sink) = 0;
 
   // Marks MsgNum for deletion; the command is sent ahead when the server allows it.
   // The answers are read by Finish.

@@ -151,8 +151,8 @@ bool TPop3Batch::LoadListings(bool Uids) {
   if (Uids && !FHaveUids && FHaveUidListing) AdoptUidListing(FUidListing);  // the quick check's listing
   const bool wantSizes = !FHaveSizes;
   const bool wantUids = Uids && !FHaveUids;
-  if (wantSizes) FPipe->Queue({"LIST", true, 0});
-  if (wantUids) FPipe->Queue({"UIDL", true, 0});
+  if (wantSizes) FPipe->Queue({"LIST", true, 0, 0, {}});
+  if (wantUids) FPipe->Queue({"UIDL", true, 0, 0, {}});
   try {
     if (wantSizes) {
       std::string lines;
@@ -191,7 +191,7 @@ void TPop3Batch::Fetch(const std::vector<TFetchRequest>& Requests) {
       case TFetchKind::Raw: command = "RETR " + std::to_string(r.MsgNum); break;
     }
     const uint64_t id = Add({TEntryKind::Fetch, r.MsgNum, r.Kind, {}});
-    FPipe->Queue({std::move(command), true, id, r.Kind == TFetchKind::Raw ? ListedSize(r.MsgNum) : 0});
+    FPipe->Queue({std::move(command), true, id, r.Kind == TFetchKind::Raw ? ListedSize(r.MsgNum) : 0, {}});
     ++FFetchesOpen;
   }
   Push();
@@ -219,7 +219,7 @@ void TPop3Batch::Pump(bool SendMore) {
       break;
     }
     case TEntryKind::Whole:
-      if (e.Done) e.Done(a.Ok, a.Lines);  // empty when refused
+      if (e.Sink) e.Sink->Done(a.Ok);
       break;
     case TEntryKind::Delete:
       if (!a.Ok && FDeleteError.empty()) FDeleteError = a.Status.empty() ? "-ERR" : a.Status;
@@ -243,12 +243,15 @@ TFetchResult TPop3Batch::Next() {
 
 bool TPop3Batch::Streaming() const { return FFetchesOpen > 0 || (FPipe && !FPipe->Empty()); }
 
-void TPop3Batch::FetchWhole(int32_t MsgNum, std::function<void(bool, const std::string&)> Done) {
+void TPop3Batch::FetchWhole(int32_t MsgNum, std::shared_ptr<TMessageSink> Sink) {
   TBusy busy(FBusy);
   Client();
   const bool streaming = Streaming();
-  const uint64_t id = Add({TEntryKind::Whole, MsgNum, TFetchKind::Raw, std::move(Done)});
-  FPipe->Queue({"RETR " + std::to_string(MsgNum), true, id, ListedSize(MsgNum)}, true);
+  // The pieces go straight from the connection's buffer to the sink.
+  std::function<void(std::string_view)> pieces;
+  if (Sink) pieces = [Sink](std::string_view piece) { Sink->Write(piece); };
+  const uint64_t id = Add({TEntryKind::Whole, MsgNum, TFetchKind::Raw, Sink});
+  FPipe->Queue({"RETR " + std::to_string(MsgNum), true, id, ListedSize(MsgNum), std::move(pieces)}, true);
   if (streaming) {
     Push();
     return;
@@ -261,7 +264,7 @@ void TPop3Batch::Delete(int32_t MsgNum) {
   Client();
   const bool pipelining = Pipelining();
   const uint64_t id = Add({TEntryKind::Delete, MsgNum, TFetchKind::Header, {}});
-  FPipe->Queue({"DELE " + std::to_string(MsgNum), false, id});
+  FPipe->Queue({"DELE " + std::to_string(MsgNum), false, id, 0, {}});
   MarkDeleted(MsgNum);
   FDeletionsOpen = true;
   if (pipelining) {
@@ -341,18 +344,18 @@ void TPop3Batch::Settle() {
 }
 
 void TPop3Batch::Abandon() {
-  std::vector<std::function<void(bool, const std::string&)>> waiting;
+  std::vector<std::shared_ptr<TMessageSink>> waiting;
   for (auto& [id, e] : FEntries)
-    if (e.Kind == TEntryKind::Whole && e.Done) waiting.push_back(std::move(e.Done));
+    if (e.Kind == TEntryKind::Whole && e.Sink) waiting.push_back(std::move(e.Sink));
   FEntries.clear();
   FReady.clear();
   FFetchesOpen = 0;
   FDeletionsOpen = false;
   FDeleteError.clear();
   if (FPipe) FPipe->Clear();
-  for (auto& done : waiting) {
+  for (auto& sink : waiting) {
     try {
-      done(false, std::string());
+      sink->Done(false);
     } catch (...) {
       // the connection is gone; a callback that cannot record the failure changes nothing more
     }

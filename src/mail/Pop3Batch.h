@@ -40,7 +40,7 @@ class TPop3Batch : public TMessageBatch {
   void Fetch(const std::vector<TFetchRequest>& Requests) override;
   TFetchResult Next() override;
   bool Streaming() const override;
-  void FetchWhole(int32_t MsgNum, std::function<void(bool, const std::string&)> Done) override;
+  void FetchWhole(int32_t MsgNum, std::shared_ptr<TMessageSink> Sink) override;
   void Delete(int32_t MsgNum) override;
   void Finish() override;
 
@@ -85,7 +85,7 @@ class TPop3Batch : public TMessageBatch {
     TEntryKind Kind = TEntryKind::Fetch;
     int32_t MsgNum = 0;
     TFetchKind Fetch = TFetchKind::Header;
-    std::function<void(bool, const std::string&)> Done;
+    std::shared_ptr<TMessageSink> Sink;  // Whole: where the message goes
   };
   class TBusy;
 

@@ -1,6 +1,7 @@
 #include "mail/Pop3Client.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "base/TextUtils.h"
@@ -112,38 +113,77 @@ std::string TPop3Client::ReadLines(const std::function<void(int64_t)>& Progress,
   constexpr int64_t kMostReserved = int64_t{32} * 1024 * 1024;
   if (SizeHint > 0)
     text.reserve(static_cast<size_t>(std::min({SizeHint + 2, MaxAnswerBytes, kMostReserved})));
-  int64_t received = 0;
+  ReadLinesTo([&text](std::string_view piece) { text.append(piece); }, Progress);
+  return text;
+}
+
+int64_t TPop3Client::ReadLinesTo(const std::function<void(std::string_view)>& Sink,
+                                 const std::function<void(int64_t)>& Progress) {
+  int64_t received = 0;  // the answer's lines, each counted with a CR LF
   int64_t reported = 0;
+  int64_t handed = 0;  // bytes given to Sink
   TAnswerScope answer(*FStream);
-  for (;;) {
+  auto tooLarge = [this]() {
+    FStream->Close();  // the rest of the answer cannot be skipped cheaply
+    return EConnectionError("The server's answer is too large.", TConnectionErrorKind::Protocol);
+  };
+  auto hand = [&](const char* from, const char* to) {
+    if (to > from) {
+      Sink(std::string_view(from, static_cast<size_t>(to - from)));
+      handed += to - from;
+    }
+  };
+  for (bool done = false; !done;) {
     // Message lines may be of any length (an HTML newsletter in one line); what bounds
     // them is what is left of the answer's limit.
     FStream->MaxLineLength = static_cast<size_t>(std::max<int64_t>(MaxAnswerBytes - received, 0));
-    std::string line;
+    std::string_view run;
     try {
-      line = FStream->ReadLine();
+      run = FStream->PeekLines();
     } catch (const EConnectionError& e) {
       if (e.Kind() != TConnectionErrorKind::LineTooLong) throw;
-      FStream->Close();
-      throw EConnectionError("The server's answer is too large.", TConnectionErrorKind::Protocol);
+      throw tooLarge();
     }
-    received += static_cast<int64_t>(line.size()) + 2;
-    if (line == ".") break;
-    if (line.size() >= 2 && line[0] == '.' && line[1] == '.') line.erase(0, 1);
-    if (received > MaxAnswerBytes) {
-      FStream->Close();  // the rest of the answer cannot be skipped cheaply
-      throw EConnectionError("The server's answer is too large.", TConnectionErrorKind::Protocol);
+    // The run holds whole lines. Lines that end with CR LF and do not start with a dot
+    // pass on as they are, many at once; a stuffed dot is dropped, a bare LF becomes
+    // CR LF, and the "." line ends the answer.
+    const char* p = run.data();
+    const char* const end = p + run.size();
+    const char* out = p;  // the first byte not yet handed on
+    while (p < end) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (!nl) break;  // cannot happen: a run ends with a line end
+      const bool crlf = nl > p && nl[-1] == '\r';
+      const size_t len = static_cast<size_t>(nl - p) - (crlf ? 1 : 0);
+      received += static_cast<int64_t>(len) + 2;
+      if (*p == '.' && len == 1) {
+        hand(out, p);
+        p = out = nl + 1;
+        done = true;
+        break;
+      }
+      if (received > MaxAnswerBytes) throw tooLarge();
+      if (*p == '.' && len >= 2 && p[1] == '.') {
+        hand(out, p);
+        out = p + 1;
+      }
+      if (!crlf) {
+        hand(out, nl);
+        Sink("\r\n");
+        handed += 2;
+        out = nl + 1;
+      }
+      p = nl + 1;
     }
-    text += line;
-    text += "\r\n";
+    hand(out, p);
+    FStream->Skip(static_cast<size_t>(p - run.data()));
     // Report in steps, so a slow progress handler does not slow the transfer.
-    if (Progress && received - reported >= 4096) {
+    if (Progress && (done ? received != reported : received - reported >= 4096)) {
       reported = received;
       Progress(received);
     }
   }
-  if (Progress && received != reported) Progress(received);
-  return text;
+  return handed;
 }
 
 bool Pop3HasCapability(const std::string& CapaLines, const std::string& Name) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mail/MailStream.h"
@@ -42,6 +43,11 @@ class TPop3Client {
   // stream's answer allowance (TMailStream::BeginAnswer). SizeHint: the answer's
   // expected size, when known, so a large message is not copied as its text grows.
   std::string ReadLines(const std::function<void(int64_t)>& Progress = {}, int64_t SizeHint = 0);
+  // Like ReadLines, but hands the answer's text to Sink as it arrives, in pieces (runs
+  // of whole lines, each line ending with CR LF), instead of keeping it: a large message
+  // goes on without ever being whole in memory. Returns the bytes of the answer's text.
+  int64_t ReadLinesTo(const std::function<void(std::string_view)>& Sink,
+                      const std::function<void(int64_t)>& Progress = {});
 
   // When set, gets every command sent ("C: ...", the password masked) and every
   // status line received ("S: ..."); the lines of multi-line answers are not shown.

@@ -50,12 +50,18 @@ TPop3Answer TPop3Pipeline::Read(bool SendMore, const std::function<void(int64_t)
   const uint64_t id = FInFlight.front().Id;
   const bool multiLine = FInFlight.front().MultiLine;
   const int64_t sizeHint = FInFlight.front().SizeHint;
+  const std::function<void(std::string_view)> sink = FInFlight.front().Sink;
   TPop3Answer answer;
   answer.Id = id;
   TPop3Reply reply = FClient.ReadReply();
   answer.Ok = reply.Ok;
   answer.Status = std::move(reply.Text);
-  if (answer.Ok && multiLine) answer.Lines = FClient.ReadLines(Progress, sizeHint);
+  if (answer.Ok && multiLine) {
+    if (sink)
+      FClient.ReadLinesTo(sink, Progress);
+    else
+      answer.Lines = FClient.ReadLines(Progress, sizeHint);
+  }
   if (!FInFlight.empty() && FInFlight.front().Id == id) {
     FBytes -= WireSize(FInFlight.front());
     FInFlight.pop_front();

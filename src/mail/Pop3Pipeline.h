@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class TPop3Client;
 
@@ -21,6 +22,9 @@ struct TPop3Command {
   bool MultiLine = true;  // "+OK" is followed by lines up to "."
   uint64_t Id = 0;        // the caller's tag, handed back with the answer
   int64_t SizeHint = 0;   // the answer's expected size (a listed message size), or 0
+  // When set, the lines of the answer go here as they arrive (TPop3Client::ReadLinesTo)
+  // and the answer's Lines stay empty.
+  std::function<void(std::string_view)> Sink;
 };
 
 struct TPop3Answer {

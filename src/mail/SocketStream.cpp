@@ -61,8 +61,7 @@ void TSocketStream::Close() {
     ::close(FSocket);
     FSocket = -1;
   }
-  FBuffer.clear();
-  FStart = 0;
+  FStart = FEnd = 0;
   FScanned = 0;
 }
 
@@ -187,8 +186,7 @@ void TSocketStream::StartTls() {
   if (FSocket < 0) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   // Plain text that arrived after the STLS answer would be taken as protected:
   // refuse it (the STARTTLS command injection attack).
-  if (FBuffer.size() > FStart)
-    Fail("Unexpected data from the server before TLS started.", TConnectionErrorKind::Tls);
+  if (FEnd > FStart) Fail("Unexpected data from the server before TLS started.", TConnectionErrorKind::Tls);
   FCtx = SSL_CTX_new(TLS_client_method());
   if (!FCtx) Fail("TLS error: " + OpenSslErrors(), TConnectionErrorKind::Tls);
   SSL_CTX_set_default_verify_paths(FCtx);  // honours SSL_CERT_FILE and SSL_CERT_DIR
@@ -309,14 +307,25 @@ void TSocketStream::Fill(TClock::time_point Limit) {
   // Keep the program responsive during long transfers that never have to wait.
   if (TClock::now() - FLastIdle >= std::chrono::milliseconds(IdleSliceMs)) Idle();
   // Large reads: a stream of pipelined answers arrives in few calls and wake-ups.
-  if (FChunk.empty()) FChunk.resize(256 * 1024);
+  constexpr size_t kRead = 256 * 1024;
+  if (FStart == FEnd) FStart = FEnd = 0;
+  if (FBuffer.size() - FEnd < kRead) {
+    if (FStart > 0) {  // drop what was handed out before reading more
+      std::memmove(FBuffer.data(), FBuffer.data() + FStart, FEnd - FStart);
+      FEnd -= FStart;
+      FStart = 0;
+    }
+    if (FBuffer.size() - FEnd < kRead) FBuffer.resize(std::max(FBuffer.size() * 2, FEnd + kRead));
+  }
+  char* room = FBuffer.data() + FEnd;
+  const size_t roomSize = FBuffer.size() - FEnd;
   const auto deadline = std::min(Deadline(), Limit);
   for (;;) {
     if (FSsl) {
       ERR_clear_error();
-      int r = SSL_read(FSsl, FChunk.data(), static_cast<int>(FChunk.size()));
+      int r = SSL_read(FSsl, room, static_cast<int>(std::min<size_t>(roomSize, INT32_MAX)));
       if (r > 0) {
-        FBuffer.append(FChunk.data(), static_cast<size_t>(r));
+        FEnd += static_cast<size_t>(r);
         FAnswerBytes += r;
         return;
       }
@@ -333,9 +342,9 @@ void TSocketStream::Fill(TClock::time_point Limit) {
              TConnectionErrorKind::Lost);
       }
     } else {
-      ssize_t r = ::recv(FSocket, FChunk.data(), FChunk.size(), 0);
+      ssize_t r = ::recv(FSocket, room, roomSize, 0);
       if (r > 0) {
-        FBuffer.append(FChunk.data(), static_cast<size_t>(r));
+        FEnd += static_cast<size_t>(r);
         FAnswerBytes += r;
         return;
       }
@@ -348,30 +357,64 @@ void TSocketStream::Fill(TClock::time_point Limit) {
   }
 }
 
-std::string TSocketStream::ReadLine() {
+void TSocketStream::FillFor(TClock::time_point LineLimit) {
   // A status line must arrive whole within the time-out; the lines of an answer share
   // the answer's allowance, which grows with the bytes received.
+  Fill(FInAnswer ? FAnswerStart + std::chrono::milliseconds(FTimeoutMs) +
+                       std::chrono::milliseconds(FAnswerBytes * 1000 / MinAnswerRate)
+                 : LineLimit);
+}
+
+size_t TSocketStream::FindLineEnd(size_t From) const {
+  if (From >= FEnd) return FEnd;
+  const void* at = std::memchr(FBuffer.data() + From, '\n', FEnd - From);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - FBuffer.data()) : FEnd;
+}
+
+std::string TSocketStream::ReadLine() {
   const auto lineLimit = Deadline();
   for (;;) {
-    size_t end = FBuffer.find('\n', FStart + FScanned);
-    if (end != std::string::npos) {
+    const size_t end = FindLineEnd(FStart + FScanned);
+    if (end != FEnd) {
       size_t len = end - FStart;
       if (len > 0 && FBuffer[end - 1] == '\r') --len;
       if (len > MaxLineLength) Fail("Max line length exceeded.", TConnectionErrorKind::LineTooLong);
-      std::string line = FBuffer.substr(FStart, len);
+      std::string line(FBuffer.data() + FStart, len);
       FStart = end + 1;
       FScanned = 0;
       return line;
     }
-    FScanned = FBuffer.size() - FStart;
+    FScanned = FEnd - FStart;
     // One extra character may be the CR of the line end.
     if (FScanned > MaxLineLength + 1) Fail("Max line length exceeded.", TConnectionErrorKind::LineTooLong);
-    if (FStart > 0) {  // drop what was returned before reading more
-      FBuffer.erase(0, FStart);
-      FStart = 0;
-    }
-    Fill(FInAnswer ? FAnswerStart + std::chrono::milliseconds(FTimeoutMs) +
-                         std::chrono::milliseconds(FAnswerBytes * 1000 / MinAnswerRate)
-                   : lineLimit);
+    FillFor(lineLimit);
   }
+}
+
+std::string_view TSocketStream::PeekLines() {
+  const auto lineLimit = Deadline();
+  for (;;) {
+    // The last line end of what is buffered: searched backwards from the end.
+    size_t last = FEnd;
+    for (size_t i = FEnd; i > FStart + FScanned; --i)
+      if (FBuffer[i - 1] == '\n') {
+        last = i - 1;
+        break;
+      }
+    if (last != FEnd) {
+      // The partial line after the last line end waits for the next call; its own
+      // length is bounded as a line's is.
+      if (FEnd - (last + 1) > MaxLineLength + 1)
+        Fail("Max line length exceeded.", TConnectionErrorKind::LineTooLong);
+      return std::string_view(FBuffer.data() + FStart, last + 1 - FStart);
+    }
+    FScanned = FEnd - FStart;
+    if (FScanned > MaxLineLength + 1) Fail("Max line length exceeded.", TConnectionErrorKind::LineTooLong);
+    FillFor(lineLimit);
+  }
+}
+
+void TSocketStream::Skip(size_t Bytes) {
+  FStart += std::min(Bytes, FEnd - FStart);
+  FScanned = 0;
 }

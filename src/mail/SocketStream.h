@@ -26,6 +26,8 @@ class TSocketStream : public TMailStream {
   TTlsInfo TlsInfo() const override;
   void Write(const std::string& Text) override;
   std::string ReadLine() override;
+  std::string_view PeekLines() override;
+  void Skip(size_t Bytes) override;
   void Close() override;
   int64_t SendCapacity() const override;
   bool IsOpen() const override { return FSocket >= 0; }
@@ -45,6 +47,10 @@ class TSocketStream : public TMailStream {
   TClock::time_point Deadline() const;
   // Receives at least one byte into the read buffer, by Limit and within the time-out.
   void Fill(TClock::time_point Limit);
+  // Fills once, by the line's or the answer's time limit (lineLimit: the line's).
+  void FillFor(TClock::time_point LineLimit);
+  // The index of the first '\n' at or after From in the unread bytes, or FEnd.
+  size_t FindLineEnd(size_t From) const;
   [[noreturn]] void Fail(const std::string& Message, TConnectionErrorKind Kind);
   void ConnectAddress(const struct addrinfo* Address, TClock::time_point Deadline);
 
@@ -56,10 +62,13 @@ class TSocketStream : public TMailStream {
   std::string FHost;
   int32_t FPort = 0;
   int32_t FTimeoutMs = 0;
-  std::vector<char> FChunk;  // what one read takes in, before it joins FBuffer
-  std::string FBuffer;       // received data; FBuffer[FStart..] is not yet returned
+  // Received data: FBuffer[FStart, FEnd) is not yet handed out. Reads go straight into
+  // the room after FEnd; what was handed out is dropped (the rest moved to the front)
+  // only when that room runs short.
+  std::vector<char> FBuffer;
   size_t FStart = 0;
-  size_t FScanned = 0;  // FBuffer[FStart..FStart+FScanned) holds no line end
+  size_t FEnd = 0;
+  size_t FScanned = 0;  // FBuffer[FStart, FStart + FScanned) holds no line end
   TClock::time_point FLastIdle;
   bool FInAnswer = false;  // between BeginAnswer and EndAnswer
   TClock::time_point FAnswerStart;

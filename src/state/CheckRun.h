@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/CurrentMessage.h"
@@ -33,6 +34,9 @@ struct TCheckRun {
   explicit TCheckRun(bool announce) : RuleSoundChosen(!announce) {}
 
   std::vector<int> DeleteList;  // message numbers to delete on the server, in order
+  // The numbers of DeleteList, for looking one up (kept by QueueForDeletion, which
+  // rebuilds it whenever DeleteList was changed without it).
+  std::unordered_set<int> Queued;
   // The messages whose deletion waits for their junk copy, by number: every message
   // the filter archives. The deletion gate deletes none of them without the copy.
   std::map<int, TArchiveCopy> Copies;

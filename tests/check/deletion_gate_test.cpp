@@ -392,6 +392,43 @@ TEST(DeletionGateFaults, DroppedConnectionsLoseNothing) {
   }
 }
 
+// Generated mailboxes on a real Dovecot through the pipelined path (copies written to
+// disk as they arrive, in several writes for a large message; the deletion on the
+// check's own connection), in every other round on a disk that fills up part way,
+// then a check on a disk with room: nothing is lost, nothing archived twice, and a
+// check that deletes logs in twice (the check with its deletions, the re-check).
+TEST(DeletionGateFaults, PipelinedChecksOnAFillingDiskLoseNothing) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  testsupport::Dovecot server;
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    server.ClearMessages();
+    std::mt19937 rng(seed);
+    const TMailbox box = Generate(rng, 12 + static_cast<int>(seed % 10), seed % 2 ? 2500000 : 0);
+    for (const std::string& t : box.Texts) server.AddMessage(t);
+    TDovecotSide side;
+    side.Start(server.PlainPort(), server, static_cast<int>(seed % 3));
+    int logins = 0;
+    auto* pop3 = dynamic_cast<TPluginPOP3*>(side.Main->Account(1).ProtocolObj);
+    ASSERT_NE(pop3, nullptr);
+    pop3->OnTranscript = [&logins](const std::string& line) {
+      if (line.rfind("C: PASS", 0) == 0) ++logins;
+    };
+    TFullDisk full(seed % 2 ? rng() % 3000000 : rng() % 20000);
+    {
+      TLayerScope scope(seed % 4 < 2 ? &full : nullptr);
+      CheckAccount(*side.Main, 1, true);
+    }
+    const std::vector<std::string> left = ServerTexts(server);
+    ExpectNothingLost(*side.Main, "Dovecot", box, left, true);
+    EXPECT_EQ(logins, left.size() < box.Texts.size() ? 2 : 1);
+    pop3->OnTranscript = nullptr;
+    side.Start(server.PlainPort(), server, static_cast<int>(seed % 3));
+    CheckAccount(*side.Main, 1, true);
+    ExpectNothingLost(*side.Main, "Dovecot", box, ServerTexts(server), true);
+  }
+}
+
 // The check killed at random moments, then a check after a restart: nothing lost, no
 // entry twice, no copy without its entry, no temporary file left.
 TEST(DeletionGateFaults, AKilledCheckIsFinishedByTheNext) {

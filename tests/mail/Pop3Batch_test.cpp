@@ -4,6 +4,7 @@
 // archive copies inside the stream, and pipelined deletions.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ const std::string kList = "C: LIST\nS: +OK\nS: 1 100\nS: 2 200\nS: 3 300\nS: .\n
 const std::string kListings = kList + "C: UIDL\nS: +OK\nS: 1 u1\nS: 2 u2\nS: 3 u3\nS: .\n";
 
 std::string Header(int n) { return "S: +OK\nS: Subject: m" + std::to_string(n) + "\nS: \nS: body\nS: .\n"; }
+
+// Keeps what FetchWhole hands on and how it ended (-1: not yet).
+struct TKeptMessage : TMessageSink {
+  std::string Text;
+  int Ok = -1;
+  void Write(std::string_view piece) override { Text.append(piece); }
+  void Done(bool ok) override { Ok = ok ? 1 : 0; }
+};
 
 struct Pop3BatchTest : ::testing::Test {
   TRecordingUI UI;
@@ -117,8 +126,8 @@ TEST_F(Pop3BatchTest, ConnectionDroppedMidStreamRaisesAndLeavesNothingOutstandin
   Connect(server);
   ASSERT_TRUE(Batch().LoadListings(false));
   Batch().Fetch(Headers({1, 2, 3}));
-  bool archived = true;
-  Batch().FetchWhole(1, [&](bool ok, const std::string&) { archived = ok; });
+  auto archived = std::make_shared<TKeptMessage>();
+  Batch().FetchWhole(1, archived);
   EXPECT_TRUE(Batch().Next().Ok);
   try {
     Batch().Next();
@@ -126,7 +135,7 @@ TEST_F(Pop3BatchTest, ConnectionDroppedMidStreamRaisesAndLeavesNothingOutstandin
   } catch (const EConnectionError& e) {
     EXPECT_EQ(e.Kind(), TConnectionErrorKind::Lost) << e.what();
   }
-  EXPECT_FALSE(archived);  // the waiting archive copy is told it failed
+  EXPECT_EQ(archived->Ok, 0);  // the waiting archive copy is told it failed
   EXPECT_FALSE(Batch().Streaming());
   EXPECT_FALSE(POP3.Connected());
   POP3.Disconnect();
@@ -142,11 +151,12 @@ TEST_F(Pop3BatchTest, ArchiveCopyJoinsTheStreamAheadOfUnsentRetrievals) {
   ASSERT_TRUE(Batch().LoadListings(false));
   Batch().Fetch(Headers({1, 2}));
   ASSERT_EQ(Batch().Next().MsgNum, 1);
-  std::string copy;
-  Batch().FetchWhole(1, [&](bool ok, const std::string& text) { copy = ok ? text : "failed"; });
-  EXPECT_EQ(copy, "");
+  auto copy = std::make_shared<TKeptMessage>();
+  Batch().FetchWhole(1, copy);
+  EXPECT_EQ(copy->Ok, -1);
   EXPECT_EQ(Batch().Next().MsgNum, 2);
-  EXPECT_EQ(copy, "Subject: m1\r\n\r\nwhole\r\n");
+  EXPECT_EQ(copy->Ok, 1);
+  EXPECT_EQ(copy->Text, "Subject: m1\r\n\r\nwhole\r\n");
   Batch().Finish();
   POP3.Disconnect();
   ASSERT_TRUE(server.WaitDone(3000));

@@ -1,6 +1,8 @@
 // Entry of the desktop program: hand the command to a running instance, or start.
+#include <QEvent>
 #include <QLockFile>
 #include <QSessionManager>
+#include <QTreeView>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,9 +12,33 @@
 #include "base/CommandLine.h"
 #include "base/Product.h"
 #include "ui/common/AppIcon.h"
+#include "ui/messages/MessageListPage.h"
 #include "ui/window/Application.h"
 #include "ui/window/SingleInstance.h"
 #include "ui/window/frmPopMain.h"
+
+namespace {
+// With TARNWELL_TRACE_FILE set, the first painting of the message list is traced as
+// "SHOWN <rows>": the moment the window is on screen with its first list filled (what
+// the start-up benchmark waits for).
+class TFirstPaintTrace : public QObject {
+ public:
+  explicit TFirstPaintTrace(QTreeView* list) : QObject(list), FList(list) {
+    list->viewport()->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      const int rows = FList->model() ? FList->model()->rowCount() : 0;
+      TSingleInstance::Trace("SHOWN " + QString::number(rows));
+    }
+    return false;
+  }
+
+ private:
+  QTreeView* FList;
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -46,6 +72,7 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &TApplication::TerminationRequested, &window, &TfrmPopMain::EndSession);
   app.WatchTerminationSignals();
 
+  if (qEnvironmentVariableIsSet("TARNWELL_TRACE_FILE")) new TFirstPaintTrace(window.MailPage()->lvMail);
   window.FormCreate(params);
   if (window.Quitting()) return 0;  // asked to quit while starting (e.g. at the password)
   TSingleInstance::Trace("READY");
