@@ -83,6 +83,7 @@ void FilterMessage(TPopMain& main, TCheckRun& run, int account, int msgNum) {
   const bool queued = std::find(run.DeleteList.begin(), run.DeleteList.end(), msgNum) != run.DeleteList.end();
   const TFilterDecision decision =
       DecideFilter({msg, *item, account, main.Rules, main.AllowList, main.BlockList,
-                    main.Settings.BlackListSpam, main.Autorespond.IDText, run.RuleSoundChosen, queued});
+                    main.Settings.BlackListSpam, main.Autorespond.IDText, run.RuleSoundChosen, queued,
+                    acc.AuthServId});
   CarryOutFilterDecision(main, run, account, msgNum, msg, decision);
 }

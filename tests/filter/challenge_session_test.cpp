@@ -10,6 +10,7 @@
 #include "FilterFixture.h"
 #include "SmtpSink.h"
 #include "filter/Autoresponder.h"
+#include "filter/ChallengeLimit.h"
 #include "filter/FilterEngine.h"
 #include "mail/Smtp.h"
 #include "store/FilterPaths.h"
@@ -43,6 +44,7 @@ class ChallengeSession : public FilterFixture {
     Main.Account(1).Mail->Clear();
     Main.Account(1).JunkList.clear();
     fs::remove(Main.FRulesLogFileName);
+    fs::remove(ChallengeDayFileName(Main));  // the senders of an earlier round count afresh
     UI.Calls.clear();
   }
 
