@@ -136,8 +136,18 @@ void StartupChecks(TPopMain& main) {
   SetupAccountTimers(main);
 }
 
+void ResumeQueuedChecks(TPopMain& main) {
+  if (!main.CheckQueue.Empty()) main.UI.StartTimer(kQueuedCheckTimerId, 0, true);
+}
+
 void TimerFired(TPopMain& main, int timerId) {
-  if (timerId == kCheckTimerId)
+  if (timerId == kQueuedCheckTimerId) {
+    // Still busy (the preview parses, another download began): a little later.
+    if (main.Busy.Any())
+      main.UI.StartTimer(kQueuedCheckTimerId, 500, true);
+    else if (!main.CheckQueue.Empty())
+      ProcessCheckQueue(main);
+  } else if (timerId == kCheckTimerId)
     CheckTimerTick(main);
   else if (timerId == kFirstWaitTimerId)
     FirstWaitTick(main);
