@@ -57,6 +57,46 @@ bool RenumberAccountFiles(const TPopMain& main, int n, int count, std::string* e
   return ok;
 }
 
+bool MoveAccountNumberFiles(const TPopMain& main, const std::vector<int>& newNumber, std::string* error) {
+  bool ok = true;
+  const int count = static_cast<int>(newNumber.size()) - 1;
+  // First every file aside under a name no account uses, then each to its new number:
+  // no file ever replaces one that has not moved yet.
+  std::vector<std::vector<std::string>> aside(count + 1);
+  for (int old = 1; old <= count; ++old) {
+    for (const std::string& path : AccountNumberFiles(main, old)) {
+      const std::string moving = path + ".moving";
+      std::string why;
+      if (!FileExists(path)) {
+        aside[old].push_back("");
+      } else if (TFileLayer::Current().Rename(path, moving, why)) {
+        aside[old].push_back(moving);
+      } else {
+        ok = false;
+        if (error && error->empty()) *error = "Cannot rename " + path + ": " + why;
+        RemoveAccountFile(path, error);
+        aside[old].push_back("");
+      }
+    }
+  }
+  for (int old = 1; old <= count; ++old) {
+    const std::vector<std::string> to = AccountNumberFiles(main, newNumber[old]);
+    for (size_t i = 0; i < to.size(); ++i) {
+      if (aside[old][i].empty()) {
+        ok = RemoveAccountFile(to[i], error) && ok;
+        continue;
+      }
+      std::string why;
+      if (TFileLayer::Current().Rename(aside[old][i], to[i], why)) continue;
+      ok = false;
+      if (error && error->empty()) *error = "Cannot rename " + aside[old][i] + ": " + why;
+      RemoveAccountFile(aside[old][i], error);
+      RemoveAccountFile(to[i], error);
+    }
+  }
+  return ok;
+}
+
 bool EraseAccountSection(const TPopMain& main, int n, std::string* error) {
   TIniFile ini(SettingsFileName(main));
   const std::string section = AccountKeys().Name + std::to_string(n);

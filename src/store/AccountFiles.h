@@ -17,6 +17,12 @@ std::vector<std::string> AccountNumberFiles(const TPopMain& main, int n);
 // next account would read it as its own. False with error when anything failed.
 bool RenumberAccountFiles(const TPopMain& main, int n, int count, std::string* error);
 
+// After the accounts were reordered (newNumber[old] is the new number of the account that
+// had number old, for old 1 .. count): each account's numbered files move with it. A file
+// that cannot be moved is removed rather than left for another account. False with error
+// when anything failed.
+bool MoveAccountNumberFiles(const TPopMain& main, const std::vector<int>& newNumber, std::string* error);
+
 // The account section [Account<n>] is erased from the settings file (the last one, no
 // longer counted once an account is deleted: no password or server of a deleted
 // account stays behind). False with error when the file cannot be written.

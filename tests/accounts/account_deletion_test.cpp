@@ -17,6 +17,7 @@
 #include "base/FileLayer.h"
 #include "base/IniFile.h"
 #include "commands/AccountEdit.h"
+#include "commands/AccountMove.h"
 #include "store/AccountFiles.h"
 #include "store/AccountStore.h"
 #include "store/CheckJournal.h"
@@ -211,6 +212,50 @@ TEST_F(AccountDeletion, NothingOfAnotherAccountIsLostAndNothingOfTheDeletedOneSt
   }
 }
 
+// Dragging a tab renumbers the accounts: each one's numbered files go with it, over
+// generated orders and moves, with renames failing now and then (a file is lost then,
+// never handed to another account).
+TEST_F(AccountDeletion, MovedAccountsKeepTheirOwnNumberedFiles) {
+  std::mt19937 random(1712);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove_all(Dir.Path());
+    fs::create_directories(Dir.Path());
+    Main.Accounts.Clear();
+    Main.NumAccounts = 0;
+    const int count = 2 + static_cast<int>(random() % 5);
+    std::vector<TAccountDisk> disk(count);
+    for (int i = 0; i < count; ++i) {
+      disk[i].Name = "Account " + std::to_string(i);
+      if (random() % 3) disk[i].Ids = "ids of " + std::to_string(i);
+      if (random() % 3) disk[i].List = "listing of " + std::to_string(i);
+    }
+    Build(disk);
+    TFailNumbered failing;
+    failing.FailRename = random() % 5 == 0;
+    TLayerScope layer(failing);
+    const int from = 1 + static_cast<int>(random() % count);
+    int to = 1 + static_cast<int>(random() % count);
+    if (to == from) to = from % count + 1;
+    ASSERT_TRUE(MoveAccount(Main, from, to));
+    for (int j = 1; j <= count; ++j) {
+      const TAccountDisk& own = disk[std::stoi(Main.Account(j).Name.substr(8))];
+      const std::string ids = FileExists(ViewedIdsFileName(Main, j)) ? ReadFile(ViewedIdsFileName(Main, j)) : "";
+      const std::string list =
+          FileExists(AccountNumberFiles(Main, j)[1]) ? ReadFile(AccountNumberFiles(Main, j)[1]) : "";
+      if (failing.FailRename) {
+        EXPECT_TRUE(ids.empty() || ids == own.Ids) << j;
+        EXPECT_TRUE(list.empty() || list == own.List) << j;
+      } else {
+        EXPECT_EQ(ids, own.Ids) << j;
+        EXPECT_EQ(list, own.List) << j;
+      }
+    }
+    for (const auto& e : fs::directory_iterator(Dir.Path()))
+      EXPECT_EQ(e.path().string().find(".moving"), std::string::npos) << e.path();
+  }
+}
+
 // Another program on the folder is checking (it holds the check lock): the deletion is
 // refused before anything changes, and goes through once that program is done.
 TEST_F(AccountDeletion, ASecondProgramCheckingTheFolderHoldsTheDeletionBack) {
@@ -223,7 +268,9 @@ TEST_F(AccountDeletion, ASecondProgramCheckingTheFolderHoldsTheDeletionBack) {
     ASSERT_TRUE(other.Held());
     UI.DialogAnswers = {mrYes, mrYes};
     EXPECT_FALSE(DeleteAccount(Main, 2));
+    EXPECT_FALSE(MoveAccount(Main, 1, 3));  // a dragged tab goes back, too
     EXPECT_EQ(Main.Accounts.Count(), 3);
+    EXPECT_EQ(Main.Account(1).Name, "Home");
     EXPECT_EQ(Snapshot(Dir.Path()), before);
   }
   UI.DialogAnswers = {mrYes, mrYes};
