@@ -19,7 +19,6 @@ namespace {
 class WindowKeys : public ::testing::Test {
  protected:
   WindowKeys() {
-    uitest::App();
     std::string ini = "[Options]\nNumAccounts=6\nMultilineAccounts=1\n";
     for (int i = 1; i <= 6; ++i)
       ini += "[Account" + std::to_string(i) + "]\nName=Mailbox with a long name " + std::to_string(i) +
@@ -49,6 +48,7 @@ class WindowKeys : public ::testing::Test {
     return text;
   }
 
+  bool FApp = (uitest::App(), true);  // before the window: a widget needs the application
   testsupport::TempDir FData, FBin;
   std::string FPath;
   TfrmPopMain Window;
