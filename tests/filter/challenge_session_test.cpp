@@ -157,6 +157,19 @@ TEST_F(ChallengeSession, ACutConnectionIsLoggedAndLosesNoMessage) {
   EXPECT_EQ(Count(Log(), "Challenge not sent"), 5u);
 }
 
+// The outgoing server field may name its port ("host:port"), as the incoming one may.
+TEST_F(ChallengeSession, TheOutgoingServerFieldMayNameItsPort) {
+  SmtpSink sink;
+  StartAfresh();
+  Main.Account(1).SMTPServer = "127.0.0.1:" + std::to_string(sink.Port());
+  Main.Account(1).SMTPPort = 1;
+  Message(1, Header(Stranger(1), "Offer"));
+  FilterMessage(Main, Check, 1, 1);
+  FinishChallenges(Main, Check);
+  ASSERT_EQ(sink.Messages().size(), 1u) << Log();
+  EXPECT_EQ(sink.Messages()[0].RcptTo, (std::vector<std::string>{Stranger(1)}));
+}
+
 // The session itself: a mail that cannot go to this server (a bad envelope, 8-bit text
 // without a 7-bit form for a 7-bit server) fails alone; the others arrive in order.
 TEST(SmtpSessionTest, AMailThatCannotGoFailsAloneInTheSession) {
