@@ -2,6 +2,7 @@
 // Account Tabs", F1 / Shift+F1 / Ctrl+F6 on every page, and help opened at its section.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "ui/accounts/AccountsPage.h"
 #include "ui/messages/MessageListPage.h"
 #include "ui/messages/TabRows.h"
+#include "ui/options/HotKeyEdit.h"
 #include "ui/options/OptionsArea.h"
 #include "ui/window/frmPopMain.h"
 
@@ -113,6 +115,23 @@ TEST_F(WindowKeys, HelpKeysWorkOnEveryPageAndOpenThePagesSection) {
   const std::string opened = Opened();
   EXPECT_EQ(opened.rfind("file:///", 0), 0u) << opened;
   EXPECT_TRUE(EndsWith(opened, "/help/options.html#interval")) << opened;
+}
+
+// In a hot-key field the keys are recorded, not obeyed.
+TEST_F(WindowKeys, AHotKeyFieldRecordsTheWindowsKeys) {
+  // A field of the hot-keys panel as it is where the desktop offers hot keys.
+  auto* field = new THotKeyEdit(Window.centralWidget());
+  field->show();
+  field->setFocus();
+  ASSERT_TRUE(uitest::WaitFor([&] { return field->hasFocus(); }));
+  QTest::keyClick(field, Qt::Key_F6, Qt::ControlModifier);
+  EXPECT_EQ(Window.MailPage()->SelectedAccount(), 1);
+  EXPECT_NE(field->text().indexOf("F6"), -1) << field->text().toStdString();
+  delete field;
+  // Out of the field the keys work again.
+  Window.MailPage()->setFocus();
+  QTest::keyClick(&Window, Qt::Key_F6, Qt::ControlModifier);
+  EXPECT_EQ(Window.MailPage()->SelectedAccount(), 2);
 }
 
 TEST_F(WindowKeys, CtrlF6StepsThroughTheAccountTabsOfBothPages) {

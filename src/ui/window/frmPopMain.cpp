@@ -169,11 +169,21 @@ void TfrmPopMain::CreatePageKeys() {
   auto* topic = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1), this);
   topic->setObjectName("keyPageHelp");
   connect(topic, &QShortcut::activated, this, [this] { HelpCommand(FMain, PageHelpTopic(ActivePage())); });
+  QList<QPointer<QShortcut>> keys = {contents, topic};
   for (const bool backwards : {false, true}) {
     auto* cycle = new QShortcut(
         backwards ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6) : QKeySequence(Qt::CTRL | Qt::Key_F6), this);
     connect(cycle, &QShortcut::activated, this, [this, backwards] { CycleAccountTab(backwards); });
+    keys.append(cycle);
   }
+  // A hot-key field records every key pressed in it, these included. The connection
+  // lives as long as the first key (the window's own members may be gone by the time a
+  // closing window moves the focus).
+  connect(qApp, &QApplication::focusChanged, contents, [keys](QWidget*, QWidget* now) {
+    const bool recording = now && now->inherits("THotKeyEdit");
+    for (const QPointer<QShortcut>& key : keys)
+      if (key) key->setEnabled(!recording);
+  });
 }
 
 std::string TfrmPopMain::PageHelpTopic(int page) const {
