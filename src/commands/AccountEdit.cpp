@@ -84,7 +84,7 @@ void ApplyAccountPage(TPopMain& main, int n, const TAccountPageValues& v) {
   bool shared = false;
   for (int k = 1; k <= main.Accounts.Count(); ++k)
     if (k != n && CleanFileName(main.Account(k).Name) == oldFile) shared = true;
-  const bool taken = newFile != oldFile && FileExists(JunkFileName(main, v.Name));
+  const bool taken = newFile != oldFile && FileExists(JunkFileName(main.Paths, v.Name));
   if (!shared && !taken) RenameJunkFile(main, a.Name, v.Name);
   StoreAccountValues(v, a);
   a.Error = false;
@@ -100,10 +100,10 @@ bool AccountPageDiffers(const TPopMain& main, int index, const TAccountPageValue
   const TAccountItem& a = main.Accounts.Items(index);
   const TServerField server = SplitServerField(v.Server);
   return v.Name != a.Name || server.Host != a.Server || v.SMTPServer != a.SMTPServer ||
-         (server.PortValid ? server.Port : ComparedPort(v.PortText, 110)) != a.Port || ComparedPort(v.SMTPPortText, 25) != a.SMTPPort ||
-         v.Protocol != a.Protocol || v.Login != a.Login || v.Password != a.Password ||
-         ColorToAccountText(v.Color) != a.Color || v.Enabled != a.Enabled || v.Sound != a.Sound ||
-         v.MailProgram != a.MailProgram || v.Interval != a.Interval ||
+         (server.PortValid ? server.Port : ComparedPort(v.PortText, 110)) != a.Port ||
+         ComparedPort(v.SMTPPortText, 25) != a.SMTPPort || v.Protocol != a.Protocol || v.Login != a.Login ||
+         v.Password != a.Password || ColorToAccountText(v.Color) != a.Color || v.Enabled != a.Enabled ||
+         v.Sound != a.Sound || v.MailProgram != a.MailProgram || v.Interval != a.Interval ||
          v.TLS != (a.TLS.empty() ? "auto" : a.TLS) ||
          v.SMTPSecurity != (a.SMTPSecurity.empty() ? "none" : a.SMTPSecurity) || v.SMTPAuth != a.SMTPAuth;
 }
@@ -111,15 +111,13 @@ bool AccountPageDiffers(const TPopMain& main, int index, const TAccountPageValue
 int AddPendingAccount(TPopMain& main) {
   TAccountItem& a = main.Accounts.Add();
   StoreAccountValues(NewAccountValues(), a);
-  main.NumAccounts = main.Accounts.Count();
-  BindProtocol(main, main.NumAccounts);
-  return main.NumAccounts;
+  BindProtocol(main, main.Accounts.Count());
+  return main.Accounts.Count();
 }
 
 void RemovePendingAccount(TPopMain& main) {
   if (main.Accounts.Count() == 0) return;
   main.Accounts.Delete(main.Accounts.Count() - 1);
-  main.NumAccounts = main.Accounts.Count();
 }
 
 bool DeleteAccount(TPopMain& main, int n) {
@@ -129,17 +127,17 @@ bool DeleteAccount(TPopMain& main, int n) {
     return false;
   }
   // A check, deletion or preview waiting on the network refers to accounts by number.
-  if (main.Busy.Any()) {
+  if (main.Run.Busy.Any()) {
     main.UI.ShowMessageDlg(Translate("Please wait until the current check or deletion has finished."),
                            TMsgDlgType::Warning, mbOK);
     return false;
   }
   const std::string question = Translate("Delete Account:") + " " + main.Account(n).Name + " ?";
   if (main.UI.ShowMessageDlg(question, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
-  if (n > main.Accounts.Count() || main.Busy.Any()) return false;  // changed while the question was open
+  if (n > main.Accounts.Count() || main.Run.Busy.Any()) return false;  // changed while the question was open
   // The files of the accounts after n move down a number: no check of another program
   // on this folder may write them meanwhile.
-  TDataLock checkLock(main.FProgramFolder, "check", false);
+  TDataLock checkLock(main.Paths.ProgramFolder, "check", false);
   if (!checkLock.Held()) {
     main.UI.ShowMessageDlg(Translate("Another Tarnwell is checking mail in this data folder.") + "\r\n" +
                                Translate("Please try again when it has finished."),
@@ -154,15 +152,15 @@ bool DeleteAccount(TPopMain& main, int n) {
     if (k != n && CleanFileName(main.Account(k).Name) == CleanFileName(name)) shared = true;
   // The archived junk e-mails are the user's: they go only when the user says so.
   if (!shared && !archives.empty()) {
-    const std::string text = Translate("Also delete the archived junk e-mails of this account?") + "\r\n\r\n" +
-                             Translate("Number of archived e-mails:") + " " + std::to_string(archives.size()) +
-                             "\r\n" + Translate("No keeps them in the junk folder.");
+    const std::string text = Translate("Also delete the archived junk e-mails of this account?") +
+                             "\r\n\r\n" + Translate("Number of archived e-mails:") + " " +
+                             std::to_string(archives.size()) + "\r\n" +
+                             Translate("No keeps them in the junk folder.");
     if (main.UI.ShowMessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) archives.clear();
   }
   const int count = main.Accounts.Count();
   main.Accounts.Delete(n - 1);
-  main.NumAccounts = main.Accounts.Count();
-  for (int k = 1; k <= main.NumAccounts; ++k) SaveAccount(main, k);
+  for (int k = 1; k <= main.Accounts.Count(); ++k) SaveAccount(main, k);
   std::string error;
   bool filesOk = EraseAccountSection(main, count, &error);
   filesOk = RenumberAccountFiles(main, n, count, &error) && filesOk;

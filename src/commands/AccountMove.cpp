@@ -11,12 +11,12 @@
 
 bool MoveAccount(TPopMain& main, int from, int to) {
   // A check or deletion waiting on the network refers to its account by number.
-  if (main.Busy.Any()) return false;
+  if (main.Run.Busy.Any()) return false;
   const int count = main.Accounts.Count();
   if (from == to || from < 1 || to < 1 || from > count || to > count) return false;
   // The viewed keys and the kept listing are filed by number and follow their account:
   // not while another program's check on this folder may write them.
-  TDataLock checkLock(main.FProgramFolder, "check", false);
+  TDataLock checkLock(main.Paths.ProgramFolder, "check", false);
   if (!checkLock.Held()) return false;
   for (int n = 1; n <= count; ++n) main.Account(n).OldPosition = n;
   main.Accounts.Move(from - 1, to - 1);
@@ -30,7 +30,8 @@ bool MoveAccount(TPopMain& main, int from, int to) {
   SetupAccountTimers(main);
   for (int n = 1; n <= count; ++n) SaveAccount(main, n);
   std::string error;
-  if (!MoveAccountNumberFiles(main, newNumber, &error)) main.UI.ShowMessageDlg(error, TMsgDlgType::Warning, mbOK);
+  if (!MoveAccountNumberFiles(main, newNumber, &error))
+    main.UI.ShowMessageDlg(error, TMsgDlgType::Warning, mbOK);
   SaveRules(main);
   return true;
 }

@@ -52,7 +52,7 @@ class TDownloadGuard {
  public:
   TDownloadGuard(TPopMain& main, TPluginProtocol* protocol) : FMain(main), FProtocol(protocol) {}
   ~TDownloadGuard() {
-    FProtocol->SetOnWork(FMain.PreviewProgress);
+    FProtocol->SetOnWork(FMain.Mail.PreviewProgress);
     try {
       if (FProtocol->Connected()) FProtocol->Disconnect();
     } catch (...) {}
@@ -99,7 +99,7 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
                           TPreviewView& view, TPreviewData& data) {
   TUserInterface& ui = main.UI;
   TAccountItem& a = main.Account(account);
-  TBusyScope scope(main.Busy, TBusyKind::Preview);
+  TBusyScope scope(main.Run.Busy, TBusyKind::Preview);
   TPluginProtocol* protocol = a.ProtocolObj;
   data = TPreviewData();
   data.AccountId = a.Id;
@@ -165,7 +165,7 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
                         TMsgDlgType::Error, mbOK);
     return TPreviewStatus::DownloadFailed;
   }
-  protocol->SetOnWork(main.PreviewProgress);
+  protocol->SetOnWork(main.Mail.PreviewProgress);
   try {
     if (protocol->Connected()) protocol->Disconnect();
   } catch (...) {}
@@ -192,7 +192,7 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
 // Whether a preview may start on account n now.
 bool MayPreview(TPopMain& main, int account) {
   if (account < 1 || account > main.Accounts.Count() || !main.Account(account).ProtocolObj) return false;
-  if (main.Busy.Is(TBusyKind::Preview)) return false;  // one download at a time
+  if (main.Run.Busy.Is(TBusyKind::Preview)) return false;  // one download at a time
   return !RefuseWhileBusy(main);
 }
 
@@ -226,7 +226,7 @@ TPreviewStatus PreviewServerMessage(TPopMain& main, int account, int msgNum, TPr
 
 void StopPreview(TPopMain& main, const TPreviewData& data) {
   const int account = PreviewAccountNumber(main, data);
-  if (account < 1 || !main.Busy.Is(TBusyKind::Preview)) return;
+  if (account < 1 || !main.Run.Busy.Is(TBusyKind::Preview)) return;
   TPluginProtocol* protocol = main.Account(account).ProtocolObj;
   if (protocol && protocol->Connected()) protocol->Disconnect();
 }
@@ -258,7 +258,7 @@ TPreviewStatus PreviewJunkEntry(TPopMain& main, int account, const TItemKey& key
                                 ? FindJunkEntry(main.Account(account).JunkList, key)
                                 : nullptr;
   const std::string fileName = entry ? entry->FileName : std::string();
-  const std::string path = JunkFolder(main) + fileName;
+  const std::string path = JunkFolder(main.Paths) + fileName;
   std::ifstream probe(path, std::ios::binary);
   if (!entry || !SafeJunkName(fileName) || !probe) {
     ui.ShowMessageDlg("Cannot preview this e-mail. It may have been deleted.", TMsgDlgType::Information,
@@ -288,7 +288,7 @@ bool PreviewDelete(TPopMain& main, const TPreviewData& data) {
   TUserInterface& ui = main.UI;
   const int account = PreviewAccountNumber(main, data);
   if (account < 1 || !data.CanDelete) return false;
-  if (RefuseWhileBusy(main) || main.Busy.Is(TBusyKind::Preview)) return false;
+  if (RefuseWhileBusy(main) || main.Run.Busy.Is(TBusyKind::Preview)) return false;
   if (data.Junk) {
     const std::string text = Translate("Delete this junk e-mail and its archived copy?") + "\r\n\r\n" +
                              Translate("From") + ": " + data.JunkSender + "\r\n" + Translate("Subject") +
@@ -391,7 +391,8 @@ std::string WritePartTo(const TPreviewData& data, const TPreviewPart& part, TPri
   }
   // An HTML part opens in the browser: it gets a copy that loads nothing from the net, so
   // no remote image tells the sender that the mail was read.
-  if (IsHtmlPart(part)) return folder.WriteFile(part.Name, HtmlWithoutRemoteContent(PartContent(data, part)), &error);
+  if (IsHtmlPart(part))
+    return folder.WriteFile(part.Name, HtmlWithoutRemoteContent(PartContent(data, part)), &error);
   return folder.WriteFile(part.Name, PartContent(data, part), &error);
 }
 

@@ -6,8 +6,8 @@ namespace {
 
 // One "method=result" of a header with its properties ("header.d=example.org").
 struct TAuthMethod {
-  std::string Method;  // upper case, without a version ("DKIM")
-  std::string Result;  // upper case ("PASS")
+  std::string Method;                                           // upper case, without a version ("DKIM")
+  std::string Result;                                           // upper case ("PASS")
   std::vector<std::pair<std::string, std::string>> Properties;  // name upper case, value as written
 };
 
@@ -25,12 +25,17 @@ std::string AuthWithoutComments(const std::string& text) {
     const char c = text[i];
     if (quoted) {
       out += c;
-      if (c == '\\' && i + 1 < text.size()) out += text[++i];
-      else if (c == '"') quoted = false;
+      if (c == '\\' && i + 1 < text.size())
+        out += text[++i];
+      else if (c == '"')
+        quoted = false;
     } else if (depth > 0) {
-      if (c == '\\') ++i;
-      else if (c == '(') ++depth;
-      else if (c == ')') --depth;
+      if (c == '\\')
+        ++i;
+      else if (c == '(')
+        ++depth;
+      else if (c == ')')
+        --depth;
     } else if (c == '(') {
       depth = 1;
       out += ' ';
@@ -68,7 +73,8 @@ std::vector<std::string> AuthWords(const std::string& text) {
 }
 
 std::string AuthUnquoted(const std::string& value) {
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    return value.substr(1, value.size() - 2);
   return value;
 }
 
@@ -105,7 +111,8 @@ std::string AuthLower(std::string text) {
 bool DkimAligned(const std::string& signer, const std::string& sender) {
   if (signer.empty() || sender.empty()) return false;
   auto under = [](const std::string& sub, const std::string& parent) {
-    return sub.size() > parent.size() && sub.compare(sub.size() - parent.size(), parent.size(), parent) == 0 &&
+    return sub.size() > parent.size() &&
+           sub.compare(sub.size() - parent.size(), parent.size(), parent) == 0 &&
            sub[sub.size() - parent.size() - 1] == '.';
   };
   return signer == sender || under(sender, signer) || under(signer, sender);
@@ -142,7 +149,8 @@ TAuthVerdict AuthenticationVerdict(const std::vector<std::string>& headers, cons
   }
   if (!own) return verdict;
   const size_t at = senderAddress.rfind('@');
-  const std::string senderDomain = AuthLower(at == std::string::npos ? std::string() : senderAddress.substr(at + 1));
+  const std::string senderDomain =
+      AuthLower(at == std::string::npos ? std::string() : senderAddress.substr(at + 1));
   bool spfFailed = false, alignedDkim = false;
   for (const TAuthMethod& m : own->Methods) {
     if (m.Method == "DMARC" && m.Result == "FAIL") {
@@ -151,7 +159,8 @@ TAuthVerdict AuthenticationVerdict(const std::vector<std::string>& headers, cons
       return verdict;
     }
     if (m.Method == "SPF" && m.Result == "FAIL") spfFailed = true;
-    if (m.Method == "DKIM" && m.Result == "PASS" && DkimAligned(SigningDomain(m), senderDomain)) alignedDkim = true;
+    if (m.Method == "DKIM" && m.Result == "PASS" && DkimAligned(SigningDomain(m), senderDomain))
+      alignedDkim = true;
   }
   if (spfFailed && !alignedDkim) {
     verdict.Failed = true;

@@ -207,8 +207,7 @@ void QueueChallenge(TPopMain& main, TCheckRun& run, int account, const std::stri
     // went unanswered.
     try {
       LogRuleRecord(main, account, "No challenge: " + why, "", message.SenderText(), message.Subject);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return;
   }
   TSmtpTransfer server;

@@ -30,10 +30,12 @@ std::string ChallengeDay(const TPopMain& main) {
   return day;
 }
 
-std::string ChallengeDayFileName(const TPopMain& main) { return ProgramFolderFile(main, "Challenged.txt"); }
+std::string ChallengeDayFileName(const TPopMain& main) {
+  return ProgramFolderFile(main.Paths, "Challenged.txt");
+}
 
 bool RecordChallengeToday(TPopMain& main, const std::string& address, std::string& why) {
-  TDataLock lock(main.FProgramFolder, "files", true);
+  TDataLock lock(main.Paths.ProgramFolder, "files", true);
   const std::string path = ChallengeDayFileName(main);
   std::string text;
   ReadWholeFile(path, text);  // none yet: nobody was challenged

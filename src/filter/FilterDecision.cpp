@@ -101,7 +101,8 @@ TFilterDecision DecideFilter(const TFilterInput& in) {
     // A sender the account's own server found forged is not answered: the challenge
     // would go to whoever the address belongs to (backscatter).
     TAuthVerdict auth;
-    if (d.Challenge) auth = AuthenticationVerdict(msg.Headers("Authentication-Results"), in.AuthServId, address);
+    if (d.Challenge)
+      auth = AuthenticationVerdict(msg.Headers("Authentication-Results"), in.AuthServId, address);
     if (auth.Failed) {
       d.Challenge = false;
       Log(d, "NO CHALLENGE", "Authentication-Results: " + auth.Why);

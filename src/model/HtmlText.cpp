@@ -2,8 +2,8 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
-#include <libxml/xmlsave.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 
 #include "base/TextUtils.h"
 
@@ -218,8 +218,8 @@ void StripRemote(xmlNode* node) {
   for (xmlNode* child = node->children; child;) {
     xmlNode* next = child->next;
     if (child->type == XML_ELEMENT_NODE) {
-      bool drop = IsOneOf(child, {"script", "iframe", "frame", "frameset", "object", "embed", "applet", "link",
-                                  "base", "portal", "noscript"});
+      bool drop = IsOneOf(child, {"script", "iframe", "frame", "frameset", "object", "embed", "applet",
+                                  "link", "base", "portal", "noscript"});
       if (IsName(child, "meta")) {
         const std::string equiv = Attribute(child, "http-equiv");
         drop = !equiv.empty();  // refresh, set-cookie, a policy of the sender's: none of them
@@ -239,12 +239,13 @@ void StripRemote(xmlNode* node) {
         xmlChar* raw = xmlNodeListGetString(child->doc, attr->children, 1);
         const std::string value = raw ? reinterpret_cast<const char*>(raw) : "";
         if (raw) xmlFree(raw);
-        bool remove = lower.rfind("on", 0) == 0 || lower == "ping" || lower == "srcset" || lower == "imagesrcset";
-        if (!remove && (lower == "src" || lower == "background" || lower == "poster" || lower == "data" ||
-                        lower == "dynsrc" || lower == "lowsrc" || lower == "longdesc" || lower == "action" ||
-                        lower == "formaction" || lower == "codebase" || lower == "archive" || lower == "manifest" ||
-                        lower == "cite" || lower == "profile" || (lower == "href" && !link) ||
-                        lower == "xlink:href"))
+        bool remove =
+            lower.rfind("on", 0) == 0 || lower == "ping" || lower == "srcset" || lower == "imagesrcset";
+        if (!remove &&
+            (lower == "src" || lower == "background" || lower == "poster" || lower == "data" ||
+             lower == "dynsrc" || lower == "lowsrc" || lower == "longdesc" || lower == "action" ||
+             lower == "formaction" || lower == "codebase" || lower == "archive" || lower == "manifest" ||
+             lower == "cite" || lower == "profile" || (lower == "href" && !link) || lower == "xlink:href"))
           remove = !IsLocalReference(value);
         if (remove) {
           xmlRemoveProp(attr);
@@ -288,7 +289,8 @@ std::string HtmlWithoutRemoteContent(const std::string& html) {
     if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_HTML | XML_SAVE_NO_DECL)) {
       xmlSaveDoc(save, doc);
       xmlSaveClose(save);
-      out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+      out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                 static_cast<size_t>(xmlBufferLength(buffer)));
     }
     xmlBufferFree(buffer);
   }

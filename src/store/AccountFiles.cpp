@@ -98,15 +98,15 @@ bool MoveAccountNumberFiles(const TPopMain& main, const std::vector<int>& newNum
 }
 
 bool EraseAccountSection(const TPopMain& main, int n, std::string* error) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   const std::string section = AccountKeys().Name + std::to_string(n);
   if (!ini.SectionExists(section)) return true;
   ini.EraseSection(section);
   return ini.UpdateFile(true, error);
 }
 
-bool RemoveAccountNameFiles(TPopMain& main, const std::string& accountName, const std::vector<std::string>& archives,
-                            std::string* error) {
+bool RemoveAccountNameFiles(TPopMain& main, const std::string& accountName,
+                            const std::vector<std::string>& archives, std::string* error) {
   const std::string own = CleanFileName(accountName);
   for (int k = 1; k <= main.Accounts.Count(); ++k)
     if (CleanFileName(main.Account(k).Name) == own) return true;  // shared with account k
@@ -115,8 +115,9 @@ bool RemoveAccountNameFiles(TPopMain& main, const std::string& accountName, cons
     for (const TJunkEntry& e : main.Account(k).JunkList) others.insert(e.FileName);
   bool ok = true;
   for (const std::string& name : archives)
-    if (PlainJunkName(name) && !others.count(name)) ok = RemoveAccountFile(JunkFolder(main) + name, error) && ok;
-  ok = RemoveAccountFile(JournalFileName(main, accountName), error) && ok;
-  ok = RemoveAccountFile(JunkFileName(main, accountName), error) && ok;
+    if (PlainJunkName(name) && !others.count(name))
+      ok = RemoveAccountFile(JunkFolder(main.Paths) + name, error) && ok;
+  ok = RemoveAccountFile(JournalFileName(main.Paths, accountName), error) && ok;
+  ok = RemoveAccountFile(JunkFileName(main.Paths, accountName), error) && ok;
   return ok;
 }

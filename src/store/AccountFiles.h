@@ -32,5 +32,5 @@ bool EraseAccountSection(const TPopMain& main, int n, std::string* error);
 // archives, the archive copies the junk list named (only names the junk folder
 // holds). Nothing is removed while another account has the same file name: the files
 // are that account's too. False with error when anything could not be removed.
-bool RemoveAccountNameFiles(TPopMain& main, const std::string& accountName, const std::vector<std::string>& archives,
-                            std::string* error);
+bool RemoveAccountNameFiles(TPopMain& main, const std::string& accountName,
+                            const std::vector<std::string>& archives, std::string* error);

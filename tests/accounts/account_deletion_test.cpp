@@ -94,14 +94,14 @@ class TOtherProgramChecking {
 
 struct TAccountDisk {
   std::string Name;
-  std::string Ids, List;               // contents of its numbered files; empty: none
+  std::string Ids, List;              // contents of its numbered files; empty: none
   std::vector<std::string> Archives;  // archive names of its junk list
 };
 
 struct AccountDeletion : TStoreFixture, ::testing::Test {
   // Makes the accounts on disk and in memory, in order.
   void Build(const std::vector<TAccountDisk>& accounts) {
-    fs::create_directories(JunkFolder(Main));
+    fs::create_directories(JunkFolder(Main.Paths));
     for (size_t i = 0; i < accounts.size(); ++i) {
       const TAccountDisk& d = accounts[i];
       const int n = AddPendingAccount(Main);
@@ -112,7 +112,7 @@ struct AccountDeletion : TStoreFixture, ::testing::Test {
       if (!d.Ids.empty()) WriteFile(ViewedIdsFileName(Main, n), d.Ids);
       if (!d.List.empty()) WriteFile(AccountNumberFiles(Main, n)[1], d.List);
       for (const std::string& archive : d.Archives) {
-        WriteFile(JunkFolder(Main) + archive, "From: x\r\n\r\n" + archive);
+        WriteFile(JunkFolder(Main.Paths) + archive, "From: x\r\n\r\n" + archive);
         TJunkEntry e;
         e.FileName = archive;
         e.Sender = d.Name;
@@ -131,9 +131,9 @@ struct AccountDeletion : TStoreFixture, ::testing::Test {
               const TJunkEntry::TRecord r = e.ToRecord();
               data.append(reinterpret_cast<const char*>(r.data()), r.size());
             }
-        fs::create_directories(Main.FProgramFolder + "Accounts");
-        WriteFile(JunkFileName(Main, a.Name), data);
-        WriteFile(JournalFileName(Main, a.Name), "journal of " + CleanFileName(a.Name));
+        fs::create_directories(Main.Paths.ProgramFolder + "Accounts");
+        WriteFile(JunkFileName(Main.Paths, a.Name), data);
+        WriteFile(JournalFileName(Main.Paths, a.Name), "journal of " + CleanFileName(a.Name));
       }
     }
   }
@@ -147,7 +147,6 @@ TEST_F(AccountDeletion, NothingOfAnotherAccountIsLostAndNothingOfTheDeletedOneSt
     fs::remove_all(Dir.Path());
     fs::create_directories(Dir.Path());
     Main.Accounts.Clear();
-    Main.NumAccounts = 0;
     UI.Calls.clear();
     const int count = 2 + static_cast<int>(random() % 5);
     std::vector<TAccountDisk> disk(count);
@@ -157,7 +156,8 @@ TEST_F(AccountDeletion, NothingOfAnotherAccountIsLostAndNothingOfTheDeletedOneSt
       const std::string tag = "account" + std::to_string(i);
       if (random() % 3) d.Ids = "ids of " + tag + "\r\n";
       if (random() % 3) d.List = "listing of " + tag;
-      for (int k = static_cast<int>(random() % 3); k > 0; --k) d.Archives.push_back(tag + "-" + std::to_string(k) + ".eml");
+      for (int k = static_cast<int>(random() % 3); k > 0; --k)
+        d.Archives.push_back(tag + "-" + std::to_string(k) + ".eml");
     }
     Build(disk);
     const int n = 1 + static_cast<int>(random() % count);
@@ -177,7 +177,8 @@ TEST_F(AccountDeletion, NothingOfAnotherAccountIsLostAndNothingOfTheDeletedOneSt
     ASSERT_EQ(Main.Accounts.Count(), count - 1);
     for (int j = 1; j <= count - 1; ++j) {
       const TAccountDisk& own = disk[j < n ? j - 1 : j];
-      const std::string ids = FileExists(ViewedIdsFileName(Main, j)) ? ReadFile(ViewedIdsFileName(Main, j)) : "";
+      const std::string ids =
+          FileExists(ViewedIdsFileName(Main, j)) ? ReadFile(ViewedIdsFileName(Main, j)) : "";
       const std::string list =
           FileExists(AccountNumberFiles(Main, j)[1]) ? ReadFile(AccountNumberFiles(Main, j)[1]) : "";
       if (failing.FailRename) {  // lost at worst, never another account's
@@ -188,9 +189,10 @@ TEST_F(AccountDeletion, NothingOfAnotherAccountIsLostAndNothingOfTheDeletedOneSt
         EXPECT_EQ(list, own.List) << j;
       }
       EXPECT_EQ(Main.Account(j).Name, own.Name);
-      for (const std::string& archive : own.Archives) EXPECT_TRUE(FileExists(JunkFolder(Main) + archive)) << archive;
+      for (const std::string& archive : own.Archives)
+        EXPECT_TRUE(FileExists(JunkFolder(Main.Paths) + archive)) << archive;
       if (!own.Archives.empty()) {
-        EXPECT_TRUE(FileExists(JunkFileName(Main, own.Name))) << own.Name;
+        EXPECT_TRUE(FileExists(JunkFileName(Main.Paths, own.Name))) << own.Name;
       }
     }
     // Nothing is left under a number no account has.
@@ -198,17 +200,18 @@ TEST_F(AccountDeletion, NothingOfAnotherAccountIsLostAndNothingOfTheDeletedOneSt
     // The deleted account's junk list and journal go unless another account shares them;
     // its archives only when the user said so.
     if (!gone.Archives.empty()) {
-      EXPECT_EQ(FileExists(JunkFileName(Main, gone.Name)), shared);
-      EXPECT_EQ(FileExists(JournalFileName(Main, gone.Name)), shared);
+      EXPECT_EQ(FileExists(JunkFileName(Main.Paths, gone.Name)), shared);
+      EXPECT_EQ(FileExists(JournalFileName(Main.Paths, gone.Name)), shared);
       for (const std::string& archive : gone.Archives)
-        EXPECT_EQ(FileExists(JunkFolder(Main) + archive), shared || !deleteArchives) << archive;
+        EXPECT_EQ(FileExists(JunkFolder(Main.Paths) + archive), shared || !deleteArchives) << archive;
     }
     // The settings file holds the remaining accounts only: no section, no password of
     // the deleted one.
-    TIniFile ini(Main.FIniFileName);
+    TIniFile ini(Main.Paths.IniFileName);
     EXPECT_EQ(ini.ReadInteger("Options", "NumAccounts", 0), count - 1);
     EXPECT_FALSE(ini.SectionExists("Account" + std::to_string(count)));
-    EXPECT_EQ(ReadFile(Main.FIniFileName).find("pop" + std::to_string(n - 1) + ".example.org"), std::string::npos);
+    EXPECT_EQ(ReadFile(Main.Paths.IniFileName).find("pop" + std::to_string(n - 1) + ".example.org"),
+              std::string::npos);
   }
 }
 
@@ -222,7 +225,6 @@ TEST_F(AccountDeletion, MovedAccountsKeepTheirOwnNumberedFiles) {
     fs::remove_all(Dir.Path());
     fs::create_directories(Dir.Path());
     Main.Accounts.Clear();
-    Main.NumAccounts = 0;
     const int count = 2 + static_cast<int>(random() % 5);
     std::vector<TAccountDisk> disk(count);
     for (int i = 0; i < count; ++i) {
@@ -240,7 +242,8 @@ TEST_F(AccountDeletion, MovedAccountsKeepTheirOwnNumberedFiles) {
     ASSERT_TRUE(MoveAccount(Main, from, to));
     for (int j = 1; j <= count; ++j) {
       const TAccountDisk& own = disk[std::stoi(Main.Account(j).Name.substr(8))];
-      const std::string ids = FileExists(ViewedIdsFileName(Main, j)) ? ReadFile(ViewedIdsFileName(Main, j)) : "";
+      const std::string ids =
+          FileExists(ViewedIdsFileName(Main, j)) ? ReadFile(ViewedIdsFileName(Main, j)) : "";
       const std::string list =
           FileExists(AccountNumberFiles(Main, j)[1]) ? ReadFile(AccountNumberFiles(Main, j)[1]) : "";
       if (failing.FailRename) {
@@ -264,7 +267,7 @@ TEST_F(AccountDeletion, ASecondProgramCheckingTheFolderHoldsTheDeletionBack) {
          {"Club", "ids club", "", {}}});
   const auto before = Snapshot(Dir.Path());
   {
-    TOtherProgramChecking other(Main.FProgramFolder);
+    TOtherProgramChecking other(Main.Paths.ProgramFolder);
     ASSERT_TRUE(other.Held());
     UI.DialogAnswers = {mrYes, mrYes};
     EXPECT_FALSE(DeleteAccount(Main, 2));
@@ -278,8 +281,8 @@ TEST_F(AccountDeletion, ASecondProgramCheckingTheFolderHoldsTheDeletionBack) {
   EXPECT_EQ(ReadFile(ViewedIdsFileName(Main, 2)), "ids club");
   EXPECT_FALSE(FileExists(AccountNumberFiles(Main, 2)[1]));  // Club had no listing
   EXPECT_FALSE(FileExists(ViewedIdsFileName(Main, 3)));
-  EXPECT_FALSE(FileExists(JunkFolder(Main) + "w1.eml"));
-  EXPECT_TRUE(FileExists(JunkFolder(Main) + "h1.eml"));
+  EXPECT_FALSE(FileExists(JunkFolder(Main.Paths) + "w1.eml"));
+  EXPECT_TRUE(FileExists(JunkFolder(Main.Paths) + "h1.eml"));
   // A new account with the deleted one's name starts with nothing of it.
   const int added = AddPendingAccount(Main);
   Main.Account(added).Name = "Work";

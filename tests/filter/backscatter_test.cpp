@@ -31,37 +31,62 @@ TEST(Backscatter, AuthenticationResultsDecideWhetherTheSenderIsForged) {
     bool Failed;
   } cases[] = {
       {"no header", {}, "", false},
-      {"all pass", {"mx.home.net; spf=pass smtp.mailfrom=example.org; dkim=pass header.d=example.org; dmarc=pass"},
-       "", false},
+      {"all pass",
+       {"mx.home.net; spf=pass smtp.mailfrom=example.org; dkim=pass header.d=example.org; dmarc=pass"},
+       "",
+       false},
       {"dmarc fail", {"mx.home.net; dmarc=fail (p=reject) header.from=example.org"}, "", true},
       {"DMARC in capitals", {"mx.home.net; DMARC=FAIL header.from=example.org"}, "", true},
       {"none", {"mx.home.net; none"}, "", false},
       {"spf fail alone", {"mx.home.net; spf=fail smtp.mailfrom=example.org"}, "", true},
-      {"spf fail, aligned dkim pass", {"mx.home.net; spf=fail smtp.mailfrom=example.org; dkim=pass header.d=example.org"},
-       "", false},
-      {"spf fail, a subdomain signs (relaxed alignment)",
-       {"mx.home.net; spf=fail; dkim=pass header.d=News.Example.org"}, "", false},
-      {"spf fail, a look-alike domain signs", {"mx.home.net; spf=fail; dkim=pass header.d=badexample.org"}, "",
-       true},
-      {"spf fail, the signing identity's domain", {"mx.home.net; spf=fail; dkim=pass header.i=@example.org"}, "",
+      {"spf fail, aligned dkim pass",
+       {"mx.home.net; spf=fail smtp.mailfrom=example.org; dkim=pass header.d=example.org"},
+       "",
        false},
-      {"spf fail, dkim pass of another domain", {"mx.home.net; spf=fail; dkim=pass header.d=mailer.example.com"},
-       "", true},
+      {"spf fail, a subdomain signs (relaxed alignment)",
+       {"mx.home.net; spf=fail; dkim=pass header.d=News.Example.org"},
+       "",
+       false},
+      {"spf fail, a look-alike domain signs",
+       {"mx.home.net; spf=fail; dkim=pass header.d=badexample.org"},
+       "",
+       true},
+      {"spf fail, the signing identity's domain",
+       {"mx.home.net; spf=fail; dkim=pass header.i=@example.org"},
+       "",
+       false},
+      {"spf fail, dkim pass of another domain",
+       {"mx.home.net; spf=fail; dkim=pass header.d=mailer.example.com"},
+       "",
+       true},
       {"spf fail, dkim fail", {"mx.home.net; spf=fail; dkim=fail header.d=example.org"}, "", true},
       {"softfail is no fail", {"mx.home.net; spf=softfail smtp.mailfrom=example.org"}, "", false},
       {"a comment saying fail", {"mx.home.net (dmarc=fail is not it); spf=pass"}, "", false},
       {"forged pass below the server's fail",
-       {"mx.home.net; dmarc=fail header.from=example.org", "mx.home.net; dmarc=pass"}, "", true},
+       {"mx.home.net; dmarc=fail header.from=example.org", "mx.home.net; dmarc=pass"},
+       "",
+       true},
       {"forged fail below the server's pass",
-       {"mx.home.net; dmarc=pass header.from=example.org", "mx.home.net; dmarc=fail"}, "", false},
+       {"mx.home.net; dmarc=pass header.from=example.org", "mx.home.net; dmarc=fail"},
+       "",
+       false},
       {"the server's own id, below a relay's header",
-       {"relay.example; dmarc=pass", "mx.home.net; dmarc=fail"}, "mx.home.net", true},
-      {"the server's own id, any case", {"relay.example; dmarc=pass", "MX.Home.Net 1; dmarc=fail"},
-       "mx.home.net", true},
-      {"the topmost of the server's own headers", {"mx.home.net; dmarc=pass", "mx.home.net; dmarc=fail"},
-       "mx.home.net", false},
+       {"relay.example; dmarc=pass", "mx.home.net; dmarc=fail"},
+       "mx.home.net",
+       true},
+      {"the server's own id, any case",
+       {"relay.example; dmarc=pass", "MX.Home.Net 1; dmarc=fail"},
+       "mx.home.net",
+       true},
+      {"the topmost of the server's own headers",
+       {"mx.home.net; dmarc=pass", "mx.home.net; dmarc=fail"},
+       "mx.home.net",
+       false},
       {"no header of the server's own id", {"relay.example; dmarc=fail"}, "mx.home.net", false},
-      {"quoted property with a semicolon", {"mx.home.net; spf=fail smtp.mailfrom=\"a;b@example.org\""}, "", true},
+      {"quoted property with a semicolon",
+       {"mx.home.net; spf=fail smtp.mailfrom=\"a;b@example.org\""},
+       "",
+       true},
   };
   for (const auto& c : cases) {
     const TAuthVerdict v = AuthenticationVerdict(c.Headers, c.ServId, sender);
@@ -77,14 +102,14 @@ class BackscatterFilter : public FilterFixture {
  protected:
   BackscatterFilter() {
     Main.Account(1).ProtocolObj = &Server;
-    Main.FRulesLogFileName = Main.FDataFolder + "Rules.log";
+    Main.Paths.RulesLogFileName = Main.Paths.DataFolder + "Rules.log";
     Main.Settings.LogRules = true;
     Main.Account(1).SMTPServer = "127.0.0.1";
     Main.Account(1).SMTPPort = Sink.Port();
     Main.Clock = [this] { return Today; };
   }
   TFilterDecision Decide(const TMailItem& item) {
-    return DecideFilter({Check.CurrentMessage, item, 1, Main.Rules, Main.AllowList, Main.BlockList, false,
+    return DecideFilter({Check.CurrentMessage, item, 1, Main.Rules, Main.Lists.Allow, Main.Lists.Block, false,
                          Main.Autorespond.IDText, false, false, Main.Account(1).AuthServId});
   }
   // Filters unknown senders as messages of one new check and finishes its challenges.
@@ -98,7 +123,9 @@ class BackscatterFilter : public FilterFixture {
     }
     FinishChallenges(Main, Check);
   }
-  std::string Log() { return fs::exists(Main.FRulesLogFileName) ? ReadFile(Main.FRulesLogFileName) : ""; }
+  std::string Log() {
+    return fs::exists(Main.Paths.RulesLogFileName) ? ReadFile(Main.Paths.RulesLogFileName) : "";
+  }
 
   TDeliversText Server;
   SmtpSink Sink;

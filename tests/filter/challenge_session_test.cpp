@@ -34,7 +34,7 @@ class ChallengeSession : public FilterFixture {
  protected:
   ChallengeSession() {
     Main.Account(1).ProtocolObj = &Server;  // delivers each message whole for its archive copy
-    Main.FRulesLogFileName = Main.FDataFolder + "Rules.log";
+    Main.Paths.RulesLogFileName = Main.Paths.DataFolder + "Rules.log";
     Main.Settings.LogRules = true;
   }
 
@@ -43,7 +43,7 @@ class ChallengeSession : public FilterFixture {
     Check = TCheckRun(true);
     Main.Account(1).Mail->Clear();
     Main.Account(1).JunkList.clear();
-    fs::remove(Main.FRulesLogFileName);
+    fs::remove(Main.Paths.RulesLogFileName);
     fs::remove(ChallengeDayFileName(Main));  // the senders of an earlier round count afresh
     UI.Calls.clear();
   }
@@ -65,13 +65,15 @@ class ChallengeSession : public FilterFixture {
     EXPECT_EQ(Check.DeleteList, (std::vector<int>{1, 2, 3, 4, 5}));
     int entries = 0;
     for (const TJunkEntry& e : Main.Account(1).JunkList) {
-      EXPECT_TRUE(fs::exists(JunkFolder(Main) + e.FileName)) << e.FileName;
+      EXPECT_TRUE(fs::exists(JunkFolder(Main.Paths) + e.FileName)) << e.FileName;
       ++entries;
     }
     EXPECT_EQ(entries, 5);
   }
 
-  std::string Log() { return fs::exists(Main.FRulesLogFileName) ? ReadFile(Main.FRulesLogFileName) : ""; }
+  std::string Log() {
+    return fs::exists(Main.Paths.RulesLogFileName) ? ReadFile(Main.Paths.RulesLogFileName) : "";
+  }
 
   TDeliversText Server;
 };

@@ -26,7 +26,8 @@ TEST(HtmlCopy, RemoteContentIsRemovedAndTheTextAndLinksStay) {
       {"background", "<body background=\"HTTPS://track.example/bg.png\">Body</body>", "Body"},
       {"style attribute", "<div style=\"color:red;background:url( 'http://track.example/s.png' )\">S</div>",
        "color:red"},
-      {"style sheet", "<style>@import url(http://track.example/a.css); p{background:url(http://track.example/p)}</style>x",
+      {"style sheet",
+       "<style>@import url(http://track.example/a.css); p{background:url(http://track.example/p)}</style>x",
        "p{background:url()}"},
       {"linked style sheet", "<link rel=stylesheet href=\"http://track.example/a.css\"><p>L</p>", "L"},
       {"script", "<script>new Image().src='http://track.example/js'</script><p>J</p>", "J"},
@@ -46,7 +47,8 @@ TEST(HtmlCopy, RemoteContentIsRemovedAndTheTextAndLinksStay) {
     const std::string out = HtmlWithoutRemoteContent(c.Html);
     EXPECT_FALSE(Has(out, "track.example")) << c.What << ": " << out;
     EXPECT_TRUE(Has(out, "Content-Security-Policy")) << c.What;
-    EXPECT_LT(out.find("Content-Security-Policy"), out.find("<body") == std::string::npos ? out.size() : out.find("<body"))
+    EXPECT_LT(out.find("Content-Security-Policy"),
+              out.find("<body") == std::string::npos ? out.size() : out.find("<body"))
         << c.What;
     EXPECT_TRUE(Has(out, c.Kept)) << c.What << ": " << out;
   }

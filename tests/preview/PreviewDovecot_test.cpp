@@ -60,7 +60,7 @@ TEST_F(PreviewDovecot, WholeMessageIsParsedAndStaysOnTheServer) {
   // No automatic check may take the connection while the preview downloads.
   bool autoCheckAllowed = false, sawDownload = false;
   UI.OnIdle = [&] {
-    if (!Main.Busy.Is(TBusyKind::Preview)) return;
+    if (!Main.Run.Busy.Is(TBusyKind::Preview)) return;
     sawDownload = true;
     autoCheckAllowed = autoCheckAllowed || CanAutoCheck(Main);
   };
@@ -74,7 +74,7 @@ TEST_F(PreviewDovecot, WholeMessageIsParsedAndStaysOnTheServer) {
   EXPECT_EQ(data.Parts.size(), 8u);
   EXPECT_TRUE(data.CanDelete);
   EXPECT_FALSE(data.UID.empty());
-  EXPECT_FALSE(Main.Busy.Any());
+  EXPECT_FALSE(Main.Run.Busy.Any());
   EXPECT_FALSE(Acc().ProtocolObj->Connected());
   EXPECT_EQ(Server->MessageUids().size(), 1u);
 }
@@ -93,7 +93,7 @@ TEST_F(PreviewDovecot, ChecksAndDeletionDuringTheDownloadWaitAndThePreviewComple
   TPreviewData data;
   bool asked = false, deleted = true;
   UI.OnIdle = [&] {
-    if (asked || !Main.Busy.Is(TBusyKind::Preview) || view.LastDone == 0) return;
+    if (asked || !Main.Run.Busy.Is(TBusyKind::Preview) || view.LastDone == 0) return;
     asked = true;
     CheckCommand(Main, false);
     CheckAllAccounts(Main);
@@ -113,7 +113,7 @@ TEST_F(PreviewDovecot, ChecksAndDeletionDuringTheDownloadWaitAndThePreviewComple
   // The waiting check runs from the event loop once the preview has ended.
   EXPECT_EQ(UI.With("StartTimer " + std::to_string(kQueuedCheckTimerId)).size(), 1u);
   TimerFired(Main, kQueuedCheckTimerId);
-  EXPECT_TRUE(Main.CheckQueue.Empty());
+  EXPECT_TRUE(Main.Run.CheckQueue.Empty());
   EXPECT_FALSE(Acc().Error) << Acc().Status;
   EXPECT_NE(Acc().Status.find("Checked:"), std::string::npos) << Acc().Status;
   EXPECT_EQ(Mail().Count(), 2);
@@ -145,7 +145,7 @@ TEST_F(PreviewDovecot, StopDuringALargeMessageEndsTheDownloadAndLeavesTheMessage
   EXPECT_GT(view.Total, 20 * 1024 * 1024 - 1);
   EXPECT_LT(view.LastDone, view.Total);
   EXPECT_TRUE(data.RawText.empty());
-  EXPECT_FALSE(Main.Busy.Any());
+  EXPECT_FALSE(Main.Run.Busy.Any());
   EXPECT_FALSE(Acc().ProtocolObj->Connected());
   EXPECT_EQ(Server->MessageUids().size(), 2u);
   // No error was shown, and the next preview works on a new connection.
@@ -162,7 +162,7 @@ TEST_F(PreviewDovecot, StopWhileTheServerIsSilentClosesTheConnection) {
   TPreviewData data;
   // Stop pressed from the event loop during a wait, before any progress arrives.
   UI.OnIdle = [&] {
-    if (Main.Busy.Is(TBusyKind::Preview) && view.Opened) {
+    if (Main.Run.Busy.Is(TBusyKind::Preview) && view.Opened) {
       view.StopAfter = 0;
       view.LastDone = 1;
       StopPreview(Main, data);
@@ -197,7 +197,7 @@ TEST_F(PreviewDovecot, RefusedWhileACheckRunsAndForAnUnknownNumber) {
   TStopView view;
   TPreviewData data;
   {
-    TBusyScope checking(Main.Busy, TBusyKind::Check);
+    TBusyScope checking(Main.Run.Busy, TBusyKind::Check);
     EXPECT_EQ(PreviewMessage(Main, 1, NumberOf("Lunch"), view, data), TPreviewStatus::Refused);
   }
   EXPECT_FALSE(view.Opened);

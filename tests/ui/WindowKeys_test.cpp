@@ -28,12 +28,13 @@ class WindowKeys : public ::testing::Test {
     testsupport::WriteFile(FData.File("Tarnwell 1.0.ini"), ini);
     // xdg-open only writes down what it was asked to open.
     std::filesystem::create_directories(FBin.Path());
-    testsupport::WriteFile(FBin.File("xdg-open"), "#!/bin/sh\necho \"$1\" >> '" + FBin.File("opened") + "'\n");
+    testsupport::WriteFile(FBin.File("xdg-open"),
+                           "#!/bin/sh\necho \"$1\" >> '" + FBin.File("opened") + "'\n");
     std::filesystem::permissions(FBin.File("xdg-open"), std::filesystem::perms::owner_all);
     FPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (FBin.Path() + ":" + FPath).c_str(), 1);
     Window.FormCreate({FData.Path()});
-    Window.Main().FHelpFileName = testsupport::SourceDir() + "/help";
+    Window.Main().Paths.HelpFileName = testsupport::SourceDir() + "/help";
     Window.show();
     Window.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&Window));
@@ -80,7 +81,7 @@ TEST_F(WindowKeys, MultiLineTabsWrapOntoRowsAndAPressSelectsTheAccount) {
   EXPECT_FALSE(page->tabRows->Buttons()[0]->isChecked());
   // While a check runs, a press changes nothing.
   {
-    TBusyScope busy(Window.Main().Busy, TBusyKind::Check);
+    TBusyScope busy(Window.Main().Run.Busy, TBusyKind::Check);
     QTest::mouseClick(page->tabRows->Buttons()[1], Qt::LeftButton);
     EXPECT_EQ(page->SelectedAccount(), 5);
     EXPECT_TRUE(page->tabRows->Buttons()[4]->isChecked());
@@ -97,8 +98,8 @@ TEST_F(WindowKeys, HelpKeysWorkOnEveryPageAndOpenThePagesSection) {
     int Page;
     const char* Topic;  // what Shift+F1 opens there
   } pages[] = {
-      {pgMessages, "/help/mail.html"},   {pgAccounts, "/help/accounts.html"}, {pgRules, "/help/rules.html"},
-      {pgLists, "/help/contact.html"},   {pgSettings, "/help/options.html"},
+      {pgMessages, "/help/mail.html"}, {pgAccounts, "/help/accounts.html"}, {pgRules, "/help/rules.html"},
+      {pgLists, "/help/contact.html"}, {pgSettings, "/help/options.html"},
   };
   for (const auto& p : pages) {
     Window.ShowPage(p.Page);

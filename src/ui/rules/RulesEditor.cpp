@@ -383,7 +383,7 @@ void TRulesEditor::ShowRules(bool canSave) {
   const int selected = SelectedRule();
   FFilling = true;
   lstRules->clear();
-  const int n = std::min(FMain.NumRules, FMain.Rules.Count());
+  const int n = std::min(FMain.Rules.Count(), FMain.Rules.Count());
   for (int i = 0; i < n; ++i) {
     const TRuleItem& rule = FMain.Rules.Items(i);
     auto* item = new QListWidgetItem(Q(rule.Name), lstRules);
@@ -428,7 +428,8 @@ void TRulesEditor::ShowRuleDetail(int index) {
   cmbRuleAccount->setCurrentIndex(RuleAccountItem(r.Account, cmbRuleAccount->count() - 1));
   chkRuleNew->setChecked(r.NewOnly);
   SyncAreaChoice(&r);
-  cmbRuleArea->setCurrentIndex(RuleAreaItem(r.Area, cmbRuleArea->count() > static_cast<int>(RuleAreaItems().size())));
+  cmbRuleArea->setCurrentIndex(
+      RuleAreaItem(r.Area, cmbRuleArea->count() > static_cast<int>(RuleAreaItems().size())));
   cmbRuleComp->setCurrentIndex(
       static_cast<int>(r.Compare) < cmbRuleComp->count() ? static_cast<int>(r.Compare) : -1);
   ShowCompareEffect();
@@ -599,7 +600,7 @@ bool TRulesEditor::DropRuleOn(int target) {
 
 void TRulesEditor::actRulesImportExecute() {
   const QString file = QFileDialog::getOpenFileName(this, Tr("&Import Rules").remove('&'),
-                                                    Q(FMain.FDataFolder), Tr("INI Files") + " (*.ini)");
+                                                    Q(FMain.Paths.DataFolder), Tr("INI Files") + " (*.ini)");
   if (!file.isEmpty()) ImportFile(file);
 }
 
@@ -620,7 +621,7 @@ void TRulesEditor::btnCancelRuleClick() {
 
 void TRulesEditor::btnEdRuleWavClick() {
   QString folder = QFileInfo(edRuleWav->text()).absolutePath();
-  if (edRuleWav->text().isEmpty() || !QDir(folder).exists()) folder = Q(FMain.FProgramFolder) + "Sounds";
+  if (edRuleWav->text().isEmpty() || !QDir(folder).exists()) folder = Q(FMain.Paths.ProgramFolder) + "Sounds";
   const QString file =
       QFileDialog::getOpenFileName(this, QString(), folder, Tr("WAV files") + " (*.wav *.WAV)");
   if (!file.isEmpty()) edRuleWav->setText(file);
