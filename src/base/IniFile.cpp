@@ -45,6 +45,9 @@ void TIniFile::SetText(const std::string& text) {
   // FSections grows below: the current section is held by its place, not by a pointer.
   size_t current = std::string::npos;
   for (std::string line : SplitTextFileLines(text)) {
+    // A file written on Windows may hold Windows-1252 text: it is read as such and kept
+    // (and so written back) as UTF-8.
+    line = Utf8OrWindows1252(line);
     const size_t eq = line.find('=');
     if (IsGarbage(std::string_view(line).substr(0, eq))) continue;
     // Byte-order marks inside the file (files joined together) count as blanks, like the

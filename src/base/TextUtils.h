@@ -50,6 +50,13 @@ std::vector<std::string> SplitAtLineFeeds(const std::string& text);
 // byte-order mark.
 std::vector<std::string> SplitTextFileLines(const std::string& text);
 
+// True when text is well-formed UTF-8 (no overlong forms, surrogates or code points
+// beyond U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+// A line of a text file as UTF-8: unchanged when it is valid UTF-8, otherwise read as
+// Windows-1252 (the files of programs from Windows), every byte one character.
+std::string Utf8OrWindows1252(const std::string& line);
+
 // The content of the first element of a one-line XML text: what follows the first
 // ">" up to the next "<"; empty when no "<" follows.
 std::string ExtractTagText(const std::string& text);

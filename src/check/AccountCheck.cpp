@@ -152,7 +152,8 @@ void ConnectionFailed(TPopMain& main, const TCheckRun& run, int n, const std::ex
   } else {
     // The status line and the tray hint say why, not what the last good check said.
     a.Status = Translate("Error:") + " " + TrimBlanks(e.what(), kWhiteSpace) + " -- " + main.NowText();
-    main.UI.ShowConnectionError(n, e.what());
+    // "Ignore Connection Errors": the error shows in the status line and the tray hint only.
+    if (!main.Settings.NoError) main.UI.ShowConnectionError(n, e.what());
   }
   a.Error = true;
 }
@@ -227,6 +228,14 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
   }
   if (main.Run.Busy.Checking() && announce) {
     ReportAccountError(main, accountNum, "Error:", true, Translate("Still busy checking"));
+    return 0;
+  }
+  // A preview is downloading over the connection the check needs: the check waits in the
+  // queue and runs once the download has ended, which it never cuts short.
+  if (main.Run.Busy.Is(TBusyKind::Preview)) {
+    main.Run.CheckQueue.Push(a.Id);
+    a.Status = Translate("Waiting for the preview download to finish.");
+    main.UI.UpdateAccountTab(accountNum, false);
     return 0;
   }
   run.RuleSoundChosen = !announce;

@@ -135,8 +135,18 @@ void StartupChecks(TPopMain& main) {
   SetupAccountTimers(main);
 }
 
+void ResumeQueuedChecks(TPopMain& main) {
+  if (!main.Run.CheckQueue.Empty()) main.UI.StartTimer(kQueuedCheckTimerId, 0, true);
+}
+
 void TimerFired(TPopMain& main, int timerId) {
-  if (timerId == kCheckTimerId)
+  if (timerId == kQueuedCheckTimerId) {
+    // Still busy (the preview parses, another download began): a little later.
+    if (main.Run.Busy.Any())
+      main.UI.StartTimer(kQueuedCheckTimerId, 500, true);
+    else if (!main.Run.CheckQueue.Empty())
+      ProcessCheckQueue(main);
+  } else if (timerId == kCheckTimerId)
     CheckTimerTick(main);
   else if (timerId == kFirstWaitTimerId)
     FirstWaitTick(main);

@@ -8,6 +8,7 @@ class TPopMain;
 // Timer ids handed to TUserInterface::StartTimer.
 constexpr int kCheckTimerId = 1;         // all accounts, every Interval minutes
 constexpr int kFirstWaitTimerId = 2;     // the delayed start-up check
+constexpr int kQueuedCheckTimerId = 3;   // the checks that waited for a preview download
 constexpr int kAccountTimerBase = 1000;  // account n's own timer is kAccountTimerBase + n
 
 // True when timeOfDay (seconds after midnight) lies in the quiet period from start to
@@ -29,6 +30,10 @@ void AccountTimerTick(TPopMain& main, int accountNum);
 // Checks the queued accounts (CheckQueue holds their ids) in the order they were
 // queued; an account gone meanwhile is skipped.
 void ProcessCheckQueue(TPopMain& main);
+
+// A preview download ended: the checks that waited for it (queued in CheckQueue) run
+// from the event loop once nothing else runs.
+void ResumeQueuedChecks(TPopMain& main);
 
 // The check timer fired.
 void CheckTimerTick(TPopMain& main);

@@ -5,7 +5,9 @@
 #include "check/CheckScheduler.h"
 #include "model/Language.h"
 #include "state/PopMain.h"
+#include "store/AccountFiles.h"
 #include "store/AccountStore.h"
+#include "store/DataLock.h"
 #include "store/RuleStore.h"
 
 int32_t PortFromText(const std::string& text) {
@@ -52,9 +54,12 @@ TAccountPageValues NewAccountValues() {
 
 void StoreAccountValues(const TAccountPageValues& v, TAccountItem& a) {
   a.Name = v.Name;
-  a.Server = v.Server;
+  // A port in the server field ("host:995", "[::1]:995") wins over the port field, as
+  // when the settings file is read; brackets around an IPv6 address are dropped.
+  const TServerField server = SplitServerField(v.Server);
+  a.Server = server.Host;
   a.SMTPServer = v.SMTPServer;
-  a.Port = PortFromText(v.PortText);
+  a.Port = server.PortValid ? server.Port : PortFromText(v.PortText);
   a.SMTPPort = PortFromText(v.SMTPPortText);
   a.Protocol = v.Protocol;
   a.Login = v.Login;
@@ -93,11 +98,12 @@ void ApplyAccountPage(TPopMain& main, int n, const TAccountPageValues& v) {
 bool AccountPageDiffers(const TPopMain& main, int index, const TAccountPageValues& v) {
   if (index < 0 || index >= main.Accounts.Count()) return false;
   const TAccountItem& a = main.Accounts.Items(index);
-  return v.Name != a.Name || v.Server != a.Server || v.SMTPServer != a.SMTPServer ||
-         ComparedPort(v.PortText, 110) != a.Port || ComparedPort(v.SMTPPortText, 25) != a.SMTPPort ||
-         v.Protocol != a.Protocol || v.Login != a.Login || v.Password != a.Password ||
-         ColorToAccountText(v.Color) != a.Color || v.Enabled != a.Enabled || v.Sound != a.Sound ||
-         v.MailProgram != a.MailProgram || v.Interval != a.Interval ||
+  const TServerField server = SplitServerField(v.Server);
+  return v.Name != a.Name || server.Host != a.Server || v.SMTPServer != a.SMTPServer ||
+         (server.PortValid ? server.Port : ComparedPort(v.PortText, 110)) != a.Port ||
+         ComparedPort(v.SMTPPortText, 25) != a.SMTPPort || v.Protocol != a.Protocol || v.Login != a.Login ||
+         v.Password != a.Password || ColorToAccountText(v.Color) != a.Color || v.Enabled != a.Enabled ||
+         v.Sound != a.Sound || v.MailProgram != a.MailProgram || v.Interval != a.Interval ||
          v.TLS != (a.TLS.empty() ? "auto" : a.TLS) ||
          v.SMTPSecurity != (a.SMTPSecurity.empty() ? "none" : a.SMTPSecurity) || v.SMTPAuth != a.SMTPAuth;
 }
@@ -128,8 +134,38 @@ bool DeleteAccount(TPopMain& main, int n) {
   }
   const std::string question = Translate("Delete Account:") + " " + main.Account(n).Name + " ?";
   if (main.UI.ShowMessageDlg(question, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
+  if (n > main.Accounts.Count() || main.Run.Busy.Any()) return false;  // changed while the question was open
+  // The files of the accounts after n move down a number: no check of another program
+  // on this folder may write them meanwhile.
+  TDataLock checkLock(main.Paths.ProgramFolder, "check", false);
+  if (!checkLock.Held()) {
+    main.UI.ShowMessageDlg(Translate("Another Tarnwell is checking mail in this data folder.") + "\r\n" +
+                               Translate("Please try again when it has finished."),
+                           TMsgDlgType::Warning, mbOK);
+    return false;
+  }
+  const std::string name = main.Account(n).Name;
+  std::vector<std::string> archives;
+  for (const TJunkEntry& e : main.Account(n).JunkList) archives.push_back(e.FileName);
+  bool shared = false;
+  for (int k = 1; k <= main.Accounts.Count(); ++k)
+    if (k != n && CleanFileName(main.Account(k).Name) == CleanFileName(name)) shared = true;
+  // The archived junk e-mails are the user's: they go only when the user says so.
+  if (!shared && !archives.empty()) {
+    const std::string text = Translate("Also delete the archived junk e-mails of this account?") +
+                             "\r\n\r\n" + Translate("Number of archived e-mails:") + " " +
+                             std::to_string(archives.size()) + "\r\n" +
+                             Translate("No keeps them in the junk folder.");
+    if (main.UI.ShowMessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) archives.clear();
+  }
+  const int count = main.Accounts.Count();
   main.Accounts.Delete(n - 1);
   for (int k = 1; k <= main.Accounts.Count(); ++k) SaveAccount(main, k);
+  std::string error;
+  bool filesOk = EraseAccountSection(main, count, &error);
+  filesOk = RenumberAccountFiles(main, n, count, &error) && filesOk;
+  filesOk = RemoveAccountNameFiles(main, name, archives, &error) && filesOk;
+  if (!filesOk) main.UI.ShowMessageDlg(error, TMsgDlgType::Warning, mbOK);
   main.Changed(TStateChange::Accounts);
   for (int k = 0; k < main.Rules.Count(); ++k) {
     TRuleItem& rule = main.Rules.Items(k);

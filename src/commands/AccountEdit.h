@@ -60,8 +60,12 @@ void RemovePendingAccount(TPopMain& main);
 
 // Deletes account n (from 1) after asking: refuses the only account ("Cannot delete last
 // Account") and any deletion while a check, deletion or preview runs; asks "Delete
-// Account: <name> ?". Then removes it, writes every remaining account under its new
-// number, refills the rules page's account choice, unbinds the rules of the deleted
-// account (-1), moves the rules of later accounts down by one, saves the rules and
-// rebuilds the check timers. True when the account was deleted.
+// Account: <name> ?", and whether its archived junk e-mails go too (when it has any and
+// no other account shares its name). Refused while another program on the folder
+// checks. Then removes it, writes every remaining account under its new number, erases
+// the section no longer used, removes its numbered files (viewed keys, listing) and
+// moves those of later accounts down, removes its junk list and check journal (not while
+// another account has its name), refills the rules page's account choice, unbinds the
+// rules of the deleted account (-1), moves the rules of later accounts down by one,
+// saves the rules and rebuilds the check timers. True when the account was deleted.
 bool DeleteAccount(TPopMain& main, int n);

@@ -4,7 +4,9 @@
 
 #include "check/CheckScheduler.h"
 #include "state/PopMain.h"
+#include "store/AccountFiles.h"
 #include "store/AccountStore.h"
+#include "store/DataLock.h"
 #include "store/RuleStore.h"
 
 bool MoveAccount(TPopMain& main, int from, int to) {
@@ -12,6 +14,10 @@ bool MoveAccount(TPopMain& main, int from, int to) {
   if (main.Run.Busy.Any()) return false;
   const int count = main.Accounts.Count();
   if (from == to || from < 1 || to < 1 || from > count || to > count) return false;
+  // The viewed keys and the kept listing are filed by number and follow their account:
+  // not while another program's check on this folder may write them.
+  TDataLock checkLock(main.Paths.ProgramFolder, "check", false);
+  if (!checkLock.Held()) return false;
   for (int n = 1; n <= count; ++n) main.Account(n).OldPosition = n;
   main.Accounts.Move(from - 1, to - 1);
   // New number of each old position.
@@ -23,6 +29,9 @@ bool MoveAccount(TPopMain& main, int from, int to) {
   }
   SetupAccountTimers(main);
   for (int n = 1; n <= count; ++n) SaveAccount(main, n);
+  std::string error;
+  if (!MoveAccountNumberFiles(main, newNumber, &error))
+    main.UI.ShowMessageDlg(error, TMsgDlgType::Warning, mbOK);
   SaveRules(main);
   return true;
 }

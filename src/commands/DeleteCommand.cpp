@@ -22,6 +22,13 @@ const char* const ProgramTitle = ProductTitle;
 }  // namespace
 
 bool RefuseWhileBusy(TPopMain& main) {
+  // The preview holds the connection while it downloads: what needs the server waits.
+  if (main.Run.Busy.Is(TBusyKind::Preview)) {
+    main.UI.ShowBalloon(
+        ProgramTitle, Translate("A message is being downloaded for the preview. Try again when it is done."),
+        TBalloonKind::Info, 10);
+    return true;
+  }
   if (main.Run.Busy.Deleting()) {
     if (!main.Settings.NoError)
       main.UI.ShowBalloon(ProgramTitle, Translate("Still busy deleting other messages."), TBalloonKind::Error,

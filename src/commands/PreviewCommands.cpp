@@ -7,6 +7,7 @@
 #include "base/TextUtils.h"
 #include "check/AccountCheck.h"
 #include "check/AccountStatus.h"
+#include "check/CheckScheduler.h"
 #include "check/ConnectAccount.h"
 #include "check/DeleteMessages.h"
 #include "commands/DeleteCommand.h"
@@ -14,6 +15,7 @@
 #include "filter/JunkArchive.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginProtocol.h"
+#include "model/HtmlText.h"
 #include "model/Language.h"
 #include "platform/AttachmentSafety.h"
 #include "platform/PrivateTempFolder.h"
@@ -190,8 +192,8 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
 // Whether a preview may start on account n now.
 bool MayPreview(TPopMain& main, int account) {
   if (account < 1 || account > main.Accounts.Count() || !main.Account(account).ProtocolObj) return false;
-  if (RefuseWhileBusy(main)) return false;
-  return !main.Run.Busy.Is(TBusyKind::Preview);  // one download at a time
+  if (main.Run.Busy.Is(TBusyKind::Preview)) return false;  // one download at a time
+  return !RefuseWhileBusy(main);
 }
 
 }  // namespace
@@ -205,7 +207,9 @@ TPreviewStatus PreviewMessage(TPopMain& main, int account, int msgNum, TPreviewV
     if (a.Mail->Items(i).MsgNum == msgNum) message = &a.Mail->Items(i);
   if (!message) return TPreviewStatus::NotFound;
   if (!MayPreview(main, account)) return TPreviewStatus::Refused;
-  return RunPreview(main, account, msgNum, message, view, data);
+  const TPreviewStatus status = RunPreview(main, account, msgNum, message, view, data);
+  ResumeQueuedChecks(main);  // a check asked for meanwhile runs now
+  return status;
 }
 
 TPreviewStatus PreviewServerMessage(TPopMain& main, int account, int msgNum, TPreviewView& view,
@@ -215,7 +219,9 @@ TPreviewStatus PreviewServerMessage(TPopMain& main, int account, int msgNum, TPr
     return TPreviewStatus::NotFound;
   }
   if (!MayPreview(main, account)) return TPreviewStatus::Refused;
-  return RunPreview(main, account, msgNum, nullptr, view, data);
+  const TPreviewStatus status = RunPreview(main, account, msgNum, nullptr, view, data);
+  ResumeQueuedChecks(main);
+  return status;
 }
 
 void StopPreview(TPopMain& main, const TPreviewData& data) {
@@ -383,5 +389,19 @@ std::string WritePartTo(const TPreviewData& data, const TPreviewPart& part, TPri
     error = ExecutableRefusedText();
     return {};
   }
+  // An HTML part opens in the browser: it gets a copy that loads nothing from the net, so
+  // no remote image tells the sender that the mail was read.
+  if (IsHtmlPart(part))
+    return folder.WriteFile(part.Name, HtmlWithoutRemoteContent(PartContent(data, part)), &error);
   return folder.WriteFile(part.Name, PartContent(data, part), &error);
+}
+
+bool IsHtmlPart(const TPreviewPart& part) {
+  if (SameText(part.MediaType, "text/html") || SameText(part.MediaType, "application/xhtml+xml")) return true;
+  const std::string name = FoldAscii(part.Name);
+  for (const char* ext : {".HTM", ".HTML", ".XHTML", ".SHTML"}) {
+    const std::string e(ext);
+    if (name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) return true;
+  }
+  return false;
 }

@@ -114,9 +114,12 @@ std::string TextFileForm(const TPreviewData& data, const std::string& text);
 
 // Writes part (a listed part of data) to a new private file in folder (a taken
 // name gets a number) and returns the path; executable parts are refused with
-// the security text in error.
+// the security text in error. An HTML part is written without its remote content
+// (HtmlWithoutRemoteContent): what opens it loads nothing from the net.
 std::string WritePartTo(const TPreviewData& data, const TPreviewPart& part, TPrivateTempFolder& folder,
                         std::string& error);
+// A part a browser would show: text/html or a name ending in .htm, .html, .xhtml, .shtml.
+bool IsHtmlPart(const TPreviewPart& part);
 // The bytes of a listed part: an attachment's decoded content, a text part's text.
 const std::string& PartContent(const TPreviewData& data, const TPreviewPart& part);
 // The security text shown when an executable part is opened.

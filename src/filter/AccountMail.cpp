@@ -63,8 +63,11 @@ std::string Lower(std::string s) {
 TSmtpTransfer AccountTransfer(const TAccountItem& acc) {
   const std::string security = Lower(acc.SMTPSecurity);
   TSmtpTransfer t;
-  t.Server = acc.SMTPServer;
-  t.Port = acc.SMTPPort;
+  // "host:port" and "[address]:port" give the port, as for the incoming server; an IPv6
+  // address goes into the server's URL in brackets.
+  const TServerField server = SplitServerField(acc.SMTPServer);
+  t.Server = server.Host.find(':') != std::string::npos ? "[" + server.Host + "]" : server.Host;
+  t.Port = server.PortValid ? server.Port : acc.SMTPPort;
   t.Security = security == "tls"        ? TSmtpSecurity::Tls
                : security == "starttls" ? TSmtpSecurity::StartTls
                                         : TSmtpSecurity::None;

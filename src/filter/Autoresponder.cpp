@@ -12,6 +12,7 @@
 #include "base/IdleHook.h"
 #include "base/TextUtils.h"
 #include "filter/AccountMail.h"
+#include "filter/ChallengeLimit.h"
 #include "filter/RuleLog.h"
 #include "mail/Smtp.h"
 #include "model/AddressList.h"
@@ -113,6 +114,9 @@ class TChallengeSender {
   TChallengeSender(const TChallengeSender&) = delete;
   TChallengeSender& operator=(const TChallengeSender&) = delete;
 
+  // How many challenges this check queued.
+  size_t Count() const { return FEntries.size(); }
+
   void Add(TSmtpMail mail, TEntry entry) {
     {
       std::lock_guard<std::mutex> lock(FMutex);
@@ -178,9 +182,34 @@ class TChallengeSender {
   std::thread FThread;
 };
 
+namespace {
+// Whether the challenge to recipient may go: within the account's limit for one check and
+// the first to that address today. why says what held it back.
+bool ChallengeWithinLimits(TPopMain& main, const TCheckRun& run, int account, const std::string& recipient,
+                           std::string& why) {
+  int32_t limit = main.Account(account).ChallengeLimit;
+  if (limit < 0) limit = TAccountItem{}.ChallengeLimit;
+  const size_t queued = run.Challenges ? run.Challenges->Count() : 0;
+  if (queued >= static_cast<size_t>(limit)) {
+    why = "the limit of " + std::to_string(limit) + " challenges in one check is reached";
+    return false;
+  }
+  return RecordChallengeToday(main, recipient, why);
+}
+}  // namespace
+
 void QueueChallenge(TPopMain& main, TCheckRun& run, int account, const std::string& recipient,
                     const TCurrentMessage& message) {
   if (account < 1 || account > main.Accounts.Count()) return;
+  std::string why;
+  if (!ChallengeWithinLimits(main, run, account, recipient, why)) {
+    // The message is archived and deleted as any unknown sender's; the log says why it
+    // went unanswered.
+    try {
+      LogRuleRecord(main, account, "No challenge: " + why, "", message.SenderText(), message.Subject);
+    } catch (const std::exception&) {}
+    return;
+  }
   TSmtpTransfer server;
   TSmtpMail mail;
   try {

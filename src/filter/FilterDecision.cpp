@@ -1,5 +1,6 @@
 #include "filter/FilterDecision.h"
 
+#include "filter/AuthResults.h"
 #include "filter/Autoresponder.h"
 #include "filter/RuleMatch.h"
 #include "model/CurrentMessage.h"
@@ -97,6 +98,15 @@ TFilterDecision DecideFilter(const TFilterInput& in) {
   if (!address.empty() && !InList(in.BlockList, address) && !InList(in.AllowList, address) && !d.Protected) {
     d.Archive = true;
     d.Challenge = !IsAutomaticMessage(msg);
+    // A sender the account's own server found forged is not answered: the challenge
+    // would go to whoever the address belongs to (backscatter).
+    TAuthVerdict auth;
+    if (d.Challenge)
+      auth = AuthenticationVerdict(msg.Headers("Authentication-Results"), in.AuthServId, address);
+    if (auth.Failed) {
+      d.Challenge = false;
+      Log(d, "NO CHALLENGE", "Authentication-Results: " + auth.Why);
+    }
     Step(d, TFilterStep::TKind::Archive);
     Queue(d, queued);
   }

@@ -72,12 +72,15 @@ struct TFilterInput {
   const std::string& IDText;   // the challenge ID text
   bool SoundChosen = false;    // the check's sound is already chosen
   bool AlreadyQueued = false;  // the message is already in the deletion queue
+  // The authserv-id of the account's own server in Authentication-Results; empty: the
+  // topmost such header is the server's.
+  std::string AuthServId = {};
 };
 
 // The filter's order: no sender address -> archive (unanswered) and delete; allow list -> allowed and
 // protected; the subject equals the ID text -> protected, sender allowed; unknown
-// sender (in neither list, unprotected) -> archive, challenge unless automatic,
-// delete; protection pass of the matching rules; block list (spam or delete) unless
+// sender (in neither list, unprotected) -> archive, challenge unless automatic or
+// found forged by the account's own server (Authentication-Results; logged), delete; protection pass of the matching rules; block list (spam or delete) unless
 // protected or important; then every matching rule's actions in rule order: sound,
 // delete, ignore, program, important, spam.
 TFilterDecision DecideFilter(const TFilterInput& input);

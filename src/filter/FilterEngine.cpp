@@ -90,8 +90,8 @@ void FilterMessage(TPopMain& main, TCheckRun& run, int account, int msgNum) {
   if (!item) return;
   const TCurrentMessage& msg = run.CurrentMessage;
   const bool queued = QueuedSet(run).count(msgNum) != 0;
-  const TFilterDecision decision =
-      DecideFilter({msg, *item, account, main.Rules, main.Lists.Allow, main.Lists.Block,
-                    main.Settings.BlackListSpam, main.Autorespond.IDText, run.RuleSoundChosen, queued});
+  const TFilterDecision decision = DecideFilter(
+      {msg, *item, account, main.Rules, main.Lists.Allow, main.Lists.Block, main.Settings.BlackListSpam,
+       main.Autorespond.IDText, run.RuleSoundChosen, queued, acc.AuthServId});
   CarryOutFilterDecision(main, run, account, msgNum, msg, decision);
 }

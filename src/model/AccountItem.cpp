@@ -1,7 +1,46 @@
 #include "model/AccountItem.h"
 
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
+
+TServerField SplitServerField(const std::string& text) {
+  TServerField f;
+  std::string portText;
+  if (!text.empty() && text.front() == '[') {
+    const size_t close = text.find(']');
+    if (close == std::string::npos) {  // "[::1" : the address without its bracket
+      f.Host = text.substr(1);
+      return f;
+    }
+    f.Host = text.substr(1, close - 1);
+    if (close + 1 < text.size() && text[close + 1] == ':') {
+      f.HasPort = true;
+      portText = text.substr(close + 2);
+    }
+  } else {
+    const size_t colon = text.find(':');
+    // Two colons or more without brackets: an IPv6 address, which names no port.
+    if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos) {
+      f.Host = text;
+      return f;
+    }
+    if (colon + 1 == text.size()) {  // "host:" names no port and is kept as written
+      f.Host = text;
+      return f;
+    }
+    f.Host = text.substr(0, colon);
+    f.HasPort = true;
+    portText = text.substr(colon + 1);
+  }
+  if (portText.empty()) f.HasPort = false;  // "[::1]:"
+  int32_t port = 0;
+  const char* end = portText.data() + portText.size();
+  const auto [ptr, ec] = std::from_chars(portText.data(), end, port);
+  f.PortValid = f.HasPort && ec == std::errc() && ptr == end && port >= 0 && port <= 65535;
+  if (f.PortValid) f.Port = port;
+  return f;
+}
 
 void TAccountItem::AssignTo(TAccountItem& dest) const {
   // The destination keeps its own junk list and identity; everything else, the

@@ -16,6 +16,16 @@ struct TListingLoad;  // store/MailListing.h
 
 using TViewedIds = std::vector<std::string>;
 
+// A server field split into host and port: "host:port", "[address]:port", "[address]", a
+// bare IPv6 address ("::1", which holds colons but no port) or a host name alone.
+struct TServerField {
+  std::string Host;
+  bool HasPort = false;  // the text names a port (a number or not)
+  bool PortValid = false;
+  int32_t Port = 0;  // when PortValid
+};
+TServerField SplitServerField(const std::string& text);
+
 struct TAccountItem {
   // Stored settings
   std::string Name;
@@ -37,6 +47,11 @@ struct TAccountItem {
   bool SMTPAuth = false;
   bool Enabled = false;
   int32_t Interval = 0;
+  // The authserv-id of the account's own server in Authentication-Results; empty: the
+  // topmost such header is the server's.
+  std::string AuthServId;
+  // The most challenges one check of the account sends; the rest are archived unanswered.
+  int32_t ChallengeLimit = 50;
 
   // Run-time state
   // The account's identity for this run: set when the collection adds it, never

@@ -125,11 +125,12 @@ bool TAddressList::LoadFromFile(const std::string& path) {
   size_t start = 0;
   while (start < data.size()) {
     size_t end = data.find_first_of("\r\n", start);
+    // Lines in Windows-1252 (lists kept on Windows) are read as such, held as UTF-8.
     if (end == std::string::npos) {
-      lines.push_back(data.substr(start));
+      lines.push_back(Utf8OrWindows1252(data.substr(start)));
       break;
     }
-    lines.push_back(data.substr(start, end - start));
+    lines.push_back(Utf8OrWindows1252(data.substr(start, end - start)));
     start = end + ((data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n') ? 2 : 1);
   }
   Assign(lines);

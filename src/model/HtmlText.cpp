@@ -1,8 +1,14 @@
 #include "model/HtmlText.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 
+#include "base/TextUtils.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -158,4 +164,139 @@ std::string HtmlToText(const std::string& html) {
   Walk(reinterpret_cast<const xmlNode*>(doc), out, false);
   xmlFreeDoc(doc);
   return out.Result();
+}
+
+namespace {
+
+bool IsLocalReference(std::string_view value) {
+  size_t start = 0;
+  while (start < value.size() && static_cast<unsigned char>(value[start]) <= ' ') ++start;
+  value.remove_prefix(start);
+  auto startsWith = [&](const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    if (value.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(value[i])) != prefix[i]) return false;
+    return true;
+  };
+  return startsWith("data:") || startsWith("cid:") || startsWith("#") || value.empty();
+}
+
+// Style text with every url(...) and @import that is not data: or cid: emptied.
+std::string StyleWithoutRemote(const std::string& css) {
+  std::string out;
+  std::string lower = css;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t pos = 0;
+  while (pos < css.size()) {
+    const size_t url = lower.find("url(", pos);
+    const size_t import = lower.find("@import", pos);
+    const size_t at = std::min(url, import);
+    if (at == std::string::npos) {
+      out.append(css, pos, std::string::npos);
+      break;
+    }
+    out.append(css, pos, at - pos);
+    if (at == import) {  // the whole rule goes
+      const size_t end = css.find(';', at);
+      pos = end == std::string::npos ? css.size() : end + 1;
+      continue;
+    }
+    const size_t close = css.find(')', at);
+    const size_t end = close == std::string::npos ? css.size() : close + 1;
+    std::string inner = css.substr(at + 4, (close == std::string::npos ? css.size() : close) - at - 4);
+    std::string bare;
+    for (char c : inner)
+      if (c != '"' && c != '\'' && c != '\\' && !std::isspace(static_cast<unsigned char>(c))) bare += c;
+    out += IsLocalReference(bare) ? css.substr(at, end - at) : "url()";
+    pos = end;
+  }
+  return out;
+}
+
+void StripRemote(xmlNode* node) {
+  for (xmlNode* child = node->children; child;) {
+    xmlNode* next = child->next;
+    if (child->type == XML_ELEMENT_NODE) {
+      bool drop = IsOneOf(child, {"script", "iframe", "frame", "frameset", "object", "embed", "applet",
+                                  "link", "base", "portal", "noscript"});
+      if (IsName(child, "meta")) {
+        const std::string equiv = Attribute(child, "http-equiv");
+        drop = !equiv.empty();  // refresh, set-cookie, a policy of the sender's: none of them
+      }
+      if (drop) {
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+        child = next;
+        continue;
+      }
+      const bool link = IsOneOf(child, {"a", "area"});
+      for (xmlAttr* attr = child->properties; attr;) {
+        xmlAttr* following = attr->next;
+        const std::string name = attr->name ? reinterpret_cast<const char*>(attr->name) : "";
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        xmlChar* raw = xmlNodeListGetString(child->doc, attr->children, 1);
+        const std::string value = raw ? reinterpret_cast<const char*>(raw) : "";
+        if (raw) xmlFree(raw);
+        bool remove =
+            lower.rfind("on", 0) == 0 || lower == "ping" || lower == "srcset" || lower == "imagesrcset";
+        if (!remove &&
+            (lower == "src" || lower == "background" || lower == "poster" || lower == "data" ||
+             lower == "dynsrc" || lower == "lowsrc" || lower == "longdesc" || lower == "action" ||
+             lower == "formaction" || lower == "codebase" || lower == "archive" || lower == "manifest" ||
+             lower == "cite" || lower == "profile" || (lower == "href" && !link) || lower == "xlink:href"))
+          remove = !IsLocalReference(value);
+        if (remove) {
+          xmlRemoveProp(attr);
+        } else if (lower == "style") {
+          xmlSetProp(child, attr->name, reinterpret_cast<const xmlChar*>(StyleWithoutRemote(value).c_str()));
+        }
+        attr = following;
+      }
+      if (IsName(child, "style")) {
+        xmlChar* raw = xmlNodeGetContent(child);
+        const std::string css = raw ? reinterpret_cast<const char*>(raw) : "";
+        if (raw) xmlFree(raw);
+        xmlNodeSetContent(child, nullptr);
+        xmlNodeAddContent(child, reinterpret_cast<const xmlChar*>(StyleWithoutRemote(css).c_str()));
+      }
+    }
+    StripRemote(child);
+    child = next;
+  }
+}
+
+}  // namespace
+
+std::string HtmlWithoutRemoteContent(const std::string& html) {
+  const char* const kPolicy =
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data: cid:; "
+      "style-src 'unsafe-inline'; font-src data:\">";
+  if (html.empty() || html.size() > 0x7fffffff) return std::string(kPolicy) + "\n";
+  int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+#ifdef HTML_PARSE_IGNORE_ENC
+  options |= HTML_PARSE_IGNORE_ENC;
+#endif
+  // A part saved on Windows may be Windows-1252 rather than UTF-8: read as such.
+  const std::string text8 = Utf8OrWindows1252(html);
+  htmlDocPtr doc = htmlReadMemory(text8.data(), static_cast<int>(text8.size()), nullptr, "UTF-8", options);
+  if (!doc) return std::string(kPolicy) + "\n";
+  StripRemote(reinterpret_cast<xmlNode*>(doc));
+  // Written as UTF-8, which the meta tag in front of the copy tells the browser.
+  std::string out;
+  if (xmlBufferPtr buffer = xmlBufferCreate()) {
+    if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_HTML | XML_SAVE_NO_DECL)) {
+      xmlSaveDoc(save, doc);
+      xmlSaveClose(save);
+      out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                 static_cast<size_t>(xmlBufferLength(buffer)));
+    }
+    xmlBufferFree(buffer);
+  }
+  xmlFreeDoc(doc);
+  // The policy goes first, before anything a browser could start loading.
+  const size_t doctype = out.rfind("<!DOCTYPE", 0) == 0 ? out.find('>') : std::string::npos;
+  const size_t at = doctype == std::string::npos ? 0 : doctype + 1;
+  return out.insert(at, std::string(at ? "\n" : "") + "<meta charset=\"UTF-8\">\n" + kPolicy + "\n");
 }

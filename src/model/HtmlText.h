@@ -8,3 +8,11 @@
 
 // The text of html (UTF-8) with line breaks for block elements; LF line ends.
 std::string HtmlToText(const std::string& html);
+
+// A copy of html that a browser can open without reaching the network: scripts, frames,
+// embedded objects, style sheets and meta refreshes are removed, every attribute that
+// loads something (src, srcset, background, poster, data, ...) and every event handler
+// is dropped unless it names data: or cid: content, remote url() in styles is emptied,
+// and a Content-Security-Policy that forbids remote content heads the document. Links
+// (<a href>) stay: they open only when clicked. The copy is UTF-8.
+std::string HtmlWithoutRemoteContent(const std::string& html);

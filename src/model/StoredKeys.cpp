@@ -119,6 +119,8 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
   using A = TAccountItem;
   TStoredKey<A> offeredBy = Words("TLSOfferedBy", &A::TLSOfferedBy);
   offeredBy.OmitEmpty = true;
+  TStoredKey<A> authServId = Words("AuthServId", &A::AuthServId);
+  authServId.OmitEmpty = true;
   TStoredSection<TAccountItem> s{"Account",
                                  {
                                      Words("Name", &A::Name),
@@ -138,6 +140,8 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
                                      offeredBy,
                                      Words("SMTPSecurity", &A::SMTPSecurity),
                                      Flag("SMTPAuth", &A::SMTPAuth),
+                                     authServId,
+                                     Number("ChallengeLimit", &A::ChallengeLimit),
                                  },
                                  {}};
   // What a missing key reads as: a new account on the standard ports, checked every two
@@ -151,6 +155,7 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
   d.Interval = 2;
   d.TLS = "auto";
   d.SMTPSecurity = "none";
+  d.ChallengeLimit = 50;
   return s;
 }
 

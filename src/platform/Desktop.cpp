@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/TextUtils.h"
 
@@ -190,7 +191,7 @@ bool ComposeMail(const std::string& address, const std::string& subject, const s
   return RunMailTool(arguments);
 }
 
-THelpResult OpenHelpPage(const std::string& helpLocation, const std::string& topic) {
+std::string HelpPageTarget(const std::string& helpLocation, const std::string& topic) {
   // The help folder: the location itself, the folder the location names a file
   // in, or a "help" folder beside that file.
   const std::string parent = helpLocation.substr(0, helpLocation.find_last_of('/') + 1);
@@ -203,15 +204,39 @@ THelpResult OpenHelpPage(const std::string& helpLocation, const std::string& top
       break;
     }
   }
-  if (folder.empty()) return THelpResult::NotInstalled;
+  if (folder.empty()) return {};
   // "::/rules.htm" and "rules.htm" name the page rules.html; only a page of the
   // help folder itself is ever opened.
   std::string page = TextBefore(topic, "#");
   page = page.substr(page.find_last_of("/\\:") == std::string::npos ? 0 : page.find_last_of("/\\:") + 1);
   if (page.size() > 4 && page.compare(page.size() - 4, 4, ".htm") == 0) page += 'l';
-  if (page.empty() || page == "." || page == ".." || !Exists(folder + page)) page = "contents.html";
-  return OpenWithDesktop(folder + page) == TRunResult::Started ? THelpResult::Opened
-                                                               : THelpResult::BrowserFailed;
+  if (page.empty() || page == "." || page == ".." || !Exists(folder + page)) return folder + "contents.html";
+  // The section after "#" is kept, so the page opens at it; a section of other than
+  // letters, digits, "-", "_" and "." is dropped rather than passed on.
+  const size_t hash = topic.find('#');
+  std::string section = hash == std::string::npos ? std::string() : topic.substr(hash + 1);
+  for (char c : section)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') section.clear();
+  if (section.empty()) return folder + page;
+  // A section needs the page as a URL: the path is written with its reserved bytes escaped.
+  std::string url = "file://";
+  for (unsigned char c : folder + page) {
+    if (std::isalnum(c) || std::string_view("/-_.~").find(static_cast<char>(c)) != std::string_view::npos) {
+      url += static_cast<char>(c);
+    } else {
+      static const char* const kHex = "0123456789ABCDEF";
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url + "#" + section;
+}
+
+THelpResult OpenHelpPage(const std::string& helpLocation, const std::string& topic) {
+  const std::string target = HelpPageTarget(helpLocation, topic);
+  if (target.empty()) return THelpResult::NotInstalled;
+  return OpenWithDesktop(target) == TRunResult::Started ? THelpResult::Opened : THelpResult::BrowserFailed;
 }
 
 void TrimWorkingSet() {

@@ -37,6 +37,10 @@ enum class THelpResult { Opened, BrowserFailed, NotInstalled };
 // Opens a page of the program's own help in the browser. helpLocation is the help
 // folder (or any file in it); topic is a page such as "rules.html", "::/rules.htm"
 // or empty for the contents page. An unknown topic shows the contents page.
+// What OpenHelpPage opens for topic: the page's path, or a file:// URL ending in
+// "#section" when the topic names a section of an existing page; contents.html for a
+// page that is not there; empty when the help is not installed.
+std::string HelpPageTarget(const std::string& helpLocation, const std::string& topic);
 THelpResult OpenHelpPage(const std::string& helpLocation, const std::string& topic = "");
 
 // True when the system has a default route (IPv4 or IPv6) on an interface that is

@@ -20,6 +20,24 @@ int RuleAreaItem(RuleArea area) {
   return n >= 0 && n < static_cast<int>(RuleAreaItems().size()) ? n : -1;
 }
 
+const std::vector<std::string>& RuleAreaItems(bool withBody) {
+  static const std::vector<std::string> items = [] {
+    std::vector<std::string> all = RuleAreaItems();
+    all.push_back("Body");
+    return all;
+  }();
+  return withBody ? items : RuleAreaItems();
+}
+
+bool RuleAreaOffersBody(bool getBody, const TRuleItem* shown) {
+  return getBody || (shown && shown->Area == RuleArea::Body);
+}
+
+int RuleAreaItem(RuleArea area, bool withBody) {
+  if (withBody && area == RuleArea::Body) return static_cast<int>(RuleAreaItems().size());
+  return RuleAreaItem(area);
+}
+
 int RuleAccountItem(int account, int numAccounts) {
   return account >= 0 && account <= numAccounts ? account : -1;
 }

@@ -14,9 +14,16 @@ class TPopMain;
 // Captions of the area choice (the area "Body" has no item) and the comparison choice.
 const std::vector<std::string>& RuleAreaItems();
 const std::vector<std::string>& RuleCompareItems();
+// The area choice with "Body" as its last item when withBody.
+const std::vector<std::string>& RuleAreaItems(bool withBody);
+// "Body" is offered while the check retrieves message bodies ("Retrieve Body while
+// Checking"), and always for a rule that tests the body already, so it shows as it is.
+bool RuleAreaOffersBody(bool getBody, const TRuleItem* shown);
 
 // The item of the area choice shown for a rule's area; -1 for "Body" or an unknown area.
 int RuleAreaItem(RuleArea area);
+// The same in the choice with "Body" when withBody.
+int RuleAreaItem(RuleArea area, bool withBody);
 // The item of the account choice for a rule's account: 0 all accounts, n account n;
 // -1 when the account no longer exists (deleted, -1, or beyond numAccounts).
 int RuleAccountItem(int account, int numAccounts);

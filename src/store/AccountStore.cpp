@@ -35,7 +35,7 @@ const TColorName kColors[] = {
 
 std::string AccountSection(int n) { return AccountKeys().Name + std::to_string(n); }
 
-bool ShowError(TPopMain& main, const std::string& error) {
+bool ShowAccountFileError(TPopMain& main, const std::string& error) {
   main.UI.ShowMessageDlg(error, TMsgDlgType::Error, mbOK);
   return false;
 }
@@ -66,13 +66,11 @@ std::string CleanFileName(const std::string& text) {
 
 void ReadAccountSection(const TIniFile& ini, int n, TAccountItem& a) {
   ReadStoredKeys(ini, AccountSection(n), AccountKeys(), a);
-  // "host:port" in the server field gives the port.
-  size_t colon = a.Server.find(':');
-  if (colon != std::string::npos && colon + 1 < a.Server.size()) {
-    int32_t port;
-    a.Port = TIniFile::ParseInteger(a.Server.substr(colon + 1), port) ? port : AccountKeys().Defaults.Port;
-    a.Server = a.Server.substr(0, colon);
-  }
+  // "host:port" or "[address]:port" in the server field gives the port; a bare IPv6
+  // address stays whole.
+  const TServerField field = SplitServerField(a.Server);
+  if (field.HasPort) a.Port = field.PortValid ? field.Port : AccountKeys().Defaults.Port;
+  a.Server = field.Host;
 }
 
 void WriteAccountSection(TIniFile& ini, int n, const TAccountItem& a) {
@@ -103,7 +101,7 @@ bool SaveAccount(TPopMain& main, int n) {
   WriteAccountSection(ini, n, main.Account(n));
   ini.WriteInteger(OptionKeys().Name, NumAccountsKey, main.Accounts.Count());
   std::string error;
-  return ini.UpdateFile(true, &error) || ShowError(main, error);
+  return ini.UpdateFile(true, &error) || ShowAccountFileError(main, error);
 }
 
 std::string ViewedIdsFileName(const TPopMain& main, int n) {
@@ -138,7 +136,8 @@ bool SaveViewedIds(TPopMain& main) {
     std::string text;
     for (const std::string& key : *a.ViewedIds) text += key + "\r\n";
     std::string error;
-    if (!WriteFileAtomic(ViewedIdsFileName(main, n), text, true, &error)) return ShowError(main, error);
+    if (!WriteFileAtomic(ViewedIdsFileName(main, n), text, true, &error))
+      return ShowAccountFileError(main, error);
   }
   return true;
 }

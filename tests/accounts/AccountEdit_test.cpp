@@ -49,6 +49,33 @@ TEST_F(AccountEdit, PageValuesStoreAndReadBackWithPortsAndColours) {
   EXPECT_FALSE(AccountPageDiffers(Main, 5, shown));
 }
 
+// A server typed with its port or as an IPv6 literal is stored as host and port, and the
+// page that shows what was typed does not count as changed afterwards.
+TEST_F(AccountEdit, ServerFieldWithPortOrIpv6LiteralIsStoredAsHostAndPort) {
+  Add("first");
+  struct {
+    const char* Server;
+    const char* Port;
+    const char* Host;
+    int32_t StoredPort;
+  } cases[] = {
+      {"::1", "110", "::1", 110},
+      {"[::1]:995", "110", "::1", 995},
+      {"[2001:db8::5]", "995", "2001:db8::5", 995},
+      {"pop.example.org:995", "", "pop.example.org", 995},
+      {"pop.example.org", "995", "pop.example.org", 995},
+  };
+  for (const auto& c : cases) {
+    TAccountPageValues v = AccountPageValues(Main.Account(1));
+    v.Server = c.Server;
+    v.PortText = c.Port;
+    ApplyAccountPage(Main, 1, v);
+    EXPECT_EQ(Main.Account(1).Server, c.Host) << c.Server;
+    EXPECT_EQ(Main.Account(1).Port, c.StoredPort) << c.Server;
+    EXPECT_FALSE(AccountPageDiffers(Main, 0, v)) << c.Server;
+  }
+}
+
 TEST_F(AccountEdit, EveryFieldAndOnlyARealChangeCountsAsDiffering) {
   TAccountItem& a = Add("first");
   a.Login = "Alice";

@@ -118,6 +118,20 @@ TEST_F(DovecotAccount, WrongPasswordShowsTheConnectionErrorWindow) {
   EXPECT_FALSE(Main.Run.Busy.Any());
 }
 
+// "Ignore Connection Errors": the failed check opens no window, by the timer's pass or
+// by the account's own check; the status line still says why.
+TEST_F(DovecotAccount, IgnoredConnectionErrorsOpenNoWindow) {
+  Server->AddMessage(kPlain);
+  Acc().Password = "wrong";
+  Main.Settings.NoError = true;
+  CheckAllAccounts(Main);
+  EXPECT_EQ(CheckAccount(Main, 1, true), -1);
+  EXPECT_TRUE(UI.With("ShowConnectionError").empty());
+  EXPECT_TRUE(UI.With("ShowMessageDlg").empty());
+  EXPECT_TRUE(Acc().Error);
+  EXPECT_EQ(Acc().Status.rfind("Error: ", 0), 0u) << Acc().Status;
+}
+
 // Unknown senders are archived as junk and deleted at the end of the check, in one
 // connection, followed by a quiet re-check that keeps the deletion status.
 TEST_F(DovecotAccount, QueuedDeletionsRunAfterTheCheckFollowedByAQuietCheck) {

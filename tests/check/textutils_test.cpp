@@ -343,21 +343,32 @@ TEST_F(DesktopTest, WithoutDesktopToolsNothingHappensAndCallersAreTold) {
 TEST_F(DesktopTest, HelpPagesOpenInTheBrowser) {
   const std::string help = testsupport::SourceDir() + "/help";
   struct Case {
-    std::string location, topic, page;
+    std::string location, topic, page, section;  // the page opens at section (a URL then)
   };
   const std::vector<Case> cases = {
-      {help, "::/rules.htm", "rules.html"},
-      {help + "/", "accounts.html", "accounts.html"},
-      {help, "", "contents.html"},
-      {help, "::/nothing-like-this.htm", "contents.html"},
-      {help, "../../../etc/passwd", "contents.html"},
-      {testsupport::SourceDir() + "/Tarnwell 1.0.chm", "mail.htm#delete", "mail.html"},
+      {help, "::/rules.htm", "rules.html", ""},
+      {help + "/", "accounts.html", "accounts.html", ""},
+      {help, "", "contents.html", ""},
+      {help, "::/nothing-like-this.htm", "contents.html", ""},
+      {help, "../../../etc/passwd", "contents.html", ""},
+      {testsupport::SourceDir() + "/Tarnwell 1.0.chm", "mail.htm#delete", "mail.html", "delete"},
+      {help, "options.html#hotkeys", "options.html", "hotkeys"},
+      {help, "options.html#a\"b;rm", "options.html", ""},  // not a section name: dropped
+      {help, "nothing.html#hotkeys", "contents.html", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(OpenHelpPage(c.location, c.topic), THelpResult::Opened) << c.topic;
     const auto args = Args(Recorded("xdg-open"));
     ASSERT_EQ(args.size(), 1u);
-    EXPECT_EQ(fs::canonical(args[0]), fs::canonical(help + "/" + c.page)) << c.topic;
+    std::string opened = args[0];
+    if (!c.section.empty()) {
+      const std::string tail = "#" + c.section;
+      ASSERT_EQ(opened.rfind("file:///", 0), 0u) << opened;
+      ASSERT_GT(opened.size(), tail.size());
+      EXPECT_EQ(opened.substr(opened.size() - tail.size()), tail) << opened;
+      opened = opened.substr(7, opened.size() - 7 - tail.size());
+    }
+    EXPECT_EQ(fs::canonical(opened), fs::canonical(help + "/" + c.page)) << c.topic;
   }
   // Every page the program links to is shipped.
   for (const char* page : {"contents", "mail", "accounts", "options", "rules", "contact"})

@@ -113,6 +113,12 @@ TEST(AccountStore, MissingSectionAndServerWithPort) {
       {"Server=mailhost:995\n", "mailhost", 995},
       {"Server=mailhost:\nPort=120\n", "mailhost:", 120},
       {"Server=mailhost:abc\nPort=120\n", "mailhost", 110},
+      // IPv6: a bare address keeps its colons and the port key; brackets give a port.
+      {"Server=::1\nPort=120\n", "::1", 120},
+      {"Server=fe80::1:2\nPort=995\n", "fe80::1:2", 995},
+      {"Server=[::1]:995\nPort=120\n", "::1", 995},
+      {"Server=[2001:db8::7]\nPort=120\n", "2001:db8::7", 120},
+      {"Server=[::1]:x\nPort=120\n", "::1", 110},
   };
   for (auto& c : cases) {
     TIniFile ini;

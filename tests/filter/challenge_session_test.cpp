@@ -10,6 +10,7 @@
 #include "FilterFixture.h"
 #include "SmtpSink.h"
 #include "filter/Autoresponder.h"
+#include "filter/ChallengeLimit.h"
 #include "filter/FilterEngine.h"
 #include "mail/Smtp.h"
 #include "store/FilterPaths.h"
@@ -43,6 +44,7 @@ class ChallengeSession : public FilterFixture {
     Main.Account(1).Mail->Clear();
     Main.Account(1).JunkList.clear();
     fs::remove(Main.Paths.RulesLogFileName);
+    fs::remove(ChallengeDayFileName(Main));  // the senders of an earlier round count afresh
     UI.Calls.clear();
   }
 
@@ -155,6 +157,19 @@ TEST_F(ChallengeSession, ACutConnectionIsLoggedAndLosesNoMessage) {
   FinishChallenges(Main, Check);
   ExpectAllArchivedAndQueued();
   EXPECT_EQ(Count(Log(), "Challenge not sent"), 5u);
+}
+
+// The outgoing server field may name its port ("host:port"), as the incoming one may.
+TEST_F(ChallengeSession, TheOutgoingServerFieldMayNameItsPort) {
+  SmtpSink sink;
+  StartAfresh();
+  Main.Account(1).SMTPServer = "127.0.0.1:" + std::to_string(sink.Port());
+  Main.Account(1).SMTPPort = 1;
+  Message(1, Header(Stranger(1), "Offer"));
+  FilterMessage(Main, Check, 1, 1);
+  FinishChallenges(Main, Check);
+  ASSERT_EQ(sink.Messages().size(), 1u) << Log();
+  EXPECT_EQ(sink.Messages()[0].RcptTo, (std::vector<std::string>{Stranger(1)}));
 }
 
 // The session itself: a mail that cannot go to this server (a bad envelope, 8-bit text

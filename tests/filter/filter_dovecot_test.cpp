@@ -10,6 +10,7 @@
 #include "Pop3Account.h"
 #include "SmtpSink.h"
 #include "check/AccountCheck.h"
+#include "filter/ChallengeLimit.h"
 #include "filter/FilterEngine.h"
 #include "mail/PluginPOP3.h"
 #include "model/CurrentMessage.h"
@@ -156,6 +157,7 @@ TEST_F(FilterDovecotPass, ChallengesShareOneSessionAndACutOneStillArchivesAndDel
     Main.Account(1).SMTPPort = sink.Port();
     Main.Settings.LogRules = true;
     fs::remove(Main.Paths.RulesLogFileName);
+    fs::remove(ChallengeDayFileName(Main));  // the same senders count afresh in each round
     for (int i = 1; i <= 3; ++i)
       Server->AddMessage(Mail("s" + std::to_string(i) + "@spam.example", "Offer",
                               "d" + std::to_string(dropAfter) + "-" + std::to_string(i)));

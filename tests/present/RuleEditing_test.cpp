@@ -105,6 +105,31 @@ TEST(RuleEditing, ChoicesShowNothingForBodyAndForAGoneAccount) {
   EXPECT_EQ(RuleAccountChoice(main, Same), (std::vector<std::string>{"All Accounts", "Home", "Work"}));
 }
 
+// "Body" is offered while bodies are retrieved, and for a rule on the body whatever the
+// option says, as the last item whose index is the stored area's.
+TEST(RuleEditing, BodyIsOfferedWithRetrievedBodiesAndForABodyRule) {
+  TRuleItem body, subject;
+  body.Area = RuleArea::Body;
+  subject.Area = RuleArea::Subject;
+  const struct {
+    bool GetBody;
+    const TRuleItem* Shown;
+    bool Offered;
+  } cases[] = {
+      {false, nullptr, false}, {true, nullptr, true}, {false, &subject, false},
+      {true, &subject, true},  {false, &body, true},  {true, &body, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RuleAreaOffersBody(c.GetBody, c.Shown), c.Offered) << c.GetBody << " " << c.Shown;
+  const std::vector<std::string>& with = RuleAreaItems(true);
+  ASSERT_EQ(with.size(), RuleAreaItems().size() + 1);
+  EXPECT_EQ(with.back(), "Body");
+  EXPECT_EQ(RuleAreaItem(RuleArea::Body, true), static_cast<int>(RuleArea::Body));
+  EXPECT_EQ(RuleAreaItem(RuleArea::Body, false), -1);
+  EXPECT_EQ(RuleAreaItem(RuleArea::To, true), static_cast<int>(RuleArea::To));
+  EXPECT_EQ(RuleAreaItems(false), RuleAreaItems());
+}
+
 TEST(RuleEditing, EmptyComparisonLosesTheTextAndUncheckingDropsSoundAndProgram) {
   TRuleItem r;
   r.Text = "offer";

@@ -7,7 +7,9 @@
 #include "PreviewFixtures.h"
 #include "check/AccountCheck.h"
 #include "check/CheckScheduler.h"
+#include "commands/DeleteCommand.h"
 #include "commands/PreviewCommands.h"
+#include "model/ItemKey.h"
 
 using namespace previewfixtures;
 
@@ -74,6 +76,50 @@ TEST_F(PreviewDovecot, WholeMessageIsParsedAndStaysOnTheServer) {
   EXPECT_FALSE(data.UID.empty());
   EXPECT_FALSE(Main.Run.Busy.Any());
   EXPECT_FALSE(Acc().ProtocolObj->Connected());
+  EXPECT_EQ(Server->MessageUids().size(), 1u);
+}
+
+// Check, Check All and Delete pressed while the preview downloads never cut the download
+// short: the checks wait and run once the preview is done, the deletion says why it
+// cannot run now; the preview completes with the whole message.
+TEST_F(PreviewDovecot, ChecksAndDeletionDuringTheDownloadWaitAndThePreviewCompletes) {
+  const std::string big = BigMessage(3 * 1024 * 1024);
+  Server->AddMessage(big);
+  Server->AddMessage(SingleText());
+  ASSERT_GE(Check(), 0);
+  UI.SelectedTab = 0;
+  const TItemKey lunch = MessageKeyOf(Mail().Items(NumberOf("Lunch") - 1));
+  TStopView view;
+  TPreviewData data;
+  bool asked = false, deleted = true;
+  UI.OnIdle = [&] {
+    if (asked || !Main.Run.Busy.Is(TBusyKind::Preview) || view.LastDone == 0) return;
+    asked = true;
+    CheckCommand(Main, false);
+    CheckAllAccounts(Main);
+    deleted = DeleteCommand(Main, 1, {lunch});
+  };
+  ASSERT_EQ(PreviewMessage(Main, 1, NumberOf("Big"), view, data), TPreviewStatus::Shown)
+      << testing::PrintToString(UI.Calls);
+  UI.OnIdle = nullptr;
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(data.RawText, big);
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(UI.With("ShowConnectionError").size(), 0u);
+  EXPECT_EQ(Acc().Status, "Waiting for the preview download to finish.");
+  ASSERT_EQ(UI.Balloons().size(), 1u) << testing::PrintToString(UI.Calls);
+  EXPECT_NE(UI.Balloons()[0].find("downloaded for the preview"), std::string::npos);
+  EXPECT_EQ(Server->MessageUids().size(), 2u);  // nothing deleted
+  // The waiting check runs from the event loop once the preview has ended.
+  EXPECT_EQ(UI.With("StartTimer " + std::to_string(kQueuedCheckTimerId)).size(), 1u);
+  TimerFired(Main, kQueuedCheckTimerId);
+  EXPECT_TRUE(Main.Run.CheckQueue.Empty());
+  EXPECT_FALSE(Acc().Error) << Acc().Status;
+  EXPECT_NE(Acc().Status.find("Checked:"), std::string::npos) << Acc().Status;
+  EXPECT_EQ(Mail().Count(), 2);
+  // Now the deletion goes through.
+  UI.DialogAnswer = mrYes;
+  EXPECT_TRUE(DeleteCommand(Main, 1, {lunch}));
   EXPECT_EQ(Server->MessageUids().size(), 1u);
 }
 

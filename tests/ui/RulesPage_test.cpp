@@ -127,12 +127,13 @@ TEST_F(RulesPageTest, DetailShowsEveryFieldOfTheRule) {
   EXPECT_FALSE(Editor->chkRuleLog->isChecked());
   EXPECT_FALSE(CanSave());
 
-  // A rule on the body, or for an account that is gone, shows no item and keeps its field.
+  // A rule on the body shows "Body" even while bodies are not retrieved; a rule for an
+  // account that is gone shows no item; both keep their fields.
   Main.Rules.Items(1).Area = RuleArea::Body;
   Main.Rules.Items(1).Account = -1;
   Editor->SelectRule(0);
   Editor->SelectRule(1);
-  EXPECT_EQ(Editor->cmbRuleArea->currentIndex(), -1);
+  EXPECT_EQ(Editor->cmbRuleArea->currentText(), "Body");
   EXPECT_EQ(Editor->cmbRuleAccount->currentIndex(), -1);
   EXPECT_EQ(Main.Rules.Items(1).Area, RuleArea::Body);
   EXPECT_EQ(Main.Rules.Items(1).Account, -1);
@@ -337,4 +338,28 @@ TEST(ProgramPicker, StartsInTheFolderOfTheCurrentProgram) {
   const QString fallback = ProgramPickerFolder("");
   EXPECT_EQ(ProgramPickerFolder(QString::fromStdString("\"" + folder + "/gone/x\"")), fallback);
   EXPECT_FALSE(fallback.isEmpty());
+}
+
+// "Body" follows "Retrieve Body while Checking": offered once the option is on (also
+// when it changes while the page is open), chosen and stored like any other area, and
+// gone again for rules on other areas once it is off.
+TEST_F(RulesPageTest, BodyAreaFollowsTheRetrieveBodyOption) {
+  Main.Settings.GetBody = false;
+  Editor->SelectRule(0);
+  EXPECT_EQ(Editor->cmbRuleArea->findText("Body"), -1);
+  Main.Settings.GetBody = true;
+  Editor->OptionsApplied();
+  const int body = Editor->cmbRuleArea->findText("Body");
+  ASSERT_EQ(body, static_cast<int>(RuleArea::Body));
+  Editor->cmbRuleArea->setCurrentIndex(body);
+  EXPECT_EQ(Main.Rules.Items(0).Area, RuleArea::Body);
+  EXPECT_TRUE(CanSave());
+  Editor->SelectRule(1);
+  Main.Settings.GetBody = false;
+  Editor->OptionsApplied();
+  EXPECT_EQ(Editor->cmbRuleArea->findText("Body"), -1);
+  EXPECT_EQ(Editor->cmbRuleArea->currentIndex(), 6);  // rule 1 keeps "From (address)"
+  Editor->SelectRule(0);                              // the body rule still shows its area
+  EXPECT_EQ(Editor->cmbRuleArea->currentText(), "Body");
+  EXPECT_EQ(Main.Rules.Items(0).Area, RuleArea::Body);
 }

@@ -25,6 +25,7 @@
 #include "state/PopMain.h"
 #include "ui/common/Icons.h"
 #include "ui/messages/MessageListModel.h"
+#include "ui/messages/TabRows.h"
 
 namespace {
 std::string TrS(const std::string& text) { return Translate(text); }
@@ -168,6 +169,11 @@ void TMessageListPage::CreateWidgets() {
   connect(tabMail, &QTabBar::currentChanged, this, &TMessageListPage::OnTabChanged);
   connect(tabMail, &QTabBar::tabMoved, this, &TMessageListPage::OnTabMoved);
   layout->addWidget(tabMail);
+  // "Multi-line Account Tabs": the same tabs on as many rows as they need.
+  tabRows = new TTabRows(tabMail, this);
+  tabRows->MaySelect = [this] { return !(FBusy || FMain.Run.Busy.Any()); };
+  tabRows->hide();
+  layout->addWidget(tabRows);
 
   Model = new TMessageListModel(this);
   Model->SetToolTipProvider([this](const TMessageRow& row) -> QString {
@@ -336,6 +342,13 @@ void TMessageListPage::RebuildTabs() {
   // Tabs added while the window is hidden do not tell the layout their height; without
   // this the strip stays at the height it had without tabs until a tab next changes.
   tabMail->updateGeometry();
+  tabRows->Sync();
+}
+
+void TMessageListPage::SetMultilineTabs(bool multiline) {
+  tabMail->setVisible(!multiline);
+  tabRows->setVisible(multiline);
+  tabRows->Sync();
 }
 
 int TMessageListPage::SelectedAccount() const { return tabMail->currentIndex() + 1; }
@@ -375,6 +388,7 @@ void TMessageListPage::OnTabMoved(int from, int to) {
   FShownTab = tabMail->currentIndex();
   FRebuildingTabs = false;
   for (int n = 1; n <= tabMail->count(); ++n) UpdateAccountTab(n, 0);
+  tabRows->Sync();
   emit AccountMoved(from + 1, to + 1);
 }
 
@@ -389,6 +403,7 @@ void TMessageListPage::UpdateAccountTab(int account, int mode) {
   if (account <= tabMail->count()) {
     tabMail->setTabText(account - 1, QString::fromStdString(state.Caption));
     tabMail->setTabIcon(account - 1, Icons::PopIcon(state.Icon));
+    if (tabRows->isVisible()) tabRows->Sync();
   }
 }
 
@@ -596,14 +611,6 @@ void TMessageListPage::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_A && mods == Qt::ControlModifier) {
     lvMail->selectAll();
     lvMail->setFocus();
-    return;
-  }
-  if (event->key() == Qt::Key_F6 && (mods & Qt::ControlModifier)) {
-    CycleTab(mods & Qt::ShiftModifier);
-    return;
-  }
-  if (event->key() == Qt::Key_F1) {
-    emit HelpRequested(mods & Qt::ShiftModifier);
     return;
   }
   QWidget::keyReleaseEvent(event);

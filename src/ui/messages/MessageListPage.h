@@ -16,6 +16,7 @@ class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTabBar;
+class TTabRows;
 class QToolBar;
 class QToolButton;
 class QTreeView;
@@ -30,6 +31,7 @@ class TMessageListPage : public QWidget {
 
   // ---- widgets ----
   QTabBar* tabMail = nullptr;
+  TTabRows* tabRows = nullptr;  // the tabs on several rows, shown instead of tabMail
   QTreeView* lvMail = nullptr;
   TMessageListModel* Model = nullptr;
   QStatusBar* StatusBar = nullptr;
@@ -74,6 +76,8 @@ class TMessageListPage : public QWidget {
   // Account of the selected tab (from 1); 0 when there is no tab.
   int SelectedAccount() const;
   void SelectAccount(int account);
+  // "Multi-line Account Tabs": the tabs wrap onto more rows instead of scrolling.
+  void SetMultilineTabs(bool multiline);
   // Ctrl+F6 / Ctrl+Shift+F6: the next or previous tab, wrapping around.
   void CycleTab(bool backwards);
 

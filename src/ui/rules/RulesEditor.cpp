@@ -427,7 +427,9 @@ void TRulesEditor::ShowRuleDetail(int index) {
   chkRuleEnabled->setChecked(r.Enabled);
   cmbRuleAccount->setCurrentIndex(RuleAccountItem(r.Account, cmbRuleAccount->count() - 1));
   chkRuleNew->setChecked(r.NewOnly);
-  cmbRuleArea->setCurrentIndex(RuleAreaItem(r.Area));
+  SyncAreaChoice(&r);
+  cmbRuleArea->setCurrentIndex(
+      RuleAreaItem(r.Area, cmbRuleArea->count() > static_cast<int>(RuleAreaItems().size())));
   cmbRuleComp->setCurrentIndex(
       static_cast<int>(r.Compare) < cmbRuleComp->count() ? static_cast<int>(r.Compare) : -1);
   ShowCompareEffect();
@@ -450,9 +452,33 @@ void TRulesEditor::ShowRuleDetail(int index) {
 
 void TRulesEditor::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  for (int i = 0; i < cmbRuleArea->count(); ++i) cmbRuleArea->setItemText(i, Tr(RuleAreaItems()[i]));
+  SyncAreaChoice(Selected());
+  for (int i = 0; i < cmbRuleArea->count(); ++i) cmbRuleArea->setItemText(i, Tr(RuleAreaItems(true)[i]));
   for (int i = 0; i < cmbRuleComp->count(); ++i) cmbRuleComp->setItemText(i, Tr(RuleCompareItems()[i]));
   if (cmbRuleAccount->count() > 0) cmbRuleAccount->setItemText(0, Tr("All Accounts"));
+}
+
+void TRulesEditor::SyncAreaChoice(const TRuleItem* shown) {
+  const std::vector<std::string>& items = RuleAreaItems(RuleAreaOffersBody(FMain.Settings.GetBody, shown));
+  const int want = static_cast<int>(items.size());
+  if (cmbRuleArea->count() == want) return;
+  const bool was = FFilling;
+  FFilling = true;  // the rule's area stays as it is while the choice changes
+  while (cmbRuleArea->count() > want) cmbRuleArea->removeItem(cmbRuleArea->count() - 1);
+  for (int i = cmbRuleArea->count(); i < want; ++i) cmbRuleArea->addItem(Tr(items[i]));
+  FFilling = was;
+}
+
+void TRulesEditor::OptionsApplied() {
+  const TRuleItem* shown = Selected();
+  SyncAreaChoice(shown);
+  if (shown && FDetailLoaded) {
+    const bool was = FFilling;
+    FFilling = true;
+    cmbRuleArea->setCurrentIndex(
+        RuleAreaItem(shown->Area, cmbRuleArea->count() > static_cast<int>(RuleAreaItems().size())));
+    FFilling = was;
+  }
 }
 
 void TRulesEditor::ShowCompareEffect() {

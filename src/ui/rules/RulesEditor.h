@@ -103,6 +103,8 @@ class TRulesEditor : public QWidget {
   void UpdatePreview();
   // Leaving the page with unsaved edits: save them or read the file again.
   void LeavePage();
+  // The options changed: the area choice offers "Body" while bodies are retrieved.
+  void OptionsApplied();
   // Refuses drops while the busy cursor is shown.
   void SetBusy(bool busy) { FBusy = busy; }
   bool Busy() const { return FBusy; }
@@ -136,6 +138,8 @@ class TRulesEditor : public QWidget {
   void Edit(F change);
   void ShowCompareEffect();
   void ShowSoundAndProgram();
+  // Adds or removes the area choice's "Body" item (see RuleAreaOffersBody).
+  void SyncAreaChoice(const TRuleItem* shown);
   void SetLineText(int index);
 
   TPopMain& FMain;

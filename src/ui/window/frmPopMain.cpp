@@ -155,7 +155,61 @@ void TfrmPopMain::CreatePages() {
   CreateListsPages();
   CreateAccountsPage();
   CreateRulesPage(left);
+  CreatePageKeys();
   ShowPage(pgMessages);
+}
+
+// F1 opens the help's contents and Shift+F1 the help of the page shown, on every page;
+// Ctrl+F6 (Ctrl+Shift+F6 backwards) steps through the account tabs of the messages and
+// the accounts page. They belong to the window, so they work wherever the focus is.
+void TfrmPopMain::CreatePageKeys() {
+  auto* contents = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  contents->setObjectName("keyHelpContents");
+  connect(contents, &QShortcut::activated, this, [this] { HelpCommand(FMain, ""); });
+  auto* topic = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1), this);
+  topic->setObjectName("keyPageHelp");
+  connect(topic, &QShortcut::activated, this, [this] { HelpCommand(FMain, PageHelpTopic(ActivePage())); });
+  QList<QPointer<QShortcut>> keys = {contents, topic};
+  for (const bool backwards : {false, true}) {
+    auto* cycle = new QShortcut(
+        backwards ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6) : QKeySequence(Qt::CTRL | Qt::Key_F6),
+        this);
+    connect(cycle, &QShortcut::activated, this, [this, backwards] { CycleAccountTab(backwards); });
+    keys.append(cycle);
+  }
+  // A hot-key field records every key pressed in it, these included. The connection
+  // lives as long as the first key (the window's own members may be gone by the time a
+  // closing window moves the focus).
+  connect(qApp, &QApplication::focusChanged, contents, [keys](QWidget*, QWidget* now) {
+    const bool recording = now && now->inherits("THotKeyEdit");
+    for (const QPointer<QShortcut>& key : keys)
+      if (key) key->setEnabled(!recording);
+  });
+}
+
+std::string TfrmPopMain::PageHelpTopic(int page) const {
+  switch (page) {
+    case pgMessages: return "::/mail.htm";
+    case pgAccounts: return "accounts.html";
+    case pgRules: return "::/rules.htm";
+    case pgLists: return "::/contact.htm";
+    case pgSettings: {
+      const int entry = FOptionsArea ? FOptionsArea->CurrentEntry() : -1;
+      return entry >= 0 ? std::string("options.html#") + OptionTreeEntry(entry).Help : "options.html";
+    }
+    default: return "";
+  }
+}
+
+void TfrmPopMain::CycleAccountTab(bool backwards) {
+  if (ActivePage() == pgMessages && FMailPage) {
+    FMailPage->CycleTab(backwards);
+  } else if (ActivePage() == pgAccounts && FAccountsPage) {
+    QTabBar* tabs = FAccountsPage->tabAccounts;
+    const int count = tabs->count();
+    // The page asks about unsaved edits when its tab changes, as for a click.
+    if (count > 1) tabs->setCurrentIndex((tabs->currentIndex() + (backwards ? count - 1 : 1)) % count);
+  }
 }
 
 void TfrmPopMain::ApplyLanguage() {
@@ -657,6 +711,8 @@ void TfrmPopMain::ApplyOptions(bool saved) {
     }
   }
   if (FOptionsArea) FOptionsArea->OptionsApplied();
+  if (TRulesEditor* editor = RulesEditor()) editor->OptionsApplied();
+  if (FMailPage) FMailPage->SetMultilineTabs(FMain.Settings.MultilineAccounts);
   if (FStarted) UpdateTrayIcon();
 }
 

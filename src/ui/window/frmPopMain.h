@@ -204,6 +204,9 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
  private:
   void CreatePages();
   void CreateMailPage();
+  void CreatePageKeys();
+  std::string PageHelpTopic(int page) const;
+  void CycleAccountTab(bool backwards);
   void CreateProgressPanel();
   void CreateListsPages();
   void CreateAccountsPage();
