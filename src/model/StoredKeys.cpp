@@ -119,6 +119,8 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
   using A = TAccountItem;
   TStoredKey<A> offeredBy = Words("TLSOfferedBy", &A::TLSOfferedBy);
   offeredBy.OmitEmpty = true;
+  TStoredKey<A> trusted = Words("TrustedCertificate", &A::TrustedCertificate);
+  trusted.OmitEmpty = true;
   TStoredSection<TAccountItem> s{"Account",
                                  {
                                      Words("Name", &A::Name),
@@ -138,6 +140,7 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
                                      offeredBy,
                                      Words("SMTPSecurity", &A::SMTPSecurity),
                                      Flag("SMTPAuth", &A::SMTPAuth),
+                                     trusted,
                                  },
                                  {}};
   // What a missing key reads as: a new account on the standard ports, checked every two
