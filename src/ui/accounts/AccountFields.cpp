@@ -290,7 +290,10 @@ void TAccountFields::CreateWizardLayout() {
 void TAccountFields::ConnectFields() {
   for (QLineEdit* edit :
        {edName, edServer, edPort, edSMTP, edSMTPPort, edLogin, edPassword, edProgram, edSound})
-    connect(edit, &QLineEdit::textEdited, this, &TAccountFields::Edited);
+    // Every change counts, typed or not: text put in by an input method, a paste through
+    // the accessibility interface or an automation tool must enable Save as typing does.
+    // The page ignores the changes it makes itself while it fills the fields.
+    connect(edit, &QLineEdit::textChanged, this, &TAccountFields::Edited);
   connect(colAccount, qOverload<int>(&QComboBox::activated), this, &TAccountFields::Edited);
   connect(cmbProtocol, qOverload<int>(&QComboBox::activated), this, &TAccountFields::ProtocolChosen);
   connect(cmbSecurity, qOverload<int>(&QComboBox::activated), this, [this](int row) {

@@ -122,6 +122,8 @@ TImportWizardForm::TImportWizardForm(TPopMain& main, QWidget* parent) : QDialog(
   btnBack = new QPushButton("Back", this);
   btnNext = new QPushButton("Next", this);
   btnCancel = new QPushButton("Cancel", this);
+  // Enter presses Next wherever the focus is, not the button that had it first.
+  for (QPushButton* b : {btnHelp, btnBack, btnCancel}) b->setAutoDefault(false);
   btnNext->setDefault(true);
   buttons->addWidget(btnHelp);
   buttons->addStretch();

@@ -97,7 +97,7 @@ QWidget* TframeOptions::MakeControl(const TOptionControl& c, QWidget* parent, QH
         field->setEnabled(on);
         ControlChanged();
       });
-      connect(field, &QLineEdit::textEdited, this, [this] { ControlChanged(); });
+      connect(field, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
       row->addWidget(box);
       row->addWidget(field);
       w = box;
