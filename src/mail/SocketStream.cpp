@@ -273,6 +273,10 @@ void TSocketStream::StartTls() {
              TConnectionErrorKind::Tls);
       if (detail.empty())
         detail = err == SSL_ERROR_SYSCALL ? "connection closed during the handshake" : "handshake failed";
+      // A plain-text greeting where TLS was expected: the port is not a TLS port.
+      if (detail.find("wrong version number") != std::string::npos)
+        detail += ". The server does not speak TLS on port " + std::to_string(FPort) +
+                  ": choose STARTTLS for this port, or TLS on connect with port 995";
       Fail("TLS handshake with " + FHost + " failed: " + detail, TConnectionErrorKind::Tls);
     }
   }

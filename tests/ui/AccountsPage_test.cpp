@@ -3,13 +3,16 @@
 // the typing limits of the name field.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 
 #include "Dovecot.h"
 #include "TestPaths.h"
@@ -248,5 +251,81 @@ TEST_F(AccountsPageTest, AProtocolWithoutServerGreysServerAndPortAndTheIntervalF
   EXPECT_FALSE(Page.IntervalPanel->isHidden());
   Page.btnNeverAccount->click();
   EXPECT_EQ(Page.UpDownAccount->value(), 0);
+}
+}  // namespace
+
+namespace {
+// The page is built before the accounts are read and is not the page shown at start: its
+// tab strip gets its tabs while hidden, and must still be as high as its tabs once shown.
+TEST_F(AccountsPageTest, TheTabStripFilledWhileHiddenHasItsHeightWhenShown) {
+  uitest::TTestUI ui;
+  TPopMain main{ui};
+  main.FDataFolder = Dir.Path();
+  main.FProgramFolder = Dir.Path();
+  main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
+  QStackedWidget stack;
+  stack.addWidget(new QWidget);
+  auto* page = new TAccountsPage(main);
+  stack.addWidget(page);
+  stack.resize(800, 600);
+  stack.show();
+  QApplication::processEvents();
+  for (const char* name : {"one", "two"}) uitest::AddAccount(main, name).Server = "example.org";
+  page->RebuildTabs();
+  stack.setCurrentIndex(1);
+  QApplication::processEvents();
+  ASSERT_EQ(page->tabAccounts->count(), 2);
+  EXPECT_GE(page->tabAccounts->height(), page->tabAccounts->sizeHint().height());
+  // The second account can be picked with the mouse.
+  QTest::mouseClick(page->tabAccounts, Qt::LeftButton, {}, page->tabAccounts->tabRect(1).center());
+  EXPECT_EQ(page->tabAccounts->currentIndex(), 1);
+  EXPECT_EQ(page->edName->text(), "two");
+}
+
+// Text put into a field without typing (an input method, a paste through the
+// accessibility interface, an automation tool) is an edit like any other: Save is
+// enabled and what was put in is stored.
+TEST_F(AccountsPageTest, TextSetWithoutTypingEnablesSaveAndIsStored) {
+  struct TCase {
+    QLineEdit* Field;
+    const char* Key;
+    const char* Text;
+  };
+  const TCase cases[] = {{Page.edName, "Name", "renamed"},
+                         {Page.edServer, "Server", "mail.example.net"},
+                         {Page.edLogin, "Login", "someone"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Key);
+    ASSERT_FALSE(Page.btnSave->isEnabled());
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(c.Field);
+    ASSERT_NE(field, nullptr);
+    field->setText(QAccessible::Value, c.Text);
+    EXPECT_EQ(c.Field->text(), c.Text);
+    EXPECT_TRUE(Page.btnSave->isEnabled());
+    ASSERT_TRUE(Page.SaveAccount());
+    EXPECT_EQ(IniValue("Account1", c.Key), c.Text);
+  }
+}
+
+// The account toolbar's buttons are reached with Tab and pressed with their Alt keys.
+TEST_F(AccountsPageTest, ToolbarButtonsTakeFocusAndAnswerTheirAltKeys) {
+  for (QAction* action : {Page.actAddAccount, Page.actDeleteAccount, Page.actTestAccount}) {
+    SCOPED_TRACE(action->text().toStdString());
+    QWidget* button = Page.AccountToolBar->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(action->shortcut(), QKeySequence::mnemonic(action->text()));
+    EXPECT_FALSE(action->shortcut().isEmpty());
+  }
+  Page.show();
+  Page.activateWindow();
+  Page.edName->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(Page.edName, Qt::Key_A, Qt::AltModifier);  // Add Account
+  EXPECT_TRUE(Page.AddingAccount());
+  EXPECT_EQ(Page.tabAccounts->count(), 4);
+  QTest::keyClick(Page.edName, Qt::Key_D, Qt::AltModifier);  // Delete Account drops the pending one
+  EXPECT_FALSE(Page.AddingAccount());
+  EXPECT_EQ(Page.tabAccounts->count(), 3);
 }
 }  // namespace

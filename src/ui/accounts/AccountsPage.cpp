@@ -157,6 +157,11 @@ void TAccountsPage::RebuildTabs() {
   FShownTab = tabAccounts->currentIndex();
   actDeleteAccount->setEnabled(tabAccounts->count() > 0);
   actTestAccount->setEnabled(tabAccounts->count() > 0);
+  // A tab bar that gets its tabs while hidden (the page is built before the accounts are
+  // read, and is not the page shown at start) does not tell the layout that its height
+  // changed: the layout kept the height of the empty bar, zero, and the tabs could not be
+  // seen or clicked. Tell it.
+  tabAccounts->updateGeometry();
 }
 
 void TAccountsPage::SetPageValues(const TAccountPageValues& v) {
@@ -290,6 +295,7 @@ bool TAccountsPage::AddAccount() {
     tabAccounts->addTab(Icons::PopIcon(popNoMail), Q(Translate("NoName")));
     tabAccounts->setCurrentIndex(n - 1);
   }
+  tabAccounts->updateGeometry();  // the first tab of an empty bar (see RebuildTabs)
   FShownTab = n - 1;
   EnableAccountFields(true);
   SetPageValues(NewAccountValues());
