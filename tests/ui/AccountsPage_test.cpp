@@ -1,17 +1,26 @@
 // The accounts page on the offscreen platform: the unsaved-changes question, the pending
 // account, deleting, renaming with the junk file, the port that is not a number, and
 // the typing limits of the name field.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "Dovecot.h"
@@ -20,6 +29,7 @@
 #include "base/IniFile.h"
 #include "store/AccountStore.h"
 #include "ui/accounts/AccountsPage.h"
+#include "ui/common/TextWindow.h"
 
 namespace {
 class AccountsPageTest : public ::testing::Test {
@@ -327,5 +337,87 @@ TEST_F(AccountsPageTest, ToolbarButtonsTakeFocusAndAnswerTheirAltKeys) {
   QTest::keyClick(Page.edName, Qt::Key_D, Qt::AltModifier);  // Delete Account drops the pending one
   EXPECT_FALSE(Page.AddingAccount());
   EXPECT_EQ(Page.tabAccounts->count(), 3);
+}
+}  // namespace
+
+namespace {
+// Closes the "Connection Info" window once it is shown, keeping its text.
+void KeepReport(std::string& report) {
+  uitest::WhenShown<TTextWindow>([&report](TTextWindow* window) {
+    report = window->memText->toPlainText().toStdString();
+    window->close();
+  });
+}
+
+// Test Account against a server that takes the connection and never answers runs with a
+// progress window whose Stop ends it at once, the window answering meanwhile.
+TEST_F(AccountsPageTest, TestAccountShowsProgressAndStopEndsIt) {
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);  // connections complete in the backlog; nothing is ever sent
+  socklen_t length = sizeof address;
+  ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  UI.OnIdle = [] { QApplication::processEvents(); };  // the window's idle hook
+  Main.Settings.TimeOut = 120;
+  Type(Page.edServer, "127.0.0.1");
+  Type(Page.edPort, QString::number(ntohs(address.sin_port)));
+  std::string step;
+  uitest::WhenShown<QProgressDialog>([&step](QProgressDialog* progress) {
+    QTimer::singleShot(300, progress, [progress, &step] {
+      step = progress->labelText().toStdString();
+      auto* stop = progress->findChild<QPushButton*>("btnStop");
+      ASSERT_NE(stop, nullptr);
+      stop->click();
+    });
+  });
+  std::string report;
+  KeepReport(report);
+  Page.actTestAccount->trigger();
+  ::close(silent);
+  EXPECT_NE(step.find("127.0.0.1"), std::string::npos) << step;
+  EXPECT_NE(report.find("User Aborted."), std::string::npos) << report;
+  EXPECT_TRUE(UI.Dialogs().empty());  // no certificate question
+}
+
+// A certificate the system does not trust: Test Account shows it and asks; Yes trusts it
+// for the account (stored at once), and the next test logs in over it.
+TEST_F(AccountsPageTest, TestAccountOffersToTrustAnUntrustedCertificate) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  unsetenv("SSL_CERT_FILE");
+  testsupport::Dovecot server;
+  UI.OnIdle = [] { QApplication::processEvents(); };  // the window's idle hook
+  Main.Settings.TimeOut = 20;
+  Type(Page.edServer, "127.0.0.1");
+  Type(Page.edPort, QString::number(server.TlsPort()));
+  Type(Page.edLogin, QString::fromStdString(server.User()));
+  Type(Page.edPassword, QString::fromStdString(server.Password()));
+  Page.cmbSecurity->setCurrentIndex(Page.cmbSecurity->findData("implicit"));
+  struct TCase {
+    int Answer;
+    bool Trusted;
+  };
+  for (const TCase c : {TCase{mrNo, false}, TCase{mrYes, true}}) {
+    SCOPED_TRACE(c.Answer);
+    UI.Calls.clear();
+    UI.DialogAnswers = {c.Answer};
+    std::string report;
+    KeepReport(report);
+    Page.actTestAccount->trigger();
+    EXPECT_NE(report.find("SHA-256 fingerprint: "), std::string::npos) << report;
+    ASSERT_EQ(UI.Dialogs().size(), 1u);
+    EXPECT_NE(UI.Dialogs()[0].find("Trust this certificate"), std::string::npos) << UI.Dialogs()[0];
+    EXPECT_EQ(Main.Account(1).TrustedCertificate.empty(), !c.Trusted);
+    EXPECT_EQ(IniValue("Account1", "TrustedCertificate"), Main.Account(1).TrustedCertificate);
+  }
+  UI.Calls.clear();
+  std::string report;
+  KeepReport(report);
+  Page.actTestAccount->trigger();
+  EXPECT_NE(report.find("Login OK"), std::string::npos) << report;
+  EXPECT_NE(report.find(Main.Account(1).TrustedCertificate), std::string::npos) << report;
+  EXPECT_TRUE(UI.Dialogs().empty());
 }
 }  // namespace

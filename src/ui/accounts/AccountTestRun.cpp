@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 
 #include "check/AccountTest.h"
 #include "model/Language.h"
@@ -21,9 +22,14 @@ std::string CertificateLines(const TCertificateInfo& c) {
 }  // namespace
 
 std::string RunAccountTest(TPopMain& main, const TAccountItem& account, QWidget* parent) {
-  QPointer<QProgressDialog> progress =
-      new QProgressDialog(Q(Translate("Connecting ...")), Q(Translate("&Stop")), 0, 0, parent);
+  QPointer<QProgressDialog> progress = new QProgressDialog(parent);
   progress->setObjectName("dlgTestProgress");
+  progress->setLabelText(Q(Translate("Connecting ...")));
+  progress->setRange(0, 0);  // how long the server takes is not known: a busy bar
+  auto* stop = new QPushButton(Q(Translate("&Stop")), progress);
+  stop->setObjectName("btnStop");
+  progress->setCancelButton(stop);
+  progress->setMinimumWidth(380);
   progress->setWindowTitle(Q(Translate("Test Account")));
   progress->setAccessibleName(Q(Translate("Test Account")));
   progress->setWindowModality(Qt::WindowModal);
