@@ -29,6 +29,7 @@
 #include "ui/accounts/AccountTestRun.h"
 #include "ui/accounts/AccountsPage.h"
 #include "ui/common/Icons.h"
+#include "ui/common/LanguageUi.h"
 #include "ui/common/TextWindow.h"
 
 namespace {
@@ -68,6 +69,7 @@ TformSetup::TformSetup(TPopMain& main, TAccountsPage& page, QWidget* parent)
   FFields->SetValues(FPage.PageValues());
   memAllow->setPlainText(Lines(FMain.AllowList));
   memBlock->setPlainText(Lines(FMain.BlockList));
+  TranslateForm(this);
   ShowPageIndex(0);
   setFixedSize(sizeHint().expandedTo(QSize(560, 440)));
 }
@@ -196,9 +198,9 @@ int TformSetup::PageIndex() const { return Pages->currentIndex(); }
 
 void TformSetup::ShowPageIndex(int index) {
   Pages->setCurrentIndex(index);
-  lblTitle->setText(kStepTitles[index]);
+  lblTitle->setText(Q(Translate(kStepTitles[index])));
   const bool last = index == Pages->count() - 1;
-  btnNext->setText(last ? "Finish" : "Next");
+  btnNext->setText(Q(Translate(last ? "Finish" : "Next")));
   btnCancel->setEnabled(!last);
   btnBack->setEnabled(index > 0);
   if (index == 1) edName->setFocus();

@@ -73,8 +73,14 @@ void ApplyToAction(QAction* a, bool to) {
   if (IsKeptUntranslated(a) || a->isSeparator()) return;
   // A tool tip that only repeats the text follows the text by itself.
   bool ownToolTip = a->toolTip() != QString(a->text()).remove('&');
+  // An icon text of its own (a button that keeps the "..." of its action) is translated
+  // beside the text; one that follows the text follows it by itself.
+  const bool ownIconText = a->iconText() != QString(a->text()).remove('&').remove("...").trimmed();
   Swap(
       a, "text", to, [&] { return a->text(); }, [&](const QString& s) { a->setText(s); });
+  if (ownIconText)
+    Swap(
+        a, "icon", to, [&] { return a->iconText(); }, [&](const QString& s) { a->setIconText(s); });
   if (ownToolTip)
     Swap(
         a, "tip", to, [&] { return a->toolTip(); }, [&](const QString& s) { a->setToolTip(s); });
