@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -206,4 +208,32 @@ TEST_F(GermanWalk, EveryPageAndDialogShowsGermanOrNames) {
   for (const std::string& o : walk.Offenders) list += o + "\n";
   std::printf("German walk: %zu English or unknown texts\n", walk.Offenders.size());
   EXPECT_TRUE(walk.Offenders.empty()) << walk.Offenders.size() << " texts:\n" << list;
+}
+
+// In both languages the first window shows every page whole (no page scrolls sideways)
+// and needs no more than a 1024 x 768 screen.
+TEST_F(GermanWalk, TheFirstWindowFitsItsPagesInBothLanguages) {
+  for (const bool german : {false, true}) {
+    SCOPED_TRACE(german ? "German" : "English");
+    if (!german)
+      testsupport::WriteFile(FData.File("Tarnwell 1.0.ini"),
+                             "[Options]\nNumAccounts=1\n[Account1]\nName=Home\nServer=localhost\n");
+    TfrmPopMain window;
+    window.FormCreate({FData.Path()});
+    window.show();
+    for (int page = 0; page < MainPageCount; ++page) {
+      SCOPED_TRACE(page);
+      window.ShowPage(page);
+      QApplication::processEvents();
+      auto* scroll = qobject_cast<QScrollArea*>(window.Page(page)->parentWidget()->parentWidget());
+      ASSERT_NE(scroll, nullptr);
+      EXPECT_GE(scroll->viewport()->width(), window.Page(page)->minimumSizeHint().width());
+      EXPECT_GE(scroll->viewport()->height(), window.Page(page)->minimumSizeHint().height());
+      EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+      EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    }
+    EXPECT_LE(window.frameGeometry().width(), 1024) << window.width();
+    EXPECT_LE(window.frameGeometry().height(), 768 - 40) << window.height();  // a panel's room
+    UseLanguage(nullptr);
+  }
 }

@@ -165,10 +165,12 @@ void TAccountFields::CreatePageLayout() {
   cmbSMTPSecurity->setObjectName("cmbSMTPSecurity");
   FillChoices(cmbSMTPSecurity, kSMTPSecurity);
   label("SMTP s&ecurity:", cmbSMTPSecurity, row, 0);
-  grid->addWidget(cmbSMTPSecurity, row, 1);
+  grid->addWidget(cmbSMTPSecurity, row++, 1);
+  // A row of its own: beside the security choice its caption made the page wider than
+  // the window in longer languages.
   chkSMTPAuth = new QCheckBox(TrText("SMTP log&in (same login and password)"), this);
   chkSMTPAuth->setObjectName("chkSMTPAuth");
-  grid->addWidget(chkSMTPAuth, row++, 2, 1, 2);
+  grid->addWidget(chkSMTPAuth, row++, 1, 1, 3);
 
   colAccount = new QComboBox(this);
   colAccount->setObjectName("colAccount");

@@ -157,6 +157,8 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   TfrmConnectionError* ConnectionErrorWindow() const;
   // Brings the open "Connection Error" window in front of the main window, focused.
   void RaiseConnectionError();
+  // The pages' scroll areas and the window follow the room the pages' texts need.
+  void FitPagesToTheirTexts();
   // Shows the connection error window on top, once no modal dialog is open.
   void ShowConnectionErrorOnTop();
   QProgressBar* ProgressBar() const { return FProgressBar; }

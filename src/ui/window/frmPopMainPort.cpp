@@ -112,7 +112,10 @@ void TfrmPopMain::GetWindowState(TSettings& settings) {
 }
 
 void TfrmPopMain::ApplyWindowState(const TSettings& settings) {
-  resize(settings.WindowWidth, settings.WindowHeight);
+  FitPagesToTheirTexts();  // the accounts, read since the language was applied, have tabs now
+  // Never smaller than what the pages need (the stored size of an older layout or of
+  // another language, or the first run's default).
+  resize(QSize(settings.WindowWidth, settings.WindowHeight).expandedTo(minimumSizeHint()));
   if (settings.WindowLeft != kUnsetPosition && settings.WindowTop != kUnsetPosition)
     move(settings.WindowLeft, settings.WindowTop);
   KeepInsideAvailableArea(this);  // frame and panels included, on any screen size
