@@ -27,8 +27,11 @@
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "base/IniFile.h"
+#include "check/CheckScheduler.h"
 #include "store/AccountStore.h"
 #include "ui/accounts/AccountsPage.h"
+#include "ui/accounts/ImportWizard.h"
+#include "ui/accounts/frmSetup.h"
 #include "ui/common/TextWindow.h"
 
 namespace {
@@ -419,5 +422,61 @@ TEST_F(AccountsPageTest, TestAccountOffersToTrustAnUntrustedCertificate) {
   EXPECT_NE(report.find("Login OK"), std::string::npos) << report;
   EXPECT_NE(report.find(Main.Account(1).TrustedCertificate), std::string::npos) << report;
   EXPECT_TRUE(UI.Dialogs().empty());
+}
+}  // namespace
+
+namespace {
+// In both wizards Enter presses Next wherever the focus is, Help included.
+TEST_F(AccountsPageTest, EnterPressesNextInTheWizards) {
+  TformSetup wizard(Main, Page);
+  wizard.show();
+  wizard.btnHelp->setFocus();
+  QTest::keyClick(wizard.btnHelp, Qt::Key_Return);
+  EXPECT_EQ(wizard.Pages->currentIndex(), 1);
+  QTest::keyClick(wizard.edName, Qt::Key_Return);
+  EXPECT_EQ(wizard.Pages->currentIndex(), 2);
+
+  TImportWizardForm import(Main);
+  import.show();
+  import.btnHelp->setFocus();
+  const int before = import.pages->currentIndex();
+  QTest::keyClick(import.btnHelp, Qt::Key_Return);
+  EXPECT_EQ(import.pages->currentIndex(), before + 1);
+}
+
+// A check pass leaves out a POP3 account without a server (the one the wizard is still
+// filling in): no connection, no error window about it; the others are checked.
+TEST(CheckPass, AnAccountWithoutAServerIsLeftOut) {
+  uitest::App();
+  testsupport::TempDir dir;
+  uitest::TTestUI ui;
+  TPopMain main{ui};
+  main.FDataFolder = dir.Path();
+  main.FProgramFolder = dir.Path();
+  main.FIniFileName = dir.File("Tarnwell 1.0.ini");
+  main.Settings.CheckOnline = false;
+  main.Settings.TimeOut = 10;
+  // A port that refuses: bound once, then closed.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  TAccountItem& pending = uitest::AddAccount(main, "NoName");
+  pending.Port = 110;
+  pending.ProtocolObj = main.ProtocolList[0].Plugin;
+  TAccountItem& other = uitest::AddAccount(main, "Other");
+  other.Server = "127.0.0.1";
+  other.Port = ntohs(address.sin_port);
+  other.TLS = "off";
+  other.ProtocolObj = main.ProtocolList[0].Plugin;
+  CheckAllAccounts(main);
+  const std::vector<std::string> errors = ui.With("ShowConnectionError");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("ShowConnectionError 2: ", 0), 0u) << errors[0];
+  EXPECT_FALSE(main.Account(1).Error);
 }
 }  // namespace

@@ -185,10 +185,11 @@ void TAccountFields::CreatePageLayout() {
     edit->setPlaceholderText(TrText(placeholder));  // shown in grey while the field is empty
     pick = new QToolButton(this);
     pick->setText("...");
-    pick->setAccessibleName(TrText(caption) + " ...");
+    const QString spoken = TrText(caption).remove('&');  // read aloud: no accelerator mark
+    pick->setAccessibleName(spoken + " ...");
     test = new QToolButton(this);
     test->setText(TrText("Test"));
-    test->setAccessibleName(TrText(caption) + " " + TrText("Test"));
+    test->setAccessibleName(spoken + " " + TrText("Test"));
     label(caption, edit, row, 0);
     auto* line = new QHBoxLayout;
     line->addWidget(edit, 1);
@@ -239,6 +240,7 @@ void TAccountFields::CreateWizardLayout() {
   serverRow->addWidget(new QLabel("Port:", this));
   serverRow->addWidget(edPort);
   form->addRow("Incoming server:", serverRow);
+  edServer->setAccessibleName("Incoming server");  // its label stands for the whole row
   edPort->setAccessibleName("Incoming port");
   edSMTP = edit("edSMTP");
   edSMTPPort = edit("edSMTPPort");
@@ -249,6 +251,7 @@ void TAccountFields::CreateWizardLayout() {
   smtpRow->addWidget(new QLabel("Port:", this));
   smtpRow->addWidget(edSMTPPort);
   form->addRow("Outgoing SMTP server:", smtpRow);
+  edSMTP->setAccessibleName("Outgoing SMTP server");
   cmbProtocol = new QComboBox(this);
   cmbProtocol->setObjectName("cmbProtocol");
   form->addRow("Protocol:", cmbProtocol);
@@ -280,6 +283,7 @@ void TAccountFields::CreateWizardLayout() {
     row->addWidget(pick);
     row->addWidget(test);
     form->addRow(label, row);
+    field->setAccessibleName(QString(label).remove(':'));
   };
   fileRow(edProgram, btnPickProgram, btnTestProgram, "edProgram", "E-Mail Program:", "[Use Default Program]");
   fileRow(edSound, btnPickSound, btnTestSound, "edSound", "Sound:", "[Use Default Sound]");
