@@ -29,6 +29,12 @@ int TrustUsageError(std::ostream& err) {
   return 2;
 }
 
+// The certificate's lines end in CR LF for the window; a terminal takes LF.
+std::string ReplaceCrLf(std::string text) {
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  return text;
+}
+
 // The account named by its number or its name; 0 when there is none.
 int FindAccount(TPopMain& main, const std::string& name) {
   char* end = nullptr;
@@ -106,7 +112,7 @@ int TrustCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   const TCertificateInfo& certificate = result.UntrustedCertificate;
   if (certificate.Fingerprint.empty()) {
     // Trusted already (by the system or the account), or the test failed for another reason.
-    out << Printable(result.Report, true);
+    out << Printable(ReplaceCrLf(result.Report), true);
     if (!result.LoggedIn) {
       err << "tarnwell-cli: " << name << ": no untrusted certificate to trust; nothing was stored\n";
       return 1;
@@ -117,7 +123,7 @@ int TrustCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   out << name
       << ": the server's certificate is not trusted by this system: " << Printable(certificate.Problem)
       << "\n"
-      << Printable(certificate.Describe(), true);
+      << Printable(ReplaceCrLf(certificate.Describe()), true);
   if (!haveFingerprint) {
     out << "To trust this certificate for the account, compare its fingerprint with the one your "
            "provider publishes and run:\n  tarnwell-cli trust-certificate "
