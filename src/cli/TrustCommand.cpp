@@ -78,15 +78,15 @@ int TrustCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   THeadlessInterface ui(err);
   TPopMain main(ui);
   ui.SetMain(&main);
-  if (!folder.empty()) main.Params = {folder};
+  if (!folder.empty()) main.Run.Params = {folder};
   main.SetupFolders();
   std::error_code ec;
-  if (!std::filesystem::is_directory(main.FDataFolder, ec)) {
-    err << "tarnwell-cli: the data folder " << main.FDataFolder << " does not exist\n";
+  if (!std::filesystem::is_directory(main.Paths.DataFolder, ec)) {
+    err << "tarnwell-cli: the data folder " << main.Paths.DataFolder << " does not exist\n";
     return 2;
   }
   LoadOptions(main);
-  for (int n = 1; n <= main.NumAccounts; ++n) {
+  for (int n = 1; n <= main.Accounts.Count(); ++n) {
     main.Accounts.Add();
     LoadAccount(main, n);
   }

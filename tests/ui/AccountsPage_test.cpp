@@ -38,10 +38,10 @@ namespace {
 class AccountsPageTest : public ::testing::Test {
  public:
   AccountsPageTest() {
-    Main.FDataFolder = Dir.Path();
-    Main.FProgramFolder = Dir.Path();
-    Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
-    Main.FRulesFileName = Dir.File("Rules.ini");
+    Main.Paths.DataFolder = Dir.Path();
+    Main.Paths.ProgramFolder = Dir.Path();
+    Main.Paths.IniFileName = Dir.File("Tarnwell 1.0.ini");
+    Main.Paths.RulesFileName = Dir.File("Rules.ini");
     for (const char* name : {"one", "two", "three"}) {
       TAccountItem& a = uitest::AddAccount(Main, name);
       a.Server = std::string(name) + ".example.org";
@@ -65,7 +65,7 @@ class AccountsPageTest : public ::testing::Test {
     QTest::keyClicks(edit, text);
   }
   std::string IniValue(const std::string& section, const std::string& key) {
-    return TIniFile(Main.FIniFileName).ReadString(section, key, "");
+    return TIniFile(Main.Paths.IniFileName).ReadString(section, key, "");
   }
 
   QApplication& App = uitest::App();  // before the page's widgets
@@ -126,7 +126,7 @@ TEST_F(AccountsPageTest, APendingAccountGoesWithNoCancelOrDelete) {
     UI.Calls.clear();
     ASSERT_TRUE(Page.AddAccount());
     EXPECT_TRUE(Page.AddingAccount());
-    EXPECT_EQ(Main.NumAccounts, 4);
+    EXPECT_EQ(Main.Accounts.Count(), 4);
     EXPECT_EQ(Page.tabAccounts->count(), 4);
     EXPECT_EQ(Page.tabAccounts->tabText(3), "NoName");
     EXPECT_EQ(Page.edPort->text(), "110");
@@ -134,7 +134,7 @@ TEST_F(AccountsPageTest, APendingAccountGoesWithNoCancelOrDelete) {
     EXPECT_TRUE(Page.btnSave->isEnabled());
     c.Drop(*this);
     EXPECT_FALSE(Page.AddingAccount());
-    EXPECT_EQ(Main.NumAccounts, 3);
+    EXPECT_EQ(Main.Accounts.Count(), 3);
     EXPECT_EQ(Page.tabAccounts->count(), 3);
     EXPECT_FALSE(Page.btnSave->isEnabled());
     EXPECT_EQ(IniValue("Options", "NumAccounts"), "3");
@@ -156,7 +156,6 @@ TEST_F(AccountsPageTest, SavingANewAccountWritesItAndDeletingAccountTwoRenumbers
 
   TRuleItem& rule = Main.Rules.Add();
   rule.Account = 3;
-  Main.NumRules = 1;
   Page.tabAccounts->setCurrentIndex(1);
   UI.DialogAnswers = {mrYes};
   Page.actDeleteAccount->trigger();
@@ -241,7 +240,7 @@ TEST_F(AccountsPageTest, ClearTextForAServerThatOffersTlsIsAskedOnce) {
 
 namespace {
 TEST_F(AccountsPageTest, AProtocolWithoutServerGreysServerAndPortAndTheIntervalFollowsTheOption) {
-  Main.ProtocolList.push_back(TProtocol{"LOCAL", -1, nullptr});
+  Main.Mail.ProtocolList.push_back(TProtocol{"LOCAL", -1, nullptr});
   Page.ProtocolListChanged();
   ASSERT_EQ(Page.cmbProtocol->count(), 2);
   EXPECT_EQ(Page.cmbProtocol->currentText(), "POP3");  // the choice survives the refill
@@ -273,9 +272,9 @@ namespace {
 TEST_F(AccountsPageTest, TheTabStripFilledWhileHiddenHasItsHeightWhenShown) {
   uitest::TTestUI ui;
   TPopMain main{ui};
-  main.FDataFolder = Dir.Path();
-  main.FProgramFolder = Dir.Path();
-  main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
+  main.Paths.DataFolder = Dir.Path();
+  main.Paths.ProgramFolder = Dir.Path();
+  main.Paths.IniFileName = Dir.File("Tarnwell 1.0.ini");
   QStackedWidget stack;
   stack.addWidget(new QWidget);
   auto* page = new TAccountsPage(main);
@@ -451,9 +450,9 @@ TEST(CheckPass, AnAccountWithoutAServerIsLeftOut) {
   testsupport::TempDir dir;
   uitest::TTestUI ui;
   TPopMain main{ui};
-  main.FDataFolder = dir.Path();
-  main.FProgramFolder = dir.Path();
-  main.FIniFileName = dir.File("Tarnwell 1.0.ini");
+  main.Paths.DataFolder = dir.Path();
+  main.Paths.ProgramFolder = dir.Path();
+  main.Paths.IniFileName = dir.File("Tarnwell 1.0.ini");
   main.Settings.CheckOnline = false;
   main.Settings.TimeOut = 10;
   // A port that refuses: bound once, then closed.
@@ -467,12 +466,12 @@ TEST(CheckPass, AnAccountWithoutAServerIsLeftOut) {
   ::close(probe);
   TAccountItem& pending = uitest::AddAccount(main, "NoName");
   pending.Port = 110;
-  pending.ProtocolObj = main.ProtocolList[0].Plugin;
+  pending.ProtocolObj = main.Mail.ProtocolList[0].Plugin;
   TAccountItem& other = uitest::AddAccount(main, "Other");
   other.Server = "127.0.0.1";
   other.Port = ntohs(address.sin_port);
   other.TLS = "off";
-  other.ProtocolObj = main.ProtocolList[0].Plugin;
+  other.ProtocolObj = main.Mail.ProtocolList[0].Plugin;
   CheckAllAccounts(main);
   const std::vector<std::string> errors = ui.With("ShowConnectionError");
   ASSERT_EQ(errors.size(), 1u);
