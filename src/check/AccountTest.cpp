@@ -4,21 +4,49 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/IdleHook.h"
 #include "base/TextUtils.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginPOP3.h"
 #include "mail/Pop3Client.h"
 #include "mail/SocketStream.h"
 #include "model/Language.h"
+#include "model/Settings.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
 
 namespace {
 const char* const CRLF = "\r\n";
 
+// The per-reply time-out of a check: the TimeOut option, its default when not above zero.
 int TimeoutMs(const TPopMain& main) {
-  return static_cast<int>(std::clamp<int64_t>(int64_t{main.Settings.TimeOut} * 1000, 0, INT32_MAX));
+  const int32_t seconds = main.Settings.TimeOut > 0 ? main.Settings.TimeOut : TSettings{}.TimeOut;
+  return static_cast<int>(std::clamp<int64_t>(int64_t{seconds} * 1000, 1, INT32_MAX));
 }
+
+// Runs the program's events while the test waits, and ends the test when the user
+// stops it: the built-in POP3 drops its connection (a Disconnect from inside a wait
+// closes without QUIT), a plain stream is failed by throwing from its wait.
+class TTestIdle : public TIdleHook {
+ public:
+  TTestIdle(TIdleHook& outer, const TAccountTestControl& control) : FOuter(outer), FControl(control) {}
+  TPluginProtocol* Object = nullptr;  // dropped on Stop
+  bool ThrowOnStop = false;
+  bool Stopped() const { return FStopped; }
+  void ProcessMessages() override {
+    FOuter.ProcessMessages();
+    if (!FStopped && FControl.Stopped && FControl.Stopped()) {
+      FStopped = true;
+      if (Object) Object->Disconnect();
+    }
+    if (FStopped && ThrowOnStop) throw EConnectionError("Stopped.", TConnectionErrorKind::Closed);
+  }
+
+ private:
+  TIdleHook& FOuter;
+  const TAccountTestControl& FControl;
+  bool FStopped = false;
+};
 
 // The reason a connection failed, in words a user can act on.
 std::string FailureReason(TConnectionErrorKind kind) {
@@ -35,7 +63,7 @@ std::string FailureReason(TConnectionErrorKind kind) {
   }
 }
 
-void AppendTls(std::string& report, const TTlsInfo& tls) {
+void AppendTls(std::string& report, const TTlsInfo& tls, const TCertificateInfo& certificate) {
   if (tls.Version.empty()) {
     report += Translate("Security:") + " " + Translate("none (not encrypted)") + CRLF;
     return;
@@ -43,6 +71,10 @@ void AppendTls(std::string& report, const TTlsInfo& tls) {
   report += Translate("Security:") + " " + tls.Version + CRLF;
   report += Translate("Certificate subject:") + " " + tls.Subject + CRLF;
   report += Translate("Certificate issuer:") + " " + tls.Issuer + CRLF;
+  if (certificate.Fingerprint.empty()) return;
+  report += Translate("Valid from") + " " + certificate.NotBefore + " " + Translate("to") + " " +
+            certificate.NotAfter + CRLF;
+  report += Translate("SHA-256 fingerprint:") + " " + certificate.Fingerprint + CRLF;
 }
 
 // The test's connection: the built-in POP3 on an object of its own, a plug-in through
@@ -52,14 +84,14 @@ struct TTestConnection {
   TPluginProtocol* Object = nullptr;
 };
 
-TTestConnection ObjectFor(TPopMain& main, const TAccountItem& account) {
+TTestConnection ObjectFor(TPopMain& main, const TAccountItem& account, TIdleHook& idle) {
   TTestConnection c;
   std::vector<std::string> names;
   for (const TProtocol& p : main.Mail.ProtocolList) names.push_back(p.ProtocolName);
   const int row = names.empty() ? -1 : FindProtocolIndex(names, account.Protocol);
   TPluginProtocol* shared = row >= 0 ? main.Mail.ProtocolList[row].Plugin : nullptr;
   if (!shared || dynamic_cast<TPluginPOP3*>(shared) || row == 0) {
-    c.OwnPop3 = std::make_unique<TPluginPOP3>(&main.UI);
+    c.OwnPop3 = std::make_unique<TPluginPOP3>(&idle);
     c.OwnPop3->Security = ParsePop3Security(account.TLS);
     c.Object = c.OwnPop3.get();
   } else {
@@ -69,23 +101,42 @@ TTestConnection ObjectFor(TPopMain& main, const TAccountItem& account) {
 }
 }  // namespace
 
-TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account) {
+TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account,
+                               const TAccountTestControl& control) {
   TAccountTestResult result;
-  TTestConnection connection = ObjectFor(main, account);
+  TTestIdle idle(main.UI, control);
+  TTestConnection connection = ObjectFor(main, account, idle);
   TPluginProtocol& object = *connection.Object;
   if (!connection.OwnPop3 && main.Run.Busy.Any()) {
     result.Report = Translate("Please wait until the current check or deletion has finished.") + CRLF;
     return result;
   }
+  // The test's own stream: the account's trusted certificate, and the certificate shown.
+  TSocketStream* stream = nullptr;
+  if (connection.OwnPop3) {
+    idle.Object = connection.OwnPop3.get();
+    connection.OwnPop3->StreamFactory = [&stream, trusted = account.TrustedCertificate] {
+      auto made = std::make_unique<TSocketStream>();
+      made->TrustedFingerprint = trusted;
+      stream = made.get();
+      return made;
+    };
+  }
+  auto step = [&control](const std::string& text) {
+    if (control.Step) control.Step(text);
+  };
   std::string report;
   bool connected = false;
+  TConnectionErrorKind failure = TConnectionErrorKind::Other;
   try {
+    step(Translate("Connecting to") + " " + account.Server + ":" + std::to_string(account.Port) + " ...");
     object.Connect(account.Server, account.Port, account.Protocol, account.Login, account.Password,
                    TimeoutMs(main));
     if (const char* error = object.LastErrorMsg())
       throw EConnectionError(Translate("Plug-in Error:") + " " + error);
     connected = true;
     result.LoggedIn = true;
+    step(Translate("Counting messages ..."));
     const int32_t count = object.CheckMessages();
     report += Translate("Login OK") + CRLF + Translate("Message Count:") + " " + std::to_string(count) +
               CRLF + CRLF;
@@ -97,6 +148,7 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account) {
       listed = object.UIDL(text.Out(), -1);
       listing = text.Take();
     } catch (const EConnectionError&) {
+      if (idle.Stopped()) throw;
       listed = false;
     }
     if (listed) {
@@ -108,7 +160,7 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account) {
     report += Translate("Quick Checking and Safe Delete (UIDL):") + " " + support + CRLF;
     if (connection.OwnPop3) {
       report += CRLF;
-      AppendTls(report, connection.OwnPop3->TlsInfo());
+      AppendTls(report, connection.OwnPop3->TlsInfo(), stream ? stream->Certificate() : TCertificateInfo{});
     }
     object.Disconnect();
     connected = false;
@@ -119,12 +171,23 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account) {
       } catch (...) {}
     }
     const auto* error = dynamic_cast<const EConnectionError*>(&e);
-    const TConnectionErrorKind kind = error ? error->Kind() : TConnectionErrorKind::Other;
+    failure = error ? error->Kind() : TConnectionErrorKind::Other;
     if (!report.empty()) report += CRLF;
-    report += FailureReason(kind) + CRLF + e.what() + CRLF;
+    if (idle.Stopped()) {
+      result.Stopped = true;
+      report += Translate("User Aborted.") + CRLF;
+    } else {
+      report += FailureReason(failure) + CRLF + e.what() + CRLF;
+    }
+    if (const auto* certificate = dynamic_cast<const ECertificateError*>(&e))
+      result.UntrustedCertificate = certificate->Certificate;
   }
-  if (account.Port == 110 || account.Port == 143) {
-    const std::string greeting = GetServerGreeting(account.Server, account.Port, TimeoutMs(main), &main.UI);
+  // The greeting of a plain port, unless the user stopped or the server did not answer:
+  // a second wait for a silent server would double the test.
+  if ((account.Port == 110 || account.Port == 143) && !idle.Stopped() &&
+      failure != TConnectionErrorKind::TimedOut) {
+    idle.ThrowOnStop = true;
+    const std::string greeting = GetServerGreeting(account.Server, account.Port, TimeoutMs(main), &idle);
     if (!greeting.empty()) report = greeting + CRLF + report;
   }
   result.Report = report;

@@ -2,8 +2,10 @@
 
 #include "base/CheckClock.h"
 #include "base/Product.h"
+#include "base/TextUtils.h"
 #include "check/AccountCheck.h"
 #include "check/AccountStatus.h"
+#include "mail/PluginPOP3.h"
 #include "model/Language.h"
 #include "model/MailCounts.h"
 #include "platform/Desktop.h"
@@ -27,6 +29,16 @@ bool CanAutoCheck(TPopMain& main) {
 }
 
 namespace {
+
+// Whether a pass checks account n: enabled, and with a server to ask. A POP3 account
+// whose server is still empty (the one the account wizard is filling in, or one saved
+// half done) has nothing to connect to, and an error about it only gets in the way; a
+// plug-in's protocol decides itself what it needs.
+bool CheckedInPass(const TAccountItem& a) {
+  if (!a.Enabled) return false;
+  const bool builtIn = !a.ProtocolObj || dynamic_cast<const TPluginPOP3*>(a.ProtocolObj) != nullptr;
+  return !(builtIn && TrimBlanks(a.Server, kWhiteSpace).empty());
+}
 
 // One account of a pass: shown as checking, checked, shown again (under its number
 // after the check, which ran events). Once an account of the pass has chosen or played
@@ -56,7 +68,7 @@ void CheckAllAccounts(TPopMain& main) {
   if (main.Settings.CheckOnline && !IsOnline()) return;
   bool soundChosen = false;
   for (int n = 1; n <= main.Accounts.Count(); ++n) {
-    if (!main.Account(n).Enabled) continue;
+    if (!CheckedInPass(main.Account(n))) continue;
     CheckInPass(main, n, soundChosen);
     if (n == ShownAccount(main)) main.UI.ShowAccountMessages(n);
   }
@@ -106,7 +118,7 @@ void ProcessCheckQueue(TPopMain& main) {
   while (!main.Run.CheckQueue.Empty()) {
     const int id = main.Run.CheckQueue.Pop();
     int n = main.Accounts.NumberOf(id);  // 0 once the account is gone
-    if (n >= 1 && main.Account(n).Enabled) {
+    if (n >= 1 && CheckedInPass(main.Account(n))) {
       CheckInPass(main, n, soundChosen);
       n = main.Accounts.NumberOf(id);
     }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "base/TextUtils.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginPOP3.h"
+#include "mail/SocketStream.h"
 #include "model/Language.h"
 #include "model/Settings.h"
 #include "state/PopMain.h"
@@ -27,6 +29,12 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
   if (pop3) {
     pop3->Security = ParsePop3Security(account.TLS);
     pop3->TlsSeenBefore = !account.TLSOfferedBy.empty() && SameText(account.TLSOfferedBy, server);
+    // The one certificate the user trusts for this account, beside the system's.
+    pop3->StreamFactory = [trusted = account.TrustedCertificate] {
+      auto stream = std::make_unique<TSocketStream>();
+      stream->TrustedFingerprint = trusted;
+      return stream;
+    };
   }
 
   // A time-out of zero or less would let a silent server hold the check for ever: such

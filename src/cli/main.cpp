@@ -22,6 +22,7 @@
 #include "cli/ContactsCommand.h"
 #include "cli/HeadlessInterface.h"
 #include "cli/ShowCommand.h"
+#include "cli/TrustCommand.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
 
@@ -44,6 +45,7 @@ int Show(const TArgs& args) { return ShowCommand(args, std::cout, std::cerr, ::i
 int ImportAccounts(const TArgs& args) { return ImportAccountsCommand(args, std::cout, std::cerr); }
 int Accounts(const TArgs& args) { return AccountsCommand(args, std::cout, std::cerr); }
 int ImportContacts(const TArgs& args) { return ContactsCommand(args, std::cout, std::cerr); }
+int Trust(const TArgs& args) { return TrustCommand(args, std::cout, std::cerr); }
 
 struct TCliCommand {
   const char* Name;
@@ -61,6 +63,7 @@ const TCliCommand Commands[] = {
      ImportAccounts},
     {"import-contacts", "put the addresses of address books on the allow list", ContactsUsage,
      ImportContacts},
+    {"trust-certificate", "show a server's certificate and trust it for one account", TrustUsage, Trust},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "mail/ConnectionError.h"
 
@@ -29,6 +31,52 @@ std::string OpenSslErrors() {
     text += buf;
   }
   return text;
+}
+
+std::string NameText(X509_NAME* name) {
+  if (!name) return {};
+  BIO* bio = BIO_new(BIO_s_mem());
+  if (!bio) return {};
+  X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  std::string text(data ? data : "", size > 0 ? static_cast<size_t>(size) : 0);
+  BIO_free(bio);
+  return text;
+}
+
+std::string TimeText(const ASN1_TIME* time) {
+  std::tm tm{};
+  if (!time || ASN1_TIME_to_tm(time, &tm) != 1) return {};
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return text;
+}
+
+std::string HexPairs(const unsigned char* bytes, size_t count) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    if (i) text += ':';
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 15];
+  }
+  return text;
+}
+
+TCertificateInfo PeerCertificate(SSL* ssl) {
+  TCertificateInfo info;
+  X509* peer = ssl ? SSL_get1_peer_certificate(ssl) : nullptr;
+  if (!peer) return info;
+  info.Subject = NameText(X509_get_subject_name(peer));
+  info.Issuer = NameText(X509_get_issuer_name(peer));
+  info.NotBefore = TimeText(X509_get0_notBefore(peer));
+  info.NotAfter = TimeText(X509_get0_notAfter(peer));
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (X509_digest(peer, EVP_sha256(), digest, &length) == 1) info.Fingerprint = HexPairs(digest, length);
+  X509_free(peer);
+  return info;
 }
 
 bool IsIpAddress(const std::string& host) {
@@ -190,7 +238,10 @@ void TSocketStream::StartTls() {
   FCtx = SSL_CTX_new(TLS_client_method());
   if (!FCtx) Fail("TLS error: " + OpenSslErrors(), TConnectionErrorKind::Tls);
   SSL_CTX_set_default_verify_paths(FCtx);  // honours SSL_CERT_FILE and SSL_CERT_DIR
-  SSL_CTX_set_verify(FCtx, SSL_VERIFY_PEER, nullptr);
+  // The chain and the host name are verified during the handshake and judged after it
+  // (below), so a certificate the system does not trust can still be compared with the
+  // one the account trusts and shown to the user. Nothing is sent before that judgement.
+  SSL_CTX_set_verify(FCtx, SSL_VERIFY_NONE, nullptr);
   FSsl = SSL_new(FCtx);
   if (!FSsl) Fail("TLS error: " + OpenSslErrors(), TConnectionErrorKind::Tls);
   SSL_set_mode(FSsl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
@@ -220,25 +271,58 @@ void TSocketStream::StartTls() {
              TConnectionErrorKind::Tls);
       if (detail.empty())
         detail = err == SSL_ERROR_SYSCALL ? "connection closed during the handshake" : "handshake failed";
+      // A plain-text greeting where TLS was expected: the port is not a TLS port.
+      if (detail.find("wrong version number") != std::string::npos)
+        detail += ". The server does not speak TLS on port " + std::to_string(FPort) +
+                  ": choose STARTTLS for this port, or TLS on connect with port 995";
       Fail("TLS handshake with " + FHost + " failed: " + detail, TConnectionErrorKind::Tls);
+    }
+  }
+  // The system's verdict on the chain and the host name, unless the account trusts
+  // exactly this certificate.
+  const long verify = SSL_get_verify_result(FSsl);
+  if (verify != X509_V_OK) {
+    TCertificateInfo certificate = PeerCertificate(FSsl);
+    certificate.Problem = X509_verify_cert_error_string(verify);
+    const std::string trusted = NormalizeFingerprint(TrustedFingerprint);
+    if (certificate.Fingerprint.empty() || trusted != certificate.Fingerprint) {
+      const std::string message = std::string("TLS certificate verification failed for ") + FHost + ": " +
+                                  certificate.Problem + "\r\n" + certificate.Describe();
+      Close();
+      throw ECertificateError(message, certificate);
     }
   }
   FTlsUp = true;
 }
 
-namespace {
-std::string NameText(X509_NAME* name) {
-  if (!name) return {};
-  BIO* bio = BIO_new(BIO_s_mem());
-  if (!bio) return {};
-  X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
-  char* data = nullptr;
-  const long size = BIO_get_mem_data(bio, &data);
-  std::string text(data ? data : "", size > 0 ? static_cast<size_t>(size) : 0);
-  BIO_free(bio);
+std::string TCertificateInfo::Describe() const {
+  std::string text;
+  text += "Certificate subject: " + Subject + "\r\n";
+  text += "Certificate issuer: " + Issuer + "\r\n";
+  text += "Valid from " + NotBefore + " to " + NotAfter + "\r\n";
+  text += "SHA-256 fingerprint: " + Fingerprint + "\r\n";
   return text;
 }
-}  // namespace
+
+std::string NormalizeFingerprint(const std::string& text) {
+  std::string hex;
+  for (char c : text) {
+    if (c == ':' || c == ' ' || c == '\t') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
+    hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (hex.size() != 64) return {};
+  std::string pairs;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    if (i) pairs += ':';
+    pairs += hex.substr(i, 2);
+  }
+  return pairs;
+}
+
+TCertificateInfo TSocketStream::Certificate() const {
+  return TlsActive() ? PeerCertificate(FSsl) : TCertificateInfo{};
+}
 
 TTlsInfo TSocketStream::TlsInfo() const {
   TTlsInfo info;

@@ -15,6 +15,34 @@
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
 
+// A server certificate as the user sees it before trusting it: the one-line RFC 2253
+// names, the validity period ("YYYY-MM-DD HH:MM:SS UTC") and the SHA-256 fingerprint
+// of its DER form (upper-case hex pairs joined by ':').
+struct TCertificateInfo {
+  std::string Subject;
+  std::string Issuer;
+  std::string NotBefore;
+  std::string NotAfter;
+  std::string Fingerprint;
+  std::string Problem;  // why the system does not trust it; empty when it does
+  // The lines shown in an error and in Test Account, each ending in CR LF.
+  std::string Describe() const;
+};
+
+// The server's certificate is neither trusted by the system nor the one the account
+// trusts: the connection is closed before anything else is sent. The message names the
+// certificate; Certificate holds it for a question whether to trust it.
+class ECertificateError : public EConnectionError {
+ public:
+  ECertificateError(const std::string& message, TCertificateInfo certificate)
+      : EConnectionError(message, TConnectionErrorKind::Tls), Certificate(std::move(certificate)) {}
+  TCertificateInfo Certificate;
+};
+
+// "AB:CD:..." from a fingerprint typed or pasted in any case, with or without ':' or
+// blanks; empty when it is not 32 bytes of hex.
+std::string NormalizeFingerprint(const std::string& text);
+
 class TSocketStream : public TMailStream {
  public:
   TSocketStream();
@@ -33,6 +61,13 @@ class TSocketStream : public TMailStream {
   bool IsOpen() const override { return FSocket >= 0; }
   void BeginAnswer() override;
   void EndAnswer() override { FInAnswer = false; }
+
+  // The SHA-256 fingerprint (any form NormalizeFingerprint reads) of the one certificate
+  // the account trusts beside the system's trust store, even when the system does not
+  // trust it or it names another host; set before StartTls. Empty: the system decides.
+  std::string TrustedFingerprint;
+  // The certificate of the TLS session; empty without one.
+  TCertificateInfo Certificate() const;
 
   static constexpr int IdleSliceMs = 30;
 

@@ -43,6 +43,9 @@ struct TAccountItem {
   // The server (host name as in Server) that once gave this account a TLS login under
   // "auto": a clear-text login to it is refused from then on (a stripped STLS).
   std::string TLSOfferedBy;
+  // The SHA-256 fingerprint ("AB:CD:...") of the one server certificate the user chose to
+  // trust for this account although the system does not; empty: the system decides.
+  std::string TrustedCertificate;
   std::string SMTPSecurity;  // "none", "starttls", "tls"
   bool SMTPAuth = false;
   bool Enabled = false;

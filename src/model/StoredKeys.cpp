@@ -121,6 +121,8 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
   offeredBy.OmitEmpty = true;
   TStoredKey<A> authServId = Words("AuthServId", &A::AuthServId);
   authServId.OmitEmpty = true;
+  TStoredKey<A> trusted = Words("TrustedCertificate", &A::TrustedCertificate);
+  trusted.OmitEmpty = true;
   TStoredSection<TAccountItem> s{"Account",
                                  {
                                      Words("Name", &A::Name),
@@ -142,6 +144,7 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
                                      Flag("SMTPAuth", &A::SMTPAuth),
                                      authServId,
                                      Number("ChallengeLimit", &A::ChallengeLimit),
+                                     trusted,
                                  },
                                  {}};
   // What a missing key reads as: a new account on the standard ports, checked every two

@@ -275,3 +275,72 @@ TEST(CheckListing, AScheduledCheckWaitsForTheCheckLockOfAnotherProgram) {
   EXPECT_NE(r.Out.find("| hi |"), std::string::npos) << r.Out;
   EXPECT_NE(server.LogText().find("Login:"), std::string::npos) << server.LogText();
 }
+
+// A server whose certificate the system does not trust: the check fails before the login
+// (never in clear text instead), trust-certificate shows the certificate and stores it only
+// for the fingerprint given back, the check then passes, and --forget drops it again.
+TEST(TrustCertificate, OneCertificateIsTrustedForTheAccountByItsFingerprint) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  testsupport::Dovecot server;
+  server.AddMessage("From: ann@example.org\r\nSubject: hi\r\nMessage-ID: <t1@example.org>\r\n\r\nbody\r\n");
+  testsupport::TempDir data, home;
+  {
+    TIniFile ini(data.File("Tarnwell 1.0.ini"));
+    testsupport::WritePop3Account(ini, "Own CA", server.PlainPort(), server.User(), server.Password());
+    ini.WriteString("Account1", "TLS", "auto");
+    ASSERT_TRUE(ini.UpdateFile(true));
+  }
+  testsupport::WriteFile(data.File("WhiteList.dat"), "*\r\n");
+  auto stored = [&] {
+    return TIniFile(data.File("Tarnwell 1.0.ini")).ReadString("Account1", "TrustedCertificate", "");
+  };
+
+  TRun check = RunProgram("tarnwell-cli", {"check", data.Path(), "--json"}, home.Path());
+  EXPECT_EQ(check.Code, 1);
+  const std::string refused = nlohmann::json::parse(check.Out)["accounts"][0]["errorText"];
+  EXPECT_NE(refused.find("TLS certificate verification failed"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("SHA-256 fingerprint: "), std::string::npos) << refused;
+  EXPECT_EQ(server.LogText().find("Login: user=<"), std::string::npos) << "logged in without TLS";
+
+  const TRun shown = RunProgram("tarnwell-cli", {"trust-certificate", "Own CA", data.Path()}, home.Path());
+  EXPECT_EQ(shown.Code, 1) << shown.Err;
+  const std::string marker = "SHA-256 fingerprint: ";
+  const size_t at = shown.Out.find(marker);
+  ASSERT_NE(at, std::string::npos) << shown.Out;
+  const std::string fingerprint = shown.Out.substr(at + marker.size(), 95);
+  EXPECT_NE(shown.Out.find("Certificate subject: "), std::string::npos) << shown.Out;
+  EXPECT_NE(shown.Out.find("Valid from "), std::string::npos) << shown.Out;
+  EXPECT_EQ(stored(), "");
+
+  struct TCase {
+    std::vector<std::string> Args;
+    int Code;
+    std::string Stored;
+  };
+  std::string other = fingerprint;
+  other[0] = other[0] == 'A' ? 'B' : 'A';
+  std::string lower = fingerprint;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const TCase cases[] = {
+      {{"trust-certificate", "1", "--fingerprint", other, data.Path()}, 1, ""},        // another certificate
+      {{"trust-certificate", "1", "--fingerprint", "12:34", data.Path()}, 2, ""},      // not a fingerprint
+      {{"trust-certificate", "9", "--fingerprint", fingerprint, data.Path()}, 1, ""},  // no such account
+      {{"trust-certificate", "1", "--fingerprint", lower, data.Path()}, 0, fingerprint},  // any case
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args[3]);
+    const TRun r = RunProgram("tarnwell-cli", c.Args, home.Path());
+    EXPECT_EQ(r.Code, c.Code) << r.Out << r.Err;
+    EXPECT_EQ(stored(), c.Stored);
+  }
+
+  check = RunProgram("tarnwell-cli", {"check", data.Path(), "--json"}, home.Path());
+  EXPECT_EQ(check.Code, 0) << check.Out << check.Err;
+  EXPECT_EQ(nlohmann::json::parse(check.Out)["accounts"][0]["messages"].size(), 1u) << check.Out;
+
+  const TRun forget =
+      RunProgram("tarnwell-cli", {"trust-certificate", "1", "--forget", data.Path()}, home.Path());
+  EXPECT_EQ(forget.Code, 0) << forget.Err;
+  EXPECT_EQ(stored(), "");
+  EXPECT_EQ(RunProgram("tarnwell-cli", {"check", data.Path()}, home.Path()).Code, 1);
+}

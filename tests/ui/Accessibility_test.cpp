@@ -11,12 +11,18 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTextEdit>
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
+#include "present/OptionPages.h"
+#include "ui/accounts/frmSetup.h"
 #include "ui/messages/frmPreview.h"
+#include "ui/options/OptionsArea.h"
 #include "ui/tray/InfoWindow.h"
 #include "ui/window/ConnectionErrorForm.h"
 #include "ui/window/WelcomeForm.h"
@@ -62,6 +68,12 @@ QStringList Offenders(QWidget* root, bool focus = true) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
     const QString name = face ? face->text(QAccessible::Name).trimmed() : QString();
     if (name.isEmpty()) out << "no name: " + Describe(w);
+    // A screen reader reads the name aloud: no accelerator marks, no internal names.
+    static const QRegularExpression accelerator("&[^ &]");  // "&E-Mail", not "Spam & Junk"
+    if (name.contains(accelerator)) out << "\"&\" in the name \"" + name + "\": " + Describe(w);
+    static const QRegularExpression identifier("^[A-Za-z]+[a-z][A-Z][A-Za-z0-9]*$");  // "DontCheckStart"
+    if ((!w->objectName().isEmpty() && name == w->objectName()) || name.contains(identifier))
+      out << "internal name \"" + name + "\": " + Describe(w);
     const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w) ||
                        qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
                        qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w);
@@ -90,6 +102,37 @@ TEST_F(Accessibility, EveryPageOfTheMainWindow) {
     const QStringList offenders = Offenders(&window);
     EXPECT_TRUE(offenders.isEmpty()) << "page " << page << ":\n" << offenders.join("\n").toStdString();
   }
+  // Every panel of the options tree.
+  window.ShowPage(pgSettings);
+  TOptionsArea* options = window.OptionsArea();
+  for (int entry = 0; entry < OptionEntryCount; ++entry) {
+    options->SelectEntry(entry);
+    const QStringList offenders = Offenders(&window);
+    EXPECT_TRUE(offenders.isEmpty()) << "options entry " << entry << ":\n"
+                                     << offenders.join("\n").toStdString();
+  }
+}
+
+// The account wizard's fields, and the windows that are windows of their own.
+TEST_F(Accessibility, TheAccountWizardAndTheWindowsOfTheirOwn) {
+  TfrmPopMain window;
+  window.FormCreate({FData.Path()});
+  {
+    TformSetup wizard(window.Main(), *window.AccountsPage(), &window);
+    for (int page = 0; page < wizard.Pages->count(); ++page) {
+      if (page > 0) wizard.btnNext->click();
+      const QStringList offenders = Offenders(&wizard);
+      EXPECT_TRUE(offenders.isEmpty()) << "wizard page " << page << ":\n"
+                                       << offenders.join("\n").toStdString();
+    }
+  }
+  QAction a1("Shortcut to &E-Mail Client"), a2("&Review Spam && Junk E-Mail..."), a3("Mark as &Viewed");
+  TfrmInfo info(window.Main(), &a1, &a2, &a3);
+  info.show();
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&info);
+  ASSERT_NE(face, nullptr);
+  EXPECT_TRUE(face->role() == QAccessible::Window || face->role() == QAccessible::Dialog) << face->role();
+  EXPECT_FALSE(face->text(QAccessible::Name).isEmpty());
 }
 
 TEST_F(Accessibility, TheDialogs) {

@@ -1,22 +1,38 @@
 // The accounts page on the offscreen platform: the unsaved-changes question, the pending
 // account, deleting, renaming with the junk file, the port that is not a number, and
 // the typing limits of the name field.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdlib>
+
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 #include "Dovecot.h"
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "base/IniFile.h"
+#include "check/CheckScheduler.h"
 #include "store/AccountStore.h"
 #include "ui/accounts/AccountsPage.h"
+#include "ui/accounts/ImportWizard.h"
+#include "ui/accounts/frmSetup.h"
+#include "ui/common/TextWindow.h"
 
 namespace {
 class AccountsPageTest : public ::testing::Test {
@@ -247,5 +263,219 @@ TEST_F(AccountsPageTest, AProtocolWithoutServerGreysServerAndPortAndTheIntervalF
   EXPECT_FALSE(Page.IntervalPanel->isHidden());
   Page.btnNeverAccount->click();
   EXPECT_EQ(Page.UpDownAccount->value(), 0);
+}
+}  // namespace
+
+namespace {
+// The page is built before the accounts are read and is not the page shown at start: its
+// tab strip gets its tabs while hidden, and must still be as high as its tabs once shown.
+TEST_F(AccountsPageTest, TheTabStripFilledWhileHiddenHasItsHeightWhenShown) {
+  uitest::TTestUI ui;
+  TPopMain main{ui};
+  main.Paths.DataFolder = Dir.Path();
+  main.Paths.ProgramFolder = Dir.Path();
+  main.Paths.IniFileName = Dir.File("Tarnwell 1.0.ini");
+  QStackedWidget stack;
+  stack.addWidget(new QWidget);
+  auto* page = new TAccountsPage(main);
+  stack.addWidget(page);
+  stack.resize(800, 600);
+  stack.show();
+  QApplication::processEvents();
+  for (const char* name : {"one", "two"}) uitest::AddAccount(main, name).Server = "example.org";
+  page->RebuildTabs();
+  stack.setCurrentIndex(1);
+  QApplication::processEvents();
+  ASSERT_EQ(page->tabAccounts->count(), 2);
+  EXPECT_GE(page->tabAccounts->height(), page->tabAccounts->sizeHint().height());
+  // The second account can be picked with the mouse.
+  QTest::mouseClick(page->tabAccounts, Qt::LeftButton, {}, page->tabAccounts->tabRect(1).center());
+  EXPECT_EQ(page->tabAccounts->currentIndex(), 1);
+  EXPECT_EQ(page->edName->text(), "two");
+}
+
+// Text put into a field without typing (an input method, a paste through the
+// accessibility interface, an automation tool) is an edit like any other: Save is
+// enabled and what was put in is stored.
+TEST_F(AccountsPageTest, TextSetWithoutTypingEnablesSaveAndIsStored) {
+  struct TCase {
+    QLineEdit* Field;
+    const char* Key;
+    const char* Text;
+  };
+  const TCase cases[] = {{Page.edName, "Name", "renamed"},
+                         {Page.edServer, "Server", "mail.example.net"},
+                         {Page.edLogin, "Login", "someone"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Key);
+    ASSERT_FALSE(Page.btnSave->isEnabled());
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(c.Field);
+    ASSERT_NE(field, nullptr);
+    field->setText(QAccessible::Value, c.Text);
+    EXPECT_EQ(c.Field->text(), c.Text);
+    EXPECT_TRUE(Page.btnSave->isEnabled());
+    ASSERT_TRUE(Page.SaveAccount());
+    EXPECT_EQ(IniValue("Account1", c.Key), c.Text);
+  }
+}
+
+// The account toolbar's buttons are reached with Tab and pressed with their Alt keys.
+TEST_F(AccountsPageTest, ToolbarButtonsTakeFocusAndAnswerTheirAltKeys) {
+  for (QAction* action : {Page.actAddAccount, Page.actDeleteAccount, Page.actTestAccount}) {
+    SCOPED_TRACE(action->text().toStdString());
+    QWidget* button = Page.AccountToolBar->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(action->shortcut(), QKeySequence::mnemonic(action->text()));
+    EXPECT_FALSE(action->shortcut().isEmpty());
+  }
+  Page.show();
+  Page.activateWindow();
+  Page.edName->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(Page.edName, Qt::Key_A, Qt::AltModifier);  // Add Account
+  EXPECT_TRUE(Page.AddingAccount());
+  EXPECT_EQ(Page.tabAccounts->count(), 4);
+  QTest::keyClick(Page.edName, Qt::Key_D, Qt::AltModifier);  // Delete Account drops the pending one
+  EXPECT_FALSE(Page.AddingAccount());
+  EXPECT_EQ(Page.tabAccounts->count(), 3);
+}
+}  // namespace
+
+namespace {
+// Closes the "Connection Info" window once it is shown, keeping its text.
+void KeepReport(std::string& report) {
+  uitest::WhenShown<TTextWindow>([&report](TTextWindow* window) {
+    report = window->memText->toPlainText().toStdString();
+    window->close();
+  });
+}
+
+// Test Account against a server that takes the connection and never answers runs with a
+// progress window whose Stop ends it at once, the window answering meanwhile.
+TEST_F(AccountsPageTest, TestAccountShowsProgressAndStopEndsIt) {
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);  // connections complete in the backlog; nothing is ever sent
+  socklen_t length = sizeof address;
+  ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  UI.OnIdle = [] { QApplication::processEvents(); };  // the window's idle hook
+  Main.Settings.TimeOut = 120;
+  Type(Page.edServer, "127.0.0.1");
+  Type(Page.edPort, QString::number(ntohs(address.sin_port)));
+  std::string step;
+  uitest::WhenShown<QProgressDialog>([&step](QProgressDialog* progress) {
+    QTimer::singleShot(300, progress, [progress, &step] {
+      step = progress->labelText().toStdString();
+      auto* stop = progress->findChild<QPushButton*>("btnStop");
+      ASSERT_NE(stop, nullptr);
+      stop->click();
+    });
+  });
+  std::string report;
+  KeepReport(report);
+  Page.actTestAccount->trigger();
+  ::close(silent);
+  EXPECT_NE(step.find("127.0.0.1"), std::string::npos) << step;
+  EXPECT_NE(report.find("User Aborted."), std::string::npos) << report;
+  EXPECT_TRUE(UI.Dialogs().empty());  // no certificate question
+}
+
+// A certificate the system does not trust: Test Account shows it and asks; Yes trusts it
+// for the account (stored at once), and the next test logs in over it.
+TEST_F(AccountsPageTest, TestAccountOffersToTrustAnUntrustedCertificate) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  unsetenv("SSL_CERT_FILE");
+  testsupport::Dovecot server;
+  UI.OnIdle = [] { QApplication::processEvents(); };  // the window's idle hook
+  Main.Settings.TimeOut = 20;
+  Type(Page.edServer, "127.0.0.1");
+  Type(Page.edPort, QString::number(server.TlsPort()));
+  Type(Page.edLogin, QString::fromStdString(server.User()));
+  Type(Page.edPassword, QString::fromStdString(server.Password()));
+  Page.cmbSecurity->setCurrentIndex(Page.cmbSecurity->findData("implicit"));
+  struct TCase {
+    int Answer;
+    bool Trusted;
+  };
+  for (const TCase c : {TCase{mrNo, false}, TCase{mrYes, true}}) {
+    SCOPED_TRACE(c.Answer);
+    UI.Calls.clear();
+    UI.DialogAnswers = {c.Answer};
+    std::string report;
+    KeepReport(report);
+    Page.actTestAccount->trigger();
+    EXPECT_NE(report.find("SHA-256 fingerprint: "), std::string::npos) << report;
+    ASSERT_EQ(UI.Dialogs().size(), 1u);
+    EXPECT_NE(UI.Dialogs()[0].find("Trust this certificate"), std::string::npos) << UI.Dialogs()[0];
+    EXPECT_EQ(Main.Account(1).TrustedCertificate.empty(), !c.Trusted);
+    EXPECT_EQ(IniValue("Account1", "TrustedCertificate"), Main.Account(1).TrustedCertificate);
+  }
+  UI.Calls.clear();
+  std::string report;
+  KeepReport(report);
+  Page.actTestAccount->trigger();
+  EXPECT_NE(report.find("Login OK"), std::string::npos) << report;
+  EXPECT_NE(report.find(Main.Account(1).TrustedCertificate), std::string::npos) << report;
+  EXPECT_TRUE(UI.Dialogs().empty());
+}
+}  // namespace
+
+namespace {
+// In both wizards Enter presses Next wherever the focus is, Help included.
+TEST_F(AccountsPageTest, EnterPressesNextInTheWizards) {
+  TformSetup wizard(Main, Page);
+  wizard.show();
+  wizard.btnHelp->setFocus();
+  QTest::keyClick(wizard.btnHelp, Qt::Key_Return);
+  EXPECT_EQ(wizard.Pages->currentIndex(), 1);
+  QTest::keyClick(wizard.edName, Qt::Key_Return);
+  EXPECT_EQ(wizard.Pages->currentIndex(), 2);
+
+  TImportWizardForm import(Main);
+  import.show();
+  import.btnHelp->setFocus();
+  const int before = import.pages->currentIndex();
+  QTest::keyClick(import.btnHelp, Qt::Key_Return);
+  EXPECT_EQ(import.pages->currentIndex(), before + 1);
+}
+
+// A check pass leaves out a POP3 account without a server (the one the wizard is still
+// filling in): no connection, no error window about it; the others are checked.
+TEST(CheckPass, AnAccountWithoutAServerIsLeftOut) {
+  uitest::App();
+  testsupport::TempDir dir;
+  uitest::TTestUI ui;
+  TPopMain main{ui};
+  main.Paths.DataFolder = dir.Path();
+  main.Paths.ProgramFolder = dir.Path();
+  main.Paths.IniFileName = dir.File("Tarnwell 1.0.ini");
+  main.Settings.CheckOnline = false;
+  main.Settings.TimeOut = 10;
+  // A port that refuses: bound once, then closed.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  TAccountItem& pending = uitest::AddAccount(main, "NoName");
+  pending.Port = 110;
+  pending.ProtocolObj = main.Mail.ProtocolList[0].Plugin;
+  TAccountItem& other = uitest::AddAccount(main, "Other");
+  other.Server = "127.0.0.1";
+  other.Port = ntohs(address.sin_port);
+  other.TLS = "off";
+  other.ProtocolObj = main.Mail.ProtocolList[0].Plugin;
+  CheckAllAccounts(main);
+  const std::vector<std::string> errors = ui.With("ShowConnectionError");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("ShowConnectionError 2: ", 0), 0u) << errors[0];
+  EXPECT_FALSE(main.Account(1).Error);
 }
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
+#include "ui/window/ConnectionErrorForm.h"
 #include "ui/window/WelcomeForm.h"
 #include "ui/window/frmPassword.h"
 #include "ui/window/frmPopMain.h"
@@ -134,5 +135,26 @@ TEST_F(MainWindowTest, WelcomeDialogOnEveryShowingWhileThereIsNoAccount) {
   WhenShown<TWelcomeForm>(answer);
   window.ShowMainWindow();
   EXPECT_TRUE(WaitFor([&] { return welcomes == 2; }));
+}
+}  // namespace
+
+namespace {
+// A connection error while a modal dialog is open (the account wizard, a question) waits
+// for it to close: shown at once it would open behind the dialog, out of reach.
+TEST_F(MainWindowTest, AConnectionErrorWaitsForTheModalDialog) {
+  TfrmPopMain window;
+  window.FormCreate({FData.Path()});
+  QDialog modal(&window);
+  modal.setModal(true);
+  modal.show();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+  window.ShowConnectionError(1, "No server name given.");
+  QApplication::processEvents();
+  ASSERT_NE(window.ConnectionErrorWindow(), nullptr);
+  EXPECT_FALSE(window.ConnectionErrorWindow()->isVisible());
+  modal.close();
+  EXPECT_TRUE(
+      WaitFor([&] { return window.ConnectionErrorWindow() && window.ConnectionErrorWindow()->isVisible(); }));
 }
 }  // namespace

@@ -109,15 +109,16 @@ TEST(LanguageUi, TranslatesTheWindowAndTurnsItBack) {
   EXPECT_EQ(w.Preview->text(), "changed");
   w.Preview->setText("&Vorschau");
 
-  // Back to English: the English texts, without their "&" marks.
+  // Back to English: the English texts as they were, "&" marks included (the table's
+  // keys have none, and "&&" would come back as two blanks).
   f.Settings.ActiveLanguage = 0;
   TranslateForm(&w.W, true);
   EXPECT_EQ(Language().AppliedLanguage, 0);
-  EXPECT_EQ(w.Preview->text(), "Preview");
-  EXPECT_EQ(w.Delete->text(), "Delete");
-  EXPECT_EQ(w.Tabs->tabText(1), "Options");
+  EXPECT_EQ(w.Preview->text(), "&Preview");
+  EXPECT_EQ(w.Delete->text(), "&Delete");
+  EXPECT_EQ(w.Tabs->tabText(1), "&Options");
   EXPECT_EQ(w.List->headerItem()->text(0), "From");
-  EXPECT_EQ(w.Action->text(), "Delete");
+  EXPECT_EQ(w.Action->text(), "&Delete");
   EXPECT_EQ(Translate("Preview"), "Preview");
 }
 
@@ -241,4 +242,19 @@ TEST(LanguageUi, ShippedGermanFileTranslatesWindowsAndDialogs) {
   for (QAbstractButton* b : box->buttons()) captions << b->text();
   EXPECT_TRUE(captions.contains("&Ja") && captions.contains("&Nein")) << captions.join(",").toStdString();
   delete box;
+}
+
+// A caption with a literal "&" ("&&") is looked up without it; turned back to English it
+// is the caption it was, not one with two blanks.
+TEST(LanguageUi, BackToEnglishRestoresADoubledAmpersand) {
+  TUiLanguageFixture f;
+  testsupport::WriteFile(f.Dir.File("Deutsch.bwlang"), "Review Spam  Junk E-Mail=Spam und Junk-E-Mail\n");
+  QWidget window;
+  auto* button = new QPushButton("Review Spam && Junk E-Mail", &window);
+  f.Settings.ActiveLanguage = 1;
+  TranslateForm(&window, true);
+  EXPECT_EQ(button->text(), "Spam und Junk-E-Mail");
+  f.Settings.ActiveLanguage = 0;
+  TranslateForm(&window, true);
+  EXPECT_EQ(button->text(), "Review Spam && Junk E-Mail");
 }

@@ -165,10 +165,12 @@ void TAccountFields::CreatePageLayout() {
   cmbSMTPSecurity->setObjectName("cmbSMTPSecurity");
   FillChoices(cmbSMTPSecurity, kSMTPSecurity);
   label("SMTP s&ecurity:", cmbSMTPSecurity, row, 0);
-  grid->addWidget(cmbSMTPSecurity, row, 1);
+  grid->addWidget(cmbSMTPSecurity, row++, 1);
+  // A row of its own: beside the security choice its caption made the page wider than
+  // the window in longer languages.
   chkSMTPAuth = new QCheckBox(TrText("SMTP log&in (same login and password)"), this);
   chkSMTPAuth->setObjectName("chkSMTPAuth");
-  grid->addWidget(chkSMTPAuth, row++, 2, 1, 2);
+  grid->addWidget(chkSMTPAuth, row++, 1, 1, 3);
 
   colAccount = new QComboBox(this);
   colAccount->setObjectName("colAccount");
@@ -183,10 +185,11 @@ void TAccountFields::CreatePageLayout() {
     edit->setPlaceholderText(TrText(placeholder));  // shown in grey while the field is empty
     pick = new QToolButton(this);
     pick->setText("...");
-    pick->setAccessibleName(TrText(caption) + " ...");
+    const QString spoken = TrText(caption).remove('&');  // read aloud: no accelerator mark
+    pick->setAccessibleName(spoken + " ...");
     test = new QToolButton(this);
     test->setText(TrText("Test"));
-    test->setAccessibleName(TrText(caption) + " " + TrText("Test"));
+    test->setAccessibleName(spoken + " " + TrText("Test"));
     label(caption, edit, row, 0);
     auto* line = new QHBoxLayout;
     line->addWidget(edit, 1);
@@ -237,6 +240,7 @@ void TAccountFields::CreateWizardLayout() {
   serverRow->addWidget(new QLabel("Port:", this));
   serverRow->addWidget(edPort);
   form->addRow("Incoming server:", serverRow);
+  edServer->setAccessibleName("Incoming server");  // its label stands for the whole row
   edPort->setAccessibleName("Incoming port");
   edSMTP = edit("edSMTP");
   edSMTPPort = edit("edSMTPPort");
@@ -247,6 +251,7 @@ void TAccountFields::CreateWizardLayout() {
   smtpRow->addWidget(new QLabel("Port:", this));
   smtpRow->addWidget(edSMTPPort);
   form->addRow("Outgoing SMTP server:", smtpRow);
+  edSMTP->setAccessibleName("Outgoing SMTP server");
   cmbProtocol = new QComboBox(this);
   cmbProtocol->setObjectName("cmbProtocol");
   form->addRow("Protocol:", cmbProtocol);
@@ -278,6 +283,7 @@ void TAccountFields::CreateWizardLayout() {
     row->addWidget(pick);
     row->addWidget(test);
     form->addRow(label, row);
+    field->setAccessibleName(QString(label).remove(':'));
   };
   fileRow(edProgram, btnPickProgram, btnTestProgram, "edProgram", "E-Mail Program:", "[Use Default Program]");
   fileRow(edSound, btnPickSound, btnTestSound, "edSound", "Sound:", "[Use Default Sound]");
@@ -290,7 +296,10 @@ void TAccountFields::CreateWizardLayout() {
 void TAccountFields::ConnectFields() {
   for (QLineEdit* edit :
        {edName, edServer, edPort, edSMTP, edSMTPPort, edLogin, edPassword, edProgram, edSound})
-    connect(edit, &QLineEdit::textEdited, this, &TAccountFields::Edited);
+    // Every change counts, typed or not: text put in by an input method, a paste through
+    // the accessibility interface or an automation tool must enable Save as typing does.
+    // The page ignores the changes it makes itself while it fills the fields.
+    connect(edit, &QLineEdit::textChanged, this, &TAccountFields::Edited);
   connect(colAccount, qOverload<int>(&QComboBox::activated), this, &TAccountFields::Edited);
   connect(cmbProtocol, qOverload<int>(&QComboBox::activated), this, &TAccountFields::ProtocolChosen);
   connect(cmbSecurity, qOverload<int>(&QComboBox::activated), this, [this](int row) {

@@ -1,4 +1,5 @@
 #include "ui/accounts/AccountsPage.h"
+#include "ui/accounts/AccountTestRun.h"
 #include "ui/common/QtText.h"
 
 #include <algorithm>
@@ -69,6 +70,17 @@ void TAccountsPage::CreateWidgets() {
   actDeleteAccount->setObjectName("actDeleteAccount");
   actTestAccount = AccountToolBar->addAction(T("&Test Account"));
   actTestAccount->setObjectName("actTestAccount");
+  // The bar's buttons take part in the Tab order, and their marked letters work from
+  // anywhere on the page (a tool bar's actions have no mnemonics of their own).
+  for (QAction* action : {actAddAccount, actDeleteAccount, actTestAccount}) {
+    if (QWidget* button = AccountToolBar->widgetForAction(action)) {
+      button->setFocusPolicy(Qt::StrongFocus);
+      button->setAccessibleName(action->text().remove('&'));
+    }
+    action->setShortcut(QKeySequence::mnemonic(action->text()));
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+  }
   layout->addWidget(AccountToolBar);
 
   FFields = new TAccountFields(FMain, TAccountFieldsLayout::Page, this);
@@ -145,6 +157,11 @@ void TAccountsPage::RebuildTabs() {
   FShownTab = tabAccounts->currentIndex();
   actDeleteAccount->setEnabled(tabAccounts->count() > 0);
   actTestAccount->setEnabled(tabAccounts->count() > 0);
+  // A tab bar that gets its tabs while hidden (the page is built before the accounts are
+  // read, and is not the page shown at start) does not tell the layout that its height
+  // changed: the layout kept the height of the empty bar, zero, and the tabs could not be
+  // seen or clicked. Tell it.
+  tabAccounts->updateGeometry();
 }
 
 void TAccountsPage::SetPageValues(const TAccountPageValues& v) {
@@ -278,6 +295,7 @@ bool TAccountsPage::AddAccount() {
     tabAccounts->addTab(Icons::PopIcon(popNoMail), Q(Translate("NoName")));
     tabAccounts->setCurrentIndex(n - 1);
   }
+  tabAccounts->updateGeometry();  // the first tab of an empty bar (see RebuildTabs)
   FShownTab = n - 1;
   EnableAccountFields(true);
   SetPageValues(NewAccountValues());
@@ -375,8 +393,9 @@ void TAccountsPage::TestAccountCommand() {
   TAccountItem account;
   FMain.Account(n).AssignTo(account);
   StoreAccountValues(PageValues(), account);
-  FMain.UI.SetBusyCursor(true);
-  const TAccountTestResult result = TestAccount(FMain, account);
-  FMain.UI.SetBusyCursor(false);
-  ShowTextWindow(T("Connection Info"), Q(result.Report), 450, 250, this);
+  const int id = FMain.Account(n).Id;
+  const std::string trusted = RunAccountTest(FMain, account, this);
+  // The account may have moved or gone while the test waited.
+  TrustAccountCertificate(FMain, FMain.Accounts.NumberOf(id), trusted,
+                          FAddingAccount && FMain.Accounts.NumberOf(id) == FMain.Accounts.Count());
 }

@@ -12,7 +12,10 @@
 #include <QVBoxLayout>
 
 #include "commands/HelpCommand.h"
+#include "model/Language.h"
 #include "state/PopMain.h"
+#include "ui/common/LanguageUi.h"
+#include "ui/common/QtText.h"
 
 namespace {
 
@@ -65,7 +68,7 @@ TImportWizardForm::TImportWizardForm(TPopMain& main, QWidget* parent) : QDialog(
   // 2: the source.
   auto* source = new QWidget(pages);
   auto* sl = new QVBoxLayout(source);
-  auto* sourceBox = new QGroupBox(" Retrieve account information from... ", source);
+  auto* sourceBox = new QGroupBox("Retrieve account information from...", source);
   auto* sbl = new QVBoxLayout(sourceBox);
   rbThunderbird = new QRadioButton("Thunderbird", sourceBox);
   rbEvolution = new QRadioButton("Evolution", sourceBox);
@@ -79,7 +82,7 @@ TImportWizardForm::TImportWizardForm(TPopMain& main, QWidget* parent) : QDialog(
   // 3: which accounts.
   auto* which = new QWidget(pages);
   auto* whl = new QVBoxLayout(which);
-  auto* whichBox = new QGroupBox(" Process these accounts... ", which);
+  auto* whichBox = new QGroupBox("Process these accounts...", which);
   auto* wbl = new QVBoxLayout(whichBox);
   rbDefaultOnly = new QRadioButton("Only default e-mail account", whichBox);
   rbAll = new QRadioButton("All e-mail accounts existing", whichBox);
@@ -122,6 +125,8 @@ TImportWizardForm::TImportWizardForm(TPopMain& main, QWidget* parent) : QDialog(
   btnBack = new QPushButton("Back", this);
   btnNext = new QPushButton("Next", this);
   btnCancel = new QPushButton("Cancel", this);
+  // Enter presses Next wherever the focus is, not the button that had it first.
+  for (QPushButton* b : {btnHelp, btnBack, btnCancel}) b->setAutoDefault(false);
   btnNext->setDefault(true);
   buttons->addWidget(btnHelp);
   buttons->addStretch();
@@ -135,6 +140,7 @@ TImportWizardForm::TImportWizardForm(TPopMain& main, QWidget* parent) : QDialog(
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   setFixedSize(520, 400);
+  TranslateForm(this);
   ShowPageAt(0);
 }
 
@@ -142,9 +148,9 @@ int TImportWizardForm::PageIndex() const { return pages->currentIndex(); }
 
 void TImportWizardForm::ShowPageAt(int index) {
   pages->setCurrentIndex(index);
-  lblTitle->setText(kTitles[index]);
+  lblTitle->setText(Q(Translate(kTitles[index])));
   btnBack->setEnabled(index > 0 && index < kPageCount - 1);
-  btnNext->setText(index == kPageCount - 1 ? "Finish" : "Next");
+  btnNext->setText(Q(Translate(index == kPageCount - 1 ? "Finish" : "Next")));
 }
 
 void TImportWizardForm::NextClick() {
@@ -208,11 +214,11 @@ void TImportWizardForm::RunImport() {
           "until you enter the password and enable them on the Account Settings page.";
   }
   lblCount->setText(QString::number(FResult.Imported));
-  lblSkipped->setText(QString("Accounts skipped: %1").arg(FResult.Skipped));
-  lblProcessing->setText("Finished!");
+  lblSkipped->setText(Q(Translate("Accounts skipped:")) + " " + QString::number(FResult.Skipped));
+  lblProcessing->setText(Q(Translate("Finished!")));
   pbImport->setVisible(false);
   lblDone->setText(outcome);
   FFinished = true;
-  btnNext->setText("Finish");
+  btnNext->setText(Q(Translate("Finish")));
   btnNext->setEnabled(true);
 }

@@ -26,8 +26,10 @@
 #include "state/PopMain.h"
 #include "store/Lists.h"
 #include "ui/accounts/AccountFields.h"
+#include "ui/accounts/AccountTestRun.h"
 #include "ui/accounts/AccountsPage.h"
 #include "ui/common/Icons.h"
+#include "ui/common/LanguageUi.h"
 #include "ui/common/TextWindow.h"
 
 namespace {
@@ -67,6 +69,7 @@ TformSetup::TformSetup(TPopMain& main, TAccountsPage& page, QWidget* parent)
   FFields->SetValues(FPage.PageValues());
   memAllow->setPlainText(Lines(FMain.Lists.Allow));
   memBlock->setPlainText(Lines(FMain.Lists.Block));
+  TranslateForm(this);
   ShowPageIndex(0);
   setFixedSize(sizeHint().expandedTo(QSize(560, 440)));
 }
@@ -126,6 +129,7 @@ void TformSetup::CreateWidgets() {
   btnTest = new QPushButton("Test", account);
   btnTest->setObjectName("btnTest");
   btnTest->setAccessibleName("Test Account");
+  btnTest->setAutoDefault(false);  // Enter stays with Next
   auto* testRow = new QHBoxLayout;
   testRow->addStretch(1);
   testRow->addWidget(btnTest);
@@ -174,6 +178,8 @@ void TformSetup::CreateWidgets() {
   btnNext->setObjectName("btnNext");
   btnBack->setObjectName("btnBack");
   btnCancel->setObjectName("btnCancel");
+  // Enter presses Next wherever the focus is, not the button that had it first.
+  for (QPushButton* b : {btnHelp, btnBack, btnCancel}) b->setAutoDefault(false);
   btnNext->setDefault(true);
   buttons->addWidget(btnHelp);
   buttons->addStretch(1);
@@ -192,9 +198,9 @@ int TformSetup::PageIndex() const { return Pages->currentIndex(); }
 
 void TformSetup::ShowPageIndex(int index) {
   Pages->setCurrentIndex(index);
-  lblTitle->setText(kStepTitles[index]);
+  lblTitle->setText(Q(Translate(kStepTitles[index])));
   const bool last = index == Pages->count() - 1;
-  btnNext->setText(last ? "Finish" : "Next");
+  btnNext->setText(Q(Translate(last ? "Finish" : "Next")));
   btnCancel->setEnabled(!last);
   btnBack->setEnabled(index > 0);
   if (index == 1) edName->setFocus();
@@ -221,10 +227,12 @@ TAccountPageValues TformSetup::Values() const {
 void TformSetup::TestClick() {
   TAccountItem account;
   StoreAccountValues(Values(), account);
-  FMain.UI.SetBusyCursor(true);
-  const TAccountTestResult result = TestAccount(FMain, account);
-  FMain.UI.SetBusyCursor(false);
-  ShowTextWindow(Q(Translate("Connection Info")), Q(result.Report), 450, 250, this);
+  // The pending account the wizard fills in is the last one.
+  const int n = FMain.Accounts.Count();
+  if (n >= 1) account.TrustedCertificate = FMain.Account(n).TrustedCertificate;
+  const int id = n >= 1 ? FMain.Account(n).Id : 0;
+  const std::string trusted = RunAccountTest(FMain, account, this);
+  TrustAccountCertificate(FMain, FMain.Accounts.NumberOf(id), trusted, true);
 }
 
 void TformSetup::Finish() {

@@ -1,9 +1,12 @@
 #include "ui/common/LanguageUi.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSet>
 #include <QTabBar>
@@ -28,74 +31,129 @@ QString Convert(const QString& text, bool toTranslated) {
   return r.empty() ? text : QString::fromStdString(r);
 }
 
-// Applies convert to a text held by getter/setter, leaving equal texts untouched.
+// The English text a translated slot of an object had, kept so that turning back to
+// English gives exactly that text: the table's English keys have lost their "&" marks
+// (an "&&" would come back as two blanks: "Review Spam  Junk E-Mail").
+QByteArray EnglishKey(const char* slot, int index) {
+  return QByteArray("tarnwell_en_") + slot + QByteArray::number(index);
+}
+QByteArray ShownKey(const char* slot, int index) {
+  return QByteArray("tarnwell_tr_") + slot + QByteArray::number(index);
+}
+
+// Applies convert to a text held by getter/setter, leaving equal texts untouched. owner
+// and slot (with index for the tabs of a bar) name where the English text is kept.
 template <typename Get, typename Set>
-void Swap(bool to, Get get, Set set) {
+void Swap(QObject* owner, const char* slot, int index, bool to, Get get, Set set) {
   QString old = get();
+  if (!to) {
+    const QVariant english = owner->property(EnglishKey(slot, index).constData());
+    const bool unchanged = owner->property(ShownKey(slot, index).constData()).toString() == old;
+    owner->setProperty(EnglishKey(slot, index).constData(), QVariant());
+    owner->setProperty(ShownKey(slot, index).constData(), QVariant());
+    if (english.isValid() && unchanged) {
+      if (english.toString() != old) set(english.toString());
+      return;
+    }
+  }
   QString now = Convert(old, to);
-  if (now != old) set(now);
+  if (now == old) return;
+  if (to) {
+    owner->setProperty(EnglishKey(slot, index).constData(), old);
+    owner->setProperty(ShownKey(slot, index).constData(), now);
+  }
+  set(now);
+}
+template <typename Get, typename Set>
+void Swap(QObject* owner, const char* slot, bool to, Get get, Set set) {
+  Swap(owner, slot, 0, to, get, set);
 }
 
 void ApplyToAction(QAction* a, bool to) {
   if (IsKeptUntranslated(a) || a->isSeparator()) return;
   // A tool tip that only repeats the text follows the text by itself.
   bool ownToolTip = a->toolTip() != QString(a->text()).remove('&');
+  // An icon text of its own (a button that keeps the "..." of its action) is translated
+  // beside the text; one that follows the text follows it by itself.
+  const bool ownIconText = a->iconText() != QString(a->text()).remove('&').remove("...").trimmed();
   Swap(
-      to, [&] { return a->text(); }, [&](const QString& s) { a->setText(s); });
+      a, "text", to, [&] { return a->text(); }, [&](const QString& s) { a->setText(s); });
+  if (ownIconText)
+    Swap(
+        a, "icon", to, [&] { return a->iconText(); }, [&](const QString& s) { a->setIconText(s); });
   if (ownToolTip)
     Swap(
-        to, [&] { return a->toolTip(); }, [&](const QString& s) { a->setToolTip(s); });
+        a, "tip", to, [&] { return a->toolTip(); }, [&](const QString& s) { a->setToolTip(s); });
   if (QMenu* m = a->menu())
     Swap(
-        to, [&] { return m->title(); }, [&](const QString& s) { m->setTitle(s); });
+        m, "title", to, [&] { return m->title(); }, [&](const QString& s) { m->setTitle(s); });
 }
 
 void ApplyToWidget(QWidget* w, bool to) {
   if (IsKeptUntranslated(w)) return;
   if (w->isWindow())
     Swap(
-        to, [&] { return w->windowTitle(); }, [&](const QString& s) { w->setWindowTitle(s); });
+        w, "window", to, [&] { return w->windowTitle(); }, [&](const QString& s) { w->setWindowTitle(s); });
   Swap(
-      to, [&] { return w->toolTip(); }, [&](const QString& s) { w->setToolTip(s); });
+      w, "tip", to, [&] { return w->toolTip(); }, [&](const QString& s) { w->setToolTip(s); });
+  Swap(
+      w, "name", to, [&] { return w->accessibleName(); }, [&](const QString& s) { w->setAccessibleName(s); });
+  if (auto* e = qobject_cast<QLineEdit*>(w))
+    Swap(
+        e, "hint", to, [&] { return e->placeholderText(); },
+        [&](const QString& s) { e->setPlaceholderText(s); });
+  if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable())
+    for (int i = 0; i < c->count(); ++i)
+      Swap(
+          c, "item", i, to, [&] { return c->itemText(i); }, [&](const QString& s) { c->setItemText(i, s); });
+  if (auto* view = qobject_cast<QAbstractItemView*>(w);
+      view && !qobject_cast<QTreeWidget*>(w) && !qobject_cast<QTableWidget*>(w) && view->model())
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+      Swap(
+          view, "column", c, to, [&] { return view->model()->headerData(c, Qt::Horizontal).toString(); },
+          [&](const QString& s) { view->model()->setHeaderData(c, Qt::Horizontal, s); });
   if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     Swap(
-        to, [&] { return b->text(); }, [&](const QString& s) { b->setText(s); });
+        b, "text", to, [&] { return b->text(); }, [&](const QString& s) { b->setText(s); });
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     if (l->textFormat() != Qt::RichText)
       Swap(
-          to, [&] { return l->text(); }, [&](const QString& s) { l->setText(s); });
+          l, "text", to, [&] { return l->text(); }, [&](const QString& s) { l->setText(s); });
   } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
     Swap(
-        to, [&] { return g->title(); }, [&](const QString& s) { g->setTitle(s); });
+        g, "title", to, [&] { return g->title(); }, [&](const QString& s) { g->setTitle(s); });
   } else if (auto* m = qobject_cast<QMenu*>(w)) {
     Swap(
-        to, [&] { return m->title(); }, [&](const QString& s) { m->setTitle(s); });
+        m, "title", to, [&] { return m->title(); }, [&](const QString& s) { m->setTitle(s); });
   } else if (auto* t = qobject_cast<QTabWidget*>(w)) {
     for (int i = 0; i < t->count(); ++i) {
       Swap(
-          to, [&] { return t->tabText(i); }, [&](const QString& s) { t->setTabText(i, s); });
+          t, "tab", i, to, [&] { return t->tabText(i); }, [&](const QString& s) { t->setTabText(i, s); });
       Swap(
-          to, [&] { return t->tabToolTip(i); }, [&](const QString& s) { t->setTabToolTip(i, s); });
+          t, "tabtip", i, to, [&] { return t->tabToolTip(i); },
+          [&](const QString& s) { t->setTabToolTip(i, s); });
     }
   } else if (auto* tb = qobject_cast<QTabBar*>(w)) {
     if (!qobject_cast<QTabWidget*>(tb->parentWidget()))
       for (int i = 0; i < tb->count(); ++i)
         Swap(
-            to, [&] { return tb->tabText(i); }, [&](const QString& s) { tb->setTabText(i, s); });
+            tb, "tab", i, to, [&] { return tb->tabText(i); },
+            [&](const QString& s) { tb->setTabText(i, s); });
   } else if (auto* box = qobject_cast<QToolBox*>(w)) {
     for (int i = 0; i < box->count(); ++i)
       Swap(
-          to, [&] { return box->itemText(i); }, [&](const QString& s) { box->setItemText(i, s); });
+          box, "item", i, to, [&] { return box->itemText(i); },
+          [&](const QString& s) { box->setItemText(i, s); });
   } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
     if (QTreeWidgetItem* h = tree->headerItem())
       for (int c = 0; c < h->columnCount(); ++c)
         Swap(
-            to, [&] { return h->text(c); }, [&](const QString& s) { h->setText(c, s); });
+            tree, "header", c, to, [&] { return h->text(c); }, [&](const QString& s) { h->setText(c, s); });
   } else if (auto* table = qobject_cast<QTableWidget*>(w)) {
     for (int c = 0; c < table->columnCount(); ++c)
       if (QTableWidgetItem* h = table->horizontalHeaderItem(c))
         Swap(
-            to, [&] { return h->text(); }, [&](const QString& s) { h->setText(s); });
+            table, "header", c, to, [&] { return h->text(); }, [&](const QString& s) { h->setText(s); });
   }
 }
 

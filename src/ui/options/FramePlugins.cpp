@@ -7,16 +7,19 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "model/Language.h"
 #include "state/PopMain.h"
 #include "store/PluginScan.h"
 #include "store/Plugins.h"
 #include "ui/common/LanguageUi.h"
+#include "ui/common/QtText.h"
 
 TframePlugins::TframePlugins(TPopMain& main, QWidget* parent) : QWidget(parent), FMain(main) {
   setObjectName("TframePlugins");
   auto* layout = new QVBoxLayout(this);
   lvPlugins = new QTreeWidget(this);
   lvPlugins->setObjectName("lvPlugins");
+  lvPlugins->setAccessibleName(Q(Translate("Plug-ins")));
   lvPlugins->setColumnCount(1);
   lvPlugins->setHeaderLabels({"Name"});
   lvPlugins->setHeaderHidden(true);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "model/Language.h"
 #include "present/OptionPages.h"
@@ -125,6 +126,16 @@ TOptionsArea::TOptionsArea(TPopMain& main, QWidget* autorespondPanel, QWidget* p
 void TOptionsArea::Retranslate() {
   for (int n = 0; n < FItems.size(); ++n) FItems[n]->setText(0, Q(Translate(OptionTreeEntry(n).Text)));
   lblTitle->setText(FCurrentEntry < 0 ? Q(Translate("Options")) : FItems[FCurrentEntry]->text(0));
+  // The stored width, or wider where an entry's text needs it (entries are longer in
+  // some languages, and a cut entry reads "Allgemeine Opti...").
+  int needed = 0;
+  const QFontMetrics metrics(tvOptions->font());
+  const int icon = tvOptions->iconSize().isValid() ? tvOptions->iconSize().width() : 16;
+  for (const QTreeWidgetItem* item : FItems)
+    needed = std::max(needed, metrics.horizontalAdvance(item->text(0)) + icon + 16 +
+                                  (item->parent() ? tvOptions->indentation() : 0));
+  needed += 2 * tvOptions->frameWidth() + 8;
+  tvOptions->setFixedWidth(std::max({100, FMain.Settings.OptionTree, needed}));
 }
 
 void TOptionsArea::ReleaseCurrent() {

@@ -36,6 +36,22 @@ std::function<bool()> TframeOptions::HotKeysAvailable = [] { return false; };
 namespace {
 // Hints are written with CR LF line breaks.
 QString HintText(const std::string& hint) { return Q(hint).replace("\r\n", "\n"); }
+
+// The name a screen reader reads for a field without a label of its own: its caption,
+// with its unit, or else its key in words ("DontCheckStart" is "Dont Check Start").
+QString ReadableName(const std::string& caption, const std::string& unit, const std::string& key) {
+  QString name = Q(Translate(caption)).remove('&').trimmed();
+  if (name.endsWith(':')) name.chop(1);
+  if (name.isEmpty()) {  // a unit after a bare field joins two fields ("and"): not part of it
+    for (const QChar c : Q(key)) {
+      if (c.isUpper() && !name.isEmpty() && !name.endsWith(' ')) name += ' ';
+      name += c;
+    }
+    return name;
+  }
+  if (!unit.empty()) name += " (" + Q(Translate(unit)).remove('&').trimmed() + ")";
+  return name;
+}
 }  // namespace
 
 QIcon ProgramIcon(const std::string& command) {
@@ -90,6 +106,8 @@ QWidget* TframeOptions::MakeControl(const TOptionControl& c, QWidget* parent, QH
       field->setObjectName(Q("ed" + c.Key));
       field->setMaximumWidth(60);
       field->setToolTip(HintText(c.Key == "TopLines" ? "Number of message lines to preview." : c.Hint));
+      // Named after its box and its unit ("Preview Top Lines (lines)"), for screen readers.
+      field->setAccessibleName(ReadableName(c.Caption, c.Unit, c.Key));
       FFields.insert(Q(c.Name), field);
       // Ticking fills the field with its usual number; unticking empties it.
       connect(box, &QCheckBox::toggled, this, [this, field, fill = Q(c.Fill)](bool on) {
@@ -97,7 +115,7 @@ QWidget* TframeOptions::MakeControl(const TOptionControl& c, QWidget* parent, QH
         field->setEnabled(on);
         ControlChanged();
       });
-      connect(field, &QLineEdit::textEdited, this, [this] { ControlChanged(); });
+      connect(field, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
       row->addWidget(box);
       row->addWidget(field);
       w = box;
@@ -177,9 +195,9 @@ QWidget* TframeOptions::MakeControl(const TOptionControl& c, QWidget* parent, QH
   if (c.Kind == K::HotKey)
     w->setAccessibleName(Q("Hot-Key " + c.Key.substr(6)));
   else if (c.Kind == K::Action && c.Caption.empty())
-    w->setAccessibleName(Q(c.Key));
+    w->setAccessibleName(ReadableName(c.Caption, c.Unit, c.Key));
   else if (!before && c.Kind != K::Check && c.Kind != K::CheckedNumber)
-    w->setAccessibleName(Q(c.Key));
+    w->setAccessibleName(ReadableName(c.Caption, c.Unit, c.Key));
   if (before) {
     before->setBuddy(w);
     before->setToolTip(w->toolTip());

@@ -303,7 +303,7 @@ void TRulesEditor::ConnectDetail() {
     FDetailLoaded = true;
     MarkRulesChanged();
   });
-  connect(edRuleName, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(edRuleName, &QLineEdit::textChanged, this, [this](const QString& text) {
     Edit([&](TRuleItem& r) { r.Name = S(text); });
     if (!FFilling) SetLineText(SelectedRule());
   });

@@ -1,4 +1,7 @@
 #include "ui/tray/InfoWindow.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include "ui/common/QtText.h"
 
 #include <QAction>
@@ -33,12 +36,26 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& captions) {
 }
 }  // namespace
 
+namespace {
+// The pop-up is a frameless tool window: by its class alone a screen reader would take it
+// for a panel inside another window. It is a window of its own.
+QAccessibleInterface* InfoWindowAccessible(const QString& key, QObject* object) {
+  if (key == QLatin1String("TfrmInfo") && object && object->isWidgetType())
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  return nullptr;
+}
+}  // namespace
+
 TfrmInfo::TfrmInfo(TPopMain& main, QAction* startProgram, QAction* showMessages, QAction* markViewed,
                    QWidget* parent)
     : QFrame(parent,
              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       FMain(main) {
   setObjectName("frmInfo");
+  static const bool accessible = (QAccessible::installFactory(InfoWindowAccessible), true);
+  (void)accessible;
+  setWindowTitle(Tr("Information"));
+  setAccessibleName(Tr("Information"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose);
   setFrameShape(QFrame::Panel);

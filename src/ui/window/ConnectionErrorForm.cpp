@@ -6,6 +6,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "model/Language.h"
+#include "ui/common/LanguageUi.h"
+
 TfrmConnectionError::TfrmConnectionError(QWidget* parent) : QDialog(parent) {
   setObjectName("frmConnectionError");
   setWindowTitle("Connection Error");
@@ -23,6 +26,7 @@ TfrmConnectionError::TfrmConnectionError(QWidget* parent) : QDialog(parent) {
   lblAccount->setTextFormat(Qt::PlainText);  // server replies are never read as markup
   lblAccount->setWordWrap(true);
   lblAccount->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  KeepUntranslated(lblAccount);  // the server's own words
   layout->addWidget(lblAccount);
 
   auto* intro = new QLabel("You are getting this support window for one of the following reasons:", this);
@@ -41,7 +45,10 @@ TfrmConnectionError::TfrmConnectionError(QWidget* parent) : QDialog(parent) {
   for (int i = 0; i < 3; ++i) {
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(icons[i]).pixmap(32, 32));
-    auto* text = new QLabel(QString("%1. %2").arg(i + 1).arg(reasons[i]), this);
+    // Numbered here, so the reason itself is what the language file translates.
+    auto* text =
+        new QLabel(QString("%1. %2").arg(i + 1).arg(QString::fromStdString(Translate(reasons[i]))), this);
+    KeepUntranslated(text);
     text->setWordWrap(true);
     grid->addWidget(icon, i, 0, Qt::AlignTop);
     grid->addWidget(text, i, 1);

@@ -1,6 +1,8 @@
 #include "ui/window/WelcomeForm.h"
 
 #include "base/Product.h"
+#include "model/Language.h"
+#include "ui/common/LanguageUi.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -29,7 +31,7 @@ TWelcomeForm::TWelcomeForm(const QString& settingsFile, QWidget* parent) : QDial
   please->setWordWrap(true);
   layout->addWidget(please);
 
-  auto* choice = new QGroupBox(" Please select... ", this);
+  auto* choice = new QGroupBox("Please select...", this);
   auto* choiceLayout = new QVBoxLayout(choice);
   rbImport = new QRadioButton("I use Thunderbird or Evolution as my e-mail client", choice);
   rbManual = new QRadioButton("I use another e-mail client", choice);
@@ -41,7 +43,10 @@ TWelcomeForm::TWelcomeForm(const QString& settingsFile, QWidget* parent) : QDial
   lblSettingsFile->setObjectName("lblSettingsFile");
   lblSettingsFile->setWordWrap(true);
   lblSettingsFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  lblSettingsFile->setText(QString("Tarnwell keeps its settings in %1.").arg(settingsFile));
+  // The sentence is translated with its place holder; the file name stays as it is.
+  lblSettingsFile->setText(
+      QString::fromStdString(Translate("Tarnwell keeps its settings in %1.")).arg(settingsFile));
+  KeepUntranslated(lblSettingsFile);
   layout->addWidget(lblSettingsFile);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -215,6 +215,18 @@ void TfrmPopMain::CycleAccountTab(bool backwards) {
 void TfrmPopMain::ApplyLanguage() {
   TranslateForm(this, true);
   ApplyOptionsLanguage();  // the option tree's entries are no widgets of their own
+  FitPagesToTheirTexts();
+}
+
+// A language changes how much room the pages need: the window grows to show them.
+void TfrmPopMain::FitPagesToTheirTexts() {
+  for (int i = 0; i < MainPageCount; ++i) pgMain->widget(i)->updateGeometry();
+  const QScreen* where = screen();
+  const QSize area = where ? where->availableGeometry().size() : QSize(1024, 768);
+  const QSize wanted = size().expandedTo(minimumSizeHint()).boundedTo(area);
+  if (wanted == size()) return;
+  resize(wanted);
+  KeepInsideAvailableArea(this);  // grown to the right, it may stick out of the screen
 }
 
 void TfrmPopMain::FormCreate(const std::vector<std::string>& params) {
@@ -274,19 +286,55 @@ QWidget* TfrmPopMain::Page(int index) const {
   return slot;
 }
 
+namespace {
+// A page's scroll area asks for the room its page needs now, up to what the screen has:
+// a page's size changes after it is built (its texts are translated, its fields filled,
+// it is polished when first shown), and a minimum taken once, at the start, let the page
+// scroll sideways with its fields cut.
+class TPageScrollArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize minimumSizeHint() const override {
+    if (!widget()) return QScrollArea::minimumSizeHint();
+    const QScreen* where = screen();
+    const QSize area = where ? where->availableGeometry().size() : QSize(1024, 768);
+    const QSize room = (area - QSize(260, 160)).expandedTo(QSize(0, 0));  // page buttons, frame
+    return widget()->minimumSizeHint().boundedTo(room);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool done = QScrollArea::event(event);
+    if (event->type() == QEvent::LayoutRequest) Follow();
+    return done;
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) Follow();
+    return QScrollArea::eventFilter(watched, event);
+  }
+
+ private:
+  // The page's needs changed: the window's layout asks again, and a window grown past
+  // the screen's edge is moved back inside.
+  void Follow() {
+    updateGeometry();
+    QTimer::singleShot(0, this, [this] {
+      if (QWidget* top = window(); top && top->isVisible() && !top->isMinimized())
+        KeepInsideAvailableArea(top);
+    });
+  }
+};
+}  // namespace
+
 void TfrmPopMain::SetPage(int index, QWidget* page) {
   QWidget* old = pgMain->widget(index);
   const bool current = pgMain->currentIndex() == index;
   // A page larger than a small screen scrolls instead of pushing the window past its edge.
-  auto* scroll = new QScrollArea;
+  // The page shows whole where the screen has room for it (the window grows to it).
+  auto* scroll = new TPageScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(page);
-  // The page shows whole where the screen has room for it (the window grows to it).
-  if (const QScreen* where = screen()) {
-    const QSize room = where->availableGeometry().size() - QSize(260, 160);  // page buttons, frame
-    scroll->setMinimumSize(page->minimumSizeHint().boundedTo(room.expandedTo(QSize(0, 0))));
-  }
   pgMain->insertWidget(index, scroll);
   if (old) {
     pgMain->removeWidget(old);

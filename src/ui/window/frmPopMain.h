@@ -157,6 +157,10 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   TfrmConnectionError* ConnectionErrorWindow() const;
   // Brings the open "Connection Error" window in front of the main window, focused.
   void RaiseConnectionError();
+  // The pages' scroll areas and the window follow the room the pages' texts need.
+  void FitPagesToTheirTexts();
+  // Shows the connection error window on top, once no modal dialog is open.
+  void ShowConnectionErrorOnTop();
   QProgressBar* ProgressBar() const { return FProgressBar; }
   // ---- lists and settings pages ----
   // The lists changed: the lists page shows them again; unless it holds unsaved edits,
@@ -251,6 +255,7 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   TMessageListPage* FMailPage = nullptr;
   TMailCommands* FMailCommands = nullptr;
   QPointer<TfrmConnectionError> FConnectionError;
+  bool FConnectionErrorWaits = false;  // it waits for a modal dialog to close
   QWidget* FProgressPanel = nullptr;
   QProgressBar* FProgressBar = nullptr;
   TframeWhiteBlack* FListsFrame = nullptr;

@@ -112,7 +112,10 @@ void TfrmPopMain::GetWindowState(TSettings& settings) {
 }
 
 void TfrmPopMain::ApplyWindowState(const TSettings& settings) {
-  resize(settings.WindowWidth, settings.WindowHeight);
+  FitPagesToTheirTexts();  // the accounts, read since the language was applied, have tabs now
+  // Never smaller than what the pages need (the stored size of an older layout or of
+  // another language, or the first run's default).
+  resize(QSize(settings.WindowWidth, settings.WindowHeight).expandedTo(minimumSizeHint()));
   if (settings.WindowLeft != kUnsetPosition && settings.WindowTop != kUnsetPosition)
     move(settings.WindowLeft, settings.WindowTop);
   KeepInsideAvailableArea(this);  // frame and panels included, on any screen size
@@ -137,8 +140,26 @@ void TfrmPopMain::ShowConnectionError(int account, const std::string& text) {
     TranslateForm(FConnectionError);
   }
   FConnectionError->SetError(name, QString::fromStdString(text));
-  // Hidden in the tray, the window stands alone as a notice; beside a shown main
-  // window it comes on top of it, focused.
+  ShowConnectionErrorOnTop();
+}
+
+// Hidden in the tray, the window stands alone as a notice; beside a shown main window it
+// comes on top of it, focused. While a modal dialog is open (the account wizard, a
+// question) it waits: shown then, it would open behind the dialog, unseen and out of
+// reach until the dialog closes.
+void TfrmPopMain::ShowConnectionErrorOnTop() {
+  if (!FConnectionError) return;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != FConnectionError && !FConnectionError->isAncestorOf(modal)) {
+    if (!FConnectionErrorWaits) {
+      FConnectionErrorWaits = true;
+      QTimer::singleShot(300, this, [this] {
+        FConnectionErrorWaits = false;
+        ShowConnectionErrorOnTop();
+      });
+    }
+    return;
+  }
   FConnectionError->show();
   RaiseConnectionError();
 }
