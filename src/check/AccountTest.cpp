@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "base/TextUtils.h"
+#include "check/ConnectAccount.h"
 #include "mail/ConnectionError.h"
+#include "mail/ImapPlugin.h"
 #include "mail/PluginPOP3.h"
 #include "mail/Pop3Client.h"
 #include "mail/SocketStream.h"
@@ -49,6 +51,7 @@ void AppendTls(std::string& report, const TTlsInfo& tls) {
 // the protocol table's object.
 struct TTestConnection {
   std::unique_ptr<TPluginPOP3> OwnPop3;
+  std::unique_ptr<TPluginIMAP> OwnImap;
   TPluginProtocol* Object = nullptr;
 };
 
@@ -58,6 +61,12 @@ TTestConnection ObjectFor(TPopMain& main, const TAccountItem& account) {
   for (const TProtocol& p : main.ProtocolList) names.push_back(p.ProtocolName);
   const int row = names.empty() ? -1 : FindProtocolIndex(names, account.Protocol);
   TPluginProtocol* shared = row >= 0 ? main.ProtocolList[row].Plugin : nullptr;
+  if (dynamic_cast<TPluginIMAP*>(shared)) {
+    c.OwnImap = std::make_unique<TPluginIMAP>(&main.UI);
+    ConfigureImap(*c.OwnImap, account);
+    c.Object = c.OwnImap.get();
+    return c;
+  }
   if (!shared || dynamic_cast<TPluginPOP3*>(shared) || row == 0) {
     c.OwnPop3 = std::make_unique<TPluginPOP3>(&main.UI);
     c.OwnPop3->Security = ParsePop3Security(account.TLS);
@@ -73,7 +82,7 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account) {
   TAccountTestResult result;
   TTestConnection connection = ObjectFor(main, account);
   TPluginProtocol& object = *connection.Object;
-  if (!connection.OwnPop3 && main.Busy.Any()) {
+  if (!connection.OwnPop3 && !connection.OwnImap && main.Busy.Any()) {
     result.Report = Translate("Please wait until the current check or deletion has finished.") + CRLF;
     return result;
   }
@@ -109,6 +118,10 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account) {
     if (connection.OwnPop3) {
       report += CRLF;
       AppendTls(report, connection.OwnPop3->TlsInfo());
+    }
+    if (connection.OwnImap) {
+      report += Translate("Folder:") + " " + connection.OwnImap->Folder + CRLF + CRLF;
+      AppendTls(report, connection.OwnImap->TlsInfo());
     }
     object.Disconnect();
     connected = false;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "mail/ConnectionError.h"
+
 // What protects an open TLS connection: the protocol version and the server
 // certificate's subject and issuer (one-line RFC 2253 texts). Empty without TLS.
 struct TTlsInfo {
@@ -37,6 +39,10 @@ class TMailStream {
   // Reads one line without its CR LF (a bare LF also ends a line). A line longer
   // than MaxLineLength characters, a time-out or a closed connection raise.
   virtual std::string ReadLine() = 0;
+  // Appends exactly Count bytes to Out, whatever they are (line ends included): the
+  // counted literals of IMAP. Time-outs and the answer allowance apply as to ReadLine.
+  // A stream without byte reads raises.
+  virtual void ReadBytes(size_t Count, std::string& Out);
   // The lines read between BeginAnswer and EndAnswer form one multi-line answer. Its
   // reads may take the time-out plus one second for every MinAnswerRate bytes received
   // since BeginAnswer, and no wait longer than the time-out: a server that sends its
@@ -58,3 +64,7 @@ class TMailStream {
   size_t MaxLineLength = 16384;  // characters, without the line end
   std::function<void()> OnIdle;  // the idle hook (may be empty)
 };
+
+inline void TMailStream::ReadBytes(size_t, std::string&) {
+  throw EConnectionError("This connection cannot read counted data.", TConnectionErrorKind::Protocol);
+}

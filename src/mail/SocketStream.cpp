@@ -375,3 +375,24 @@ std::string TSocketStream::ReadLine() {
                    : lineLimit);
   }
 }
+
+void TSocketStream::ReadBytes(size_t Count, std::string& Out) {
+  const auto limit = Deadline();
+  while (Count > 0) {
+    const size_t have = FBuffer.size() - FStart;
+    if (have > 0) {
+      const size_t take = std::min(have, Count);
+      Out.append(FBuffer, FStart, take);
+      FStart += take;
+      FScanned = 0;
+      Count -= take;
+      continue;
+    }
+    FBuffer.clear();
+    FStart = 0;
+    FScanned = 0;
+    Fill(FInAnswer ? FAnswerStart + std::chrono::milliseconds(FTimeoutMs) +
+                         std::chrono::milliseconds(FAnswerBytes * 1000 / MinAnswerRate)
+                   : limit);
+  }
+}

@@ -26,6 +26,7 @@ class TSocketStream : public TMailStream {
   TTlsInfo TlsInfo() const override;
   void Write(const std::string& Text) override;
   std::string ReadLine() override;
+  void ReadBytes(size_t Count, std::string& Out) override;
   void Close() override;
   int64_t SendCapacity() const override;
   bool IsOpen() const override { return FSocket >= 0; }

@@ -37,6 +37,12 @@ struct TAccountItem {
   bool SMTPAuth = false;
   bool Enabled = false;
   int32_t Interval = 0;
+  // IMAP accounts: the folder watched (UTF-8), what removing a message does ("delete",
+  // "junk": to the server's Junk folder, "trash": to its Trash folder), and whether
+  // the server may announce new mail at once (IDLE) instead of waiting for the interval.
+  std::string Folder;
+  std::string JunkAction;
+  bool Push = false;
 
   // Run-time state
   // The account's identity for this run: set when the collection adds it, never

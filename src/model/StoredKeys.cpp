@@ -138,6 +138,9 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
                                      offeredBy,
                                      Words("SMTPSecurity", &A::SMTPSecurity),
                                      Flag("SMTPAuth", &A::SMTPAuth),
+                                     Words("Folder", &A::Folder),
+                                     Words("JunkAction", &A::JunkAction),
+                                     Flag("Push", &A::Push),
                                  },
                                  {}};
   // What a missing key reads as: a new account on the standard ports, checked every two
@@ -151,6 +154,9 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
   d.Interval = 2;
   d.TLS = "auto";
   d.SMTPSecurity = "none";
+  d.Folder = "INBOX";
+  d.JunkAction = "delete";
+  d.Push = true;
   return s;
 }
 

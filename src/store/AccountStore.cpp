@@ -35,7 +35,7 @@ const TColorName kColors[] = {
 
 std::string AccountSection(int n) { return AccountKeys().Name + std::to_string(n); }
 
-bool ShowError(TPopMain& main, const std::string& error) {
+bool ShowAccountsError(TPopMain& main, const std::string& error) {
   main.UI.ShowMessageDlg(error, TMsgDlgType::Error, mbOK);
   return false;
 }
@@ -94,7 +94,7 @@ bool SaveAccount(TPopMain& main, int n) {
   WriteAccountSection(ini, n, main.Account(n));
   ini.WriteInteger(OptionKeys().Name, NumAccountsKey, main.NumAccounts);
   std::string error;
-  return ini.UpdateFile(true, &error) || ShowError(main, error);
+  return ini.UpdateFile(true, &error) || ShowAccountsError(main, error);
 }
 
 std::string ViewedIdsFileName(const TPopMain& main, int n) {
@@ -129,7 +129,7 @@ bool SaveViewedIds(TPopMain& main) {
     std::string text;
     for (const std::string& key : *a.ViewedIds) text += key + "\r\n";
     std::string error;
-    if (!WriteFileAtomic(ViewedIdsFileName(main, n), text, true, &error)) return ShowError(main, error);
+    if (!WriteFileAtomic(ViewedIdsFileName(main, n), text, true, &error)) return ShowAccountsError(main, error);
   }
   return true;
 }
