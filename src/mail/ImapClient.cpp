@@ -230,6 +230,15 @@ TImapResponse TImapClient::ReadResponse() {
     FKept.pop_front();
     return r;
   }
+  try {
+    return Parse();
+  } catch (const EConnectionError&) {
+    FStream->Close();  // after an answer that does not parse, nothing further can be trusted
+    throw;
+  }
+}
+
+TImapResponse TImapClient::Parse() {
   TParser p(*this, FStream->ReadLine());
   Show("S: " + p.Line());
   TImapResponse r;

@@ -98,6 +98,7 @@ class TImapClient {
  private:
   class TParser;
   std::string NextTag();
+  TImapResponse Parse();
   void Show(const std::string& Line);
 
   std::unique_ptr<TMailStream> FStream;

@@ -119,24 +119,15 @@ std::string ImapHeaderPart(const std::string& Text) {
 }
 
 std::string ImapCrlfText(std::string Text) {
-  bool clean = true;
-  for (size_t i = 0; i < Text.size() && clean; ++i) {
-    if (Text[i] == '\r') clean = i + 1 < Text.size() && Text[i + 1] == '\n' && (++i, true);
-    else if (Text[i] == '\n') clean = false;
-  }
-  if (clean) return Text;
+  size_t bare = 0;
+  for (size_t i = 0; i < Text.size(); ++i)
+    if (Text[i] == '\n' && (i == 0 || Text[i - 1] != '\r')) ++bare;
+  if (bare == 0) return Text;
   std::string out;
-  out.reserve(Text.size() + Text.size() / 32);
+  out.reserve(Text.size() + bare);
   for (size_t i = 0; i < Text.size(); ++i) {
-    const char c = Text[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
-    }
+    if (Text[i] == '\n' && (i == 0 || Text[i - 1] != '\r')) out += '\r';
+    out += Text[i];
   }
   return out;
 }
@@ -577,6 +568,7 @@ void TPluginIMAP::LogIn(const std::string& UserName, const std::string& Password
   if (!r.Ok())
     throw EConnectionError("Login failed: " + EscapeControls(r.Text.empty() ? r.Word : r.Text),
                            TConnectionErrorKind::ServerError);
+  TakeCode(r.Code);  // the capabilities after the login, when the server gives them here
   FClient->WaitFor(caps, untagged);
   r = FClient->WaitFor(examine, untagged);
   if (!r.Ok())

@@ -118,5 +118,6 @@ class TPluginIMAP : public TPluginProtocol {
 // The header lines of a message text: everything before the first empty line, each
 // line ending with CR LF.
 std::string ImapHeaderPart(const std::string& Text);
-// The text with every line ending as CR LF (a bare LF or CR becomes one).
+// The text with every line ending as CR LF: a bare LF becomes one, as POP3's lines do
+// (a CR alone stays what it is).
 std::string ImapCrlfText(std::string Text);
