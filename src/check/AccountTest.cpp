@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "base/TextUtils.h"
 #include "check/ConnectAccount.h"
 #include "mail/ConnectionError.h"
+#include "mail/ImapClient.h"
 #include "mail/ImapPlugin.h"
 #include "mail/PluginPOP3.h"
 #include "mail/Pop3Client.h"
@@ -166,8 +168,34 @@ bool ServerOffersStls(const std::string& host, int port, int timeoutMs, TIdleHoo
       if (idle) idle->ProcessMessages();
     };
     stream->Open(host, port, timeoutMs);
+    const std::string greeting = stream->ReadLine();
+    if (greeting.rfind("* OK", 0) == 0) {
+      // An IMAP server: STARTTLS among its capabilities, in the greeting or asked for.
+      TImapClient client(std::move(stream));
+      std::set<std::string> caps;
+      const size_t open = greeting.find("[CAPABILITY ");
+      if (open != std::string::npos)
+        caps = ImapCapabilities(greeting.substr(open + 12, greeting.find(']', open) - open - 12));
+      else
+        client.Run(
+            {ImapAtom("CAPABILITY")},
+            [&caps](TImapResponse& r) {
+              if (r.Word != "CAPABILITY") return;
+              for (const TImapValue& v : r.Values) {
+                const std::set<std::string> words = ImapCapabilities(v.AsText());
+                caps.insert(words.begin(), words.end());
+              }
+            },
+            "CAPABILITY");
+      try {
+        client.Send({ImapAtom("LOGOUT")});
+      } catch (...) {}
+      client.Stream().Close();
+      return caps.count("STARTTLS") != 0;
+    }
+    if (greeting.rfind("+OK", 0) != 0) return false;
     TPop3Client client(std::move(stream));
-    if (!client.ReadReply().Ok || !client.Command("CAPA").Ok) return false;
+    if (!client.Command("CAPA").Ok) return false;
     const std::string lines = client.ReadLines();
     bool offered = false;
     for (const std::string& line : SplitAtLineFeeds(lines))
@@ -180,4 +208,20 @@ bool ServerOffersStls(const std::string& host, int port, int timeoutMs, TIdleHoo
   } catch (...) {
     return false;
   }
+}
+
+std::vector<TImapFolder> ListImapFolders(TPopMain& main, const TAccountItem& account) {
+  TPluginIMAP imap(&main.UI);
+  ConfigureImap(imap, account);
+  imap.Folder = "INBOX";  // the folder of the account may not exist yet
+  imap.Connect(account.Server, account.Port, "IMAP", account.Login, account.Password, TimeoutMs(main));
+  std::vector<TImapFolder> folders;
+  try {
+    folders = imap.ListFolders();
+  } catch (...) {
+    imap.Disconnect();
+    throw;
+  }
+  imap.Disconnect();
+  return folders;
 }

@@ -62,8 +62,7 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
     // the server's answer cannot downgrade the login.
     const bool securedAuto = (pop3 && pop3->Security == TPop3Security::Auto && pop3->Secured()) ||
                              (imap && imap->Security == TPop3Security::Auto && imap->Secured());
-    if (securedAuto &&
-        !SameText(a.TLSOfferedBy, server) && a.Server == server) {
+    if (securedAuto && !SameText(a.TLSOfferedBy, server) && a.Server == server) {
       a.TLSOfferedBy = server;
       SaveAccount(Main, AccountNum);
     }

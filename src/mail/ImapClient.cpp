@@ -179,7 +179,8 @@ std::string TImapClient::Send(const std::vector<TImapArg>& Args) {
   const std::string tag = NextTag();
   std::string text = tag;
   std::string shown = "C: " + tag;
-  const bool secret = !Args.empty() && (SameText(Args[0].Text, "LOGIN") || SameText(Args[0].Text, "AUTHENTICATE"));
+  const bool secret =
+      !Args.empty() && (SameText(Args[0].Text, "LOGIN") || SameText(Args[0].Text, "AUTHENTICATE"));
   for (size_t i = 0; i < Args.size(); ++i) {
     const TImapArg& a = Args[i];
     text += ' ';
@@ -281,7 +282,8 @@ TImapResponse TImapClient::Parse() {
   return r;
 }
 
-TImapResponse TImapClient::WaitFor(const std::string& Tag, const std::function<void(TImapResponse&)>& Untagged) {
+TImapResponse TImapClient::WaitFor(const std::string& Tag,
+                                   const std::function<void(TImapResponse&)>& Untagged) {
   for (;;) {
     TImapResponse r = ReadResponse();
     if (r.Tag == Tag) return r;
@@ -290,8 +292,8 @@ TImapResponse TImapClient::WaitFor(const std::string& Tag, const std::function<v
   }
 }
 
-TImapResponse TImapClient::Run(const std::vector<TImapArg>& Args, const std::function<void(TImapResponse&)>& Untagged,
-                               const std::string& What) {
+TImapResponse TImapClient::Run(const std::vector<TImapArg>& Args,
+                               const std::function<void(TImapResponse&)>& Untagged, const std::string& What) {
   TImapResponse r = WaitFor(Send(Args), Untagged);
   if (!r.Ok())
     throw EConnectionError(What + ": " + (r.Text.empty() ? r.Word : EscapeControls(r.Text)),

@@ -30,7 +30,8 @@ std::string ImapBase64(const std::string& data) {
   std::string out;
   size_t i = 0;
   for (; i + 2 < data.size(); i += 3) {
-    const uint32_t v = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8) |
+    const uint32_t v = (static_cast<unsigned char>(data[i]) << 16) |
+                       (static_cast<unsigned char>(data[i + 1]) << 8) |
                        static_cast<unsigned char>(data[i + 2]);
     for (int s = 18; s >= 0; s -= 6) out += digits[(v >> s) & 0x3F];
   }
@@ -176,7 +177,8 @@ class TPluginIMAP::TBatch : public TMessageBatch {
     // A whole message asked for earlier comes before any later message.
     while (!FWholes.empty()) Pump();
     for (;;) {
-      if (FOrder.empty()) throw EConnectionError("No message is being fetched.", TConnectionErrorKind::Protocol);
+      if (FOrder.empty())
+        throw EConnectionError("No message is being fetched.", TConnectionErrorKind::Protocol);
       auto ready = FReady.find(FOrder.front());
       if (ready != FReady.end()) {
         TFetchResult r = std::move(ready->second);
@@ -213,8 +215,8 @@ class TPluginIMAP::TBatch : public TMessageBatch {
     c.Pending = {uid};
     c.Numbers[uid] = MsgNum;
     try {
-      c.Tag = client.Send({ImapAtom("UID"), ImapAtom("FETCH"), ImapAtom(std::to_string(uid)),
-                           ImapAtom("(UID BODY.PEEK[])")});
+      c.Tag = client.Send(
+          {ImapAtom("UID"), ImapAtom("FETCH"), ImapAtom(std::to_string(uid)), ImapAtom("(UID BODY.PEEK[])")});
     } catch (...) {
       Abandon();
       throw;
@@ -266,8 +268,8 @@ class TPluginIMAP::TBatch : public TMessageBatch {
     TFetchKind Kind = TFetchKind::Header;
     int32_t Lines = 0;
     bool Whole = false;
-    std::set<uint32_t> Pending;               // not answered yet
-    std::map<uint32_t, int32_t> Numbers;      // UID -> message number
+    std::set<uint32_t> Pending;           // not answered yet
+    std::map<uint32_t, int32_t> Numbers;  // UID -> message number
   };
 
   static constexpr size_t kHeadersPerCommand = 500;
@@ -306,7 +308,8 @@ class TPluginIMAP::TBatch : public TMessageBatch {
         case TFetchKind::Raw: items += "BODY.PEEK[])"; break;
       }
       try {
-        c.Tag = FOwner.Client().Send({ImapAtom("UID"), ImapAtom("FETCH"), ImapAtom(ImapUidSet(uids)), ImapAtom(items)});
+        c.Tag = FOwner.Client().Send(
+            {ImapAtom("UID"), ImapAtom("FETCH"), ImapAtom(ImapUidSet(uids)), ImapAtom(items)});
       } catch (...) {
         Abandon();
         throw;
@@ -324,7 +327,8 @@ class TPluginIMAP::TBatch : public TMessageBatch {
       throw;
     }
     if (r.Tagged()) {
-      auto it = std::find_if(FInFlight.begin(), FInFlight.end(), [&r](const TCommand& c) { return c.Tag == r.Tag; });
+      auto it = std::find_if(FInFlight.begin(), FInFlight.end(),
+                             [&r](const TCommand& c) { return c.Tag == r.Tag; });
       if (it == FInFlight.end()) return;
       TCommand c = std::move(*it);
       FInFlight.erase(it);
@@ -340,7 +344,7 @@ class TPluginIMAP::TBatch : public TMessageBatch {
     if (f.Size >= 0) FOwner.FSizes[f.Uid] = static_cast<int32_t>(std::min<int64_t>(f.Size, INT32_MAX));
     for (TCommand& c : FInFlight) {
       if (!c.Pending.count(f.Uid)) continue;
-      const bool answers = c.Kind == TFetchKind::Raw ? f.HasWhole
+      const bool answers = c.Kind == TFetchKind::Raw   ? f.HasWhole
                            : c.Kind == TFetchKind::Top ? f.HasHeader && f.HasText
                                                        : f.HasHeader;
       if (!answers) continue;
@@ -376,9 +380,9 @@ class TPluginIMAP::TBatch : public TMessageBatch {
   }
 
   TPluginIMAP& FOwner;
-  std::deque<TFetchRequest> FQueued;   // not sent yet
-  std::deque<int32_t> FOrder;          // numbers Next has still to hand back, in order
-  std::deque<TCommand> FInFlight;      // sent, not ended
+  std::deque<TFetchRequest> FQueued;  // not sent yet
+  std::deque<int32_t> FOrder;         // numbers Next has still to hand back, in order
+  std::deque<TCommand> FInFlight;     // sent, not ended
   std::map<int32_t, TFetchResult> FReady;
   std::map<std::string, std::function<void(bool, const std::string&)>> FWholes;  // by tag
 };
@@ -404,7 +408,8 @@ TImapClient& TPluginIMAP::Client() {
 }
 
 void TPluginIMAP::ReportWork(int64_t Bytes) {
-  if (OnWork.Code) OnWork(static_cast<int32_t>(std::min<int64_t>(Bytes, std::numeric_limits<int32_t>::max())));
+  if (OnWork.Code)
+    OnWork(static_cast<int32_t>(std::min<int64_t>(Bytes, std::numeric_limits<int32_t>::max())));
 }
 
 void TPluginIMAP::Protocols(TShortString& Buffer) { Buffer.Assign("IMAP:143"); }
@@ -475,34 +480,43 @@ void TPluginIMAP::Connect(const std::string& Server, int32_t Port, const std::st
   FWireFolder = ImapEncodeMailbox(Folder.empty() ? std::string("INBOX") : Folder);
   TMailStream& s = FClient->Stream();
   try {
-    const bool implicitTls = Security == TPop3Security::Implicit || (Security == TPop3Security::Auto && Port == 993);
+    const bool implicitTls =
+        Security == TPop3Security::Implicit || (Security == TPop3Security::Auto && Port == 993);
     s.Open(Server, Port, TimeoutMs);
     if (implicitTls) s.StartTls();
     TImapResponse greeting = FClient->ReadResponse();
     if (greeting.Tag != "*" || (greeting.Word != "OK" && greeting.Word != "PREAUTH"))
-      throw EConnectionError(greeting.Word == "BYE" ? "The server refused the connection: " + EscapeControls(greeting.Text)
-                                                    : "Not an IMAP server: " + EscapeControls(greeting.Word + " " + greeting.Text),
-                             TConnectionErrorKind::ServerError);
+      throw EConnectionError(
+          greeting.Word == "BYE"
+              ? "The server refused the connection: " + EscapeControls(greeting.Text)
+              : "Not an IMAP server: " + EscapeControls(greeting.Word + " " + greeting.Text),
+          TConnectionErrorKind::ServerError);
     const bool preauth = greeting.Word == "PREAUTH";
     TakeCode(greeting.Code);
-    if (FCaps.empty()) FClient->Run({ImapAtom("CAPABILITY")}, [this](TImapResponse& r) { Untagged(r); }, "CAPABILITY");
+    if (FCaps.empty())
+      FClient->Run(
+          {ImapAtom("CAPABILITY")}, [this](TImapResponse& r) { Untagged(r); }, "CAPABILITY");
     if (!FCaps.count("IMAP4REV1") && !FCaps.count("IMAP4REV2"))
       throw EConnectionError("The server does not speak IMAP4rev1.", TConnectionErrorKind::Protocol);
     if (!implicitTls && Security != TPop3Security::Off) {
       if (preauth) {
         if (Security == TPop3Security::StartTls || TlsSeenBefore)
-          throw EConnectionError("The server logged in without TLS (PREAUTH): the connection is not protected.",
-                                 TConnectionErrorKind::Tls);
+          throw EConnectionError(
+              "The server logged in without TLS (PREAUTH): the connection is not protected.",
+              TConnectionErrorKind::Tls);
       } else {
         NegotiateStartTls();
       }
     }
-    if (!preauth) LogIn(UserName, Password);
+    if (!preauth)
+      LogIn(UserName, Password);
     else {
       const std::string examine = FClient->Send({ImapAtom("EXAMINE"), ImapString(FWireFolder)});
       const std::string search = FClient->Send({ImapAtom("UID"), ImapAtom("SEARCH"), ImapAtom("ALL")});
       TImapResponse r = FClient->WaitFor(examine, [this](TImapResponse& u) { Untagged(u); });
-      if (!r.Ok()) throw EConnectionError("The folder " + Folder + " cannot be opened: " + EscapeControls(r.Text), TConnectionErrorKind::ServerError);
+      if (!r.Ok())
+        throw EConnectionError("The folder " + Folder + " cannot be opened: " + EscapeControls(r.Text),
+                               TConnectionErrorKind::ServerError);
       TakeCode(r.Code);
       ReadListing(FClient->WaitFor(search, [this](TImapResponse& u) { Untagged(u); }));
     }
@@ -524,7 +538,8 @@ void TPluginIMAP::NegotiateStartTls() {
           TConnectionErrorKind::Tls);
     return;
   }
-  TImapResponse r = FClient->WaitFor(FClient->Send({ImapAtom("STARTTLS")}), [this](TImapResponse& u) { Untagged(u); });
+  TImapResponse r =
+      FClient->WaitFor(FClient->Send({ImapAtom("STARTTLS")}), [this](TImapResponse& u) { Untagged(u); });
   if (!r.Ok())
     throw EConnectionError(offered ? "The server refused STARTTLS: " + EscapeControls(r.Text)
                                    : "The server does not offer TLS (STARTTLS): " + EscapeControls(r.Text),
@@ -532,7 +547,8 @@ void TPluginIMAP::NegotiateStartTls() {
   FClient->Stream().StartTls();
   // What the server said before TLS is forgotten: it may have been altered on the way.
   FCaps.clear();
-  FClient->Run({ImapAtom("CAPABILITY")}, [this](TImapResponse& u) { Untagged(u); }, "CAPABILITY");
+  FClient->Run(
+      {ImapAtom("CAPABILITY")}, [this](TImapResponse& u) { Untagged(u); }, "CAPABILITY");
 }
 
 // The login, and in the same flight CAPABILITY, EXAMINE of the folder and the UIDs of
@@ -589,7 +605,9 @@ void TPluginIMAP::ReadListing(const TImapResponse& r) {
 
 bool TPluginIMAP::Connected() { return FClient && FClient->Stream().IsOpen(); }
 
-bool TPluginIMAP::Secured() const { return FClient && FClient->Stream().IsOpen() && FClient->Stream().TlsActive(); }
+bool TPluginIMAP::Secured() const {
+  return FClient && FClient->Stream().IsOpen() && FClient->Stream().TlsActive();
+}
 
 TTlsInfo TPluginIMAP::TlsInfo() const { return Secured() ? FClient->Stream().TlsInfo() : TTlsInfo{}; }
 
@@ -608,13 +626,14 @@ int32_t TPluginIMAP::CheckMessages() {
 void TPluginIMAP::LoadSizesFrom(int32_t MsgNum) {
   FBatch->Settle();
   const std::string set = std::to_string(FUids[MsgNum - 1]) + ":" + std::to_string(FUids.back());
-  Client().Run({ImapAtom("UID"), ImapAtom("FETCH"), ImapAtom(set), ImapAtom("(UID RFC822.SIZE)")},
-               [this](TImapResponse& r) {
-                 if (!IsFetch(r)) return Untagged(r);
-                 const TFetched f = ParseFetched(r);
-                 if (f.Uid && f.Size >= 0) FSizes[f.Uid] = static_cast<int32_t>(std::min<int64_t>(f.Size, INT32_MAX));
-               },
-               "Reading the message sizes");
+  Client().Run(
+      {ImapAtom("UID"), ImapAtom("FETCH"), ImapAtom(set), ImapAtom("(UID RFC822.SIZE)")},
+      [this](TImapResponse& r) {
+        if (!IsFetch(r)) return Untagged(r);
+        const TFetched f = ParseFetched(r);
+        if (f.Uid && f.Size >= 0) FSizes[f.Uid] = static_cast<int32_t>(std::min<int64_t>(f.Size, INT32_MAX));
+      },
+      "Reading the message sizes");
 }
 
 int32_t TPluginIMAP::RetrieveMsgSize(int32_t MsgNum) {
@@ -640,24 +659,26 @@ bool TPluginIMAP::FetchOne(int32_t MsgNum, const std::string& Items, std::string
     return false;
   }
   bool found = false;
-  TImapResponse r = client.WaitFor(
-      client.Send({ImapAtom("UID"), ImapAtom("FETCH"), ImapAtom(std::to_string(uid)), ImapAtom("(UID " + Items + ")")}),
-      [&](TImapResponse& u) {
-        if (!IsFetch(u)) return Untagged(u);
-        TFetched f = ParseFetched(u);
-        if (f.Uid != uid) return;
-        if (f.Size >= 0) FSizes[uid] = static_cast<int32_t>(std::min<int64_t>(f.Size, INT32_MAX));
-        if (TopLines >= 0 && f.HasHeader && f.HasText) {
-          Text = TopText(f.Header, f.Text, TopLines);
-          found = true;
-        } else if (HeaderOnly && f.HasHeader) {
-          Text = ImapHeaderPart(ImapCrlfText(std::move(f.Header)));
-          found = true;
-        } else if (!HeaderOnly && TopLines < 0 && f.HasWhole) {
-          Text = ImapCrlfText(std::move(f.Whole));
-          found = true;
-        }
-      });
+  TImapResponse r =
+      client.WaitFor(client.Send({ImapAtom("UID"), ImapAtom("FETCH"), ImapAtom(std::to_string(uid)),
+                                  ImapAtom("(UID " + Items + ")")}),
+                     [&](TImapResponse& u) {
+                       if (!IsFetch(u)) return Untagged(u);
+                       TFetched f = ParseFetched(u);
+                       if (f.Uid != uid) return;
+                       if (f.Size >= 0)
+                         FSizes[uid] = static_cast<int32_t>(std::min<int64_t>(f.Size, INT32_MAX));
+                       if (TopLines >= 0 && f.HasHeader && f.HasText) {
+                         Text = TopText(f.Header, f.Text, TopLines);
+                         found = true;
+                       } else if (HeaderOnly && f.HasHeader) {
+                         Text = ImapHeaderPart(ImapCrlfText(std::move(f.Header)));
+                         found = true;
+                       } else if (!HeaderOnly && TopLines < 0 && f.HasWhole) {
+                         Text = ImapCrlfText(std::move(f.Whole));
+                         found = true;
+                       }
+                     });
   return r.Ok() && found;
 }
 
@@ -665,7 +686,8 @@ bool TPluginIMAP::RetrieveHeader(int32_t MsgNum, char*& Text) {
   TBusy busy(FBusy);
   std::string text;
   const bool ok = FetchOne(MsgNum, "BODY.PEEK[HEADER]", text, true, -1);
-  if (!ok) throw EConnectionError("No such message: " + std::to_string(MsgNum), TConnectionErrorKind::ServerError);
+  if (!ok)
+    throw EConnectionError("No such message: " + std::to_string(MsgNum), TConnectionErrorKind::ServerError);
   Text = ImapHostText(text);
   return true;
 }
@@ -760,8 +782,9 @@ std::string TPluginIMAP::TargetFolder() {
   const char* use = Disposal == TImapDisposal::Junk ? "\\Junk" : "\\Trash";
   for (const TImapFolder& f : ListFolders())
     if (f.Selectable && SameText(f.SpecialUse, use)) return f.Wire;
-  throw EConnectionError(std::string("The server names no ") + (Disposal == TImapDisposal::Junk ? "Junk" : "Trash") +
-                             " folder (special use " + use + "): the messages stay in " + Folder + ".",
+  throw EConnectionError(std::string("The server names no ") +
+                             (Disposal == TImapDisposal::Junk ? "Junk" : "Trash") + " folder (special use " +
+                             use + "): the messages stay in " + Folder + ".",
                          TConnectionErrorKind::ServerError);
 }
 
@@ -774,46 +797,54 @@ void TPluginIMAP::Commit() {
   if (!FReadWrite) {
     const uint32_t before = FValidity;
     FReadWrite = true;  // unless the answer says READ-ONLY
-    TImapResponse r = client.Run({ImapAtom("SELECT"), ImapString(FWireFolder)}, untagged, "The folder cannot be opened for deleting");
+    TImapResponse r = client.Run({ImapAtom("SELECT"), ImapString(FWireFolder)}, untagged,
+                                 "The folder cannot be opened for deleting");
     TakeCode(r.Code);
     if (FValidity != before)
       throw EConnectionError("The folder's UIDVALIDITY changed during the connection: nothing was deleted.",
                              TConnectionErrorKind::ServerError);
     if (!FReadWrite)
-      throw EConnectionError("The folder " + Folder + " is read-only: nothing was deleted.", TConnectionErrorKind::ServerError);
+      throw EConnectionError("The folder " + Folder + " is read-only: nothing was deleted.",
+                             TConnectionErrorKind::ServerError);
   }
   const bool uidplus = FCaps.count("UIDPLUS") != 0;
   // Without UIDPLUS only a plain EXPUNGE removes, and it removes every flagged message:
   // find out first whether another program flagged any.
   auto othersFlagged = [&]() {
     size_t others = 0;
-    client.Run({ImapAtom("UID"), ImapAtom("SEARCH"), ImapAtom("DELETED")},
-               [&](TImapResponse& u) {
-                 if (u.Tag != "*" || u.Word != "SEARCH") return Untagged(u);
-                 for (const TImapValue& v : u.Values) {
-                   uint32_t uid = 0;
-                   if (ImapNumber(v.AsText(), uid) && !FRemoveSet.count(uid)) ++others;
-                 }
-               },
-               "Searching for flagged messages");
+    client.Run(
+        {ImapAtom("UID"), ImapAtom("SEARCH"), ImapAtom("DELETED")},
+        [&](TImapResponse& u) {
+          if (u.Tag != "*" || u.Word != "SEARCH") return Untagged(u);
+          for (const TImapValue& v : u.Values) {
+            uint32_t uid = 0;
+            if (ImapNumber(v.AsText(), uid) && !FRemoveSet.count(uid)) ++others;
+          }
+        },
+        "Searching for flagged messages");
     return others;
   };
   if (Disposal != TImapDisposal::Delete) {
     const std::string target = TargetFolder();
     if (FCaps.count("MOVE")) {
-      client.Run({ImapAtom("UID"), ImapAtom("MOVE"), ImapAtom(set), ImapString(target)}, untagged, "Moving the messages");
+      client.Run({ImapAtom("UID"), ImapAtom("MOVE"), ImapAtom(set), ImapString(target)}, untagged,
+                 "Moving the messages");
       return;
     }
     if (!uidplus && othersFlagged() > 0)
-      throw EConnectionError(count + " message(s) were not moved: the server can remove single messages only "
-                             "when no other message of the folder is flagged as deleted (it has no UIDPLUS), "
-                             "and another program flagged some.",
-                             TConnectionErrorKind::ServerError);
-    client.Run({ImapAtom("UID"), ImapAtom("COPY"), ImapAtom(set), ImapString(target)}, untagged, "Copying the messages");
+      throw EConnectionError(
+          count +
+              " message(s) were not moved: the server can remove single messages only "
+              "when no other message of the folder is flagged as deleted (it has no UIDPLUS), "
+              "and another program flagged some.",
+          TConnectionErrorKind::ServerError);
+    client.Run({ImapAtom("UID"), ImapAtom("COPY"), ImapAtom(set), ImapString(target)}, untagged,
+               "Copying the messages");
   }
   if (uidplus) {
     // Both in one flight: UID EXPUNGE removes only flagged messages of our set.
-    const std::string store = client.Send({ImapAtom("UID"), ImapAtom("STORE"), ImapAtom(set), ImapAtom("+FLAGS.SILENT"), ImapAtom("(\\Deleted)")});
+    const std::string store = client.Send({ImapAtom("UID"), ImapAtom("STORE"), ImapAtom(set),
+                                           ImapAtom("+FLAGS.SILENT"), ImapAtom("(\\Deleted)")});
     const std::string expunge = client.Send({ImapAtom("UID"), ImapAtom("EXPUNGE"), ImapAtom(set)});
     TImapResponse s = client.WaitFor(store, untagged);
     TImapResponse e = client.WaitFor(expunge, untagged);
@@ -822,13 +853,16 @@ void TPluginIMAP::Commit() {
                              TConnectionErrorKind::ServerError);
     return;
   }
-  client.Run({ImapAtom("UID"), ImapAtom("STORE"), ImapAtom(set), ImapAtom("+FLAGS.SILENT"), ImapAtom("(\\Deleted)")}, untagged,
-             "The server refused the deletion");
+  client.Run(
+      {ImapAtom("UID"), ImapAtom("STORE"), ImapAtom(set), ImapAtom("+FLAGS.SILENT"), ImapAtom("(\\Deleted)")},
+      untagged, "The server refused the deletion");
   if (othersFlagged() > 0)
-    throw EConnectionError(count + " message(s) are flagged as deleted but stay in the folder: the server can "
-                           "remove single messages only when no other message is flagged as deleted (it has no "
-                           "UIDPLUS), and another program flagged some. They go with that program's next expunge.",
-                           TConnectionErrorKind::ServerError);
+    throw EConnectionError(
+        count +
+            " message(s) are flagged as deleted but stay in the folder: the server can "
+            "remove single messages only when no other message is flagged as deleted (it has no "
+            "UIDPLUS), and another program flagged some. They go with that program's next expunge.",
+        TConnectionErrorKind::ServerError);
   client.Run({ImapAtom("EXPUNGE")}, untagged, "The server refused the deletion");
 }
 

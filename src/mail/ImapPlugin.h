@@ -40,8 +40,8 @@ TImapDisposal ParseImapDisposal(const std::string& Value);
 
 // A folder of the server as LIST gives it.
 struct TImapFolder {
-  std::string Name;     // decoded for display (UTF-8)
-  std::string Wire;     // as the server spells it (modified UTF-7)
+  std::string Name;        // decoded for display (UTF-8)
+  std::string Wire;        // as the server spells it (modified UTF-7)
   std::string SpecialUse;  // "\Junk", "\Trash", ... or empty
   bool Selectable = true;
 };
@@ -52,7 +52,8 @@ class TPluginIMAP : public TPluginProtocol {
   ~TPluginIMAP() override;
 
   // Set before Connect (ConnectAccount does), like the POP3 object's.
-  TPop3Security Security = TPop3Security::Auto;  // Auto: TLS on connect on port 993, else STARTTLS when offered
+  TPop3Security Security =
+      TPop3Security::Auto;  // Auto: TLS on connect on port 993, else STARTTLS when offered
   bool TlsSeenBefore = false;
   std::string Folder = "INBOX";  // UTF-8, as the user sees it
   TImapDisposal Disposal = TImapDisposal::Delete;
@@ -96,7 +97,8 @@ class TPluginIMAP : public TPluginProtocol {
   void ReadListing(const TImapResponse& r);
   uint32_t UidOf(int32_t MsgNum) const;  // raises when not listed
   void LoadSizesFrom(int32_t MsgNum);
-  bool FetchOne(int32_t MsgNum, const std::string& Items, std::string& Text, bool HeaderOnly, int32_t TopLines);
+  bool FetchOne(int32_t MsgNum, const std::string& Items, std::string& Text, bool HeaderOnly,
+                int32_t TopLines);
   void Commit();
   std::string TargetFolder();
   void ReportWork(int64_t Bytes);
@@ -109,9 +111,9 @@ class TPluginIMAP : public TPluginProtocol {
   std::string FWireFolder;
   uint32_t FValidity = 0;
   bool FReadWrite = false;
-  std::vector<uint32_t> FUids;               // message n is FUids[n-1]
-  std::map<uint32_t, int32_t> FSizes;        // by UID; known sizes only
-  std::vector<uint32_t> FToRemove;           // Delete was called for these, in order
+  std::vector<uint32_t> FUids;         // message n is FUids[n-1]
+  std::map<uint32_t, int32_t> FSizes;  // by UID; known sizes only
+  std::vector<uint32_t> FToRemove;     // Delete was called for these, in order
   std::set<uint32_t> FRemoveSet;
 };
 

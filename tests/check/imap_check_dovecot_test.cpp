@@ -47,9 +47,10 @@ std::vector<std::string> ImapMailboxTexts() {
     const std::string from = kind == 0   ? "Friend <friend@ok.example>"
                              : kind == 1 ? "seller@blocked.example"
                                          : "Stranger <s" + std::to_string(i) + "@unknown.example>";
-    std::string text = "From: " + from + "\r\nTo: alice@example.org\r\nSubject: Message " + std::to_string(i) +
-                       "\r\nDate: Tue, 15 Dec 2026 10:" + (i < 10 ? "0" : "") + std::to_string(i) +
-                       ":00 +0000\r\nMessage-ID: <m" + std::to_string(i) + "@test>\r\n\r\n";
+    std::string text = "From: " + from + "\r\nTo: alice@example.org\r\nSubject: Message " +
+                       std::to_string(i) + "\r\nDate: Tue, 15 Dec 2026 10:" + (i < 10 ? "0" : "") +
+                       std::to_string(i) + ":00 +0000\r\nMessage-ID: <m" + std::to_string(i) +
+                       "@test>\r\n\r\n";
     for (int line = 0; line < i * 30; ++line)
       text += "Body line " + std::to_string(line) + " of message " + std::to_string(i) + "\r\n";
     text += ".starts with a dot\r\n";
@@ -119,7 +120,8 @@ struct TImapSide {
     for (const TJunkEntry& j : a.JunkList)
       o << "junk " << j.Sender << "|" << j.Subject << "|" << j.FileName << "|" << j.SizeKB << "\n"
         << ImapReadAll(JunkFolder(Main) + j.FileName) << "\n";
-    for (const auto& m : Sink.Messages()) o << "challenge " << m.RcptTo.at(0) << "|" << m.Header("Subject") << "\n";
+    for (const auto& m : Sink.Messages())
+      o << "challenge " << m.RcptTo.at(0) << "|" << m.Header("Subject") << "\n";
     o << "left " << Server->MessageUids().size() << "\n";
     return o.str();
   }
@@ -284,8 +286,9 @@ TEST(ImapCheck, TlsOnConnectAndStartTlsAreVerified) {
     EXPECT_TRUE(imap.Secured());
     EXPECT_EQ(imap.CheckMessages(), 12);
     std::vector<TImapFolder> folders = imap.ListFolders();
-    EXPECT_TRUE(std::any_of(folders.begin(), folders.end(),
-                            [](const TImapFolder& f) { return f.Name == "Junk" && f.SpecialUse == "\\Junk"; }));
+    EXPECT_TRUE(std::any_of(folders.begin(), folders.end(), [](const TImapFolder& f) {
+      return f.Name == "Junk" && f.SpecialUse == "\\Junk";
+    }));
     imap.Disconnect();
   }
   // Through the check: the first TLS login under "auto" is remembered for the server.

@@ -98,17 +98,18 @@ TEST_F(ImapFixture, LiteralsAreReadByteForByteAndListingsAnswerWithoutRoundTrips
 // Strings go quoted with '"' and '\' escaped; a string that cannot be quoted goes as a
 // literal, waiting for the server's "+" when it has no LITERAL+.
 TEST_F(ImapFixture, PasswordsGoQuotedOrAsLiteralsAndAreNeverShown) {
-  FakePop3Server server({"S: * OK [CAPABILITY IMAP4rev1] ready\n"
-                         "C: T1 LOGIN \"alice\" \"a\\\"b\\\\c\"\n"
-                         "C: T2 CAPABILITY\nC: T3 EXAMINE \"INBOX\"\nC: T4 UID SEARCH ALL\n"
-                         "S: T1 NO [AUTHENTICATIONFAILED] wrong\n",
-                         "S: * OK [CAPABILITY IMAP4rev1] ready\n"
-                         "C: T1 LOGIN \"alice\" {3}\n"
-                         "S: + go on\n"
-                         "C: p\xC3\xA4\n"
-                         "C: T2 CAPABILITY\nC: T3 EXAMINE \"INBOX\"\nC: T4 UID SEARCH ALL\n"
-                         "S: T1 OK\nS: T2 OK\nS: * OK [UIDVALIDITY 1] x\nS: T3 OK\nS: * SEARCH\nS: T4 OK\n"
-                         "C: T5 LOGOUT\n"});
+  FakePop3Server server(
+      {"S: * OK [CAPABILITY IMAP4rev1] ready\n"
+       "C: T1 LOGIN \"alice\" \"a\\\"b\\\\c\"\n"
+       "C: T2 CAPABILITY\nC: T3 EXAMINE \"INBOX\"\nC: T4 UID SEARCH ALL\n"
+       "S: T1 NO [AUTHENTICATIONFAILED] wrong\n",
+       "S: * OK [CAPABILITY IMAP4rev1] ready\n"
+       "C: T1 LOGIN \"alice\" {3}\n"
+       "S: + go on\n"
+       "C: p\xC3\xA4\n"
+       "C: T2 CAPABILITY\nC: T3 EXAMINE \"INBOX\"\nC: T4 UID SEARCH ALL\n"
+       "S: T1 OK\nS: T2 OK\nS: * OK [UIDVALIDITY 1] x\nS: T3 OK\nS: * SEARCH\nS: T4 OK\n"
+       "C: T5 LOGOUT\n"});
   try {
     Connect(server, "a\"b\\c");
     FAIL() << "the login was refused";
@@ -140,16 +141,19 @@ TEST_F(ImapFixture, ServerRefusalsGarbageAndDroppedConnectionsRaiseAndClose) {
       {"refusing greeting", "S: * BYE too busy\n", TConnectionErrorKind::ServerError, "too busy", false},
       {"not IMAP", "S: +OK POP3 ready\n", TConnectionErrorKind::Protocol, "Invalid answer", false},
       {"folder refused",
-       "S: * OK [CAPABILITY IMAP4rev1] ready\nC: T1 LOGIN *\nC: T2 CAPABILITY\nC: T3 EXAMINE *\nC: T4 UID SEARCH "
+       "S: * OK [CAPABILITY IMAP4rev1] ready\nC: T1 LOGIN *\nC: T2 CAPABILITY\nC: T3 EXAMINE *\nC: T4 UID "
+       "SEARCH "
        "ALL\nS: T1 OK\nS: T2 OK\nS: T3 NO [NONEXISTENT] Mailbox doesn't exist\n",
        TConnectionErrorKind::ServerError, "cannot be opened: Mailbox doesn't exist", false},
       {"BAD to a fetch", ImapLogin() + "C: T5 UID FETCH 5 *\nS: T5 BAD Error in IMAP command\n",
        TConnectionErrorKind::ServerError, "", true},
-      {"dropped in a literal", ImapLogin() + "C: T5 UID FETCH 5 *\nS: * 1 FETCH (UID 5 BODY[] {100}\nS: part\nclose\n",
+      {"dropped in a literal",
+       ImapLogin() + "C: T5 UID FETCH 5 *\nS: * 1 FETCH (UID 5 BODY[] {100}\nS: part\nclose\n",
        TConnectionErrorKind::Lost, "closed", true},
-      {"garbage tagged", ImapLogin() + "C: T5 UID FETCH 5 *\nS: T5 WHATEVER\n", TConnectionErrorKind::Protocol,
-       "without OK, NO or BAD", true},
-      {"count beyond 32 bits", ImapLogin() + "C: T5 UID FETCH 5 *\nS: * 1 FETCH (UID 5 BODY[] {99999999999}\n",
+      {"garbage tagged", ImapLogin() + "C: T5 UID FETCH 5 *\nS: T5 WHATEVER\n",
+       TConnectionErrorKind::Protocol, "without OK, NO or BAD", true},
+      {"count beyond 32 bits",
+       ImapLogin() + "C: T5 UID FETCH 5 *\nS: * 1 FETCH (UID 5 BODY[] {99999999999}\n",
        TConnectionErrorKind::Protocol, "not a number", true},
       {"unclosed list", ImapLogin() + "C: T5 UID FETCH 5 *\nS: * 1 FETCH (UID 5 BODY[] {2}\nS: x\n",
        TConnectionErrorKind::Protocol, "not closed", true},
@@ -202,9 +206,10 @@ TEST_F(ImapFixture, DeletionExpungesOnlyOurMessages) {
   const std::string select =
       "C: T5 SELECT \"INBOX\"\nS: * OK [UIDVALIDITY 42] x\nS: T5 OK [READ-WRITE] selected\n";
   const TCase cases[] = {
-      {"UIDPLUS", ImapLogin() + select +
-                      "C: T6 UID STORE 7 +FLAGS.SILENT (\\Deleted)\nC: T7 UID EXPUNGE 7\n"
-                      "S: T6 OK\nS: * 2 EXPUNGE\nS: T7 OK\nC: T8 LOGOUT\n",
+      {"UIDPLUS",
+       ImapLogin() + select +
+           "C: T6 UID STORE 7 +FLAGS.SILENT (\\Deleted)\nC: T7 UID EXPUNGE 7\n"
+           "S: T6 OK\nS: * 2 EXPUNGE\nS: T7 OK\nC: T8 LOGOUT\n",
        false},
       {"no UIDPLUS, nothing else flagged",
        ImapLogin("IMAP4rev1") + select +
@@ -218,7 +223,8 @@ TEST_F(ImapFixture, DeletionExpungesOnlyOurMessages) {
            "C: T7 UID SEARCH DELETED\nS: * SEARCH 5 7\nS: T7 OK\nC: T8 LOGOUT\n",
        true},
       {"UIDVALIDITY changed",
-       ImapLogin() + "C: T5 SELECT \"INBOX\"\nS: * OK [UIDVALIDITY 43] x\nS: T5 OK [READ-WRITE] selected\nC: T6 LOGOUT\n",
+       ImapLogin() + "C: T5 SELECT \"INBOX\"\nS: * OK [UIDVALIDITY 43] x\nS: T5 OK [READ-WRITE] selected\nC: "
+                     "T6 LOGOUT\n",
        true},
   };
   for (const TCase& c : cases) {
@@ -241,9 +247,8 @@ TEST_F(ImapFixture, DeletionExpungesOnlyOurMessages) {
 
 // A connection dropped while the batch streams (Stop) commits nothing.
 TEST_F(ImapFixture, ADisconnectWhileFetchesAreOutDeletesNothing) {
-  FakePop3Server server({ImapLogin() +
-                         "C: T5 UID FETCH 5 (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])\n"
-                         "silence\n"});
+  FakePop3Server server({ImapLogin() + "C: T5 UID FETCH 5 (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])\n"
+                                       "silence\n"});
   Connect(server);
   Imap.Delete(2);
   Imap.Batch()->Fetch({{1, TFetchKind::Header, 0}});
@@ -260,7 +265,9 @@ TEST_F(ImapFixture, ADisconnectWhileFetchesAreOutDeletesNothing) {
 TEST(ImapNames, ModifiedUtf7RoundTripsAndInvalidNamesStayAsTheyAre) {
   const std::pair<std::string, std::string> names[] = {
       {"INBOX", "INBOX"},
-      {"Entw\xC3\xBC" "rfe", "Entw&APw-rfe"},
+      {"Entw\xC3\xBC"
+       "rfe",
+       "Entw&APw-rfe"},
       {"A&B", "A&-B"},
       {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "&ZeVnLIqe-"},
       {"\xF0\x9F\x93\xA7 Mail", "&2D3c5w- Mail"},  // outside the BMP: a surrogate pair
@@ -271,7 +278,8 @@ TEST(ImapNames, ModifiedUtf7RoundTripsAndInvalidNamesStayAsTheyAre) {
     EXPECT_EQ(ImapEncodeMailbox(utf8), wire);
     EXPECT_EQ(ImapDecodeMailbox(wire), utf8);
   }
-  for (const char* invalid : {"&Jjo", "&Jjo!-", "&2D3-", "caf\xC3\xA9"}) EXPECT_EQ(ImapDecodeMailbox(invalid), invalid);
+  for (const char* invalid : {"&Jjo", "&Jjo!-", "&2D3-", "caf\xC3\xA9"})
+    EXPECT_EQ(ImapDecodeMailbox(invalid), invalid);
 }
 
 TEST(ImapNames, UidSetsJoinRunsAndParseBack) {
@@ -279,6 +287,7 @@ TEST(ImapNames, UidSetsJoinRunsAndParseBack) {
   std::vector<uint32_t> numbers;
   ASSERT_TRUE(ImapParseSet("3:5,9,12", numbers));
   EXPECT_EQ(numbers, (std::vector<uint32_t>{3, 4, 5, 9, 12}));
-  for (const char* bad : {"", "1:*", "a", "1,,2", "4294967296"}) EXPECT_FALSE(ImapParseSet(bad, numbers)) << bad;
+  for (const char* bad : {"", "1:*", "a", "1,,2", "4294967296"})
+    EXPECT_FALSE(ImapParseSet(bad, numbers)) << bad;
   EXPECT_FALSE(ImapParseSet("1:4000000000", numbers, 1000));
 }

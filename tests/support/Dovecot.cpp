@@ -224,9 +224,7 @@ void Dovecot::WriteConfig() {
       std::to_string(FPlainPort) +
       "\n  }\n"
       "  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " +
-      std::to_string(FTlsPort) +
-      "\n    ssl = yes\n  }\n}\n" +
-      ImapServices() +
+      std::to_string(FTlsPort) + "\n    ssl = yes\n  }\n}\n" + ImapServices() +
       // No growing delay after wrong passwords from 127.0.0.1 (tests try them on purpose).
       "service anvil {\n  chroot =\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
   WriteFile(FDir.File("dovecot.conf"), conf);
@@ -328,24 +326,40 @@ std::vector<std::string> Dovecot::FolderFiles(const std::string& Folder) const {
   std::vector<std::string> files;
   for (const char* sub : {"new", "cur"}) {
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(base + sub, ec)) files.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(base + sub, ec))
+      files.push_back(e.path().filename().string());
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
 void Dovecot::ChangeUidValidity() {
-  // The first line of dovecot-uidlist: "3 V<uidvalidity> N<next uid> G<guid>".
+  // The first line of dovecot-uidlist: "3 V<uidvalidity> N<next uid> G<guid>". A session
+  // that is still ending may write the file once more: the change is made again until
+  // it stays.
   const std::string list = MaildirPath() + "dovecot-uidlist";
-  std::string text = ReadFile(list);
-  const size_t v = text.find(" V");
-  if (v == std::string::npos) throw std::runtime_error("Dovecot: no UIDVALIDITY in " + list);
-  const size_t end = text.find(' ', v + 2);
-  const unsigned long old = std::stoul(text.substr(v + 2, end - v - 2));
-  text.replace(v + 2, end - v - 2, std::to_string(old + 1000));
-  WriteFile(list, text);
-  for (const auto& e : fs::directory_iterator(MaildirPath()))
-    if (e.path().filename().string().rfind("dovecot.index", 0) == 0) fs::remove(e.path());
+  auto validity = [&list](std::string& text, size_t& at, size_t& length) {
+    text = ReadFile(list);
+    at = text.find(" V");
+    if (at == std::string::npos) throw std::runtime_error("Dovecot: no UIDVALIDITY in " + list);
+    at += 2;
+    length = text.find(' ', at) - at;
+    return std::stoul(text.substr(at, length));
+  };
+  std::string text;
+  size_t at = 0, length = 0;
+  const unsigned long wanted = validity(text, at, length) + 1000;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (validity(text, at, length) != wanted) {
+      text.replace(at, length, std::to_string(wanted));
+      WriteFile(list, text);
+      for (const auto& e : fs::directory_iterator(MaildirPath()))
+        if (e.path().filename().string().rfind("dovecot.index", 0) == 0) fs::remove(e.path());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (validity(text, at, length) == wanted) return;
+  }
+  throw std::runtime_error("Dovecot: the UIDVALIDITY of " + list + " did not stay changed");
 }
 
 }  // namespace testsupport

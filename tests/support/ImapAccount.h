@@ -10,8 +10,8 @@
 
 namespace testsupport {
 
-inline TAccountItem& AddImapAccount(TPopMain& main, const std::string& name, int port, const std::string& login,
-                                    const std::string& password) {
+inline TAccountItem& AddImapAccount(TPopMain& main, const std::string& name, int port,
+                                    const std::string& login, const std::string& password) {
   TAccountItem& a = main.Accounts.Add();
   a.Name = name;
   a.Server = "127.0.0.1";
@@ -35,9 +35,9 @@ inline TAccountItem& AddImapAccount(TPopMain& main, const std::string& name, int
 // Body is python code run after "m" is logged in and INBOX selected (read-write);
 // the session logs out afterwards. True when the script ran without error.
 inline bool OtherImapClient(const Dovecot& server, const std::string& body) {
-  const std::string script = "import imaplib\nm = imaplib.IMAP4('127.0.0.1', " + std::to_string(server.ImapPort()) +
-                             ")\nm.login('" + server.User() + "', '" + server.Password() +
-                             "')\nm.select('INBOX')\n" + body + "\nm.logout()\n";
+  const std::string script = "import imaplib\nm = imaplib.IMAP4('127.0.0.1', " +
+                             std::to_string(server.ImapPort()) + ")\nm.login('" + server.User() + "', '" +
+                             server.Password() + "')\nm.select('INBOX')\n" + body + "\nm.logout()\n";
   return RunProgram({"/usr/bin/python3", "-c", script}) == 0;
 }
 

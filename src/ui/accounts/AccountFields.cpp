@@ -1,5 +1,6 @@
 #include "ui/accounts/AccountFields.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QToolButton>
 
 #include "base/FileLayer.h"
+#include "check/AccountTest.h"
 #include "commands/MailClient.h"
 #include "model/Language.h"
 #include "state/PopMain.h"
@@ -63,6 +66,28 @@ const TChoice kSecurity[] = {{"auto", "Automatic (TLS when offered)"},
                              {"implicit", "TLS on connect"},
                              {"off", "None (password in clear text)"}};
 const TChoice kSMTPSecurity[] = {{"none", "None"}, {"starttls", "STARTTLS"}, {"tls", "TLS on connect"}};
+// The account key "JunkAction" of IMAP accounts.
+const TChoice kJunkAction[] = {{"delete", "Delete it"},
+                               {"junk", "Move it to the server's Junk folder"},
+                               {"trash", "Move it to the server's Trash folder"}};
+
+// The IMAP rows: the folder with its "...", the junk handling and push, as widgets of
+// their own so that they can be hidden together with their labels.
+QWidget* ImapFolderRow(QWidget* parent, QLineEdit*& folder, QToolButton*& pick) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  folder = new QLineEdit(row);
+  folder->setObjectName("edFolder");
+  pick = new QToolButton(row);
+  pick->setObjectName("btnPickFolder");
+  pick->setText("...");
+  pick->setToolTip(TrText("Choose from the server's folders"));
+  pick->setAccessibleName(TrText("Choose from the server's folders"));
+  line->addWidget(folder, 1);
+  line->addWidget(pick);
+  return row;
+}
 
 template <size_t N>
 void FillChoices(QComboBox* box, const TChoice (&choices)[N]) {
@@ -133,6 +158,20 @@ void TAccountFields::CreatePageLayout() {
   cmbProtocol->setObjectName("cmbProtocol");
   label("&Protocol:", cmbProtocol, row, 0);
   grid->addWidget(cmbProtocol, row++, 1);
+
+  FImapRows[0] = ImapFolderRow(this, edFolder, btnPickFolder);
+  FImapLabels[0] = label("&Folder:", edFolder, row, 0);
+  grid->addWidget(FImapRows[0], row++, 1);
+  cmbJunkAction = new QComboBox(this);
+  cmbJunkAction->setObjectName("cmbJunkAction");
+  FillChoices(cmbJunkAction, kJunkAction);
+  FImapRows[1] = cmbJunkAction;
+  FImapLabels[1] = label("&Junk and deleted mail:", cmbJunkAction, row, 0);
+  grid->addWidget(cmbJunkAction, row, 1);
+  chkPush = new QCheckBox(TrText("P&ush: new mail at once when the server offers it"), this);
+  chkPush->setObjectName("chkPush");
+  FImapRows[2] = chkPush;
+  grid->addWidget(chkPush, row++, 2, 1, 2);
 
   cmbSecurity = new QComboBox(this);
   cmbSecurity->setObjectName("cmbSecurity");
@@ -250,6 +289,19 @@ void TAccountFields::CreateWizardLayout() {
   cmbProtocol = new QComboBox(this);
   cmbProtocol->setObjectName("cmbProtocol");
   form->addRow("Protocol:", cmbProtocol);
+  FImapRows[0] = ImapFolderRow(this, edFolder, btnPickFolder);
+  FImapLabels[0] = new QLabel("Folder:", this);
+  form->addRow(FImapLabels[0], FImapRows[0]);
+  cmbJunkAction = new QComboBox(this);
+  cmbJunkAction->setObjectName("cmbJunkAction");
+  FillChoices(cmbJunkAction, kJunkAction);
+  FImapRows[1] = cmbJunkAction;
+  FImapLabels[1] = new QLabel("Junk and deleted mail:", this);
+  form->addRow(FImapLabels[1], cmbJunkAction);
+  chkPush = new QCheckBox("Push: new mail at once when the server offers it", this);
+  chkPush->setObjectName("chkPush");
+  FImapRows[2] = chkPush;
+  form->addRow(QString(), chkPush);
   cmbSecurity = new QComboBox(this);
   cmbSecurity->setObjectName("cmbSecurity");
   FillChoices(cmbSecurity, kSecurity);
@@ -289,17 +341,23 @@ void TAccountFields::CreateWizardLayout() {
 
 void TAccountFields::ConnectFields() {
   for (QLineEdit* edit :
-       {edName, edServer, edPort, edSMTP, edSMTPPort, edLogin, edPassword, edProgram, edSound})
+       {edName, edServer, edPort, edSMTP, edSMTPPort, edLogin, edPassword, edProgram, edSound, edFolder})
     connect(edit, &QLineEdit::textEdited, this, &TAccountFields::Edited);
+  connect(cmbJunkAction, qOverload<int>(&QComboBox::activated), this, &TAccountFields::Edited);
+  connect(chkPush, &QCheckBox::clicked, this, &TAccountFields::Edited);
+  connect(btnPickFolder, &QToolButton::clicked, this, &TAccountFields::PickFolder);
+  connect(cmbProtocol, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ShowImapFields(); });
   connect(colAccount, qOverload<int>(&QComboBox::activated), this, &TAccountFields::Edited);
   connect(cmbProtocol, qOverload<int>(&QComboBox::activated), this, &TAccountFields::ProtocolChosen);
   connect(cmbSecurity, qOverload<int>(&QComboBox::activated), this, [this](int row) {
-    // TLS on connect has its own well-known port (995); the others use 110.
+    // TLS on connect has its own well-known port (POP3 995, IMAP 993); the others use
+    // the protocol's plain one (110, 143).
     const QString key = cmbSecurity->itemData(row).toString();
-    if (key == "implicit" && edPort->text() == "110")
-      edPort->setText("995");
-    else if (key != "implicit" && edPort->text() == "995")
-      edPort->setText("110");
+    const QString plain = ImapChosen() ? "143" : "110", tls = ImapChosen() ? "993" : "995";
+    if (key == "implicit" && edPort->text() == plain)
+      edPort->setText(tls);
+    else if (key != "implicit" && edPort->text() == tls)
+      edPort->setText(plain);
     emit Edited();
   });
   connect(chkEnabled, &QCheckBox::clicked, this, &TAccountFields::Edited);
@@ -340,6 +398,10 @@ void TAccountFields::SetValues(const TAccountPageValues& v) {
   colAccount->setCurrentIndex(colour);
   edProgram->setText(Q(v.MailProgram));
   edSound->setText(Q(v.Sound));
+  edFolder->setText(Q(v.Folder));
+  SelectKey(cmbJunkAction, v.JunkAction);
+  chkPush->setChecked(v.Push);
+  ShowImapFields();
   if (FLayout != TAccountFieldsLayout::Page) return;
   SelectKey(cmbSMTPSecurity, v.SMTPSecurity);
   chkSMTPAuth->setChecked(v.SMTPAuth);
@@ -361,6 +423,10 @@ TAccountPageValues TAccountFields::Values(TAccountPageValues v) const {
   v.MailProgram = S(edProgram->text());
   v.Sound = S(edSound->text());
   v.TLS = S(cmbSecurity->currentData().toString());
+  v.Folder = S(edFolder->text().trimmed());
+  if (v.Folder.empty()) v.Folder = "INBOX";
+  v.JunkAction = S(cmbJunkAction->currentData().toString());
+  v.Push = chkPush->isChecked();
   if (FLayout != TAccountFieldsLayout::Page) return v;
   v.Interval = UpDownAccount->value();
   v.SMTPSecurity = S(cmbSMTPSecurity->currentData().toString());
@@ -379,10 +445,52 @@ void TAccountFields::SelectSecurity(const std::string& key) { SelectKey(cmbSecur
 
 void TAccountFields::EnableFields(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{
-           chkEnabled, edName, edServer, edPort, edSMTP, edSMTPPort, cmbProtocol, cmbSecurity,
-           cmbSMTPSecurity, chkSMTPAuth, edLogin, edPassword, colAccount, edProgram, btnPickProgram,
-           btnTestProgram, edSound, btnPickSound, btnTestSound})
+           chkEnabled,   edName,      edServer,        edPort,         edSMTP,  edSMTPPort,
+           cmbProtocol,  cmbSecurity, cmbSMTPSecurity, chkSMTPAuth,    edLogin, edPassword,
+           colAccount,   edProgram,   btnPickProgram,  btnTestProgram, edSound, btnPickSound,
+           btnTestSound, edFolder,    btnPickFolder,   cmbJunkAction,  chkPush})
     if (w) w->setEnabled(enabled);
+}
+
+bool TAccountFields::ImapChosen() const { return cmbProtocol->currentText() == "IMAP"; }
+
+void TAccountFields::ShowImapFields() {
+  const bool imap = ImapChosen();
+  for (QWidget* w : FImapRows)
+    if (w) w->setVisible(imap);
+  for (QWidget* w : FImapLabels)
+    if (w) w->setVisible(imap);
+}
+
+void TAccountFields::PickFolder() {
+  TAccountItem account;
+  StoreAccountValues(Values(), account);
+  std::vector<TImapFolder> folders;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::string error;
+  try {
+    folders = ListImapFolders(FMain, account);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  QApplication::restoreOverrideCursor();
+  if (!error.empty()) {
+    FMain.UI.ShowMessageDlg(Translate("The server's folders could not be listed:") + "\r\n" + error,
+                            TMsgDlgType::Error, mbOK);
+    return;
+  }
+  QMenu menu(this);
+  menu.setObjectName("FolderMenu");
+  for (const TImapFolder& f : folders) {
+    if (!f.Selectable) continue;
+    QAction* a = menu.addAction(Q(f.Name));
+    a->setData(Q(f.Name));
+  }
+  if (menu.isEmpty()) menu.addAction(TrText("(no folders)"))->setEnabled(false);
+  QAction* chosen = menu.exec(btnPickFolder->mapToGlobal(QPoint(0, btnPickFolder->height())));
+  if (!chosen || !chosen->data().isValid()) return;
+  edFolder->setText(chosen->data().toString());
+  emit Edited();
 }
 
 void TAccountFields::PickProgram() {
