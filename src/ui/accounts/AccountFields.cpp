@@ -79,6 +79,7 @@ QWidget* ImapFolderRow(QWidget* parent, QLineEdit*& folder, QToolButton*& pick) 
   line->setContentsMargins(0, 0, 0, 0);
   folder = new QLineEdit(row);
   folder->setObjectName("edFolder");
+  folder->setAccessibleName(TrText("Folder:").remove('&'));
   pick = new QToolButton(row);
   pick->setObjectName("btnPickFolder");
   pick->setText("...");
@@ -168,7 +169,8 @@ void TAccountFields::CreatePageLayout() {
   FImapRows[1] = cmbJunkAction;
   FImapLabels[1] = label("&Junk and deleted mail:", cmbJunkAction, row, 0);
   grid->addWidget(cmbJunkAction, row, 1);
-  chkPush = new QCheckBox(TrText("P&ush: new mail at once when the server offers it"), this);
+  chkPush = new QCheckBox(TrText("Push new mail &at once"), this);
+  chkPush->setToolTip(TrText("New mail at once when the server offers it (IMAP IDLE)"));
   chkPush->setObjectName("chkPush");
   FImapRows[2] = chkPush;
   grid->addWidget(chkPush, row++, 2, 1, 2);
@@ -298,7 +300,8 @@ void TAccountFields::CreateWizardLayout() {
   FImapRows[1] = cmbJunkAction;
   FImapLabels[1] = new QLabel("Junk and deleted mail:", this);
   form->addRow(FImapLabels[1], cmbJunkAction);
-  chkPush = new QCheckBox("Push: new mail at once when the server offers it", this);
+  chkPush = new QCheckBox("Push new mail at once", this);
+  chkPush->setToolTip("New mail at once when the server offers it (IMAP IDLE)");
   chkPush->setObjectName("chkPush");
   FImapRows[2] = chkPush;
   form->addRow(QString(), chkPush);
