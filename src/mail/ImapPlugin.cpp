@@ -824,8 +824,12 @@ void TPluginIMAP::Commit() {
         "Searching for flagged messages");
     return others;
   };
-  if (Disposal != TImapDisposal::Delete) {
-    const std::string target = TargetFolder();
+  // Moving to the folder watched would bring the messages back as new ones: there
+  // removing is deleting.
+  const std::string target = Disposal == TImapDisposal::Delete ? std::string() : TargetFolder();
+  const bool sameFolder =
+      target == FWireFolder || (SameText(target, "INBOX") && SameText(FWireFolder, "INBOX"));
+  if (!target.empty() && !sameFolder) {
     if (FCaps.count("MOVE")) {
       client.Run({ImapAtom("UID"), ImapAtom("MOVE"), ImapAtom(set), ImapString(target)}, untagged,
                  "Moving the messages");

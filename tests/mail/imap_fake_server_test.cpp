@@ -245,6 +245,40 @@ TEST_F(ImapFixture, DeletionExpungesOnlyOurMessages) {
   }
 }
 
+// Moving junk: to the folder the server marks \Junk with MOVE; an account that watches
+// that very folder deletes instead (a move to itself would bring the messages back new).
+TEST_F(ImapFixture, JunkIsMovedToTheJunkFolderButNeverIntoItself) {
+  for (const char* folder : {"INBOX", "Spam"}) {
+    SCOPED_TRACE(folder);
+    const std::string f = folder;
+    const std::string list =
+        "C: T6 LIST (SPECIAL-USE) \"\" \"*\"\nS: * LIST (\\Junk) \"/\" \"Spam\"\nS: T6 OK\n";
+    const std::string login =
+        "S: * OK [CAPABILITY IMAP4rev1] ready\n"
+        "C: T1 LOGIN \"alice\" \"pw\"\nC: T2 CAPABILITY\nC: T3 EXAMINE \"" +
+        f +
+        "\"\nC: T4 UID SEARCH ALL\n"
+        "S: T1 OK [CAPABILITY IMAP4rev1 UIDPLUS MOVE SPECIAL-USE] in\nS: T2 OK\n"
+        "S: * OK [UIDVALIDITY 42] ids\nS: T3 OK [READ-ONLY] x\nS: * SEARCH 5 7\nS: T4 OK\n"
+        "C: T5 SELECT \"" +
+        f + "\"\nS: * OK [UIDVALIDITY 42] x\nS: T5 OK [READ-WRITE] x\n";
+    const std::string commit = f == "INBOX"
+                                   ? "C: T7 UID MOVE 5 \"Spam\"\nS: T7 OK\nC: T8 LOGOUT\n"
+                                   : "C: T7 UID STORE 5 +FLAGS.SILENT (\\Deleted)\nC: T8 UID EXPUNGE 5\n"
+                                     "S: T7 OK\nS: T8 OK\nC: T9 LOGOUT\n";
+    FakePop3Server server({login + list + commit});
+    TPluginIMAP imap(&UI);
+    imap.Security = TPop3Security::Off;
+    imap.Folder = folder;
+    imap.Disposal = TImapDisposal::Junk;
+    imap.Connect("127.0.0.1", server.Port(), "IMAP", "alice", "pw", 3000);
+    imap.Delete(1);
+    EXPECT_NO_THROW(imap.Disconnect());
+    EXPECT_TRUE(server.WaitDone(3000));
+    EXPECT_EQ(server.Failures(), "");
+  }
+}
+
 // A connection dropped while the batch streams (Stop) commits nothing.
 TEST_F(ImapFixture, ADisconnectWhileFetchesAreOutDeletesNothing) {
   FakePop3Server server({ImapLogin() + "C: T5 UID FETCH 5 (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])\n"

@@ -67,9 +67,8 @@ const TChoice kSecurity[] = {{"auto", "Automatic (TLS when offered)"},
                              {"off", "None (password in clear text)"}};
 const TChoice kSMTPSecurity[] = {{"none", "None"}, {"starttls", "STARTTLS"}, {"tls", "TLS on connect"}};
 // The account key "JunkAction" of IMAP accounts.
-const TChoice kJunkAction[] = {{"delete", "Delete it"},
-                               {"junk", "Move it to the server's Junk folder"},
-                               {"trash", "Move it to the server's Trash folder"}};
+const TChoice kJunkAction[] = {
+    {"delete", "Junk: delete"}, {"junk", "Junk: to the Junk folder"}, {"trash", "Junk: to the Trash folder"}};
 
 // The IMAP rows: the folder with its "...", the junk handling and push, as widgets of
 // their own so that they can be hidden together with their labels.
@@ -158,22 +157,25 @@ void TAccountFields::CreatePageLayout() {
   cmbProtocol = new QComboBox(this);
   cmbProtocol->setObjectName("cmbProtocol");
   label("&Protocol:", cmbProtocol, row, 0);
-  grid->addWidget(cmbProtocol, row++, 1);
-
-  FImapRows[0] = ImapFolderRow(this, edFolder, btnPickFolder);
-  FImapLabels[0] = label("&Folder:", edFolder, row, 0);
-  grid->addWidget(FImapRows[0], row++, 1);
-  cmbJunkAction = new QComboBox(this);
-  cmbJunkAction->setObjectName("cmbJunkAction");
-  FillChoices(cmbJunkAction, kJunkAction);
-  FImapRows[1] = cmbJunkAction;
-  FImapLabels[1] = label("&Junk and deleted mail:", cmbJunkAction, row, 0);
-  grid->addWidget(cmbJunkAction, row, 1);
+  grid->addWidget(cmbProtocol, row, 1);
+  // IMAP: push beside the protocol, the folder and the junk handling on one row, so an
+  // IMAP account takes one row more than a POP3 one.
   chkPush = new QCheckBox(TrText("Push new mail &at once"), this);
   chkPush->setToolTip(TrText("New mail at once when the server offers it (IMAP IDLE)"));
   chkPush->setObjectName("chkPush");
   FImapRows[2] = chkPush;
   grid->addWidget(chkPush, row++, 2, 1, 2);
+
+  FImapRows[0] = ImapFolderRow(this, edFolder, btnPickFolder);
+  FImapLabels[0] = label("&Folder:", edFolder, row, 0);
+  grid->addWidget(FImapRows[0], row, 1);
+  cmbJunkAction = new QComboBox(this);
+  cmbJunkAction->setObjectName("cmbJunkAction");
+  cmbJunkAction->setAccessibleName(TrText("Junk and deleted mail:"));
+  cmbJunkAction->setToolTip(TrText("What removing a message from the folder does"));
+  FillChoices(cmbJunkAction, kJunkAction);
+  FImapRows[1] = cmbJunkAction;
+  grid->addWidget(cmbJunkAction, row++, 2, 1, 2);
 
   cmbSecurity = new QComboBox(this);
   cmbSecurity->setObjectName("cmbSecurity");
@@ -350,6 +352,13 @@ void TAccountFields::ConnectFields() {
   connect(chkPush, &QCheckBox::clicked, this, &TAccountFields::Edited);
   connect(btnPickFolder, &QToolButton::clicked, this, &TAccountFields::PickFolder);
   connect(cmbProtocol, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ShowImapFields(); });
+  if (FLayout == TAccountFieldsLayout::Wizard)
+    // The page sets the protocol's port itself (OnProtocolChosen); the wizard's fields do.
+    connect(cmbProtocol, qOverload<int>(&QComboBox::activated), this, [this](int row) {
+      const int port = cmbProtocol->itemData(row).toInt();
+      const bool implicit = cmbSecurity->currentData().toString() == "implicit";
+      if (port > 0) edPort->setText(QString::number(implicit && ImapChosen() ? 993 : implicit ? 995 : port));
+    });
   connect(colAccount, qOverload<int>(&QComboBox::activated), this, &TAccountFields::Edited);
   connect(cmbProtocol, qOverload<int>(&QComboBox::activated), this, &TAccountFields::ProtocolChosen);
   connect(cmbSecurity, qOverload<int>(&QComboBox::activated), this, [this](int row) {
