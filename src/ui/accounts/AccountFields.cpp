@@ -163,7 +163,7 @@ void TAccountFields::CreatePageLayout() {
   chkPush = new QCheckBox(TrText("Push new mail &at once"), this);
   chkPush->setToolTip(TrText("New mail at once when the server offers it (IMAP IDLE)"));
   chkPush->setObjectName("chkPush");
-  FImapRows[2] = chkPush;
+  chkPush->hide();  // kept for the push (IDLE) still to come; the key is stored as it is
   grid->addWidget(chkPush, row++, 2, 1, 2);
 
   FImapRows[0] = ImapFolderRow(this, edFolder, btnPickFolder);
@@ -305,7 +305,7 @@ void TAccountFields::CreateWizardLayout() {
   chkPush = new QCheckBox("Push new mail at once", this);
   chkPush->setToolTip("New mail at once when the server offers it (IMAP IDLE)");
   chkPush->setObjectName("chkPush");
-  FImapRows[2] = chkPush;
+  chkPush->hide();  // kept for the push (IDLE) still to come; the key is stored as it is
   form->addRow(QString(), chkPush);
   cmbSecurity = new QComboBox(this);
   cmbSecurity->setObjectName("cmbSecurity");

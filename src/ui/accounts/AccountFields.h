@@ -49,8 +49,8 @@ class TAccountFields : public QWidget {
   QLineEdit* edSound = nullptr;
   QToolButton* btnPickSound = nullptr;
   QToolButton* btnTestSound = nullptr;
-  // IMAP only (hidden for other protocols): the folder with its chooser, what removing
-  // a message does, and push.
+  // IMAP only (hidden for other protocols): the folder with its chooser and what removing
+  // a message does; push is kept hidden until the program pushes.
   QLineEdit* edFolder = nullptr;
   QToolButton* btnPickFolder = nullptr;
   QComboBox* cmbJunkAction = nullptr;
