@@ -60,9 +60,9 @@ struct TTestConnection {
 TTestConnection ObjectFor(TPopMain& main, const TAccountItem& account) {
   TTestConnection c;
   std::vector<std::string> names;
-  for (const TProtocol& p : main.ProtocolList) names.push_back(p.ProtocolName);
+  for (const TProtocol& p : main.Mail.ProtocolList) names.push_back(p.ProtocolName);
   const int row = names.empty() ? -1 : FindProtocolIndex(names, account.Protocol);
-  TPluginProtocol* shared = row >= 0 ? main.ProtocolList[row].Plugin : nullptr;
+  TPluginProtocol* shared = row >= 0 ? main.Mail.ProtocolList[row].Plugin : nullptr;
   if (dynamic_cast<TPluginIMAP*>(shared)) {
     c.OwnImap = std::make_unique<TPluginIMAP>(&main.UI);
     ConfigureImap(*c.OwnImap, account);
@@ -84,7 +84,7 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account) {
   TAccountTestResult result;
   TTestConnection connection = ObjectFor(main, account);
   TPluginProtocol& object = *connection.Object;
-  if (!connection.OwnPop3 && !connection.OwnImap && main.Busy.Any()) {
+  if (!connection.OwnPop3 && !connection.OwnImap && main.Run.Busy.Any()) {
     result.Report = Translate("Please wait until the current check or deletion has finished.") + CRLF;
     return result;
   }

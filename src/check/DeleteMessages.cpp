@@ -14,7 +14,7 @@ namespace {
 // The object ConnectAccount connects through for the account.
 TPluginProtocol& ProtocolOf(TPopMain& main, int accountNum) {
   TPluginProtocol* proto = main.Account(accountNum).ProtocolObj;
-  if (!proto && !main.ProtocolList.empty()) proto = main.ProtocolList[0].Plugin;
+  if (!proto && !main.Mail.ProtocolList.empty()) proto = main.Mail.ProtocolList[0].Plugin;
   if (!proto) throw EConnectionError(Translate("No protocol defined for account"));
   return *proto;
 }
@@ -56,7 +56,7 @@ bool SafeDeleteCheck(TPopMain& main, int accountNum, int msgNum, const std::stri
 }
 
 bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::string& expectedUID) {
-  TBusyScope deleting(main.Busy, TBusyKind::Deletion);
+  TBusyScope deleting(main.Run.Busy, TBusyKind::Deletion);
   // The connection waits on the network while events run; the account is found
   // again by its id afterwards, and nothing more is done once it is gone.
   const int id = main.Account(accountNum).Id;
@@ -75,7 +75,7 @@ bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::str
 
 void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgNums,
                     const std::map<int, std::string>& expectedUids) {
-  TBusyScope deleting(main.Busy, TBusyKind::Deletion);
+  TBusyScope deleting(main.Run.Busy, TBusyKind::Deletion);
   const int id = main.Account(accountNum).Id;
   WithConnection(main, accountNum, [&](TPluginProtocol& proto) {
     // With a batch, every number is checked against one unique-id listing and the

@@ -76,7 +76,7 @@ TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TCurrentMessage& m
   entry.Sender = CutUtf8(msg.Sender.Address, 255);
   entry.Subject = CutUtf8(msg.Subject, 255);
   entry.Recipients = CutUtf8(item.To, 255);
-  entry.FileName = UniqueJunkFileName(JunkFolder(main), base,
+  entry.FileName = UniqueJunkFileName(JunkFolder(main.Paths), base,
                                       [&](const std::string& name) { return JunkNameHeld(main, name); });
   entry.Date = msg.Date;
   entry.SizeKB = JunkSizeKB(item.Size);
@@ -85,7 +85,7 @@ TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TCurrentMessage& m
 }
 
 void EnsureJunkFolder(TPopMain& main) {
-  const std::string folder = JunkFolder(main);
+  const std::string folder = JunkFolder(main.Paths);
   // Archived mail is private: the folder is readable by its owner only.
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     throw std::runtime_error("Cannot create the junk folder " + folder + ": " + std::strerror(errno));
@@ -97,7 +97,7 @@ void WriteJunkFile(TPopMain& main, const TJunkEntry& entry, const std::vector<st
   if (entry.FileName.empty() || entry.FileName.find('/') != std::string::npos || entry.FileName == "." ||
       entry.FileName == "..")
     throw std::runtime_error("Illegal junk file name");
-  const std::string path = JunkFolder(main) + entry.FileName;
+  const std::string path = JunkFolder(main.Paths) + entry.FileName;
   std::string data;
   for (const auto& line : lines) {
     data += line;
@@ -137,7 +137,7 @@ std::string StoreJunkCopy(TPopMain& main, int account, TArchiveCopy& copy, const
       return copy.Why;
     }
     EnsureJunkFolder(main);
-    const std::string folder = JunkFolder(main);
+    const std::string folder = JunkFolder(main.Paths);
     std::string data = text;
     if (!data.empty() && data.back() != '\n') data += "\r\n";
     data += ".\r\n";
@@ -154,7 +154,7 @@ std::string StoreJunkCopy(TPopMain& main, int account, TArchiveCopy& copy, const
       if (entry) {
         TJunkEntry named = *entry;
         named.FileName = candidate;
-        AppendJournal(main, acc.Name, {copy.Uid, static_cast<int64_t>(data.size()), named});
+        AppendJournal(main.Paths, acc.Name, {copy.Uid, static_cast<int64_t>(data.size()), named});
       }
       return candidate;
     };

@@ -44,8 +44,8 @@ int32_t PortOf(const std::string& text) {
 
 void RebuildProtocolList(TPopMain& Main) {
   // The built-in rows (POP3, IMAP) were made with the state and stay.
-  Main.ProtocolList.resize(std::min(Main.ProtocolList.size(), kBuiltInProtocolRows));
-  for (const auto& plugin : Main.PluginList) {
+  Main.Mail.ProtocolList.resize(std::min(Main.Mail.ProtocolList.size(), kBuiltInProtocolRows));
+  for (const auto& plugin : Main.Mail.PluginList) {
     auto* protocol = dynamic_cast<TPluginProtocol*>(plugin.get());
     if (!protocol || !plugin->PluginEnabled || plugin->PluginType != 1) continue;
     TShortString buffer;
@@ -56,14 +56,14 @@ void RebuildProtocolList(TPopMain& Main) {
       row.ProtocolName = item.substr(0, colon);
       row.DefaultPort = colon == std::string::npos ? -1 : PortOf(item.substr(colon + 1));
       row.Plugin = protocol;
-      Main.ProtocolList.push_back(row);
+      Main.Mail.ProtocolList.push_back(row);
     }
   }
   Main.Changed(TStateChange::Protocols);
 }
 
 TPluginProtocol* FindProtocol(const TPopMain& Main, const std::string& Name) {
-  for (const TProtocol& row : Main.ProtocolList)
+  for (const TProtocol& row : Main.Mail.ProtocolList)
     if (row.ProtocolName == Name) return row.Plugin;
-  return Main.ProtocolList.empty() ? nullptr : Main.ProtocolList[0].Plugin;
+  return Main.Mail.ProtocolList.empty() ? nullptr : Main.Mail.ProtocolList[0].Plugin;
 }

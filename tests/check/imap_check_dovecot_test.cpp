@@ -85,17 +85,17 @@ struct TImapSide {
       (void)!::chown(tmp.c_str(), st.st_uid, st.st_gid);
       fs::rename(tmp, Server->MaildirPath() + "new/" + name);
     }
-    Main.FDataFolder = Dir.Path() + "data/";
-    Main.FProgramFolder = Dir.Path() + "prog/";
-    fs::create_directories(Main.FDataFolder);
-    fs::create_directories(Main.FProgramFolder);
-    Main.FRulesLogFileName = Main.FDataFolder + "Rules.log";
+    Main.Paths.DataFolder = Dir.Path() + "data/";
+    Main.Paths.ProgramFolder = Dir.Path() + "prog/";
+    fs::create_directories(Main.Paths.DataFolder);
+    fs::create_directories(Main.Paths.ProgramFolder);
+    Main.Paths.RulesLogFileName = Main.Paths.DataFolder + "Rules.log";
     Main.Settings.TimeOut = 20;
     Main.Settings.GetBody = true;
     Main.Settings.GetBodySize = 2;
     Main.Settings.GetBodyLines = 3;
-    Main.AllowList.Add("friend@ok.example");
-    Main.BlockList.Add("*@blocked.example");
+    Main.Lists.Allow.Add("friend@ok.example");
+    Main.Lists.Block.Add("*@blocked.example");
     TAccountItem& a = imap ? testsupport::AddImapAccount(Main, "Dovecot", Server->ImapPort(), Server->User(),
                                                          Server->Password())
                            : testsupport::AddPop3Account(Main, "Dovecot", Server->PlainPort(), Server->User(),
@@ -104,7 +104,7 @@ struct TImapSide {
     a.SMTPPort = Sink.Port();
   }
 
-  TPluginIMAP& Imap() { return dynamic_cast<TPluginIMAP&>(*Main.ProtocolList.at(1).Plugin); }
+  TPluginIMAP& Imap() { return dynamic_cast<TPluginIMAP&>(*Main.Mail.ProtocolList.at(1).Plugin); }
 
   // What the user sees after a check, without the message numbers and server ids that
   // differ between the protocols.
@@ -119,7 +119,7 @@ struct TImapSide {
     }
     for (const TJunkEntry& j : a.JunkList)
       o << "junk " << j.Sender << "|" << j.Subject << "|" << j.FileName << "|" << j.SizeKB << "\n"
-        << ImapReadAll(JunkFolder(Main) + j.FileName) << "\n";
+        << ImapReadAll(JunkFolder(Main.Paths) + j.FileName) << "\n";
     for (const auto& m : Sink.Messages())
       o << "challenge " << m.RcptTo.at(0) << "|" << m.Header("Subject") << "\n";
     o << "left " << Server->MessageUids().size() << "\n";
@@ -220,7 +220,7 @@ TEST(ImapCheck, AMessageAnotherProgramFlaggedIsNeverExpungedByOurDeletion) {
 TEST(ImapCheck, ANewUidValidityMakesEveryIdNewAndRefusesDeletionByAnOldId) {
   if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
   TImapSide side(true);
-  side.Main.AllowList.Add("*");  // keep everything
+  side.Main.Lists.Allow.Add("*");  // keep everything
   side.Main.Settings.QuickCheck = true;
   side.Main.Settings.SafeDelete = true;
   ASSERT_EQ(CheckAccount(side.Main, 1, true), 12) << side.Main.Account(1).Status;
@@ -246,7 +246,7 @@ TEST(ImapCheck, ANewUidValidityMakesEveryIdNewAndRefusesDeletionByAnOldId) {
 TEST(ImapCheck, TheQuickCheckReadsOnlyNewMessagesAndTheTestReportsTheFolder) {
   if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
   TImapSide side(true);
-  side.Main.AllowList.Add("*");
+  side.Main.Lists.Allow.Add("*");
   side.Main.Settings.QuickCheck = true;
   ASSERT_EQ(CheckAccount(side.Main, 1, true), 12) << side.Main.Account(1).Status;
   side.Server->AddMessage("From: late@ok.example\r\nSubject: Late\r\nMessage-ID: <late@test>\r\n\r\nhi\r\n");
@@ -293,7 +293,7 @@ TEST(ImapCheck, TlsOnConnectAndStartTlsAreVerified) {
   }
   // Through the check: the first TLS login under "auto" is remembered for the server.
   side.Main.Account(1).TLS = "auto";
-  side.Main.AllowList.Add("*");
+  side.Main.Lists.Allow.Add("*");
   EXPECT_EQ(CheckAccount(side.Main, 1, true), 12) << side.Main.Account(1).Status;
   EXPECT_EQ(side.Main.Account(1).TLSOfferedBy, "127.0.0.1");
   ::unsetenv("SSL_CERT_FILE");

@@ -50,9 +50,9 @@ class Dovecot {
   // True when the dovecot and openssl programs are installed.
   static bool Available();
 
-  int PlainPort() const { return FPlainPort; }  // POP3 with STLS offered
-  int TlsPort() const { return FTlsPort; }      // POP3 over TLS from the first byte
-  int ImapPort() const { return FImapPort; }    // IMAP with STARTTLS offered (Imap option)
+  int PlainPort() const { return FPlainPort; }      // POP3 with STLS offered
+  int TlsPort() const { return FTlsPort; }          // POP3 over TLS from the first byte
+  int ImapPort() const { return FImapPort; }        // IMAP with STARTTLS offered (Imap option)
   int ImapTlsPort() const { return FImapTlsPort; }  // IMAP over TLS from the first byte
   // IMAP: the files of the messages of a folder ("" the inbox, else "Junk", "Trash").
   std::vector<std::string> FolderFiles(const std::string& Folder) const;

@@ -24,10 +24,9 @@ inline TAccountItem& AddImapAccount(TPopMain& main, const std::string& name, int
   a.JunkAction = "delete";
   a.Push = true;
   a.Enabled = true;
-  a.ProtocolObj = main.ProtocolList.at(1).Plugin;
+  a.ProtocolObj = main.Mail.ProtocolList.at(1).Plugin;
   a.Mail = std::make_shared<TMailItems>();
   a.ViewedIds = std::make_shared<TViewedIds>();
-  main.NumAccounts = main.Accounts.Count();
   return a;
 }
 
