@@ -16,7 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils
   dbus desktop-file-utils appstream lintian dpkg-dev openbox xdotool x11-utils
-  dovecot-core dovecot-pop3d openssl
+  dovecot-core dovecot-pop3d dovecot-imapd openssl
   mpop time
   python3 python3-aiosmtpd
   fonts-dejavu-core

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "base/IdleHook.h"
 #include "base/TextUtils.h"
+#include "check/ConnectAccount.h"
 #include "mail/ConnectionError.h"
+#include "mail/ImapClient.h"
+#include "mail/ImapPlugin.h"
 #include "mail/PluginPOP3.h"
 #include "mail/Pop3Client.h"
 #include "mail/SocketStream.h"
@@ -81,6 +85,7 @@ void AppendTls(std::string& report, const TTlsInfo& tls, const TCertificateInfo&
 // the protocol table's object.
 struct TTestConnection {
   std::unique_ptr<TPluginPOP3> OwnPop3;
+  std::unique_ptr<TPluginIMAP> OwnImap;
   TPluginProtocol* Object = nullptr;
 };
 
@@ -90,6 +95,12 @@ TTestConnection ObjectFor(TPopMain& main, const TAccountItem& account, TIdleHook
   for (const TProtocol& p : main.Mail.ProtocolList) names.push_back(p.ProtocolName);
   const int row = names.empty() ? -1 : FindProtocolIndex(names, account.Protocol);
   TPluginProtocol* shared = row >= 0 ? main.Mail.ProtocolList[row].Plugin : nullptr;
+  if (dynamic_cast<TPluginIMAP*>(shared)) {
+    c.OwnImap = std::make_unique<TPluginIMAP>(&main.UI);
+    ConfigureImap(*c.OwnImap, account);
+    c.Object = c.OwnImap.get();
+    return c;
+  }
   if (!shared || dynamic_cast<TPluginPOP3*>(shared) || row == 0) {
     c.OwnPop3 = std::make_unique<TPluginPOP3>(&idle);
     c.OwnPop3->Security = ParsePop3Security(account.TLS);
@@ -107,7 +118,7 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account,
   TTestIdle idle(main.UI, control);
   TTestConnection connection = ObjectFor(main, account, idle);
   TPluginProtocol& object = *connection.Object;
-  if (!connection.OwnPop3 && main.Run.Busy.Any()) {
+  if (!connection.OwnPop3 && !connection.OwnImap && main.Run.Busy.Any()) {
     result.Report = Translate("Please wait until the current check or deletion has finished.") + CRLF;
     return result;
   }
@@ -161,6 +172,10 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account,
     if (connection.OwnPop3) {
       report += CRLF;
       AppendTls(report, connection.OwnPop3->TlsInfo(), stream ? stream->Certificate() : TCertificateInfo{});
+    }
+    if (connection.OwnImap) {
+      report += Translate("Folder:") + " " + connection.OwnImap->Folder + CRLF + CRLF;
+      AppendTls(report, connection.OwnImap->TlsInfo(), TCertificateInfo{});
     }
     object.Disconnect();
     connected = false;
@@ -216,8 +231,34 @@ bool ServerOffersStls(const std::string& host, int port, int timeoutMs, TIdleHoo
       if (idle) idle->ProcessMessages();
     };
     stream->Open(host, port, timeoutMs);
+    const std::string greeting = stream->ReadLine();
+    if (greeting.rfind("* OK", 0) == 0) {
+      // An IMAP server: STARTTLS among its capabilities, in the greeting or asked for.
+      TImapClient client(std::move(stream));
+      std::set<std::string> caps;
+      const size_t open = greeting.find("[CAPABILITY ");
+      if (open != std::string::npos)
+        caps = ImapCapabilities(greeting.substr(open + 12, greeting.find(']', open) - open - 12));
+      else
+        client.Run(
+            {ImapAtom("CAPABILITY")},
+            [&caps](TImapResponse& r) {
+              if (r.Word != "CAPABILITY") return;
+              for (const TImapValue& v : r.Values) {
+                const std::set<std::string> words = ImapCapabilities(v.AsText());
+                caps.insert(words.begin(), words.end());
+              }
+            },
+            "CAPABILITY");
+      try {
+        client.Send({ImapAtom("LOGOUT")});
+      } catch (...) {}
+      client.Stream().Close();
+      return caps.count("STARTTLS") != 0;
+    }
+    if (greeting.rfind("+OK", 0) != 0) return false;
     TPop3Client client(std::move(stream));
-    if (!client.ReadReply().Ok || !client.Command("CAPA").Ok) return false;
+    if (!client.Command("CAPA").Ok) return false;
     const std::string lines = client.ReadLines();
     bool offered = false;
     for (const std::string& line : SplitAtLineFeeds(lines))
@@ -230,4 +271,20 @@ bool ServerOffersStls(const std::string& host, int port, int timeoutMs, TIdleHoo
   } catch (...) {
     return false;
   }
+}
+
+std::vector<TImapFolder> ListImapFolders(TPopMain& main, const TAccountItem& account) {
+  TPluginIMAP imap(&main.UI);
+  ConfigureImap(imap, account);
+  imap.Folder = "INBOX";  // the folder of the account may not exist yet
+  imap.Connect(account.Server, account.Port, "IMAP", account.Login, account.Password, TimeoutMs(main));
+  std::vector<TImapFolder> folders;
+  try {
+    folders = imap.ListFolders();
+  } catch (...) {
+    imap.Disconnect();
+    throw;
+  }
+  imap.Disconnect();
+  return folders;
 }

@@ -5,6 +5,9 @@
 // tells whether a server offers STLS.
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "mail/ImapPlugin.h"
 
 #include "mail/SocketStream.h"
 
@@ -46,5 +49,10 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account,
 std::string GetServerGreeting(const std::string& host, int port, int timeoutMs, TIdleHook* idle);
 
 // Whether the POP3 server at host:port offers STLS in its CAPA answer on a plain
-// connection (nothing is sent but CAPA and QUIT). False on any failure.
+// connection (nothing is sent but CAPA and QUIT), or the IMAP server there STARTTLS
+// among its capabilities (greeting or CAPABILITY, then LOGOUT). False on any failure.
 bool ServerOffersStls(const std::string& host, int port, int timeoutMs, TIdleHook* idle);
+
+// The folders of the IMAP server of account (a copy with the page's values), through a
+// connection of its own; raises EConnectionError when it cannot log in or list them.
+std::vector<TImapFolder> ListImapFolders(TPopMain& main, const TAccountItem& account);

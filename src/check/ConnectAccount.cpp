@@ -6,12 +6,20 @@
 
 #include "base/TextUtils.h"
 #include "mail/ConnectionError.h"
+#include "mail/ImapPlugin.h"
 #include "mail/PluginPOP3.h"
 #include "mail/SocketStream.h"
 #include "model/Language.h"
 #include "model/Settings.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
+
+void ConfigureImap(TPluginIMAP& Imap, const TAccountItem& Account) {
+  Imap.Security = ParsePop3Security(Account.TLS);
+  Imap.TlsSeenBefore = !Account.TLSOfferedBy.empty() && SameText(Account.TLSOfferedBy, Account.Server);
+  Imap.Folder = Account.Folder.empty() ? std::string("INBOX") : Account.Folder;
+  Imap.Disposal = ParseImapDisposal(Account.JunkAction);
+}
 
 void ConnectAccount(TPopMain& Main, int AccountNum) {
   TAccountItem& account = Main.Account(AccountNum);
@@ -36,6 +44,9 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
       return stream;
     };
   }
+  // The built-in IMAP: the same TLS choice, and the folder and what removing does.
+  auto* imap = dynamic_cast<TPluginIMAP*>(object);
+  if (imap) ConfigureImap(*imap, account);
 
   // A time-out of zero or less would let a silent server hold the check for ever: such
   // a setting means the default.
@@ -57,8 +68,9 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
     a.Connecting = false;
     // The first TLS login under "auto" is remembered, so a later STLS stripped from
     // the server's answer cannot downgrade the login.
-    if (pop3 && pop3->Security == TPop3Security::Auto && pop3->Secured() &&
-        !SameText(a.TLSOfferedBy, server) && a.Server == server) {
+    const bool securedAuto = (pop3 && pop3->Security == TPop3Security::Auto && pop3->Secured()) ||
+                             (imap && imap->Security == TPop3Security::Auto && imap->Secured());
+    if (securedAuto && !SameText(a.TLSOfferedBy, server) && a.Server == server) {
       a.TLSOfferedBy = server;
       SaveAccount(Main, AccountNum);
     }

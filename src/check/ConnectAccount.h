@@ -9,3 +9,9 @@ class TPopMain;
 // through unchanged. The account's Connecting flag is set during the call and
 // cleared in every case.
 void ConnectAccount(TPopMain& Main, int AccountNum);
+
+class TPluginIMAP;
+struct TAccountItem;
+// Gives the built-in IMAP object the account's TLS choice (the "TLS" key, as for
+// POP3), its folder and what removing a message does (the "JunkAction" key).
+void ConfigureImap(TPluginIMAP& Imap, const TAccountItem& Account);

@@ -43,6 +43,9 @@ TAccountPageValues AccountPageValues(const TAccountItem& a) {
   v.TLS = a.TLS.empty() ? "auto" : a.TLS;
   v.SMTPSecurity = a.SMTPSecurity.empty() ? "none" : a.SMTPSecurity;
   v.SMTPAuth = a.SMTPAuth;
+  v.Folder = a.Folder.empty() ? "INBOX" : a.Folder;
+  v.JunkAction = a.JunkAction.empty() ? "delete" : a.JunkAction;
+  v.Push = a.Push;
   return v;
 }
 
@@ -72,6 +75,9 @@ void StoreAccountValues(const TAccountPageValues& v, TAccountItem& a) {
   a.TLS = v.TLS;
   a.SMTPSecurity = v.SMTPSecurity;
   a.SMTPAuth = v.SMTPAuth;
+  a.Folder = v.Folder;
+  a.JunkAction = v.JunkAction;
+  a.Push = v.Push;
 }
 
 void ApplyAccountPage(TPopMain& main, int n, const TAccountPageValues& v) {
@@ -105,7 +111,9 @@ bool AccountPageDiffers(const TPopMain& main, int index, const TAccountPageValue
          v.Password != a.Password || ColorToAccountText(v.Color) != a.Color || v.Enabled != a.Enabled ||
          v.Sound != a.Sound || v.MailProgram != a.MailProgram || v.Interval != a.Interval ||
          v.TLS != (a.TLS.empty() ? "auto" : a.TLS) ||
-         v.SMTPSecurity != (a.SMTPSecurity.empty() ? "none" : a.SMTPSecurity) || v.SMTPAuth != a.SMTPAuth;
+         v.SMTPSecurity != (a.SMTPSecurity.empty() ? "none" : a.SMTPSecurity) || v.SMTPAuth != a.SMTPAuth ||
+         v.Folder != (a.Folder.empty() ? "INBOX" : a.Folder) ||
+         v.JunkAction != (a.JunkAction.empty() ? "delete" : a.JunkAction) || v.Push != a.Push;
 }
 
 int AddPendingAccount(TPopMain& main) {

@@ -28,6 +28,10 @@ struct TAccountPageValues {
   std::string TLS = "starttls";  // "auto", "starttls", "implicit", "off"
   std::string SMTPSecurity = "none";
   bool SMTPAuth = false;
+  // IMAP: the folder watched, what removing a message does, and push.
+  std::string Folder = "INBOX";
+  std::string JunkAction = "delete";  // "delete", "junk", "trash"
+  bool Push = true;
 };
 
 // A port field's text as stored: the number, or -1 when it is not a number.

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "mail/ConnectionError.h"
+
 // What protects an open TLS connection: the protocol version and the server
 // certificate's subject and issuer (one-line RFC 2253 texts). Empty without TLS.
 struct TTlsInfo {
@@ -54,6 +56,10 @@ class TMailStream {
   }
   // Takes Bytes of what PeekLines handed out (ending at a line end).
   virtual void Skip(size_t Bytes) { FPeekAt += Bytes; }
+  // Appends exactly Count bytes to Out, whatever they are (line ends included): the
+  // counted literals of IMAP. Time-outs and the answer allowance apply as to ReadLine.
+  // A stream without byte reads raises.
+  virtual void ReadBytes(size_t Count, std::string& Out);
   // The lines read between BeginAnswer and EndAnswer form one multi-line answer. Its
   // reads may take the time-out plus one second for every MinAnswerRate bytes received
   // since BeginAnswer, and no wait longer than the time-out: a server that sends its
@@ -79,3 +85,7 @@ class TMailStream {
   std::string FPeeked;  // the line the default PeekLines hands out
   size_t FPeekAt = 0;
 };
+
+inline void TMailStream::ReadBytes(size_t, std::string&) {
+  throw EConnectionError("This connection cannot read counted data.", TConnectionErrorKind::Protocol);
+}

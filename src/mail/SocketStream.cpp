@@ -502,3 +502,19 @@ void TSocketStream::Skip(size_t Bytes) {
   FStart += std::min(Bytes, FEnd - FStart);
   FScanned = 0;
 }
+
+void TSocketStream::ReadBytes(size_t Count, std::string& Out) {
+  const auto limit = Deadline();
+  while (Count > 0) {
+    const size_t have = FEnd - FStart;
+    if (have > 0) {
+      const size_t take = std::min(have, Count);
+      Out.append(FBuffer.data() + FStart, take);
+      FStart += take;
+      FScanned = 0;
+      Count -= take;
+      continue;
+    }
+    FillFor(limit);  // an empty buffer starts again at its front
+  }
+}

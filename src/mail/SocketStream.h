@@ -56,6 +56,7 @@ class TSocketStream : public TMailStream {
   std::string ReadLine() override;
   std::string_view PeekLines() override;
   void Skip(size_t Bytes) override;
+  void ReadBytes(size_t Count, std::string& Out) override;
   void Close() override;
   int64_t SendCapacity() const override;
   bool IsOpen() const override { return FSocket >= 0; }

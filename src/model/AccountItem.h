@@ -55,6 +55,12 @@ struct TAccountItem {
   std::string AuthServId;
   // The most challenges one check of the account sends; the rest are archived unanswered.
   int32_t ChallengeLimit = 50;
+  // IMAP accounts: the folder watched (UTF-8), what removing a message does ("delete",
+  // "junk": to the server's Junk folder, "trash": to its Trash folder), and whether
+  // the server may announce new mail at once (IDLE) instead of waiting for the interval.
+  std::string Folder;
+  std::string JunkAction;
+  bool Push = false;
 
   // Run-time state
   // The account's identity for this run: set when the collection adds it, never

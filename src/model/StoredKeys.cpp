@@ -145,6 +145,9 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
                                      authServId,
                                      Number("ChallengeLimit", &A::ChallengeLimit),
                                      trusted,
+                                     Words("Folder", &A::Folder),
+                                     Words("JunkAction", &A::JunkAction),
+                                     Flag("Push", &A::Push),
                                  },
                                  {}};
   // What a missing key reads as: a new account on the standard ports, checked every two
@@ -159,6 +162,9 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
   d.TLS = "auto";
   d.SMTPSecurity = "none";
   d.ChallengeLimit = 50;
+  d.Folder = "INBOX";
+  d.JunkAction = "delete";
+  d.Push = true;
   return s;
 }
 

@@ -1,5 +1,6 @@
 #include "state/PopMain.h"
 
+#include "mail/ImapPlugin.h"
 #include "mail/PluginPOP3.h"
 #include "model/Language.h"
 #include "platform/Folders.h"
@@ -7,7 +8,10 @@
 TPopMain::TPopMain(TUserInterface& ui) : UI(ui) {
   // Row 0 of the protocol table is the built-in POP3, for the whole run.
   Mail.POP3 = std::make_unique<TPluginPOP3>(&UI);
-  Mail.ProtocolList.push_back(TProtocol{"POP3", 110, Mail.POP3.get()});
+  Mail.ProtocolList.push_back(TProtocol{"POP3", 110, Mail.POP3.get(), nullptr});
+  // Row 1 the built-in IMAP; the row owns its object.
+  auto imap = std::make_shared<TPluginIMAP>(&UI);
+  Mail.ProtocolList.push_back(TProtocol{"IMAP", 143, imap.get(), imap});
   Lang.Settings = &Settings;  // the active language and the list of languages
   UseLanguage(&Lang);
 }

@@ -51,8 +51,11 @@ std::string ListingHex16(uint64_t v) {
 }
 
 // The account the listing belongs to: the same mailbox, whatever else was edited.
+// An IMAP account's mailbox is one folder of the server: another folder is another mailbox.
 std::string ListingIdentity(const TAccountItem& a) {
-  return a.Protocol + '\n' + a.Server + '\n' + std::to_string(a.Port) + '\n' + a.Login;
+  std::string identity = a.Protocol + '\n' + a.Server + '\n' + std::to_string(a.Port) + '\n' + a.Login;
+  if (a.Protocol == "IMAP") identity += '\n' + (a.Folder.empty() ? std::string("INBOX") : a.Folder);
+  return identity;
 }
 
 // Where the encoder's bytes go: into a string, or only through the checksum (to see

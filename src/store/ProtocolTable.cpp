@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 
 #include "base/TextUtils.h"
@@ -42,7 +43,8 @@ int32_t PortOf(const std::string& text) {
 }  // namespace
 
 void RebuildProtocolList(TPopMain& Main) {
-  Main.Mail.ProtocolList.resize(1);  // row 0, the built-in POP3, was made with the state
+  // The built-in rows (POP3, IMAP) were made with the state and stay.
+  Main.Mail.ProtocolList.resize(std::min(Main.Mail.ProtocolList.size(), kBuiltInProtocolRows));
   for (const auto& plugin : Main.Mail.PluginList) {
     auto* protocol = dynamic_cast<TPluginProtocol*>(plugin.get());
     if (!protocol || !plugin->PluginEnabled || plugin->PluginType != 1) continue;

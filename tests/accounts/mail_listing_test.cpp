@@ -116,6 +116,29 @@ TEST(MailListing, GeneratedListingsReadBackAndEveryFaultIsRefusedWhole) {
   }
 }
 
+// An IMAP account's listing is of one folder: another folder is another mailbox (an
+// empty folder is INBOX); a POP3 account's listing ignores the folder key.
+TEST(MailListing, AnImapListingBelongsToItsFolder) {
+  std::mt19937 rng(11);
+  for (const char* protocol : {"IMAP", "POP3"}) {
+    TAccountItem written;
+    FillAccount(rng, written, 3);
+    written.Protocol = protocol;
+    written.Folder = "INBOX";
+    const std::string bytes = EncodeMailListing(written);
+    for (const char* folder : {"", "INBOX", "Archive"}) {
+      TAccountItem read;
+      read.Protocol = protocol;
+      read.Server = written.Server;
+      read.Port = written.Port;
+      read.Login = written.Login;
+      read.Folder = folder;
+      const bool same = std::string(protocol) == "POP3" || std::string(folder) != "Archive";
+      EXPECT_EQ(DecodeMailListing(bytes, read), same) << protocol << " " << folder;
+    }
+  }
+}
+
 // Through the files: saved after a check, read at the next start with the viewed marks
 // of that start and every other message new; a damaged file is left in place, ignored,
 // and the viewed keys beside it are untouched.

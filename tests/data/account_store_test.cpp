@@ -141,6 +141,30 @@ TEST(AccountStore, MissingSectionAndServerWithPort) {
   EXPECT_FALSE(a.SMTPAuth);
 }
 
+// An IMAP account binds the built-in IMAP object; a file of an older version (without
+// the IMAP keys) reads them as their defaults, and keys this version does not know stay
+// in the section when the account is saved.
+TEST(AccountStore, ImapKeysReadWithDefaultsAndUnknownKeysAreKept) {
+  TStoreFixture f;
+  WriteFile(f.Main.Paths.IniFileName,
+            "[Options]\nNumAccounts=1\n[Account1]\nName=A\nProtocol=IMAP\nLaterKey=kept\n");
+  f.Main.Accounts.Add();
+  LoadAccount(f.Main, 1);
+  TAccountItem& a = f.Main.Account(1);
+  EXPECT_EQ(a.ProtocolObj, f.Main.Mail.ProtocolList.at(1).Plugin);
+  EXPECT_EQ(f.Main.Mail.ProtocolList.at(1).ProtocolName, "IMAP");
+  EXPECT_EQ(f.Main.Mail.ProtocolList.at(1).DefaultPort, 143);
+  EXPECT_EQ(a.Folder, "INBOX");
+  EXPECT_EQ(a.JunkAction, "delete");
+  EXPECT_TRUE(a.Push);
+  a.Folder = "Lists/Caf\xC3\xA9";
+  ASSERT_TRUE(SaveAccount(f.Main, 1));
+  EXPECT_NE(f.Ini().find("LaterKey=kept\n"), std::string::npos) << f.Ini();
+  TAccountItem b;
+  ReadAccountSection(TIniFile(f.Main.Paths.IniFileName), 1, b);
+  EXPECT_EQ(b.Folder, "Lists/Caf\xC3\xA9");
+}
+
 TEST(AccountStore, LoadAccountGivesFreshListsAndBindsProtocol) {
   TStoreFixture f;
   WriteFile(f.Main.Paths.IniFileName, "[Options]\nNumAccounts=1\n[Account1]\nName=A\nProtocol=imap4\n");

@@ -46,6 +46,9 @@ TAccountItem SampleAccount() {
   a.TLSOfferedBy = "pop.example.org";
   a.SMTPSecurity = "starttls";
   a.SMTPAuth = true;
+  a.Folder = "Lists/Work";
+  a.JunkAction = "junk";
+  a.Push = false;
   return a;
 }
 

@@ -42,7 +42,7 @@ class PluginScanFixture : public ::testing::Test {
 // in the folder is passed over silently.
 TEST_F(PluginScanFixture, ScanListsUsableLibrariesAndWarnsOfIncompatibleOnes) {
   EXPECT_FALSE(ScanPlugins(Main));  // no folder: nothing, and nothing changed
-  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 2u);
   for (const char* name : {"notifylog.so", "maildir.so", "noversion.so", "version0.so", "bare.so"})
     Install(name);
   testsupport::WriteFile(Folder.File("plugins/text.so"), "not a library\n");
@@ -54,7 +54,7 @@ TEST_F(PluginScanFixture, ScanListsUsableLibrariesAndWarnsOfIncompatibleOnes) {
     EXPECT_NE(p->DLLHandle, nullptr);
   }
   EXPECT_EQ(Main.Mail.PluginList[0]->PluginType, 1);
-  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);  // disabled protocol plug-ins offer nothing
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 2u);  // disabled protocol plug-ins offer nothing
   EXPECT_FALSE(ScanPlugins(Main));               // same folder: the same number of entries
 }
 
@@ -69,16 +69,16 @@ TEST_F(PluginScanFixture, SwitchingStartsAndStopsAndARescanKeepsTheChoice) {
   const std::string maildir = Main.Mail.PluginList[0]->PluginName,
                     notify = Main.Mail.PluginList[1]->PluginName;
   EXPECT_TRUE(SetPluginsEnabled(Main, maildir, true));
-  EXPECT_EQ(Main.Mail.ProtocolList.size(), 2u);
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 3u);
   EXPECT_FALSE(SetPluginsEnabled(Main, maildir, true));  // already on
   EXPECT_TRUE(SetPluginsEnabled(Main, notify, true));
   ScanPlugins(Main);
   EXPECT_TRUE(Main.Mail.PluginList[0]->PluginEnabled);
   EXPECT_TRUE(Main.Mail.PluginList[1]->PluginEnabled);
-  EXPECT_EQ(Main.Mail.ProtocolList.size(), 2u);
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 3u);
   EXPECT_TRUE(SetPluginsEnabled(Main, notify, false));
   EXPECT_TRUE(SetPluginsEnabled(Main, maildir, false));
-  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 2u);
   unsetenv("TARNWELL_NOTIFYLOG");
   const std::string text = testsupport::ReadFile(log);
   EXPECT_NE(text.find("Init"), std::string::npos);
@@ -95,7 +95,7 @@ TEST_F(PluginScanFixture, AnAccountsProtocolObjectOutlivesTheScan) {
   ScanPlugins(Main);
   SetPluginsEnabled(Main, Main.Mail.PluginList[0]->PluginName, true);
   TAccountItem& account = Main.Accounts.Add();
-  account.ProtocolObj = Main.Mail.ProtocolList.at(1).Plugin;
+  account.ProtocolObj = Main.Mail.ProtocolList.at(2).Plugin;
   ASSERT_NE(account.ProtocolObj, nullptr);
   SetPluginsEnabled(Main, Main.Mail.PluginList[0]->PluginName, false);
   ScanPlugins(Main);

@@ -68,9 +68,11 @@ TEST_F(PluginFixture, BadLibrariesGiveWarningsOrNothing) {
   }
   EXPECT_NE(dynamic_cast<TPluginNotify*>(Main.Mail.PluginList[0].get()), nullptr);
   EXPECT_NE(dynamic_cast<TPluginProtocol*>(Main.Mail.PluginList[1].get()), nullptr);
-  ASSERT_EQ(Main.Mail.ProtocolList.size(), 1u);
+  ASSERT_EQ(Main.Mail.ProtocolList.size(), 2u);  // the built-in rows
   EXPECT_EQ(Main.Mail.ProtocolList[0].ProtocolName, "POP3");
   EXPECT_EQ(Main.Mail.ProtocolList[0].DefaultPort, 110);
+  EXPECT_EQ(Main.Mail.ProtocolList[1].ProtocolName, "IMAP");
+  EXPECT_EQ(Main.Mail.ProtocolList[1].DefaultPort, 143);
   UnloadPluginLibrary(Main, 1);   // nothing loaded: nothing happens
   UnloadPluginLibrary(Main, 99);  // out of range: ignored
 }
@@ -107,7 +109,7 @@ TEST_F(PluginFixture, MissingExportsGiveTheDefaults) {
   protocols.Assign("stale");
   p.Protocols(protocols);
   EXPECT_EQ(protocols.Text(), "");
-  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);  // offers no protocols
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 2u);  // offers no protocols
 }
 
 // The protocol list of a plug-in is split at commas outside quotes; ports that
@@ -120,11 +122,18 @@ TEST_F(PluginFixture, ProtocolTableAndConnectAccountWithAPlugin) {
   LoadPluginEntries(Main, {Entry(1, "bare.so"), Entry(1, "oddproto.so"), Entry(1, "oddproto.so", false)});
   std::vector<std::pair<std::string, int>> rows;
   for (const TProtocol& r : Main.Mail.ProtocolList) rows.emplace_back(r.ProtocolName, r.DefaultPort);
-  EXPECT_EQ(rows, (std::vector<std::pair<std::string, int>>{
-                      {"POP3", 110}, {"\"A,B\"", 143}, {"IMAP", 993}, {"X", -1}, {"Y", -1}, {"IMAPS", -1}}));
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, int>>{{"POP3", 110},
+                                                            {"IMAP", 143},
+                                                            {"\"A,B\"", 143},
+                                                            {"IMAP", 993},
+                                                            {"X", -1},
+                                                            {"Y", -1},
+                                                            {"IMAPS", -1}}));
   TPluginProtocol* odd = &Protocol(1);
-  EXPECT_EQ(Main.Mail.ProtocolList[2].Plugin, odd);
-  EXPECT_EQ(FindProtocol(Main, "IMAP"), odd);
+  EXPECT_EQ(Main.Mail.ProtocolList[3].Plugin, odd);
+  // The first row of a name serves it: a plug-in's "IMAP" stands behind the built-in one.
+  EXPECT_EQ(FindProtocol(Main, "IMAP"), Main.Mail.ProtocolList[1].Plugin);
+  EXPECT_EQ(FindProtocol(Main, "X"), odd);
   EXPECT_EQ(FindProtocol(Main, "imap"), Main.Mail.POP3.get());  // names compare exactly
   EXPECT_EQ(FindProtocol(Main, "gone"), Main.Mail.POP3.get());
 
@@ -191,9 +200,9 @@ TEST_F(PluginFixture, MaildirPluginServesALocalMaildir) {
   WriteFile(box.File("cur/1700000001.M1.host:2,S"), "From: a@b\nSubject: one\n\nline 1\nline 2\nline 3\n");
   WriteFile(box.File("new/.hidden"), "not a message");
   LoadPluginEntries(Main, {Entry(1, "maildir.so")});
-  ASSERT_EQ(Main.Mail.ProtocolList.size(), 2u);
-  EXPECT_EQ(Main.Mail.ProtocolList[1].ProtocolName, "MAILDIR");
-  EXPECT_LT(Main.Mail.ProtocolList[1].DefaultPort, 0);
+  ASSERT_EQ(Main.Mail.ProtocolList.size(), 3u);
+  EXPECT_EQ(Main.Mail.ProtocolList[2].ProtocolName, "MAILDIR");
+  EXPECT_LT(Main.Mail.ProtocolList[2].DefaultPort, 0);
 
   TAccountItem& account = Main.Accounts.Add();
   account.Protocol = "MAILDIR";
@@ -245,7 +254,7 @@ TEST_F(PluginFixture, ReloadKeepsObjectsAccountsHold) {
   LoadPluginEntries(Main, {Entry(1, "maildir.so")});
   TPluginProtocol* old = FindProtocol(Main, "MAILDIR");
   LoadPluginEntries(Main, {});
-  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 2u);
   EXPECT_EQ(FindProtocol(Main, "MAILDIR"), Main.Mail.POP3.get());
   TShortString protocols;
   old->Protocols(protocols);  // still callable
@@ -273,5 +282,5 @@ TEST_F(PluginFixture, SettingsSectionRoundTrip) {
   TIniFile none;
   LoadPlugins(Main, none);  // no section: only POP3
   EXPECT_TRUE(Main.Mail.PluginList.empty());
-  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 2u);
 }

@@ -165,9 +165,15 @@ void Dovecot::MakeCertificates() {
 }
 
 void Dovecot::WriteConfig() {
-  int fd1 = -1, fd2 = -1;
+  int fd1 = -1, fd2 = -1, fd3 = -1, fd4 = -1;
   FPlainPort = ReservePort(fd1);
   FTlsPort = ReservePort(fd2);
+  if (FOptions.Imap) {
+    FImapPort = ReservePort(fd3);
+    FImapTlsPort = ReservePort(fd4);
+    ::close(fd3);
+    ::close(fd4);
+  }
   ::close(fd1);
   ::close(fd2);
   const std::string d = FDir.Path();
@@ -187,7 +193,9 @@ void Dovecot::WriteConfig() {
       "instance_name = tarnwell-test-" +
       std::to_string(::getpid()) + "-" + std::to_string(FPlainPort) +
       "\n"
-      "protocols = pop3\n"
+      "protocols = pop3" +
+      std::string(FOptions.Imap ? " imap" : "") +
+      "\n"
       "listen = 127.0.0.1\n"
       "log_path = " +
       d + "dovecot.log\n" + runAs +
@@ -216,19 +224,35 @@ void Dovecot::WriteConfig() {
       std::to_string(FPlainPort) +
       "\n  }\n"
       "  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " +
-      std::to_string(FTlsPort) +
-      "\n    ssl = yes\n  }\n}\n"
-      "service imap-login {\n  chroot =\n}\n"
+      std::to_string(FTlsPort) + "\n    ssl = yes\n  }\n}\n" + ImapServices() +
       // No growing delay after wrong passwords from 127.0.0.1 (tests try them on purpose).
       "service anvil {\n  chroot =\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
   WriteFile(FDir.File("dovecot.conf"), conf);
+}
+
+std::string Dovecot::ImapServices() const {
+  if (!FOptions.Imap) return "service imap-login {\n  chroot =\n}\n";
+  std::string text =
+      "service imap-login {\n  chroot =\n"
+      "  inet_listener imap {\n    address = 127.0.0.1\n    port = " +
+      std::to_string(FImapPort) +
+      "\n  }\n"
+      "  inet_listener imaps {\n    address = 127.0.0.1\n    port = " +
+      std::to_string(FImapTlsPort) +
+      "\n    ssl = yes\n  }\n}\n"
+      "namespace inbox {\n  inbox = yes\n  separator = /\n"
+      "  mailbox Junk {\n    special_use = \\Junk\n    auto = create\n  }\n"
+      "  mailbox Trash {\n    special_use = \\Trash\n    auto = create\n  }\n}\n";
+  if (!FOptions.ImapCapability.empty()) text += "imap_capability = " + FOptions.ImapCapability + "\n";
+  return text;
 }
 
 void Dovecot::Start() {
   FPid = Spawn({FindProgram("dovecot"), "-c", FDir.File("dovecot.conf"), "-F"}, FDir.File("output.log"));
   if (FPid < 0) throw std::runtime_error("Dovecot: could not start");
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!(PortOpen(FPlainPort) && PortOpen(FTlsPort))) {
+  while (!(PortOpen(FPlainPort) && PortOpen(FTlsPort) &&
+           (!FOptions.Imap || (PortOpen(FImapPort) && PortOpen(FImapTlsPort))))) {
     int status = 0;
     if (::waitpid(FPid, &status, WNOHANG) == FPid) {
       FPid = -1;
@@ -295,6 +319,47 @@ std::vector<std::string> Dovecot::MessageUids() const {
   }
   std::sort(uids.begin(), uids.end());
   return uids;
+}
+
+std::vector<std::string> Dovecot::FolderFiles(const std::string& Folder) const {
+  const std::string base = MaildirPath() + (Folder.empty() ? std::string() : "." + Folder + "/");
+  std::vector<std::string> files;
+  for (const char* sub : {"new", "cur"}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(base + sub, ec))
+      files.push_back(e.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void Dovecot::ChangeUidValidity() {
+  // The first line of dovecot-uidlist: "3 V<uidvalidity> N<next uid> G<guid>". A session
+  // that is still ending may write the file once more: the change is made again until
+  // it stays.
+  const std::string list = MaildirPath() + "dovecot-uidlist";
+  auto validity = [&list](std::string& text, size_t& at, size_t& length) {
+    text = ReadFile(list);
+    at = text.find(" V");
+    if (at == std::string::npos) throw std::runtime_error("Dovecot: no UIDVALIDITY in " + list);
+    at += 2;
+    length = text.find(' ', at) - at;
+    return std::stoul(text.substr(at, length));
+  };
+  std::string text;
+  size_t at = 0, length = 0;
+  const unsigned long wanted = validity(text, at, length) + 1000;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (validity(text, at, length) != wanted) {
+      text.replace(at, length, std::to_string(wanted));
+      WriteFile(list, text);
+      for (const auto& e : fs::directory_iterator(MaildirPath()))
+        if (e.path().filename().string().rfind("dovecot.index", 0) == 0) fs::remove(e.path());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (validity(text, at, length) == wanted) return;
+  }
+  throw std::runtime_error("Dovecot: the UIDVALIDITY of " + list + " did not stay changed");
 }
 
 }  // namespace testsupport

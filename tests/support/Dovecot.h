@@ -33,6 +33,12 @@ class Dovecot {
     std::string Password = "secret";
     // Names the server certificate is issued for (DNS names or IP addresses).
     std::vector<std::string> CertificateNames = {"localhost", "127.0.0.1"};
+    // Also serve IMAP: plain with STARTTLS on ImapPort(), TLS on connect on
+    // ImapTlsPort(); the mailbox has a Junk and a Trash folder marked by special use.
+    bool Imap = false;
+    // When set, the capabilities IMAP announces after the login instead of Dovecot's
+    // own (a server without UIDPLUS or MOVE, say).
+    std::string ImapCapability;
   };
 
   Dovecot();
@@ -44,8 +50,15 @@ class Dovecot {
   // True when the dovecot and openssl programs are installed.
   static bool Available();
 
-  int PlainPort() const { return FPlainPort; }  // POP3 with STLS offered
-  int TlsPort() const { return FTlsPort; }      // POP3 over TLS from the first byte
+  int PlainPort() const { return FPlainPort; }      // POP3 with STLS offered
+  int TlsPort() const { return FTlsPort; }          // POP3 over TLS from the first byte
+  int ImapPort() const { return FImapPort; }        // IMAP with STARTTLS offered (Imap option)
+  int ImapTlsPort() const { return FImapTlsPort; }  // IMAP over TLS from the first byte
+  // IMAP: the files of the messages of a folder ("" the inbox, else "Junk", "Trash").
+  std::vector<std::string> FolderFiles(const std::string& Folder) const;
+  // IMAP: gives the inbox a new UIDVALIDITY (as a server whose index was rebuilt does):
+  // every UID the clients knew is void. Call while no session has the inbox open.
+  void ChangeUidValidity();
   const std::string& User() const { return FOptions.User; }
   const std::string& Password() const { return FOptions.Password; }
   std::string CAFile() const { return FDir.File("ca.crt"); }  // PEM of the test CA
@@ -66,11 +79,14 @@ class Dovecot {
   void WriteConfig();
   void Start();
   void Stop();
+  std::string ImapServices() const;
 
   TOptions FOptions;
   TempDir FDir;
   int FPlainPort = 0;
   int FTlsPort = 0;
+  int FImapPort = 0;
+  int FImapTlsPort = 0;
   pid_t FPid = -1;
   uid_t FMailUid = 0;
   gid_t FMailGid = 0;

@@ -242,10 +242,19 @@ namespace {
 TEST_F(AccountsPageTest, AProtocolWithoutServerGreysServerAndPortAndTheIntervalFollowsTheOption) {
   Main.Mail.ProtocolList.push_back(TProtocol{"LOCAL", -1, nullptr});
   Page.ProtocolListChanged();
-  ASSERT_EQ(Page.cmbProtocol->count(), 2);
+  ASSERT_EQ(Page.cmbProtocol->count(), 3);
   EXPECT_EQ(Page.cmbProtocol->currentText(), "POP3");  // the choice survives the refill
-  Page.cmbProtocol->setCurrentIndex(1);                // the user picks LOCAL
+  // IMAP: its port, and the folder and junk fields appear (only) for it.
+  auto* folder = Page.findChild<QLineEdit*>("edFolder");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_TRUE(folder->parentWidget()->isHidden());
+  Page.cmbProtocol->setCurrentIndex(1);
   emit Page.cmbProtocol->activated(1);
+  EXPECT_EQ(Page.edPort->text(), "143");
+  EXPECT_FALSE(folder->parentWidget()->isHidden());
+  Page.cmbProtocol->setCurrentIndex(2);  // the user picks LOCAL
+  emit Page.cmbProtocol->activated(2);
+  EXPECT_TRUE(folder->parentWidget()->isHidden());
   EXPECT_TRUE(Page.edServer->text().isEmpty());
   EXPECT_FALSE(Page.edServer->isEnabled());
   EXPECT_FALSE(Page.edPort->isEnabled());

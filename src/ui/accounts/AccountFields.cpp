@@ -1,5 +1,6 @@
 #include "ui/accounts/AccountFields.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QToolButton>
 
 #include "base/FileLayer.h"
+#include "check/AccountTest.h"
 #include "commands/MailClient.h"
 #include "model/Language.h"
 #include "state/PopMain.h"
@@ -63,6 +66,28 @@ const TChoice kSecurity[] = {{"auto", "Automatic (TLS when offered)"},
                              {"implicit", "TLS on connect"},
                              {"off", "None (password in clear text)"}};
 const TChoice kSMTPSecurity[] = {{"none", "None"}, {"starttls", "STARTTLS"}, {"tls", "TLS on connect"}};
+// The account key "JunkAction" of IMAP accounts.
+const TChoice kJunkAction[] = {
+    {"delete", "Junk: delete"}, {"junk", "Junk: to the Junk folder"}, {"trash", "Junk: to the Trash folder"}};
+
+// The IMAP rows: the folder with its "...", the junk handling and push, as widgets of
+// their own so that they can be hidden together with their labels.
+QWidget* ImapFolderRow(QWidget* parent, QLineEdit*& folder, QToolButton*& pick) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  folder = new QLineEdit(row);
+  folder->setObjectName("edFolder");
+  folder->setAccessibleName(TrText("Folder:").remove('&'));
+  pick = new QToolButton(row);
+  pick->setObjectName("btnPickFolder");
+  pick->setText("...");
+  pick->setToolTip(TrText("Choose from the server's folders"));
+  pick->setAccessibleName(TrText("Choose from the server's folders"));
+  line->addWidget(folder, 1);
+  line->addWidget(pick);
+  return row;
+}
 
 template <size_t N>
 void FillChoices(QComboBox* box, const TChoice (&choices)[N]) {
@@ -132,7 +157,25 @@ void TAccountFields::CreatePageLayout() {
   cmbProtocol = new QComboBox(this);
   cmbProtocol->setObjectName("cmbProtocol");
   label("&Protocol:", cmbProtocol, row, 0);
-  grid->addWidget(cmbProtocol, row++, 1);
+  grid->addWidget(cmbProtocol, row, 1);
+  // IMAP: push beside the protocol, the folder and the junk handling on one row, so an
+  // IMAP account takes one row more than a POP3 one.
+  chkPush = new QCheckBox(TrText("Push new mail &at once"), this);
+  chkPush->setToolTip(TrText("New mail at once when the server offers it (IMAP IDLE)"));
+  chkPush->setObjectName("chkPush");
+  chkPush->hide();  // kept for the push (IDLE) still to come; the key is stored as it is
+  grid->addWidget(chkPush, row++, 2, 1, 2);
+
+  FImapRows[0] = ImapFolderRow(this, edFolder, btnPickFolder);
+  FImapLabels[0] = label("&Folder:", edFolder, row, 0);
+  grid->addWidget(FImapRows[0], row, 1);
+  cmbJunkAction = new QComboBox(this);
+  cmbJunkAction->setObjectName("cmbJunkAction");
+  cmbJunkAction->setAccessibleName(TrText("Junk and deleted mail:"));
+  cmbJunkAction->setToolTip(TrText("What removing a message from the folder does"));
+  FillChoices(cmbJunkAction, kJunkAction);
+  FImapRows[1] = cmbJunkAction;
+  grid->addWidget(cmbJunkAction, row++, 2, 1, 2);
 
   cmbSecurity = new QComboBox(this);
   cmbSecurity->setObjectName("cmbSecurity");
@@ -255,6 +298,20 @@ void TAccountFields::CreateWizardLayout() {
   cmbProtocol = new QComboBox(this);
   cmbProtocol->setObjectName("cmbProtocol");
   form->addRow("Protocol:", cmbProtocol);
+  FImapRows[0] = ImapFolderRow(this, edFolder, btnPickFolder);
+  FImapLabels[0] = new QLabel("Folder:", this);
+  form->addRow(FImapLabels[0], FImapRows[0]);
+  cmbJunkAction = new QComboBox(this);
+  cmbJunkAction->setObjectName("cmbJunkAction");
+  FillChoices(cmbJunkAction, kJunkAction);
+  FImapRows[1] = cmbJunkAction;
+  FImapLabels[1] = new QLabel("Junk and deleted mail:", this);
+  form->addRow(FImapLabels[1], cmbJunkAction);
+  chkPush = new QCheckBox("Push new mail at once", this);
+  chkPush->setToolTip("New mail at once when the server offers it (IMAP IDLE)");
+  chkPush->setObjectName("chkPush");
+  chkPush->hide();  // kept for the push (IDLE) still to come; the key is stored as it is
+  form->addRow(QString(), chkPush);
   cmbSecurity = new QComboBox(this);
   cmbSecurity->setObjectName("cmbSecurity");
   FillChoices(cmbSecurity, kSecurity);
@@ -295,20 +352,33 @@ void TAccountFields::CreateWizardLayout() {
 
 void TAccountFields::ConnectFields() {
   for (QLineEdit* edit :
-       {edName, edServer, edPort, edSMTP, edSMTPPort, edLogin, edPassword, edProgram, edSound})
+       {edName, edServer, edPort, edSMTP, edSMTPPort, edLogin, edPassword, edProgram, edSound, edFolder})
     // Every change counts, typed or not: text put in by an input method, a paste through
     // the accessibility interface or an automation tool must enable Save as typing does.
     // The page ignores the changes it makes itself while it fills the fields.
     connect(edit, &QLineEdit::textChanged, this, &TAccountFields::Edited);
+  connect(cmbJunkAction, qOverload<int>(&QComboBox::activated), this, &TAccountFields::Edited);
+  connect(chkPush, &QCheckBox::clicked, this, &TAccountFields::Edited);
+  connect(btnPickFolder, &QToolButton::clicked, this, &TAccountFields::PickFolder);
+  connect(cmbProtocol, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ShowImapFields(); });
+  if (FLayout == TAccountFieldsLayout::Wizard)
+    // The page sets the protocol's port itself (OnProtocolChosen); the wizard's fields do.
+    connect(cmbProtocol, qOverload<int>(&QComboBox::activated), this, [this](int row) {
+      const int port = cmbProtocol->itemData(row).toInt();
+      const bool implicit = cmbSecurity->currentData().toString() == "implicit";
+      if (port > 0) edPort->setText(QString::number(implicit && ImapChosen() ? 993 : implicit ? 995 : port));
+    });
   connect(colAccount, qOverload<int>(&QComboBox::activated), this, &TAccountFields::Edited);
   connect(cmbProtocol, qOverload<int>(&QComboBox::activated), this, &TAccountFields::ProtocolChosen);
   connect(cmbSecurity, qOverload<int>(&QComboBox::activated), this, [this](int row) {
-    // TLS on connect has its own well-known port (995); the others use 110.
+    // TLS on connect has its own well-known port (POP3 995, IMAP 993); the others use
+    // the protocol's plain one (110, 143).
     const QString key = cmbSecurity->itemData(row).toString();
-    if (key == "implicit" && edPort->text() == "110")
-      edPort->setText("995");
-    else if (key != "implicit" && edPort->text() == "995")
-      edPort->setText("110");
+    const QString plain = ImapChosen() ? "143" : "110", tls = ImapChosen() ? "993" : "995";
+    if (key == "implicit" && edPort->text() == plain)
+      edPort->setText(tls);
+    else if (key != "implicit" && edPort->text() == tls)
+      edPort->setText(plain);
     emit Edited();
   });
   connect(chkEnabled, &QCheckBox::clicked, this, &TAccountFields::Edited);
@@ -349,6 +419,10 @@ void TAccountFields::SetValues(const TAccountPageValues& v) {
   colAccount->setCurrentIndex(colour);
   edProgram->setText(Q(v.MailProgram));
   edSound->setText(Q(v.Sound));
+  edFolder->setText(Q(v.Folder));
+  SelectKey(cmbJunkAction, v.JunkAction);
+  chkPush->setChecked(v.Push);
+  ShowImapFields();
   if (FLayout != TAccountFieldsLayout::Page) return;
   SelectKey(cmbSMTPSecurity, v.SMTPSecurity);
   chkSMTPAuth->setChecked(v.SMTPAuth);
@@ -370,6 +444,10 @@ TAccountPageValues TAccountFields::Values(TAccountPageValues v) const {
   v.MailProgram = S(edProgram->text());
   v.Sound = S(edSound->text());
   v.TLS = S(cmbSecurity->currentData().toString());
+  v.Folder = S(edFolder->text().trimmed());
+  if (v.Folder.empty()) v.Folder = "INBOX";
+  v.JunkAction = S(cmbJunkAction->currentData().toString());
+  v.Push = chkPush->isChecked();
   if (FLayout != TAccountFieldsLayout::Page) return v;
   v.Interval = UpDownAccount->value();
   v.SMTPSecurity = S(cmbSMTPSecurity->currentData().toString());
@@ -388,10 +466,52 @@ void TAccountFields::SelectSecurity(const std::string& key) { SelectKey(cmbSecur
 
 void TAccountFields::EnableFields(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{
-           chkEnabled, edName, edServer, edPort, edSMTP, edSMTPPort, cmbProtocol, cmbSecurity,
-           cmbSMTPSecurity, chkSMTPAuth, edLogin, edPassword, colAccount, edProgram, btnPickProgram,
-           btnTestProgram, edSound, btnPickSound, btnTestSound})
+           chkEnabled,   edName,      edServer,        edPort,         edSMTP,  edSMTPPort,
+           cmbProtocol,  cmbSecurity, cmbSMTPSecurity, chkSMTPAuth,    edLogin, edPassword,
+           colAccount,   edProgram,   btnPickProgram,  btnTestProgram, edSound, btnPickSound,
+           btnTestSound, edFolder,    btnPickFolder,   cmbJunkAction,  chkPush})
     if (w) w->setEnabled(enabled);
+}
+
+bool TAccountFields::ImapChosen() const { return cmbProtocol->currentText() == "IMAP"; }
+
+void TAccountFields::ShowImapFields() {
+  const bool imap = ImapChosen();
+  for (QWidget* w : FImapRows)
+    if (w) w->setVisible(imap);
+  for (QWidget* w : FImapLabels)
+    if (w) w->setVisible(imap);
+}
+
+void TAccountFields::PickFolder() {
+  TAccountItem account;
+  StoreAccountValues(Values(), account);
+  std::vector<TImapFolder> folders;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::string error;
+  try {
+    folders = ListImapFolders(FMain, account);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  QApplication::restoreOverrideCursor();
+  if (!error.empty()) {
+    FMain.UI.ShowMessageDlg(Translate("The server's folders could not be listed:") + "\r\n" + error,
+                            TMsgDlgType::Error, mbOK);
+    return;
+  }
+  QMenu menu(this);
+  menu.setObjectName("FolderMenu");
+  for (const TImapFolder& f : folders) {
+    if (!f.Selectable) continue;
+    QAction* a = menu.addAction(Q(f.Name));
+    a->setData(Q(f.Name));
+  }
+  if (menu.isEmpty()) menu.addAction(TrText("(no folders)"))->setEnabled(false);
+  QAction* chosen = menu.exec(btnPickFolder->mapToGlobal(QPoint(0, btnPickFolder->height())));
+  if (!chosen || !chosen->data().isValid()) return;
+  edFolder->setText(chosen->data().toString());
+  emit Edited();
 }
 
 void TAccountFields::PickProgram() {

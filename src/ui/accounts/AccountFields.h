@@ -49,6 +49,12 @@ class TAccountFields : public QWidget {
   QLineEdit* edSound = nullptr;
   QToolButton* btnPickSound = nullptr;
   QToolButton* btnTestSound = nullptr;
+  // IMAP only (hidden for other protocols): the folder with its chooser and what removing
+  // a message does; push is kept hidden until the program pushes.
+  QLineEdit* edFolder = nullptr;
+  QToolButton* btnPickFolder = nullptr;
+  QComboBox* cmbJunkAction = nullptr;
+  QCheckBox* chkPush = nullptr;
   QWidget* IntervalPanel = nullptr;        // page only
   QSpinBox* UpDownAccount = nullptr;       // page only
   QPushButton* btnNeverAccount = nullptr;  // page only
@@ -80,6 +86,12 @@ class TAccountFields : public QWidget {
   void ConnectFields();
   void PickProgram();
   void PickSound();
+  void PickFolder();
+  // Shows the IMAP fields while the protocol chosen is IMAP.
+  void ShowImapFields();
+  bool ImapChosen() const;
+  QWidget* FImapRows[3] = {nullptr, nullptr, nullptr};  // the rows to show and hide (with their labels)
+  QWidget* FImapLabels[3] = {nullptr, nullptr, nullptr};
 
   TPopMain& FMain;
   const TAccountFieldsLayout FLayout;
