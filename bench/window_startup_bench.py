@@ -85,7 +85,12 @@ def wait_for(trace, word, proc, limit=60.0):
         if proc.poll() is not None:
             raise RuntimeError("the window ended before it was shown:\n" + proc.stderr.read().decode()[-2000:])
         time.sleep(0.002)
-    raise RuntimeError(f"no {word} line within {limit:g} s")
+    try:
+        with open(trace) as f:
+            traced = f.read()
+    except OSError:
+        traced = "(no trace file)"
+    raise RuntimeError(f"no {word} line within {limit:g} s; traced:\n{traced}")
 
 
 def stop_window(proc):
@@ -143,7 +148,7 @@ def main():
                 sys.exit(f"window_startup_bench: the first check kept no listing for account {n}")
 
         xvfb = Xvfb()
-        shown, ready = [], []
+        shown, ready, rows = [], [], []
         for _ in range(args.runs):
             proc, start = start_window(gui, data, trace, xvfb.display)
             try:
@@ -151,16 +156,17 @@ def main():
                 at_shown, line = wait_for(trace, "SHOWN", proc)
             finally:
                 stop_window(proc)
-            rows = int(line.split()[1])
-            if rows != args.messages:
-                raise RuntimeError(f"the first list showed {rows} rows, expected {args.messages}")
+            rows.append(int(line.split()[1]))
             ready.append(at_ready - start)
             shown.append(at_shown - start)
         med = statistics.median(shown)
         print(f"Window start-up, {args.accounts} accounts x {args.messages} messages from kept listings, "
               f"{args.runs} runs (load average {os.getloadavg()[0]:.2f}):")
         print(f"  start to list painted: median {med:.3f} s, min {min(shown):.3f} s  "
-              f"(runs {', '.join(f'{x:.3f}' for x in shown)})   target <= 1.50: {'met' if med <= 1.5 else 'NOT met'}")
+              f"(runs {', '.join(f'{x:.3f}' for x in shown)})   target <= 1.50 with the list filled: {'met' if med <= 1.5 and filled else 'NOT met'}")
+        filled = all(r == args.messages for r in rows)
+        print(f"  rows in the first list when it was first painted: {', '.join(map(str, rows))} "
+              f"(expected {args.messages}: {'filled' if filled else 'NOT filled'})")
         print(f"  start to READY (start-up done, before the event loop): median {statistics.median(ready):.3f} s")
     finally:
         if xvfb:

@@ -19,8 +19,8 @@
 
 namespace {
 // With TARNWELL_TRACE_FILE set, the first painting of the message list is traced as
-// "SHOWN <rows>": the moment the window is on screen with its first list filled (what
-// the start-up benchmark waits for).
+// "SHOWN <rows>": the moment the window is on screen, with the rows its first list has
+// then (what the start-up benchmark waits for).
 class TFirstPaintTrace : public QObject {
  public:
   explicit TFirstPaintTrace(QTreeView* list) : QObject(list), FList(list) {
