@@ -6,7 +6,7 @@ tarnwell-cli check reads them all and keeps each account's listing (Account_<n>.
 Then the real window is started on an Xvfb of the bench's own (QT_QPA_PLATFORM=xcb),
 again and again, on that data folder, and the time is taken from the start of the process to the
 first painting of the message list (the window traces "SHOWN <rows>" then, when
-TARNWELL_TRACE_FILE is set): the window on screen with the first account's list filled
+TARNWELL_TRACE_SHOWN and TARNWELL_TRACE_FILE are set): the window on screen with the first account's list filled
 from its kept listing, every account's listing read. The window is closed after each
 run. Target: 1.5 s (median of the runs).
 
@@ -65,7 +65,7 @@ def start_window(gui, folder, trace, display):
     """The window on display; (process, start time)."""
     if os.path.exists(trace):
         os.unlink(trace)
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", TARNWELL_TRACE_FILE=trace, DISPLAY=display)
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", TARNWELL_TRACE_FILE=trace, TARNWELL_TRACE_SHOWN="1", DISPLAY=display)
     start = time.perf_counter()
     proc = subprocess.Popen([gui, folder, "/MULTIPLE"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     return proc, start
