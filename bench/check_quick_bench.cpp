@@ -15,7 +15,7 @@ void QuickCheckUnchanged(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TRecordingUI ui;
   TPopMain main(ui);
-  main.AllowList.Add("*");
+  main.Lists.Allow.Add("*");
   main.Settings.QuickCheck = true;
   TMemoryProtocol box;
   for (int i = 1; i <= n; ++i)
@@ -28,8 +28,7 @@ void QuickCheckUnchanged(benchmark::State& state) {
   a.ProtocolObj = &box;
   a.Mail = std::make_shared<TMailItems>();
   a.ViewedIds = std::make_shared<TViewedIds>();
-  main.NumAccounts = 1;
-  main.FDataFolder = main.FProgramFolder = "/nonexistent/";
+  main.Paths.DataFolder = main.Paths.ProgramFolder = "/nonexistent/";
   if (CheckAccount(main, 1, true) != n) state.SkipWithError("the first (full) check failed");
   for (auto _ : state) {
     box.Commands.clear();

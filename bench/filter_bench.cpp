@@ -87,13 +87,13 @@ void BM_FilterMessages(benchmark::State& state) {
   const TBenchData& d = Data();
   TRecordingUI ui;
   TPopMain main(ui);
-  main.BlockList = d.Block;
-  main.AllowList = d.Allow;
+  main.Lists.Block = d.Block;
+  main.Lists.Allow = d.Allow;
   for (const auto& r : d.Rules) r.AssignTo(main.Rules.Add());
   // Every sender is known, so nothing should be archived; should one be, it goes to
   // the temporary folder, never into the working folder.
-  main.FProgramFolder = "/tmp/";
-  main.FDataFolder = "/tmp/";
+  main.Paths.ProgramFolder = "/tmp/";
+  main.Paths.DataFolder = "/tmp/";
   TAccountItem& acc = main.Accounts.Add();
   acc.Name = "Bench";
   for (int i = 0; i < kMessages; ++i) acc.Mail->Add().MsgNum = i + 1;

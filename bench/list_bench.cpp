@@ -83,19 +83,18 @@ void BM_ShowList50k(benchmark::State& state) {
   App();
   TPopMain main(QuietUI());
   FillAccount(main.Accounts.Add(), "Big", 50000);
-  main.NumAccounts = 1;
   TMessageListPage page(main);
   page.resize(900, 600);
   page.RebuildTabs();
   page.show();
   QApplication::processEvents();
-  main.SortColumn = static_cast<int>(state.range(0));
+  main.Run.SortColumn = static_cast<int>(state.range(0));
   for (auto _ : state) {
     page.ShowAccountMessages(1);
     page.lvMail->viewport()->repaint();
   }
-  state.SetLabel(main.SortColumn == SortNone ? "no sort"
-                                             : "sorted by column " + std::to_string(main.SortColumn));
+  state.SetLabel(main.Run.SortColumn == SortNone ? "no sort"
+                                                 : "sorted by column " + std::to_string(main.Run.SortColumn));
 }
 BENCHMARK(BM_ShowList50k)->Arg(SortNone)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
@@ -117,7 +116,6 @@ void BM_ScrollPage50k(benchmark::State& state) {
   App();
   TPopMain main(QuietUI());
   FillAccount(main.Accounts.Add(), "Big", 50000);
-  main.NumAccounts = 1;
   TMessageListPage page(main);
   page.resize(900, 600);
   page.RebuildTabs();
@@ -142,7 +140,6 @@ void BM_Memory5x10k(benchmark::State& state) {
     const double before = HeapMB();
     auto main = std::make_unique<TPopMain>(QuietUI());
     for (int n = 1; n <= 5; ++n) FillAccount(main->Accounts.Add(), "Account " + std::to_string(n), 10000);
-    main->NumAccounts = 5;
     const double accounts = HeapMB();
     auto page = std::make_unique<TMessageListPage>(*main);
     page->resize(900, 600);

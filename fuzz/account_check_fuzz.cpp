@@ -44,18 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TRecordingUI ui;
   TPopMain main(ui);
-  main.FDataFolder = Folder();
-  main.FProgramFolder = Folder();
-  main.FIniFileName = Folder() + "settings.ini";
-  main.FRulesLogFileName = Folder() + "Rules.log";
+  main.Paths.DataFolder = Folder();
+  main.Paths.ProgramFolder = Folder();
+  main.Paths.IniFileName = Folder() + "settings.ini";
+  main.Paths.RulesLogFileName = Folder() + "Rules.log";
   main.Settings.QuickCheck = settings & 1;
   main.Settings.SafeDelete = settings & 2;
   main.Settings.GetBody = settings & 4;
   main.Settings.IgnoreRetrieveErrors = settings & 8;
   main.Settings.TimeOut = 1;
   main.Settings.CheckOnline = false;
-  if (settings & 16) main.AllowList.Add("*@known.example");
-  if (settings & 32) main.BlockList.Add("*@spam.example");
+  if (settings & 16) main.Lists.Allow.Add("*@known.example");
+  if (settings & 32) main.Lists.Block.Add("*@spam.example");
 
   TAccountItem& a = main.Accounts.Add();
   a.Name = "Fuzz";
@@ -65,12 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   a.Password = "secret";
   a.TLS = "off";
   a.Enabled = true;
-  a.ProtocolObj = main.ProtocolList[0].Plugin;
+  a.ProtocolObj = main.Mail.ProtocolList[0].Plugin;
   a.Mail = std::make_shared<TMailItems>();
   a.ViewedIds = std::make_shared<TViewedIds>();
-  main.NumAccounts = 1;
 
-  auto* pop3 = static_cast<TPluginPOP3*>(main.ProtocolList[0].Plugin);
+  auto* pop3 = static_cast<TPluginPOP3*>(main.Mail.ProtocolList[0].Plugin);
   size_t next = 0;
   pop3->StreamFactory = [&] {
     const std::string session = next < sessions.size() ? sessions[next] : std::string();

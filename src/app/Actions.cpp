@@ -78,7 +78,7 @@ void ExecuteAction(TPopMain& main, int code) {
       break;
     case acAutoCheck: AutoCheckCommand(main); break;
     case acNew: actNewMailExecute(main); break;
-    case acSound: main.SetSuspendSound(!main.SoundSuspended); break;
+    case acSound: main.SetSuspendSound(!main.Run.SoundSuspended); break;
     case acDelSpam:
       // A failed deletion ends the pass over the accounts.
       for (int n = 1; n <= main.Accounts.Count(); ++n)
@@ -94,13 +94,13 @@ void ExecuteAction(TPopMain& main, int code) {
       break;
     case acAutoCheckOn: main.SetAutoCheck(true); break;
     case acAutoCheckOff: main.SetAutoCheck(false); break;
-    case acSoundOn: main.SoundSuspended = false; break;
-    case acSoundOff: main.SoundSuspended = true; break;
+    case acSoundOn: main.Run.SoundSuspended = false; break;
+    case acSoundOff: main.Run.SoundSuspended = true; break;
     default: break;  // 0 and unknown codes: nothing
   }
 }
 
 void ExecuteCommandLineActions(TPopMain& main) {
-  for (int i = FindSwitch(main.Params, "ACTION", 0); i > 0; i = FindSwitch(main.Params, "ACTION", i))
-    ExecuteAction(main, ActionCodeFromName(SwitchValue(main.Params, i)));
+  for (int i = FindSwitch(main.Run.Params, "ACTION", 0); i > 0; i = FindSwitch(main.Run.Params, "ACTION", i))
+    ExecuteAction(main, ActionCodeFromName(SwitchValue(main.Run.Params, i)));
 }

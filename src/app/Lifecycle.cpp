@@ -13,18 +13,17 @@
 
 void FormCreate(TPopMain& main) {
   // Run-time state: nothing running, nothing pending, list unsorted.
-  main.Busy.Clear();
-  main.NumRules = 0;
-  main.FEndingSession = false;
-  main.SortColumn = -1;
-  main.SortDirection = 1;
-  main.FLastCheckTime.clear();
+  main.Run.Busy.Clear();
+  main.Run.EndingSession = false;
+  main.Run.SortColumn = -1;
+  main.Run.SortDirection = 1;
+  main.Run.LastCheckTime.clear();
 
   // Records and folders (the protocol table was made with the object).
   main.Accounts.Clear();
   main.Rules.Clear();
   main.SetupFolders();
-  main.UI.LoadToolbarLayout(main.FCustomizeFileName);
+  main.UI.LoadToolbarLayout(main.Paths.CustomizeFileName);
 
   // Options (with plug-ins) and the lists.
   LoadOptions(main);
@@ -35,36 +34,37 @@ void FormCreate(TPopMain& main) {
   main.UI.ApplyLanguage();
 
   // Accounts with their junk entries, each with its tabs.
-  for (int n = 1; n <= main.NumAccounts; ++n) {
+  for (int n = 1; n <= main.Accounts.Count(); ++n) {
     main.Accounts.Add();
     LoadAccount(main, n);
     LoadJunkList(main, n);
     LoadMailListing(main, n);  // the last run's messages, shown until the first check
     main.UI.AddAccountTab(n);
   }
-  main.UI.EnableAccountFields(main.NumAccounts > 0);
+  main.UI.EnableAccountFields(main.Accounts.Count() > 0);
 
   // Window layout, rules, autoresponder.
   main.Changed(TStateChange::Accounts);
   LoadWindowState(main);
   LoadRules(main);
-  main.Autorespond.LoadOrCreate(AutorespondFileName(main));  // a missing file is created with a random ID
-  if (main.NumAccounts > 0) main.UI.ShowAccountPage(1);
+  main.Autorespond.LoadOrCreate(
+      AutorespondFileName(main.Paths));  // a missing file is created with a random ID
+  if (main.Accounts.Count() > 0) main.UI.ShowAccountPage(1);
 
   // Start minimised or not; with a password the window is shown only through it.
-  main.FInTray = main.Settings.Minimized;
-  main.ShowAtStart = !main.Settings.Minimized;
+  main.Run.InTray = main.Settings.Minimized;
+  main.Run.ShowAtStart = !main.Settings.Minimized;
   if (main.Settings.Minimized) main.UI.HideMainWindow();
   if (main.Settings.PasswordProtect && !main.Settings.Minimized) {
-    main.ShowAtStart = false;
-    main.FInTray = true;
+    main.Run.ShowAtStart = false;
+    main.Run.InTray = true;
     main.UI.ShowMainWindow();  // asks for the password first
   }
 
   StartupChecks(main);
 
   // The command line's actions run once the window is up.
-  if (main.ShowAtStart) main.UI.ShowMainWindow();
+  if (main.Run.ShowAtStart) main.UI.ShowMainWindow();
   main.UI.ProcessMessages();
   ExecuteCommandLineActions(main);
 
@@ -72,7 +72,7 @@ void FormCreate(TPopMain& main) {
 }
 
 void FormDestroy(TPopMain& main) {
-  main.CheckQueue.Clear();
+  main.Run.CheckQueue.Clear();
   for (int i = 0; i < main.Accounts.Count(); ++i) {
     TAccountItem& account = main.Accounts.Items(i);
     account.ViewedIds.reset();

@@ -4,7 +4,7 @@
 class TPopMain;
 
 // Builds the whole application state at start, in its fixed order, and performs the
-// command line's ACTION switches at the end. main.Params must be set first.
+// command line's ACTION switches at the end. main.Run.Params must be set first.
 void FormCreate(TPopMain& main);
 // Releases the state in its fixed order when the main window goes.
 void FormDestroy(TPopMain& main);

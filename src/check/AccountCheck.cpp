@@ -101,7 +101,7 @@ std::unique_ptr<TDataLock> WaitForCheckLock(TPopMain& main, const TCheckRun& run
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(std::max(main.Settings.TimeOut, 60));
   for (;;) {
-    auto lock = std::make_unique<TDataLock>(main.FProgramFolder, "check", false);
+    auto lock = std::make_unique<TDataLock>(main.Paths.ProgramFolder, "check", false);
     if (lock->Held()) return lock;
     if (run.Aborted || std::chrono::steady_clock::now() > deadline) return nullptr;
     main.UI.ProcessMessages();
@@ -202,7 +202,7 @@ class TCheckWindUp {
   void Stamp() {
     if (FStamped) return;
     FStamped = true;
-    FMain.FLastCheckTime = FMain.NowText();
+    FMain.Run.LastCheckTime = FMain.NowText();
   }
 
  private:
@@ -225,7 +225,7 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
     a.Status = Translate("Not On-Line");
     return 0;
   }
-  if (main.Busy.Checking() && announce) {
+  if (main.Run.Busy.Checking() && announce) {
     ReportAccountError(main, accountNum, "Error:", true, Translate("Still busy checking"));
     return 0;
   }
@@ -247,7 +247,7 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
   }
   if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
 
-  TBusyScope checking(main.Busy, TBusyKind::Check);
+  TBusyScope checking(main.Run.Busy, TBusyKind::Check);
   run.Aborted = false;
   RefreshLocalTimeZone();  // read once for the whole check, not once per message
   main.UI.ShowProgressPanel(true);
@@ -281,8 +281,8 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
     if (ShownAccount(main) == accountNum) main.UI.ClearMessageList();
     // The re-check after a deletion knows every message from this very check: with
     // their ids (SafeDelete) one listing tells what is left, whatever the options say.
-    const bool quickWanted =
-        (main.Settings.QuickCheck && !main.ForceFullCheck) || (run.Rechecking && main.Settings.SafeDelete);
+    const bool quickWanted = (main.Settings.QuickCheck && !main.Run.ForceFullCheck) ||
+                             (run.Rechecking && main.Settings.SafeDelete);
     bool quick = false;
     if (quickWanted) quick = QuickCheck(main, run, accountNum, result);
     if (!quick) FullCheck(main, run, accountNum, result);
@@ -344,6 +344,6 @@ int CheckAccount(TPopMain& main, int accountNum, bool announce) {
 }
 
 int CheckAccount(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
-  TActiveCheckRun active(main.ActiveRun, run);
+  TActiveCheckRun active(main.Run.ActiveRun, run);
   return RunCheck(main, run, accountNum, announce);
 }

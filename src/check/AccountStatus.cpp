@@ -36,7 +36,7 @@ void ReportAccountError(TPopMain& main, int accountNum, const std::string& capti
   a.Status = title + " " + text + " -- " + main.NowText();
   main.UI.UpdateAccountTab(accountNum, false);
   if (quiet) return;
-  if (main.FInTray)
+  if (main.Run.InTray)
     main.UI.ShowBalloon(title, text, TBalloonKind::Error, 15);
   else
     main.UI.ShowMessageDlg(title + "\r\n\r\n" + text, TMsgDlgType::Error, mbOK);
@@ -49,8 +49,8 @@ void StopChecking(TPopMain& main) {
       if (proto && proto->Connected()) proto->Disconnect();
     } catch (...) {}
   }
-  if (main.ActiveRun) main.ActiveRun->Aborted = true;
-  main.Busy.Clear();
+  if (main.Run.ActiveRun) main.Run.ActiveRun->Aborted = true;
+  main.Run.Busy.Clear();
 }
 
 int ShownAccount(TPopMain& main) { return main.UI.SelectedAccountTab() + 1; }

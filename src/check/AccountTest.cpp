@@ -55,9 +55,9 @@ struct TTestConnection {
 TTestConnection ObjectFor(TPopMain& main, const TAccountItem& account) {
   TTestConnection c;
   std::vector<std::string> names;
-  for (const TProtocol& p : main.ProtocolList) names.push_back(p.ProtocolName);
+  for (const TProtocol& p : main.Mail.ProtocolList) names.push_back(p.ProtocolName);
   const int row = names.empty() ? -1 : FindProtocolIndex(names, account.Protocol);
-  TPluginProtocol* shared = row >= 0 ? main.ProtocolList[row].Plugin : nullptr;
+  TPluginProtocol* shared = row >= 0 ? main.Mail.ProtocolList[row].Plugin : nullptr;
   if (!shared || dynamic_cast<TPluginPOP3*>(shared) || row == 0) {
     c.OwnPop3 = std::make_unique<TPluginPOP3>(&main.UI);
     c.OwnPop3->Security = ParsePop3Security(account.TLS);
@@ -73,7 +73,7 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account) {
   TAccountTestResult result;
   TTestConnection connection = ObjectFor(main, account);
   TPluginProtocol& object = *connection.Object;
-  if (!connection.OwnPop3 && main.Busy.Any()) {
+  if (!connection.OwnPop3 && main.Run.Busy.Any()) {
     result.Report = Translate("Please wait until the current check or deletion has finished.") + CRLF;
     return result;
   }

@@ -17,10 +17,10 @@ bool InQuietPeriod(int timeOfDay, int start, int end) {
 }
 
 bool CanAutoCheck(TPopMain& main) {
-  if (!main.AutoCheckEnabled) return false;
-  if (main.Busy.Is(TBusyKind::Preview)) return false;  // a preview download holds the connection
+  if (!main.Run.AutoCheckEnabled) return false;
+  if (main.Run.Busy.Is(TBusyKind::Preview)) return false;  // a preview download holds the connection
   const TSettings& s = main.Settings;
-  if (s.CheckWhileMinimized && !main.FInTray) return false;
+  if (s.CheckWhileMinimized && !main.Run.InTray) return false;
   if (s.DontCheckTimes && InQuietPeriod(TimeOfDay(main.Now()), s.DontCheckStart, s.DontCheckEnd))
     return false;
   return true;
@@ -48,7 +48,7 @@ void AfterPass(TPopMain& main) {
 }  // namespace
 
 void CheckAllAccounts(TPopMain& main) {
-  if (main.Busy.Checking()) {
+  if (main.Run.Busy.Checking()) {
     if (!main.Settings.NoError)
       main.UI.ShowBalloon(ProductTitle, Translate("Error:") + " " + Translate("Still Busy Checking"),
                           TBalloonKind::Error, 15);
@@ -98,14 +98,14 @@ void AccountTimerTick(TPopMain& main, int accountNum) {
   // The queue holds account ids: events run between the queued checks, and a tab
   // moved meanwhile changes the accounts' numbers.
   if (accountNum >= 1 && accountNum <= main.Accounts.Count())
-    main.CheckQueue.Push(main.Account(accountNum).Id);
-  if (!main.CheckQueue.Empty() && !main.Busy.Checking()) ProcessCheckQueue(main);
+    main.Run.CheckQueue.Push(main.Account(accountNum).Id);
+  if (!main.Run.CheckQueue.Empty() && !main.Run.Busy.Checking()) ProcessCheckQueue(main);
 }
 
 void ProcessCheckQueue(TPopMain& main) {
   bool soundChosen = false;
-  while (!main.CheckQueue.Empty()) {
-    const int id = main.CheckQueue.Pop();
+  while (!main.Run.CheckQueue.Empty()) {
+    const int id = main.Run.CheckQueue.Pop();
     int n = main.Accounts.NumberOf(id);  // 0 once the account is gone
     if (n >= 1 && main.Account(n).Enabled) {
       CheckInPass(main, n, soundChosen);
@@ -127,7 +127,7 @@ void FirstWaitTick(TPopMain& main) {
 }
 
 void StartupChecks(TPopMain& main) {
-  if (main.Settings.CheckStartup && !main.FEndingSession) {
+  if (main.Settings.CheckStartup && !main.Run.EndingSession) {
     if (main.Settings.FirstWait > 0)
       main.UI.StartTimer(kFirstWaitTimerId, main.Settings.FirstWait * 1000, true);
     else if (CanAutoCheck(main))
@@ -146,7 +146,7 @@ void TimerFired(TPopMain& main, int timerId) {
 }
 
 void CheckCommand(TPopMain& main, bool shift) {
-  main.ForceFullCheck = shift;
+  main.Run.ForceFullCheck = shift;
   const int n = ShownAccount(main);
   if (n < 1 || n > main.Accounts.Count()) return;
   main.UI.UpdateAccountTab(n, true);
@@ -159,4 +159,4 @@ void CheckCommand(TPopMain& main, bool shift) {
 
 void CheckAllCommand(TPopMain& main) { CheckAllAccounts(main); }
 
-void AutoCheckCommand(TPopMain& main) { main.SetAutoCheck(!main.AutoCheckEnabled); }
+void AutoCheckCommand(TPopMain& main) { main.SetAutoCheck(!main.Run.AutoCheckEnabled); }

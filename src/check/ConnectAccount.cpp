@@ -19,7 +19,7 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
   const std::string login = account.Login;
   const std::string password = account.Password;
   TPluginProtocol* object = account.ProtocolObj;
-  if (!object) object = Main.ProtocolList.empty() ? nullptr : Main.ProtocolList[0].Plugin;
+  if (!object) object = Main.Mail.ProtocolList.empty() ? nullptr : Main.Mail.ProtocolList[0].Plugin;
   if (!object) throw EConnectionError("No protocol object for the account");
 
   // The built-in POP3 reads the account's TLS choice before connecting.

@@ -14,7 +14,7 @@ namespace {
 // The object ConnectAccount connects through for the account.
 TPluginProtocol& ProtocolOf(TPopMain& main, int accountNum) {
   TPluginProtocol* proto = main.Account(accountNum).ProtocolObj;
-  if (!proto && !main.ProtocolList.empty()) proto = main.ProtocolList[0].Plugin;
+  if (!proto && !main.Mail.ProtocolList.empty()) proto = main.Mail.ProtocolList[0].Plugin;
   if (!proto) throw EConnectionError(Translate("No protocol defined for account"));
   return *proto;
 }
@@ -56,7 +56,7 @@ bool SafeDeleteCheck(TPopMain& main, int accountNum, int msgNum, const std::stri
 }
 
 bool DeleteOneMessage(TPopMain& main, int accountNum, int msgNum, const std::string& expectedUID) {
-  TBusyScope deleting(main.Busy, TBusyKind::Deletion);
+  TBusyScope deleting(main.Run.Busy, TBusyKind::Deletion);
   // The connection waits on the network while events run; the account is found
   // again by its id afterwards, and nothing more is done once it is gone.
   const int id = main.Account(accountNum).Id;
@@ -109,7 +109,7 @@ void DeleteOnConnection(TPopMain& main, int id, TPluginProtocol& proto, TMessage
 
 void DeleteMessages(TPopMain& main, int accountNum, const std::vector<int>& msgNums,
                     const std::map<int, std::string>& expectedUids) {
-  TBusyScope deleting(main.Busy, TBusyKind::Deletion);
+  TBusyScope deleting(main.Run.Busy, TBusyKind::Deletion);
   const int id = main.Account(accountNum).Id;
   WithConnection(main, accountNum, [&](TPluginProtocol& proto) {
     DeleteOnConnection(main, id, proto, msgNums.size() > 1 ? proto.Batch() : nullptr, msgNums, expectedUids);
@@ -122,7 +122,7 @@ bool DeleteMessagesOnOpenConnection(TPopMain& main, int accountNum, const std::v
   if (!proto || !proto->Connected()) return false;
   TMessageBatch* batch = proto->Batch();
   if (!batch || batch->Streaming()) return false;
-  TBusyScope deleting(main.Busy, TBusyKind::Deletion);
+  TBusyScope deleting(main.Run.Busy, TBusyKind::Deletion);
   DeleteOnConnection(main, main.Account(accountNum).Id, *proto, batch, msgNums, expectedUids);
   return true;
 }

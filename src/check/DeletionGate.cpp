@@ -74,7 +74,8 @@ std::string GateRefusal(const TPopMain& main, const TAccountItem& account, const
                         const std::unordered_map<std::string, int>& naming) {
   if (copy.State == TArchiveCopy::TState::Failed) return copy.Why.empty() ? "no copy" : copy.Why;
   if (copy.State != TArchiveCopy::TState::Written) return "its copy did not arrive";
-  if (FileSize(JunkFolder(main) + copy.FileName) != copy.Bytes) return "its copy is not on disk as written";
+  if (FileSize(JunkFolder(main.Paths) + copy.FileName) != copy.Bytes)
+    return "its copy is not on disk as written";
   const auto named = naming.find(copy.FileName);
   if (named == naming.end() || named->second != 1) return "another junk entry names its copy";
   if (!account.JunkOnDisk.count(copy.FileName)) return "its junk entry is not saved";
@@ -85,9 +86,9 @@ std::string GateRefusal(const TPopMain& main, const TAccountItem& account, const
 
 void ReconcileJournal(TPopMain& main, TCheckRun& run, int accountNum) {
   run.Journaled.clear();
-  RemoveIncomingLeftovers(JunkFolder(main));
+  RemoveIncomingLeftovers(JunkFolder(main.Paths));
   TAccountItem& a = main.Account(accountNum);
-  const std::vector<TJournalRecord> records = LoadJournal(main, a.Name);
+  const std::vector<TJournalRecord> records = LoadJournal(main.Paths, a.Name);
   if (records.empty()) return;
   const int id = a.Id;
   TUidListing listing;
@@ -106,7 +107,8 @@ void ReconcileJournal(TPopMain& main, TCheckRun& run, int accountNum) {
     const TJournalRecord& r = records[i];
     if (!r.Uid.empty() && lastOf[r.Uid] != i) continue;
     const std::string& file = r.Entry.FileName;
-    if (!SafeJunkName(file) || FileSize(JunkFolder(main) + file) != r.Bytes) continue;  // never written whole
+    if (!SafeJunkName(file) || FileSize(JunkFolder(main.Paths) + file) != r.Bytes)
+      continue;  // never written whole
     // A file that another message's entry names is that message's copy, not this one.
     const int naming = EntriesNaming(main, file);
     if (naming > 1 || (naming == 1 && !NamedBy(acc, r.Entry))) continue;
@@ -169,7 +171,7 @@ void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool delet
     TAccountItem& acc = main.Account(n);
     for (auto& [m, copy] : run.Copies) {
       if (copy.State != TArchiveCopy::TState::Written || acc.JunkOnDisk.count(copy.FileName)) continue;
-      ::unlink((JunkFolder(main) + copy.FileName).c_str());
+      ::unlink((JunkFolder(main.Paths) + copy.FileName).c_str());
       RemoveJunkEntry(main, n, copy.FileName);
       copy.State = TArchiveCopy::TState::Failed;
       copy.Why = "its junk entry could not be saved";
@@ -220,7 +222,7 @@ void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool delet
   if (kept > 0 && run.Problem.empty()) run.Problem = why;
   // Before the first deletion the journal names what is about to go, flushed: a check
   // killed from here on is finished by the next one.
-  if (!journal.empty() && !SaveJournal(main, a.Name, journal, &error)) {
+  if (!journal.empty() && !SaveJournal(main.Paths, a.Name, journal, &error)) {
     std::erase_if(numbers, [&](int m) { return run.Copies.count(m) != 0; });
     if (run.Problem.empty())
       run.Problem = Translate("The archived messages stay on the server.") + " " + error;
@@ -281,7 +283,7 @@ void CloseAccountCheck(TPopMain& main, TCheckRun& run, int accountId, bool delet
   }
   // What left the server leaves the journal; what the server kept stays in it, so the
   // next check deletes it with its copy.
-  SaveJournal(main, accountName, still, nullptr);
+  SaveJournal(main.Paths, accountName, still, nullptr);
   run.DeletedKeys.clear();
   run.DeletedUids.clear();
   // A server that answers DELE with +OK and keeps the message: said, not retried.

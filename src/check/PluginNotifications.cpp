@@ -6,8 +6,8 @@ namespace {
 // Every enabled notification plug-in, in PluginList order.
 template <typename F>
 void ForEachNotify(TPopMain& Main, F call) {
-  for (size_t i = 0; i < Main.PluginList.size(); ++i) {
-    auto* n = dynamic_cast<TPluginNotify*>(Main.PluginList[i].get());
+  for (size_t i = 0; i < Main.Mail.PluginList.size(); ++i) {
+    auto* n = dynamic_cast<TPluginNotify*>(Main.Mail.PluginList[i].get());
     if (n && n->PluginEnabled && n->PluginType == 0) call(*n);
   }
 }

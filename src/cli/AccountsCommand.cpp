@@ -33,15 +33,15 @@ int Usage(std::ostream& err, const char* usage) {
 // Loads the options and the accounts of the data folder in params (created when
 // missing, as the program does); false with the reason on err when there is no folder.
 bool LoadAccounts(TPopMain& main, const std::vector<std::string>& params, std::ostream& err) {
-  main.Params = params;
+  main.Run.Params = params;
   main.SetupFolders();
   std::error_code ec;
-  if (!std::filesystem::is_directory(main.FDataFolder, ec)) {
-    err << "tarnwell-cli: the data folder " << main.FDataFolder << " is not a folder\n";
+  if (!std::filesystem::is_directory(main.Paths.DataFolder, ec)) {
+    err << "tarnwell-cli: the data folder " << main.Paths.DataFolder << " is not a folder\n";
     return false;
   }
   LoadOptions(main);
-  for (int n = 1; n <= main.NumAccounts; ++n) {
+  for (int n = 1; n <= main.Accounts.Count(); ++n) {
     main.Accounts.Add();
     LoadAccount(main, n);
   }
@@ -145,7 +145,7 @@ int AccountsCommand(const std::vector<std::string>& args, std::ostream& out, std
 
   if (json) {
     nlohmann::json list = nlohmann::json::array();
-    for (int n = 1; n <= main.NumAccounts; ++n) {
+    for (int n = 1; n <= main.Accounts.Count(); ++n) {
       const TAccountItem& a = main.Account(n);
       // Never the password.
       list.push_back({{"number", n},
@@ -164,13 +164,13 @@ int AccountsCommand(const std::vector<std::string>& args, std::ostream& out, std
     out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return 0;
   }
-  if (main.NumAccounts == 0) {
-    out << "No accounts in " << main.FIniFileName << "\n";
+  if (main.Accounts.Count() == 0) {
+    out << "No accounts in " << main.Paths.IniFileName << "\n";
     return 0;
   }
   std::vector<std::vector<std::string>> rows = {
       {"#", "Name", "Server", "Login", "Protocol", "Security", "Enabled"}};
-  for (int n = 1; n <= main.NumAccounts; ++n) {
+  for (int n = 1; n <= main.Accounts.Count(); ++n) {
     const TAccountItem& a = main.Account(n);
     // The texts may have come from another program's files (import-accounts).
     rows.push_back({std::to_string(n), Printable(a.Name), Printable(ServerText(a)), Printable(a.Login),

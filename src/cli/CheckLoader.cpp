@@ -15,7 +15,7 @@ void LoadForCheck(TPopMain& main) {
   LoadOptions(main, false);  // a check never starts the mail client: no desktop lookup
   LoadLanguageFile();        // status lines and errors in the user's language, as the window shows them
   LoadLists(main);
-  for (int n = 1; n <= main.NumAccounts; ++n) {
+  for (int n = 1; n <= main.Accounts.Count(); ++n) {
     main.Accounts.Add();
     LoadAccount(main, n);
     LoadJunkList(main, n);
@@ -24,5 +24,6 @@ void LoadForCheck(TPopMain& main) {
     LoadMailListingInBackground(main, n);
   }
   LoadRules(main);
-  main.Autorespond.LoadOrCreate(AutorespondFileName(main));  // a missing file is created with a random ID
+  main.Autorespond.LoadOrCreate(
+      AutorespondFileName(main.Paths));  // a missing file is created with a random ID
 }

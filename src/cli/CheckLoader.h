@@ -5,5 +5,5 @@
 // start-up check.
 class TPopMain;
 
-// main.Params holds the data folder (or nothing for the default one).
+// main.Run.Params holds the data folder (or nothing for the default one).
 void LoadForCheck(TPopMain& main);

@@ -72,13 +72,13 @@ int ContactsCommand(const std::vector<std::string>& args, std::ostream& out, std
   THeadlessInterface ui(err);
   TPopMain main(ui);
   ui.SetMain(&main);
-  main.Params = o.Params;
+  main.Run.Params = o.Params;
   TImportCounts counts;
   try {
     main.SetupFolders();
     LoadOptions(main);
     LoadLists(main);
-    AddContacts(o.Block ? main.BlockList : main.AllowList, contacts, counts);
+    AddContacts(o.Block ? main.Lists.Block : main.Lists.Allow, contacts, counts);
     SaveLists(main);
   } catch (const std::exception& e) {
     err << "tarnwell-cli: " << e.what() << "\n";

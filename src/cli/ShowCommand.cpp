@@ -188,7 +188,7 @@ int ShowCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     THeadlessInterface ui(err);
     TPopMain main(ui);
     ui.SetMain(&main);
-    if (!o.DataFolder.empty()) main.Params.push_back(o.DataFolder);
+    if (!o.DataFolder.empty()) main.Run.Params.push_back(o.DataFolder);
     try {
       LoadForCheck(main);
     } catch (const std::exception& e) {

@@ -133,7 +133,7 @@ int Check(const TArgs& args) {
   THeadlessInterface ui(std::cerr);
   TPopMain main(ui);
   ui.SetMain(&main);
-  main.Params = params;
+  main.Run.Params = params;
   try {
     LoadForCheck(main);
   } catch (const std::exception& e) {

@@ -79,7 +79,7 @@ void ApplyAccountPage(TPopMain& main, int n, const TAccountPageValues& v) {
   bool shared = false;
   for (int k = 1; k <= main.Accounts.Count(); ++k)
     if (k != n && CleanFileName(main.Account(k).Name) == oldFile) shared = true;
-  const bool taken = newFile != oldFile && FileExists(JunkFileName(main, v.Name));
+  const bool taken = newFile != oldFile && FileExists(JunkFileName(main.Paths, v.Name));
   if (!shared && !taken) RenameJunkFile(main, a.Name, v.Name);
   StoreAccountValues(v, a);
   a.Error = false;
@@ -105,15 +105,13 @@ bool AccountPageDiffers(const TPopMain& main, int index, const TAccountPageValue
 int AddPendingAccount(TPopMain& main) {
   TAccountItem& a = main.Accounts.Add();
   StoreAccountValues(NewAccountValues(), a);
-  main.NumAccounts = main.Accounts.Count();
-  BindProtocol(main, main.NumAccounts);
-  return main.NumAccounts;
+  BindProtocol(main, main.Accounts.Count());
+  return main.Accounts.Count();
 }
 
 void RemovePendingAccount(TPopMain& main) {
   if (main.Accounts.Count() == 0) return;
   main.Accounts.Delete(main.Accounts.Count() - 1);
-  main.NumAccounts = main.Accounts.Count();
 }
 
 bool DeleteAccount(TPopMain& main, int n) {
@@ -123,7 +121,7 @@ bool DeleteAccount(TPopMain& main, int n) {
     return false;
   }
   // A check, deletion or preview waiting on the network refers to accounts by number.
-  if (main.Busy.Any()) {
+  if (main.Run.Busy.Any()) {
     main.UI.ShowMessageDlg(Translate("Please wait until the current check or deletion has finished."),
                            TMsgDlgType::Warning, mbOK);
     return false;
@@ -131,8 +129,7 @@ bool DeleteAccount(TPopMain& main, int n) {
   const std::string question = Translate("Delete Account:") + " " + main.Account(n).Name + " ?";
   if (main.UI.ShowMessageDlg(question, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
   main.Accounts.Delete(n - 1);
-  main.NumAccounts = main.Accounts.Count();
-  for (int k = 1; k <= main.NumAccounts; ++k) SaveAccount(main, k);
+  for (int k = 1; k <= main.Accounts.Count(); ++k) SaveAccount(main, k);
   main.Changed(TStateChange::Accounts);
   for (int k = 0; k < main.Rules.Count(); ++k) {
     TRuleItem& rule = main.Rules.Items(k);

@@ -146,7 +146,7 @@ bool ReadImportSources(const TImportRequest& request, std::vector<TImportCandida
 
 bool ImportAccounts(TPopMain& main, const std::vector<TImportCandidate>& candidates, bool defaultOnly,
                     TImportResult& result, const TImportProgress& progress) {
-  if (main.Busy.Any()) return false;
+  if (main.Run.Busy.Any()) return false;
   const std::vector<const TImportCandidate*> chosen = Chosen(candidates, defaultOnly);
   const int firstNew = main.Accounts.Count() + 1;
   int done = 0;
@@ -181,15 +181,13 @@ bool ImportAccounts(TPopMain& main, const std::vector<TImportCandidate>& candida
       a.Color = ColorToAccountText(0x0000FF);
       a.Interval = defaults.Interval;
       a.Enabled = false;  // until its password is entered
-      main.NumAccounts = main.Accounts.Count();
-      const int n = main.NumAccounts;
+      const int n = main.Accounts.Count();
       if (SaveAccount(main, n)) {
         BindProtocol(main, n);
         line.Imported = true;
         line.Number = n;
       } else {
         main.Accounts.Delete(n - 1);
-        main.NumAccounts = main.Accounts.Count();
         line.Reason = "the settings file could not be written";
         ++result.Unsaved;
       }
@@ -208,7 +206,7 @@ bool ImportAccounts(TPopMain& main, const std::vector<TImportCandidate>& candida
     SetupAccountTimers(main);
     main.UI.UpdateTrayIcon();
     // With accounts there is nothing left to welcome the user to.
-    main.FFirstRun = false;
+    main.Run.FirstRun = false;
   }
   return true;
 }

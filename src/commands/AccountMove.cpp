@@ -9,7 +9,7 @@
 
 bool MoveAccount(TPopMain& main, int from, int to) {
   // A check or deletion waiting on the network refers to its account by number.
-  if (main.Busy.Any()) return false;
+  if (main.Run.Busy.Any()) return false;
   const int count = main.Accounts.Count();
   if (from == to || from < 1 || to < 1 || from > count || to > count) return false;
   for (int n = 1; n <= count; ++n) main.Account(n).OldPosition = n;

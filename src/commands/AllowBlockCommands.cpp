@@ -76,7 +76,7 @@ int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender,
       failed(Translate("it has no archive file"));
       continue;
     }
-    std::ifstream in(JunkFolder(main) + e.FileName, std::ios::binary);
+    std::ifstream in(JunkFolder(main.Paths) + e.FileName, std::ios::binary);
     const std::string text(in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string());
     if (!in || in.bad()) {
       failed(Translate("its archive file cannot be read"));
@@ -129,11 +129,11 @@ bool AllowCommand(TPopMain& main, int account, const std::vector<TItemKey>& keys
       const TJunkEntry* e = FindJunkEntry(main.Account(account).JunkList, key);
       if (!e) continue;
       sender = e->Sender;
-      AddToList(main.AllowList, sender);
+      AddToList(main.Lists.Allow, sender);
     } else if (TMailItem* m = MessageOf(main, account, key)) {
       sender = m->From;
       m->Allowed = true;
-      AddToList(main.AllowList, m->FromAddress);
+      AddToList(main.Lists.Allow, m->FromAddress);
     } else {
       continue;
     }
@@ -249,7 +249,7 @@ bool AddSendersToList(TPopMain& main, int account, const std::vector<TItemKey>& 
                                  "\r\n" + lines + "\r\n" + Translate("Are you sure?");
     if (main.UI.ShowMessageDlg(question, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
   }
-  TAddressList& list = toBlock ? main.BlockList : main.AllowList;
+  TAddressList& list = toBlock ? main.Lists.Block : main.Lists.Allow;
   list.SetSorted();
   list.AddMany(senders);
   try {

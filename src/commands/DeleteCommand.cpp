@@ -22,13 +22,13 @@ const char* const ProgramTitle = ProductTitle;
 }  // namespace
 
 bool RefuseWhileBusy(TPopMain& main) {
-  if (main.Busy.Deleting()) {
+  if (main.Run.Busy.Deleting()) {
     if (!main.Settings.NoError)
       main.UI.ShowBalloon(ProgramTitle, Translate("Still busy deleting other messages."), TBalloonKind::Error,
                           15);
     return true;
   }
-  if (main.Busy.Checking()) {
+  if (main.Run.Busy.Checking()) {
     if (!main.Settings.NoError)
       main.UI.ShowBalloon(ProgramTitle, Translate("Error:") + " " + Translate("Still Busy Checking"),
                           TBalloonKind::Error, 15);
@@ -47,7 +47,7 @@ void RemoveJunkEntry(TPopMain& main, int account, const TJunkEntry* entry) {
   for (auto it = a.JunkList.begin(); it != a.JunkList.end(); ++before, ++it) {
     if (&*it != entry) continue;
     if (SafeJunkName(it->FileName)) {
-      const std::string path = JunkFolder(main) + it->FileName;
+      const std::string path = JunkFolder(main.Paths) + it->FileName;
       if (std::remove(path.c_str()) != 0 && errno != ENOENT)
         throw std::runtime_error("Unable to delete " + path + ": " + std::strerror(errno));
     }

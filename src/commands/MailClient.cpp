@@ -42,7 +42,7 @@ void actStartProgramExecute(TPopMain& main) {
   const bool started = RunMailClient(main, account);
   ui.CloseMailInfo();
   if (started) ui.HideMainWindow();
-  for (int n = 1; n <= main.NumAccounts && n <= main.Accounts.Count(); ++n)
+  for (int n = 1; n <= main.Accounts.Count() && n <= main.Accounts.Count(); ++n)
     MarkAccountViewed(main.Account(n));
   ui.UpdateTrayIcon();
   if (!main.Settings.ResetTray) ui.ResetTrayIcon();
@@ -54,10 +54,10 @@ void actNewMailExecute(TPopMain& main) {
 }
 
 std::string NewMailSound(const TPopMain& main, int account) {
-  if (account < 1 || account > main.Accounts.Count() || main.SoundSuspended) return {};
+  if (account < 1 || account > main.Accounts.Count() || main.Run.SoundSuspended) return {};
   const TAccountItem& a = main.Accounts.Items(account - 1);
   if (MessageCount(a) <= a.IgnoredCount) return {};
-  if (main.ActiveRun && !main.ActiveRun->RuleSound.empty()) return main.ActiveRun->RuleSound;
+  if (main.Run.ActiveRun && !main.Run.ActiveRun->RuleSound.empty()) return main.Run.ActiveRun->RuleSound;
   if (!a.Sound.empty()) return a.Sound;
   return main.Settings.Sound;
 }
@@ -65,11 +65,11 @@ std::string NewMailSound(const TPopMain& main, int account) {
 void NotifyNewMail(TPopMain& main, int account) {
   if (account >= 1 && account <= main.Accounts.Count()) {
     const TAccountItem& a = main.Account(account);
-    if (MessageCount(a) > a.IgnoredCount && !main.SoundSuspended) {
+    if (MessageCount(a) > a.IgnoredCount && !main.Run.SoundSuspended) {
       const std::string sound = NewMailSound(main, account);
       if (!sound.empty()) main.UI.PlaySoundFile(sound);
       if (main.Settings.ShowForm) main.UI.ShowMessagesPage();
     }
   }
-  if (main.ActiveRun) main.ActiveRun->RuleSoundChosen = true;
+  if (main.Run.ActiveRun) main.Run.ActiveRun->RuleSoundChosen = true;
 }

@@ -50,7 +50,7 @@ class TDownloadGuard {
  public:
   TDownloadGuard(TPopMain& main, TPluginProtocol* protocol) : FMain(main), FProtocol(protocol) {}
   ~TDownloadGuard() {
-    FProtocol->SetOnWork(FMain.PreviewProgress);
+    FProtocol->SetOnWork(FMain.Mail.PreviewProgress);
     try {
       if (FProtocol->Connected()) FProtocol->Disconnect();
     } catch (...) {}
@@ -97,7 +97,7 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
                           TPreviewView& view, TPreviewData& data) {
   TUserInterface& ui = main.UI;
   TAccountItem& a = main.Account(account);
-  TBusyScope scope(main.Busy, TBusyKind::Preview);
+  TBusyScope scope(main.Run.Busy, TBusyKind::Preview);
   TPluginProtocol* protocol = a.ProtocolObj;
   data = TPreviewData();
   data.AccountId = a.Id;
@@ -163,7 +163,7 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
                         TMsgDlgType::Error, mbOK);
     return TPreviewStatus::DownloadFailed;
   }
-  protocol->SetOnWork(main.PreviewProgress);
+  protocol->SetOnWork(main.Mail.PreviewProgress);
   try {
     if (protocol->Connected()) protocol->Disconnect();
   } catch (...) {}
@@ -191,7 +191,7 @@ TPreviewStatus RunPreview(TPopMain& main, int account, int msgNum, const TMailIt
 bool MayPreview(TPopMain& main, int account) {
   if (account < 1 || account > main.Accounts.Count() || !main.Account(account).ProtocolObj) return false;
   if (RefuseWhileBusy(main)) return false;
-  return !main.Busy.Is(TBusyKind::Preview);  // one download at a time
+  return !main.Run.Busy.Is(TBusyKind::Preview);  // one download at a time
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ TPreviewStatus PreviewServerMessage(TPopMain& main, int account, int msgNum, TPr
 
 void StopPreview(TPopMain& main, const TPreviewData& data) {
   const int account = PreviewAccountNumber(main, data);
-  if (account < 1 || !main.Busy.Is(TBusyKind::Preview)) return;
+  if (account < 1 || !main.Run.Busy.Is(TBusyKind::Preview)) return;
   TPluginProtocol* protocol = main.Account(account).ProtocolObj;
   if (protocol && protocol->Connected()) protocol->Disconnect();
 }
@@ -252,7 +252,7 @@ TPreviewStatus PreviewJunkEntry(TPopMain& main, int account, const TItemKey& key
                                 ? FindJunkEntry(main.Account(account).JunkList, key)
                                 : nullptr;
   const std::string fileName = entry ? entry->FileName : std::string();
-  const std::string path = JunkFolder(main) + fileName;
+  const std::string path = JunkFolder(main.Paths) + fileName;
   std::ifstream probe(path, std::ios::binary);
   if (!entry || !SafeJunkName(fileName) || !probe) {
     ui.ShowMessageDlg("Cannot preview this e-mail. It may have been deleted.", TMsgDlgType::Information,
@@ -282,7 +282,7 @@ bool PreviewDelete(TPopMain& main, const TPreviewData& data) {
   TUserInterface& ui = main.UI;
   const int account = PreviewAccountNumber(main, data);
   if (account < 1 || !data.CanDelete) return false;
-  if (RefuseWhileBusy(main) || main.Busy.Is(TBusyKind::Preview)) return false;
+  if (RefuseWhileBusy(main) || main.Run.Busy.Is(TBusyKind::Preview)) return false;
   if (data.Junk) {
     const std::string text = Translate("Delete this junk e-mail and its archived copy?") + "\r\n\r\n" +
                              Translate("From") + ": " + data.JunkSender + "\r\n" + Translate("Subject") +

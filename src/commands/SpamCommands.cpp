@@ -17,7 +17,7 @@ std::vector<int> SpamNumbers(const TPopMain& main, int account) {
   if (!a.Mail) return numbers;
   for (int i = 0; i < a.Mail->Count(); ++i) {
     const TMailItem& m = a.Mail->Items(i);
-    if (m.Spam && !m.Important && !InList(main.AllowList, m.FromAddress)) numbers.push_back(m.MsgNum);
+    if (m.Spam && !m.Important && !InList(main.Lists.Allow, m.FromAddress)) numbers.push_back(m.MsgNum);
   }
   return numbers;
 }
@@ -102,9 +102,8 @@ bool AddSenderRules(TPopMain& main, int account, const std::vector<TItemKey>& ke
   if (main.UI.ShowMessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return false;
   account = main.Accounts.NumberOf(id);
   for (const std::string& address : senders) {
-    main.NumRules += 1;
     TRuleItem& rule = main.Rules.Add();
-    rule.Name = std::string(markSpam ? "SpamRule " : "DelRule ") + std::to_string(main.NumRules);
+    rule.Name = std::string(markSpam ? "SpamRule " : "DelRule ") + std::to_string(main.Rules.Count());
     rule.Enabled = true;
     rule.NewOnly = false;
     rule.Account = 0;

@@ -15,13 +15,13 @@ void MarkAccountViewed(TPopMain& main, int accountNum) {
 }
 
 void actMarkViewedExecute(TPopMain& main) {
-  for (int n = 1; n <= main.NumAccounts && n <= main.Accounts.Count(); ++n) MarkAccountViewed(main, n);
+  for (int n = 1; n <= main.Accounts.Count() && n <= main.Accounts.Count(); ++n) MarkAccountViewed(main, n);
   main.UI.CloseMailInfo();
   const int tab = main.UI.SelectedAccountTab();
   if (main.UI.MainWindowVisible() && tab >= 0) main.UI.ShowAccountMessages(tab + 1);
 }
 
 void ShowMailInfo(TPopMain& main, bool onlyWithMail) {
-  if (main.NumAccounts < 1) return;
+  if (main.Accounts.Count() < 1) return;
   main.UI.ShowMailInfo(onlyWithMail);
 }

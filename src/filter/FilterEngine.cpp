@@ -46,7 +46,7 @@ void CarryOutFilterDecision(TPopMain& main, TCheckRun& run, int account, int msg
     switch (step.Kind) {
       case TFilterStep::TKind::Queue: QueueForDeletion(run, msgNum); break;
       case TFilterStep::TKind::AcceptAnswer:
-        AddToList(main.AllowList, address);
+        AddToList(main.Lists.Allow, address);
         SaveLists(main);
         break;
       case TFilterStep::TKind::Archive: {
@@ -91,7 +91,7 @@ void FilterMessage(TPopMain& main, TCheckRun& run, int account, int msgNum) {
   const TCurrentMessage& msg = run.CurrentMessage;
   const bool queued = QueuedSet(run).count(msgNum) != 0;
   const TFilterDecision decision =
-      DecideFilter({msg, *item, account, main.Rules, main.AllowList, main.BlockList,
+      DecideFilter({msg, *item, account, main.Rules, main.Lists.Allow, main.Lists.Block,
                     main.Settings.BlackListSpam, main.Autorespond.IDText, run.RuleSoundChosen, queued});
   CarryOutFilterDecision(main, run, account, msgNum, msg, decision);
 }

@@ -76,7 +76,7 @@ TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TCurrentMessage& m
   entry.Sender = CutUtf8(msg.Sender.Address, 255);
   entry.Subject = CutUtf8(msg.Subject, 255);
   entry.Recipients = CutUtf8(item.To, 255);
-  entry.FileName = UniqueJunkFileName(JunkFolder(main), base,
+  entry.FileName = UniqueJunkFileName(JunkFolder(main.Paths), base,
                                       [&](const std::string& name) { return JunkNameHeld(main, name); });
   entry.Date = msg.Date;
   entry.SizeKB = JunkSizeKB(item.Size);
@@ -85,7 +85,7 @@ TJunkEntry CreateJunkEntry(TPopMain& main, int account, const TCurrentMessage& m
 }
 
 void EnsureJunkFolder(TPopMain& main) {
-  const std::string folder = JunkFolder(main);
+  const std::string folder = JunkFolder(main.Paths);
   // Archived mail is private: the folder is readable by its owner only.
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     throw std::runtime_error("Cannot create the junk folder " + folder + ": " + std::strerror(errno));
@@ -97,7 +97,7 @@ void WriteJunkFile(TPopMain& main, const TJunkEntry& entry, const std::vector<st
   if (entry.FileName.empty() || entry.FileName.find('/') != std::string::npos || entry.FileName == "." ||
       entry.FileName == "..")
     throw std::runtime_error("Illegal junk file name");
-  const std::string path = JunkFolder(main) + entry.FileName;
+  const std::string path = JunkFolder(main.Paths) + entry.FileName;
   std::string data;
   for (const auto& line : lines) {
     data += line;
@@ -138,7 +138,7 @@ bool TJunkCopyWriter::Flush() {
   try {
     if (!FFile) {
       EnsureJunkFolder(FMain);
-      FFile = std::make_unique<TNewFile>(JunkFolder(FMain));
+      FFile = std::make_unique<TNewFile>(JunkFolder(FMain.Paths));
       if (!FFile->Open(FWhy)) return false;
     }
     if (FPending.empty()) return true;
@@ -183,7 +183,7 @@ std::string TJunkCopyWriter::Finish(int account, TArchiveCopy& copy) {
     FPending += ".\r\n";
     const int64_t size = FBytes + (FBytes > 0 && FLast != '\n' ? 2 : 0) + 3;
     if (!Flush()) return failed(FWhy);
-    const std::string folder = JunkFolder(FMain);
+    const std::string folder = JunkFolder(FMain.Paths);
     const std::string reserved = copy.FileName;
     const size_t limit = JunkNameLimit(folder);
     TAccountItem& acc = FMain.Account(account);
@@ -197,7 +197,7 @@ std::string TJunkCopyWriter::Finish(int account, TArchiveCopy& copy) {
       if (entry) {
         TJunkEntry named = *entry;
         named.FileName = candidate;
-        AppendJournal(FMain, acc.Name, {copy.Uid, size, named});
+        AppendJournal(FMain.Paths, acc.Name, {copy.Uid, size, named});
       }
       return candidate;
     };

@@ -19,7 +19,8 @@ std::string OneField(std::string text) {
 }
 
 std::string LogFileName(const TPopMain& main) {
-  return main.FRulesLogFileName.empty() ? main.FDataFolder + "Rules.log" : main.FRulesLogFileName;
+  return main.Paths.RulesLogFileName.empty() ? main.Paths.DataFolder + "Rules.log"
+                                             : main.Paths.RulesLogFileName;
 }
 }  // namespace
 

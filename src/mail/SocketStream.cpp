@@ -186,8 +186,7 @@ void TSocketStream::StartTls() {
   if (FSocket < 0) throw EConnectionError("Not connected.", TConnectionErrorKind::NotConnected);
   // Plain text that arrived after the STLS answer would be taken as protected:
   // refuse it (the STARTTLS command injection attack).
-  if (FEnd > FStart)
-    Fail("Unexpected data from the server before TLS started.", TConnectionErrorKind::Tls);
+  if (FEnd > FStart) Fail("Unexpected data from the server before TLS started.", TConnectionErrorKind::Tls);
   FCtx = SSL_CTX_new(TLS_client_method());
   if (!FCtx) Fail("TLS error: " + OpenSslErrors(), TConnectionErrorKind::Tls);
   SSL_CTX_set_default_verify_paths(FCtx);  // honours SSL_CERT_FILE and SSL_CERT_DIR

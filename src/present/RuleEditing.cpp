@@ -27,16 +27,15 @@ int RuleAccountItem(int account, int numAccounts) {
 std::vector<std::string> RuleAccountChoice(const TPopMain& main,
                                            const std::function<std::string(const std::string&)>& translate) {
   std::vector<std::string> items = {translate("All Accounts")};
-  const int n = std::min(main.NumAccounts, main.Accounts.Count());
+  const int n = std::min(main.Accounts.Count(), main.Accounts.Count());
   for (int i = 0; i < n; ++i) items.push_back(main.Accounts.Items(i).Name);
   return items;
 }
 
 int AddRule(TPopMain& main, const std::function<std::string(const std::string&)>& translate) {
   // NumRules may lag behind a collection filled elsewhere; the new rule is the last.
-  main.NumRules = main.Rules.Count() + 1;
   TRuleItem& rule = main.Rules.Add();
-  rule.Name = translate("Rule") + " " + std::to_string(main.NumRules);
+  rule.Name = translate("Rule") + " " + std::to_string(main.Rules.Count());
   rule.Enabled = true;
   rule.Log = true;
   return main.Rules.Count() - 1;
@@ -45,7 +44,6 @@ int AddRule(TPopMain& main, const std::function<std::string(const std::string&)>
 int DeleteRuleAt(TPopMain& main, int index) {
   if (index < 0 || index >= main.Rules.Count()) return -1;
   main.Rules.Delete(index);
-  main.NumRules = main.Rules.Count();
   if (main.Rules.Count() == 0) return -1;
   return std::min(index, main.Rules.Count() - 1);
 }

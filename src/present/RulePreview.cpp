@@ -37,7 +37,7 @@ TRulePreview PreviewRule(const TPopMain& main, const TRuleItem& rule) {
   }
   TRuleItem enabled = rule;
   enabled.Enabled = true;
-  const int n = std::min(main.NumAccounts, main.Accounts.Count());
+  const int n = std::min(main.Accounts.Count(), main.Accounts.Count());
   for (int account = 1; account <= n; ++account) {
     const TAccountItem& a = main.Accounts.Items(account - 1);
     if (!a.Mail) continue;

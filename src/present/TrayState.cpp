@@ -18,7 +18,7 @@ std::string CheckingHint(const std::string& accountName, const TTranslateFn& tr)
 
 TTrayOptions TrayOptions(const TPopMain& main) {
   TTrayOptions o;
-  o.AutoCheck = main.AutoCheckEnabled;
+  o.AutoCheck = main.Run.AutoCheckEnabled;
   o.ResetTray = main.Settings.ResetTray;
   o.RotateIcon = main.Settings.RotateIcon;
   o.AnimatedTray = main.Settings.AnimatedTray;

@@ -80,7 +80,7 @@ void WriteAccountSection(TIniFile& ini, int n, const TAccountItem& a) {
 }
 
 void LoadAccount(TPopMain& main, int n) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   TAccountItem& a = main.Account(n);
   ReadAccountSection(ini, n, a);
   a.ViewedIds = std::make_shared<TViewedIds>();
@@ -90,15 +90,15 @@ void LoadAccount(TPopMain& main, int n) {
 }
 
 bool SaveAccount(TPopMain& main, int n) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   WriteAccountSection(ini, n, main.Account(n));
-  ini.WriteInteger(OptionKeys().Name, NumAccountsKey, main.NumAccounts);
+  ini.WriteInteger(OptionKeys().Name, NumAccountsKey, main.Accounts.Count());
   std::string error;
   return ini.UpdateFile(true, &error) || ShowError(main, error);
 }
 
 std::string ViewedIdsFileName(const TPopMain& main, int n) {
-  std::string ini = SettingsFileName(main);
+  std::string ini = SettingsFileName(main.Paths);
   std::string folder = ini.substr(0, ini.rfind('/') + 1);
   return folder + "Account_" + std::to_string(n) + ".ids";
 }
@@ -123,7 +123,7 @@ void LoadViewedIds(TPopMain& main, int n) {
 
 bool SaveViewedIds(TPopMain& main) {
   if (!main.Settings.RememberViewed) return true;
-  for (int n = 1; n <= main.NumAccounts && n <= main.Accounts.Count(); ++n) {
+  for (int n = 1; n <= main.Accounts.Count() && n <= main.Accounts.Count(); ++n) {
     const TAccountItem& a = main.Account(n);
     if (!a.ViewedIds || a.ViewedIds->empty()) continue;
     std::string text;
@@ -135,7 +135,7 @@ bool SaveViewedIds(TPopMain& main) {
 }
 
 std::string JunkFileName(const TPopMain& main, const std::string& accountName) {
-  return main.FProgramFolder + "Accounts/" + CleanFileName(accountName) + ".dat";
+  return main.Paths.ProgramFolder + "Accounts/" + CleanFileName(accountName) + ".dat";
 }
 
 namespace {
@@ -152,7 +152,7 @@ std::vector<TJunkEntry> ReadJunkRecords(const std::string& path) {
 
 void LoadJunkList(TPopMain& main, int n) {
   TAccountItem& a = main.Account(n);
-  const std::vector<TJunkEntry> stored = ReadJunkRecords(JunkFileName(main, a.Name));
+  const std::vector<TJunkEntry> stored = ReadJunkRecords(JunkFileName(main.Paths, a.Name));
   for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
     a.JunkList.push_front(*it);
     a.JunkOnDisk.insert(it->FileName);
@@ -161,7 +161,7 @@ void LoadJunkList(TPopMain& main, int n) {
 
 bool SaveJunkList(TPopMain& main, int n, std::string* error) {
   TAccountItem& a = main.Account(n);
-  std::string folder = main.FProgramFolder + "Accounts";
+  std::string folder = main.Paths.ProgramFolder + "Accounts";
   struct stat st;
   // The junk lists name the senders and subjects of private mail: owner only.
   if (::stat(folder.c_str(), &st) != 0 && ::mkdir(folder.c_str(), 0700) != 0) {
@@ -171,8 +171,8 @@ bool SaveJunkList(TPopMain& main, int n, std::string* error) {
   // Another program on the same folder (the window beside tarnwell-cli) may have
   // saved this list since it was read here: what it added is kept and what it removed
   // stays removed, so neither program loses the other's entries.
-  TDataLock lock(main.FProgramFolder, "files", true);
-  std::string path = JunkFileName(main, a.Name);
+  TDataLock lock(main.Paths.ProgramFolder, "files", true);
+  std::string path = JunkFileName(main.Paths, a.Name);
   std::set<std::string> onDisk, here;
   std::vector<TJunkEntry> added;
   for (TJunkEntry& e : ReadJunkRecords(path)) {
@@ -203,7 +203,7 @@ bool SaveJunkList(TPopMain& main, int n, std::string* error) {
 }
 
 void RenameJunkFile(TPopMain& main, const std::string& oldName, const std::string& newName) {
-  std::string from = JunkFileName(main, oldName), to = JunkFileName(main, newName);
+  std::string from = JunkFileName(main.Paths, oldName), to = JunkFileName(main.Paths, newName);
   if (from == to || !FileExists(from)) return;
   std::string error;
   TFileLayer::Current().Rename(from, to, error);
@@ -218,11 +218,11 @@ int FindProtocolIndex(const std::vector<std::string>& names, const std::string& 
 void BindProtocol(TPopMain& main, int n) {
   TAccountItem& a = main.Account(n);
   std::vector<std::string> names;
-  for (const TProtocol& p : main.ProtocolList) names.push_back(p.ProtocolName);
+  for (const TProtocol& p : main.Mail.ProtocolList) names.push_back(p.ProtocolName);
   if (names.empty()) {
     a.ProtocolObj = nullptr;
     return;
   }
-  a.ProtocolObj = main.ProtocolList[FindProtocolIndex(names, a.Protocol)].Plugin;
-  if (a.ProtocolObj) a.ProtocolObj->SetOnWork(main.PreviewProgress);
+  a.ProtocolObj = main.Mail.ProtocolList[FindProtocolIndex(names, a.Protocol)].Plugin;
+  if (a.ProtocolObj) a.ProtocolObj->SetOnWork(main.Mail.PreviewProgress);
 }

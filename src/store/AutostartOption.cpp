@@ -13,7 +13,7 @@ void LoadAutostartOption(TPopMain& main) { main.Settings.Autostart = AutostartEn
 bool SaveAutostartOption(TPopMain& main) {
   if (main.Settings.Autostart == AutostartEnabled()) return true;
   std::vector<std::string> args;
-  const std::string named = NamedDataFolder(main.Params);
+  const std::string named = NamedDataFolder(main.Run.Params);
   if (!named.empty()) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(named, ec);

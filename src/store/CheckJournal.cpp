@@ -23,7 +23,7 @@ int HexValue(char c) {
 }  // namespace
 
 std::string JournalFileName(const TPopMain& main, const std::string& accountName) {
-  return main.FProgramFolder + "Accounts/" + CleanFileName(accountName) + ".journal";
+  return main.Paths.ProgramFolder + "Accounts/" + CleanFileName(accountName) + ".journal";
 }
 
 // One line a record: the unique id (hex, as ids may hold any byte but line ends),
@@ -31,7 +31,7 @@ std::string JournalFileName(const TPopMain& main, const std::string& accountName
 std::vector<TJournalRecord> LoadJournal(const TPopMain& main, const std::string& accountName) {
   std::vector<TJournalRecord> records;
   std::string text;
-  if (!ReadWholeFile(JournalFileName(main, accountName), text)) return records;
+  if (!ReadWholeFile(JournalFileName(main.Paths, accountName), text)) return records;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -87,7 +87,7 @@ std::string JournalLine(const TJournalRecord& r) {
 
 bool SaveJournal(const TPopMain& main, const std::string& accountName,
                  const std::vector<TJournalRecord>& records, std::string* error) {
-  const std::string path = JournalFileName(main, accountName);
+  const std::string path = JournalFileName(main.Paths, accountName);
   if (records.empty()) {
     if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
       if (error) *error = "Cannot remove " + path + ": " + std::strerror(errno);
@@ -101,8 +101,8 @@ bool SaveJournal(const TPopMain& main, const std::string& accountName,
 }
 
 bool AppendJournal(const TPopMain& main, const std::string& accountName, const TJournalRecord& record) {
-  const std::string path = JournalFileName(main, accountName);
-  ::mkdir((main.FProgramFolder + "Accounts").c_str(), 0700);
+  const std::string path = JournalFileName(main.Paths, accountName);
+  ::mkdir((main.Paths.ProgramFolder + "Accounts").c_str(), 0700);
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   std::string why;

@@ -16,19 +16,19 @@ bool AddToList(TAddressList& list, const std::string& address) {
 }
 
 bool AddBlockedAddress(TPopMain& main, const std::string& address) {
-  if (!AddToList(main.BlockList, address)) return false;
-  main.PendingBlocked.push_back(address);
+  if (!AddToList(main.Lists.Block, address)) return false;
+  main.Lists.PendingBlocked.push_back(address);
   return true;
 }
 
-std::string AllowListFileName(const TPopMain& main) { return main.FDataFolder + "WhiteList.dat"; }
-std::string BlockListFileName(const TPopMain& main) { return main.FDataFolder + "BlackList.dat"; }
+std::string AllowListFileName(const TPopMain& main) { return main.Paths.DataFolder + "WhiteList.dat"; }
+std::string BlockListFileName(const TPopMain& main) { return main.Paths.DataFolder + "BlackList.dat"; }
 
 void LoadLists(TPopMain& main) {
-  main.AllowList.LoadFromFile(AllowListFileName(main));
-  main.BlockList.LoadFromFile(BlockListFileName(main));
-  main.AllowListOnDisk = main.AllowList.Entries();
-  main.BlockListOnDisk = main.BlockList.Entries();
+  main.Lists.Allow.LoadFromFile(AllowListFileName(main.Paths));
+  main.Lists.Block.LoadFromFile(BlockListFileName(main.Paths));
+  main.Lists.AllowOnDisk = main.Lists.Allow.Entries();
+  main.Lists.BlockOnDisk = main.Lists.Block.Entries();
 }
 
 std::vector<std::string> MergeListEntries(const std::vector<std::string>& base,
@@ -69,10 +69,10 @@ std::vector<std::string> MergeListEntries(const std::vector<std::string>& base,
 }
 
 void SaveListFile(TPopMain& main, bool block) {
-  TAddressList& list = block ? main.BlockList : main.AllowList;
-  std::vector<std::string>& base = block ? main.BlockListOnDisk : main.AllowListOnDisk;
-  const std::string path = block ? BlockListFileName(main) : AllowListFileName(main);
-  TDataLock lock(main.FProgramFolder, "files", true);
+  TAddressList& list = block ? main.Lists.Block : main.Lists.Allow;
+  std::vector<std::string>& base = block ? main.Lists.BlockOnDisk : main.Lists.AllowOnDisk;
+  const std::string path = block ? BlockListFileName(main.Paths) : AllowListFileName(main.Paths);
+  TDataLock lock(main.Paths.ProgramFolder, "files", true);
   TAddressList disk;
   disk.LoadFromFile(path);
   if (disk.Entries() != base) list.Assign(MergeListEntries(base, list.Entries(), disk.Entries()));
@@ -83,17 +83,17 @@ void SaveListFile(TPopMain& main, bool block) {
 bool SaveLists(TPopMain& main) {
   SaveListFile(main, false);
   SaveListFile(main, true);
-  main.ListsChanged = false;
+  main.Lists.Unsaved = false;
   main.Changed(TStateChange::Lists);
-  if (!main.SharedListUpdating && main.Settings.AutoUpdate && !main.PendingBlocked.empty()) {
+  if (!main.Lists.SharedUpdating && main.Settings.AutoUpdate && !main.Lists.PendingBlocked.empty()) {
     if (!SubmitBlockedEntries(main)) return false;
   }
-  main.PendingBlocked.clear();
+  main.Lists.PendingBlocked.clear();
   return true;
 }
 
 void RevertLists(TPopMain& main) {
   LoadLists(main);
-  main.ListsChanged = false;
+  main.Lists.Unsaved = false;
   main.Changed(TStateChange::Lists);
 }

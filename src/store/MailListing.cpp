@@ -287,7 +287,7 @@ TListingSource ListingSourceOf(TPopMain& main, int n) {
   s.Owner = ListingIdentity(a);
   if (a.ViewedIds)
     for (const std::string& key : *a.ViewedIds) s.Viewed.insert(FoldAscii(key));
-  for (const TJournalRecord& r : LoadJournal(main, a.Name))
+  for (const TJournalRecord& r : LoadJournal(main.Paths, a.Name))
     if (!r.Uid.empty()) s.Journaled.insert(r.Uid);
   return s;
 }

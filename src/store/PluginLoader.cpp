@@ -15,10 +15,10 @@ bool SafeLibraryName(const std::string& name) {
 }  // namespace
 
 std::string PluginFolder(const TPopMain& Main) {
-  if (!Main.FPluginFolder.empty()) return IncludeTrailingSlash(Main.FPluginFolder);
-  std::string folder = !Main.FInstallFolder.empty()   ? Main.FInstallFolder
-                       : !Main.FProgramFolder.empty() ? Main.FProgramFolder
-                                                      : ExecutableFolder();
+  if (!Main.Paths.PluginFolder.empty()) return IncludeTrailingSlash(Main.Paths.PluginFolder);
+  std::string folder = !Main.Paths.InstallFolder.empty()   ? Main.Paths.InstallFolder
+                       : !Main.Paths.ProgramFolder.empty() ? Main.Paths.ProgramFolder
+                                                           : ExecutableFolder();
   return PluginsFolder(IncludeTrailingSlash(folder));
 }
 
@@ -52,10 +52,10 @@ void ResolveEntryPoints(TPlugin& Plugin) {
 
 void LoadPluginEntries(TPopMain& Main, const std::vector<TPluginSetting>& Entries) {
   // Accounts may still hold the old objects: keep them alive, libraries loaded.
-  for (auto& old : Main.PluginList) Main.RetiredPlugins.push_back(std::move(old));
-  Main.PluginList.clear();
+  for (auto& old : Main.Mail.PluginList) Main.Mail.RetiredPlugins.push_back(std::move(old));
+  Main.Mail.PluginList.clear();
 
-  const std::string folder = PluginFolder(Main);
+  const std::string folder = PluginFolder(Main.Paths);
   for (const TPluginSetting& entry : Entries) {
     std::unique_ptr<TPlugin> plugin;
     if (entry.PluginType == 0)
@@ -85,14 +85,14 @@ void LoadPluginEntries(TPopMain& Main, const std::vector<TPluginSetting>& Entrie
         }
       }
     }
-    Main.PluginList.push_back(std::move(plugin));
+    Main.Mail.PluginList.push_back(std::move(plugin));
   }
   RebuildProtocolList(Main);
 }
 
 void UnloadPluginLibrary(TPopMain& Main, int Index) {
-  if (Index < 0 || Index >= static_cast<int>(Main.PluginList.size())) return;
-  TPlugin& plugin = *Main.PluginList[Index];
+  if (Index < 0 || Index >= static_cast<int>(Main.Mail.PluginList.size())) return;
+  TPlugin& plugin = *Main.Mail.PluginList[Index];
   if (plugin.DLLHandle) dlclose(plugin.DLLHandle);
   plugin.DLLHandle = nullptr;
   plugin.ClearEntryPoints();

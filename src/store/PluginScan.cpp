@@ -28,23 +28,23 @@ std::string ShortString(const unsigned char* buffer) {
 
 bool ScanPlugins(TPopMain& main) {
   std::set<std::string> enabled;
-  for (const auto& p : main.PluginList)
+  for (const auto& p : main.Mail.PluginList)
     if (p->PluginEnabled) enabled.insert(p->PluginName);
-  const size_t before = main.PluginList.size();
+  const size_t before = main.Mail.PluginList.size();
   // Old entries that an account points to, or that run (initialised), stay alive and
   // loaded: releasing the library would pull the code from under them.
-  for (auto& old : main.PluginList) {
+  for (auto& old : main.Mail.PluginList) {
     if (old->PluginEnabled || UsedByAccount(main, old.get())) {
-      main.RetiredPlugins.push_back(std::move(old));
+      main.Mail.RetiredPlugins.push_back(std::move(old));
     } else if (old->DLLHandle) {
       dlclose(old->DLLHandle);
       old->DLLHandle = nullptr;
       old->ClearEntryPoints();
     }
   }
-  main.PluginList.clear();
+  main.Mail.PluginList.clear();
 
-  const std::string folder = PluginFolder(main);
+  const std::string folder = PluginFolder(main.Paths);
   std::vector<std::string> files;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
@@ -84,15 +84,15 @@ bool ScanPlugins(TPopMain& main) {
     plugin->PluginType = type;
     plugin->PluginEnabled = enabled.count(plugin->PluginName) > 0;
     ResolveEntryPoints(*plugin);
-    main.PluginList.push_back(std::move(plugin));
+    main.Mail.PluginList.push_back(std::move(plugin));
   }
   RebuildProtocolList(main);
-  return main.PluginList.size() != before;
+  return main.Mail.PluginList.size() != before;
 }
 
 bool SetPluginsEnabled(TPopMain& main, const std::string& name, bool enabled) {
   bool changed = false;
-  for (auto& p : main.PluginList) {
+  for (auto& p : main.Mail.PluginList) {
     if (p->PluginName != name || p->PluginEnabled == enabled) continue;
     p->PluginEnabled = enabled;
     if (enabled)
@@ -106,16 +106,16 @@ bool SetPluginsEnabled(TPopMain& main, const std::string& name, bool enabled) {
 }
 
 bool ShowPluginOptions(TPopMain& main, int index, void* owner) {
-  if (index < 0 || index >= static_cast<int>(main.PluginList.size())) return false;
-  auto show = PluginExport<tw_show_options_fn>(main.PluginList[index]->DLLHandle, "ShowOptions");
+  if (index < 0 || index >= static_cast<int>(main.Mail.PluginList.size())) return false;
+  auto show = PluginExport<tw_show_options_fn>(main.Mail.PluginList[index]->DLLHandle, "ShowOptions");
   if (!show) return false;
   show(owner);
   return true;
 }
 
 void ReleaseDisabledPlugins(TPopMain& main) {
-  for (int i = 0; i < static_cast<int>(main.PluginList.size()); ++i) {
-    const TPlugin& p = *main.PluginList[i];
+  for (int i = 0; i < static_cast<int>(main.Mail.PluginList.size()); ++i) {
+    const TPlugin& p = *main.Mail.PluginList[i];
     if (!p.PluginEnabled && p.DLLHandle && !UsedByAccount(main, &p)) UnloadPluginLibrary(main, i);
   }
 }

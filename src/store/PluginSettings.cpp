@@ -37,7 +37,7 @@ void WritePluginSettings(TIniFile& Ini, const std::vector<TPluginSetting>& Entri
 
 std::vector<TPluginSetting> PluginSettings(const TPopMain& Main) {
   std::vector<TPluginSetting> entries;
-  for (const auto& p : Main.PluginList)
+  for (const auto& p : Main.Mail.PluginList)
     entries.push_back(TPluginSetting{p->PluginType, p->PluginName, p->PluginDLLName, p->PluginEnabled});
   return entries;
 }

@@ -42,7 +42,7 @@ void WritePreviewSettings(TIniFile& ini, const TPreviewSettings& s) {
 }
 
 TPreviewSettings LoadPreviewSettings(const TPopMain& main, int areaWidth, int areaHeight) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   ini.Load();
   TPreviewSettings s;
   ReadPreviewSettings(ini, s, areaWidth, areaHeight);
@@ -50,7 +50,7 @@ TPreviewSettings LoadPreviewSettings(const TPopMain& main, int areaWidth, int ar
 }
 
 bool SavePreviewSettings(const TPopMain& main, const TPreviewSettings& settings, std::string* error) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   ini.Load();
   WritePreviewSettings(ini, settings);
   return ini.UpdateFile(true, error);

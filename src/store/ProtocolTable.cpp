@@ -42,8 +42,8 @@ int32_t PortOf(const std::string& text) {
 }  // namespace
 
 void RebuildProtocolList(TPopMain& Main) {
-  Main.ProtocolList.resize(1);  // row 0, the built-in POP3, was made with the state
-  for (const auto& plugin : Main.PluginList) {
+  Main.Mail.ProtocolList.resize(1);  // row 0, the built-in POP3, was made with the state
+  for (const auto& plugin : Main.Mail.PluginList) {
     auto* protocol = dynamic_cast<TPluginProtocol*>(plugin.get());
     if (!protocol || !plugin->PluginEnabled || plugin->PluginType != 1) continue;
     TShortString buffer;
@@ -54,14 +54,14 @@ void RebuildProtocolList(TPopMain& Main) {
       row.ProtocolName = item.substr(0, colon);
       row.DefaultPort = colon == std::string::npos ? -1 : PortOf(item.substr(colon + 1));
       row.Plugin = protocol;
-      Main.ProtocolList.push_back(row);
+      Main.Mail.ProtocolList.push_back(row);
     }
   }
   Main.Changed(TStateChange::Protocols);
 }
 
 TPluginProtocol* FindProtocol(const TPopMain& Main, const std::string& Name) {
-  for (const TProtocol& row : Main.ProtocolList)
+  for (const TProtocol& row : Main.Mail.ProtocolList)
     if (row.ProtocolName == Name) return row.Plugin;
-  return Main.ProtocolList.empty() ? nullptr : Main.ProtocolList[0].Plugin;
+  return Main.Mail.ProtocolList.empty() ? nullptr : Main.Mail.ProtocolList[0].Plugin;
 }

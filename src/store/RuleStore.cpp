@@ -57,7 +57,7 @@ std::string RuleCompareText(int compare) { return ChoiceText("Func", compare); }
 int RuleCompareFromText(const std::string& text) { return ChoiceFromText("Func", text); }
 
 std::string RulesFileName(const TPopMain& main) {
-  return main.FRulesFileName.empty() ? main.FDataFolder + "Rules.ini" : main.FRulesFileName;
+  return main.Paths.RulesFileName.empty() ? main.Paths.DataFolder + "Rules.ini" : main.Paths.RulesFileName;
 }
 
 void ReadRuleSection(const TIniFile& ini, int k, bool legacy, TRuleItem& r) {
@@ -81,26 +81,26 @@ void WriteRuleSection(TIniFile& ini, int k, const TRuleItem& r) {
 }
 
 void LoadRules(TPopMain& main) {
-  bool legacy = !FileExists(RulesFileName(main));
-  TIniFile ini(legacy ? SettingsFileName(main) : RulesFileName(main));
+  bool legacy = !FileExists(RulesFileName(main.Paths));
+  TIniFile ini(legacy ? SettingsFileName(main.Paths) : RulesFileName(main.Paths));
   main.Rules.Clear();
-  main.NumRules = ReadCount(ini);
-  for (int k = 1; k <= main.NumRules; ++k) ReadRuleSection(ini, k, legacy, main.Rules.Add());
-  main.Changed(legacy && main.NumRules > 0 ? TStateChange::RulesUnsaved
-                                           : TStateChange::RulesSaved);  // rules to move into their own file
+  for (int k = 1; k <= main.Rules.Count(); ++k) ReadRuleSection(ini, k, legacy, main.Rules.Add());
+  main.Changed(legacy && main.Rules.Count() > 0
+                   ? TStateChange::RulesUnsaved
+                   : TStateChange::RulesSaved);  // rules to move into their own file
 }
 
 bool SaveRules(TPopMain& main) {
-  bool migrate = !FileExists(RulesFileName(main));
-  TIniFile rules(RulesFileName(main));
-  int count = std::min(main.NumRules, main.Rules.Count());
+  bool migrate = !FileExists(RulesFileName(main.Paths));
+  TIniFile rules(RulesFileName(main.Paths));
+  int count = std::min(main.Rules.Count(), main.Rules.Count());
   rules.WriteInteger(OptionKeys().Name, NumRulesKey, count);
   for (int k = 1; k <= count; ++k) WriteRuleSection(rules, k, main.Rules.Items(k - 1));
   std::string error;
   if (!rules.UpdateFile(true, &error)) return ShowError(main, error);
   // The legacy rules leave the settings file only once they are safe in "Rules.ini".
   if (migrate) {
-    TIniFile settings(SettingsFileName(main));
+    TIniFile settings(SettingsFileName(main.Paths));
     if (settings.ValueExists(OptionKeys().Name, NumRulesKey) || settings.SectionExists(RuleSection(1))) {
       int old = ReadCount(settings);
       for (int k = 1; k <= old; ++k) settings.EraseSection(RuleSection(k));
@@ -122,7 +122,6 @@ int ImportRules(TPopMain& main, const std::string& path) {
     ReadRuleSection(ini, k, false, main.Rules.Add());
     ++added;
   }
-  main.NumRules = main.Rules.Count();
   if (added > 0) main.Changed(TStateChange::RulesUnsaved);
   return added;
 }

@@ -76,7 +76,7 @@ std::string Base64Decode(const std::string& in) {
 }  // namespace
 
 std::string SettingsFileName(const TPopMain& main) {
-  return main.FIniFileName.empty() ? main.FDataFolder + IniFileBaseName : main.FIniFileName;
+  return main.Paths.IniFileName.empty() ? main.Paths.DataFolder + IniFileBaseName : main.Paths.IniFileName;
 }
 
 std::string ScramblePassword(const std::string& password) {

@@ -70,21 +70,21 @@ void WriteOptions(TIniFile& ini, const TSettings& s) {
 }
 
 void LoadOptions(TPopMain& main, bool mailClient) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   // Shipped files (the default sound, the languages) lie beside the executable.
-  const std::string& install = main.FInstallFolder.empty() ? main.FProgramFolder : main.FInstallFolder;
-  if (!main.FInstallFolder.empty()) main.Lang.Folder = LanguagesFolder(main.FInstallFolder);
+  const std::string& install =
+      main.Paths.InstallFolder.empty() ? main.Paths.ProgramFolder : main.Paths.InstallFolder;
+  if (!main.Paths.InstallFolder.empty()) main.Lang.Folder = LanguagesFolder(main.Paths.InstallFolder);
   ReadOptions(ini, main.Settings, install, mailClient);
   LoadAutostartOption(main);
   if (ini.ReadInteger(kLanguages, "Count", 0) == 0) ScanLanguages();
   LoadPlugins(main, ini);
-  main.NumAccounts = ReadAccountCount(ini);
-  main.FFirstRun = main.NumAccounts == 0;
+  main.Run.FirstRun = main.Accounts.Count() == 0;
   main.Changed(TStateChange::OptionsLoaded);
 }
 
 bool SaveOptions(TPopMain& main) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   WriteOptions(ini, main.Settings);
   SavePlugins(main, ini);
   if (!WriteOrShow(main, ini)) return false;
@@ -140,23 +140,23 @@ void ClampToWorkArea(int& left, int& top, int width, int height, int areaWidth, 
 }
 
 void LoadWindowState(TPopMain& main) {
-  TIniFile ini(SettingsFileName(main));
+  TIniFile ini(SettingsFileName(main.Paths));
   TSettings& s = main.Settings;
   ReadWindowState(ini, s);
   int areaWidth = 0, areaHeight = 0;
   main.UI.WorkArea(areaWidth, areaHeight);
   ClampToWorkArea(s.WindowLeft, s.WindowTop, s.WindowWidth, s.WindowHeight, areaWidth, areaHeight);
-  main.SortColumn = s.SortColumn;
-  main.SortDirection = s.SortDirection;
+  main.Run.SortColumn = s.SortColumn;
+  main.Run.SortDirection = s.SortDirection;
   main.UI.ApplyWindowState(s);
 }
 
 bool SaveWindowState(TPopMain& main) {
   TSettings& s = main.Settings;
   main.UI.GetWindowState(s);
-  s.SortColumn = main.SortColumn;
-  s.SortDirection = main.SortDirection;
-  TIniFile ini(SettingsFileName(main));
+  s.SortColumn = main.Run.SortColumn;
+  s.SortDirection = main.Run.SortDirection;
+  TIniFile ini(SettingsFileName(main.Paths));
   WriteWindowState(ini, s);
   return WriteOrShow(main, ini);
 }

@@ -35,8 +35,8 @@ std::vector<std::string> ParseSharedBlockList(const std::vector<std::string>& li
 int DownloadSharedBlockList(TPopMain& main) {
   const std::string base = SharedListBase(main);
   if (base.empty()) return -1;
-  const std::string junk = JunkFolder(main);
-  const std::string file = (IsFolder(junk) ? junk : main.FProgramFolder) + "Update.xml";
+  const std::string junk = JunkFolder(main.Paths);
+  const std::string file = (IsFolder(junk) ? junk : main.Paths.ProgramFolder) + "Update.xml";
 
   const bool fetched =
       HttpDownloadFile(base + "/spamdown/update_loader.xml", file, kMaxDownloadBytes, &main.UI);
@@ -63,21 +63,21 @@ int DownloadSharedBlockList(TPopMain& main) {
     // The service shares addresses. A pattern from outside ("*", "*@bigmail.example")
     // would have the user's own mail deleted on the server, so none is taken.
     if (address.find_first_of("*?") != std::string::npos) continue;
-    if (main.BlockList.ContainsIgnoreCase(address) || !AddToList(seen, address)) continue;
+    if (main.Lists.Block.ContainsIgnoreCase(address) || !AddToList(seen, address)) continue;
     fresh.push_back(address);
   }
   if (!fresh.empty()) {
-    main.BlockList.AddMany(fresh);
-    main.PendingBlocked.insert(main.PendingBlocked.end(), fresh.begin(), fresh.end());
+    main.Lists.Block.AddMany(fresh);
+    main.Lists.PendingBlocked.insert(main.Lists.PendingBlocked.end(), fresh.begin(), fresh.end());
     added = static_cast<int>(fresh.size());
   }
-  main.SharedListUpdating = true;
+  main.Lists.SharedUpdating = true;
   try {
     SaveLists(main);
   } catch (...) {
-    main.SharedListUpdating = false;
+    main.Lists.SharedUpdating = false;
     throw;
   }
-  main.SharedListUpdating = false;
+  main.Lists.SharedUpdating = false;
   return added;
 }

@@ -16,7 +16,7 @@ bool SubmitBlockedEntries(TPopMain& main) {
   if (base.empty()) return false;
   // One field per entry, named by its position from 0.
   std::vector<THttpField> fields;
-  for (size_t i = 0; i < main.PendingBlocked.size(); ++i)
-    fields.emplace_back(std::to_string(i), main.PendingBlocked[i]);
+  for (size_t i = 0; i < main.Lists.PendingBlocked.size(); ++i)
+    fields.emplace_back(std::to_string(i), main.Lists.PendingBlocked[i]);
   return HttpPostForm(base + "/spampost/verify_data.php", fields, &main.UI);
 }

@@ -24,7 +24,6 @@ struct AccountEdit : TStoreFixture, ::testing::Test {
     TRuleItem& r = Main.Rules.Add();
     r.Name = name;
     r.Account = account;
-    Main.NumRules = Main.Rules.Count();
     return r;
   }
 };
@@ -89,7 +88,7 @@ TEST_F(AccountEdit, NewAccountsStartWithTlsRequiredAndThePendingOneCanBeRemoved)
   Add("first");
   const int n = AddPendingAccount(Main);
   EXPECT_EQ(n, 2);
-  EXPECT_EQ(Main.NumAccounts, 2);
+  EXPECT_EQ(Main.Accounts.Count(), 2);
   const TAccountItem& a = Main.Account(2);
   EXPECT_EQ(a.Name, "NoName");
   EXPECT_EQ(a.Port, 110);
@@ -98,9 +97,9 @@ TEST_F(AccountEdit, NewAccountsStartWithTlsRequiredAndThePendingOneCanBeRemoved)
   EXPECT_EQ(a.Color, "clRed");
   EXPECT_EQ(a.TLS, "starttls");
   EXPECT_TRUE(a.Enabled);
-  EXPECT_EQ(a.ProtocolObj, Main.ProtocolList[0].Plugin);
+  EXPECT_EQ(a.ProtocolObj, Main.Mail.ProtocolList[0].Plugin);
   RemovePendingAccount(Main);
-  EXPECT_EQ(Main.NumAccounts, 1);
+  EXPECT_EQ(Main.Accounts.Count(), 1);
   EXPECT_EQ(Main.Account(1).Name, "first");
 }
 
@@ -112,14 +111,14 @@ TEST_F(AccountEdit, RenamingMovesTheJunkFileAndItsEntriesSurvive) {
   e.FileName = "x.txt";
   a.JunkList.push_front(e);
   SaveJunkList(Main, 1);
-  const std::string oldFile = JunkFileName(Main, "Old: name");
+  const std::string oldFile = JunkFileName(Main.Paths, "Old: name");
   ASSERT_TRUE(testsupport::ReadFile(oldFile).size() == 1040);
   TAccountPageValues v = AccountPageValues(a);
   v.Name = "New/name";
   ApplyAccountPage(Main, 1, v);
   struct stat st;
   EXPECT_NE(stat(oldFile.c_str(), &st), 0);
-  EXPECT_EQ(JunkFileName(Main, "New/name"), Dir.File("Accounts/Newname.dat"));
+  EXPECT_EQ(JunkFileName(Main.Paths, "New/name"), Dir.File("Accounts/Newname.dat"));
   Main.Account(1).JunkList.clear();
   LoadJunkList(Main, 1);
   ASSERT_FALSE(Main.Account(1).JunkList.empty());
@@ -140,13 +139,14 @@ TEST_F(AccountEdit, ARenameNeverTakesOrOverwritesAnotherAccountsJunkFile) {
   TAccountPageValues v = AccountPageValues(Main.Account(1));
   v.Name = "work";
   ApplyAccountPage(Main, 1, v);
-  EXPECT_EQ(testsupport::ReadFile(JunkFileName(Main, "home")).size(), 1040u);
-  EXPECT_NE(testsupport::ReadFile(JunkFileName(Main, "work")).find("work@example.org"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(JunkFileName(Main.Paths, "home")).size(), 1040u);
+  EXPECT_NE(testsupport::ReadFile(JunkFileName(Main.Paths, "work")).find("work@example.org"),
+            std::string::npos);
   // Two accounts named "work" now: renaming one of them does not take the shared file.
   v.Name = "private";
   ApplyAccountPage(Main, 1, v);
-  EXPECT_EQ(testsupport::ReadFile(JunkFileName(Main, "work")).size(), 1040u);
-  EXPECT_FALSE(FileExists(JunkFileName(Main, "private")));
+  EXPECT_EQ(testsupport::ReadFile(JunkFileName(Main.Paths, "work")).size(), 1040u);
+  EXPECT_FALSE(FileExists(JunkFileName(Main.Paths, "private")));
 }
 
 TEST_F(AccountEdit, DeletingAccountTwoOfThreeRenumbersAccountsAndRules) {
@@ -161,7 +161,7 @@ TEST_F(AccountEdit, DeletingAccountTwoOfThreeRenumbersAccountsAndRules) {
   UI.DialogAnswers = {mrYes};
   ASSERT_TRUE(DeleteAccount(Main, 2));
   EXPECT_EQ(UI.Dialogs(), std::vector<std::string>{"Delete Account: two ?"});
-  EXPECT_EQ(Main.NumAccounts, 2);
+  EXPECT_EQ(Main.Accounts.Count(), 2);
   EXPECT_EQ(Main.Account(2).Name, "three");
   EXPECT_EQ(Main.Rules.Items(0).Account, 0);
   EXPECT_EQ(Main.Rules.Items(1).Account, -1);  // matches no account any more
@@ -169,7 +169,7 @@ TEST_F(AccountEdit, DeletingAccountTwoOfThreeRenumbersAccountsAndRules) {
   EXPECT_EQ(Main.Rules.Items(3).Account, 1);
   EXPECT_EQ(UI.Count("Changed Accounts"), 1);
   // The file says the same: two accounts, "three" now in section 2, and the rules.
-  TIniFile ini(Main.FIniFileName);
+  TIniFile ini(Main.Paths.IniFileName);
   EXPECT_EQ(ini.ReadInteger("Options", "NumAccounts", 0), 2);
   EXPECT_EQ(ini.ReadString("Account2", "Name", ""), "three");
   Main.Rules.Clear();
@@ -187,13 +187,13 @@ TEST_F(AccountEdit, DeletingIsRefusedForTheLastAccountOnNoAndWhileBusy) {
   UI.Calls.clear();
   UI.DialogAnswers = {mrNo};
   EXPECT_FALSE(DeleteAccount(Main, 2));
-  EXPECT_EQ(Main.NumAccounts, 2);
+  EXPECT_EQ(Main.Accounts.Count(), 2);
   {
-    TBusyScope busy(Main.Busy, TBusyKind::Check);
+    TBusyScope busy(Main.Run.Busy, TBusyKind::Check);
     UI.DialogAnswers = {mrYes};
     EXPECT_FALSE(DeleteAccount(Main, 2));
   }
-  EXPECT_EQ(Main.NumAccounts, 2);
+  EXPECT_EQ(Main.Accounts.Count(), 2);
   EXPECT_EQ(UI.Count("Changed Accounts"), 0);
 }
 }  // namespace

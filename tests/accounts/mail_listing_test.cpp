@@ -123,12 +123,11 @@ TEST(MailListing, TheNextStartRestoresTheListAsAFirstReadWouldCountIt) {
   testsupport::TempDir dir;
   TRecordingUI ui;
   TPopMain main(ui);
-  main.FDataFolder = dir.Path();
-  main.FProgramFolder = dir.Path();
+  main.Paths.DataFolder = dir.Path();
+  main.Paths.ProgramFolder = dir.Path();
   main.Settings.RememberViewed = true;
   TAccountItem& a = main.Accounts.Add();
   a.Name = "Home";
-  main.NumAccounts = 1;
   std::mt19937 rng(7);
   FillAccount(rng, a, 3);
   for (int i = 0; i < 3; ++i) {
@@ -145,11 +144,10 @@ TEST(MailListing, TheNextStartRestoresTheListAsAFirstReadWouldCountIt) {
   EXPECT_EQ(fs::last_write_time(path), written);
 
   auto start = [&](TPopMain& next) {
-    next.FDataFolder = main.FDataFolder;
-    next.FProgramFolder = main.FProgramFolder;
+    next.Paths.DataFolder = main.Paths.DataFolder;
+    next.Paths.ProgramFolder = main.Paths.ProgramFolder;
     next.Settings.RememberViewed = true;
     TAccountItem& b = next.Accounts.Add();
-    next.NumAccounts = 1;
     b.Name = a.Name;
     b.Protocol = a.Protocol;
     b.Server = a.Server;
@@ -175,7 +173,7 @@ TEST(MailListing, TheNextStartRestoresTheListAsAFirstReadWouldCountIt) {
   ASSERT_TRUE(SaveMailListing(main, 1));
   std::string error;
   fs::create_directories(dir.Path() + "Accounts");
-  ASSERT_TRUE(SaveJournal(main, a.Name, {record}, &error)) << error;
+  ASSERT_TRUE(SaveJournal(main.Paths, a.Name, {record}, &error)) << error;
   {
     TPopMain next(ui);
     ASSERT_TRUE(start(next));

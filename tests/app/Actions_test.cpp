@@ -73,22 +73,22 @@ TEST(Actions, ExecuteActionVisibleEffects) {
 TEST(Actions, ToggleAndSetCommandStates) {
   TRecordingUI ui;
   TPopMain main(ui);
-  ASSERT_TRUE(main.AutoCheckEnabled);
+  ASSERT_TRUE(main.Run.AutoCheckEnabled);
   ExecuteAction(main, acAutoCheck);
-  EXPECT_FALSE(main.AutoCheckEnabled);
+  EXPECT_FALSE(main.Run.AutoCheckEnabled);
   ExecuteAction(main, acAutoCheck);
-  EXPECT_TRUE(main.AutoCheckEnabled);
+  EXPECT_TRUE(main.Run.AutoCheckEnabled);
   ExecuteAction(main, acAutoCheckOff);
   ExecuteAction(main, acAutoCheckOff);
-  EXPECT_FALSE(main.AutoCheckEnabled);
+  EXPECT_FALSE(main.Run.AutoCheckEnabled);
 
-  ASSERT_FALSE(main.SoundSuspended);
+  ASSERT_FALSE(main.Run.SoundSuspended);
   ExecuteAction(main, acSound);
-  EXPECT_TRUE(main.SoundSuspended);
+  EXPECT_TRUE(main.Run.SoundSuspended);
   ExecuteAction(main, acSoundOn);
-  EXPECT_FALSE(main.SoundSuspended);
+  EXPECT_FALSE(main.Run.SoundSuspended);
   ExecuteAction(main, acSoundOff);
-  EXPECT_TRUE(main.SoundSuspended);
+  EXPECT_TRUE(main.Run.SoundSuspended);
 }
 
 TEST(Actions, CheckFirstAccountShowsItsMessagesOnlyWhenItsTabIsSelected) {
@@ -112,7 +112,8 @@ TEST(Actions, CommandLineActionsRunInOrderSkippingOtherSwitches) {
   TRecordingUI ui;
   ui.Visible = true;
   TPopMain main(ui);
-  main.Params = {"/ACTION:SHOW", "/QUIT", "/home/me/data", "-action:window", "/ACTION:FOO", "/action:menu"};
+  main.Run.Params = {"/ACTION:SHOW",   "/QUIT",       "/home/me/data",
+                     "-action:window", "/ACTION:FOO", "/action:menu"};
   ExecuteCommandLineActions(main);
   EXPECT_EQ(ui.Calls, (Calls{"ShowMessagesPage", "HideMainWindow", "PopupTrayMenu"}));
 }
@@ -128,7 +129,6 @@ TEST(Actions, TrayCountsDriveTheActionsWithoutAWindow) {
     a.Mail = std::make_shared<TMailItems>();
     a.ViewedIds = std::make_shared<TViewedIds>();
   }
-  main.NumAccounts = 3;
   for (int n : {2, 3}) main.Account(n).Mail->Add().MsgNum = 1;
   main.Account(2).MailProgram = "/bin/true";  // its own client; no default client is set
   main.Settings.Program.clear();

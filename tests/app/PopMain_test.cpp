@@ -56,15 +56,15 @@ TEST(PopMain, SettingsRulesAndLogFollowTheDataFolder) {
   testsupport::TempDir data;
   TRecordingUI ui;
   TPopMain main(ui);
-  main.Params = {data.Path() + "sub"};
+  main.Run.Params = {data.Path() + "sub"};
   main.SetupFolders();
-  EXPECT_EQ(main.FDataFolder, data.Path() + "sub/");
-  EXPECT_TRUE(std::filesystem::is_directory(main.FDataFolder));  // made, so saving works
-  EXPECT_EQ(main.FIniFileName, data.Path() + "sub/Tarnwell 1.0.ini");
-  EXPECT_EQ(main.FRulesFileName, data.Path() + "sub/Rules.ini");
-  EXPECT_EQ(main.FRulesLogFileName, data.Path() + "sub/Rules.log");
-  EXPECT_EQ(main.FCustomizeFileName, data.Path() + "sub/Tarnwell 1.0.customize");
-  EXPECT_EQ(main.FProgramFolder, ExecutableFolder());
+  EXPECT_EQ(main.Paths.DataFolder, data.Path() + "sub/");
+  EXPECT_TRUE(std::filesystem::is_directory(main.Paths.DataFolder));  // made, so saving works
+  EXPECT_EQ(main.Paths.IniFileName, data.Path() + "sub/Tarnwell 1.0.ini");
+  EXPECT_EQ(main.Paths.RulesFileName, data.Path() + "sub/Rules.ini");
+  EXPECT_EQ(main.Paths.RulesLogFileName, data.Path() + "sub/Rules.log");
+  EXPECT_EQ(main.Paths.CustomizeFileName, data.Path() + "sub/Tarnwell 1.0.customize");
+  EXPECT_EQ(main.Paths.ProgramFolder, ExecutableFolder());
 }
 
 // The visible steps of start-up after the accounts: how the window comes up, then
@@ -79,14 +79,14 @@ TEST(PopMain, FormCreateShowsTheWindowThenRunsTheCommandLineActions) {
   TRecordingUI ui;
   ui.RecordIdle = true;
   TPopMain main(ui);
-  main.Params = {data.Path(), "/ACTION:MENU", "/ACTION:SHOW"};
+  main.Run.Params = {data.Path(), "/ACTION:MENU", "/ACTION:SHOW"};
   FormCreate(main);
   EXPECT_EQ(ui.Calls.front(), "LoadToolbarLayout " + data.Path() + "Tarnwell 1.0.customize");
   EXPECT_EQ(StartUpTail(ui.Calls),
             (Calls{"Changed Accounts", "ApplyWindowState", "Changed RulesSaved", "StartTimer 1 120000",
                    "ShowMainWindow", "ProcessMessages", "PopupTrayMenu", "ShowMessagesPage"}));
-  EXPECT_FALSE(main.FInTray);
-  EXPECT_TRUE(main.FFirstRun);  // no account yet: the welcome dialog will show
+  EXPECT_FALSE(main.Run.InTray);
+  EXPECT_TRUE(main.Run.FirstRun);  // no account yet: the welcome dialog will show
 }
 
 TEST(PopMain, FormCreateMinimizedOrBehindAPassword) {
@@ -106,7 +106,7 @@ TEST(PopMain, FormCreateMinimizedOrBehindAPassword) {
     TRecordingUI ui;
     ui.RecordIdle = true;
     TPopMain main(ui);
-    main.Params = {data.Path()};
+    main.Run.Params = {data.Path()};
     // FormCreate reads the options from the settings file.
     testsupport::WriteFile(data.File("Tarnwell 1.0.ini"),
                            std::string("[Options]\nMinimized=") + (c.Minimized ? "1" : "0") +
@@ -116,8 +116,8 @@ TEST(PopMain, FormCreateMinimizedOrBehindAPassword) {
                    "Changed RulesSaved"};  // pages and layout filled; no rules to move
     expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
     EXPECT_EQ(StartUpTail(ui.Calls), expected) << c.Minimized << c.PasswordProtect;
-    EXPECT_TRUE(main.FInTray);
-    EXPECT_FALSE(main.ShowAtStart);
+    EXPECT_TRUE(main.Run.InTray);
+    EXPECT_FALSE(main.Run.ShowAtStart);
   }
 }
 }  // namespace

@@ -36,10 +36,10 @@ class CheckFixture : public ::testing::Test {
   std::vector<std::unique_ptr<TMemoryProtocol>> Boxes;
 
   void SetUp() override {
-    Main.FDataFolder = Dir.Path();
-    Main.FProgramFolder = Dir.Path();
-    Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
-    Main.FRulesLogFileName = Dir.File("Rules.log");
+    Main.Paths.DataFolder = Dir.Path();
+    Main.Paths.ProgramFolder = Dir.Path();
+    Main.Paths.IniFileName = Dir.File("Tarnwell 1.0.ini");
+    Main.Paths.RulesLogFileName = Dir.File("Rules.log");
     UI.DialogAnswer = mrNo;  // every question of a check is answered No
   }
 
@@ -55,7 +55,6 @@ class CheckFixture : public ::testing::Test {
     a.ProtocolObj = &box;
     a.Mail = std::make_shared<TMailItems>();
     a.ViewedIds = std::make_shared<TViewedIds>();
-    Main.NumAccounts = Main.Accounts.Count();
     return box;
   }
 };

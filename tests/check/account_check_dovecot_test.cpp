@@ -93,15 +93,15 @@ TEST_F(DovecotAccount, StopInTheMiddleLeavesUserAbortedWithoutAnErrorWindow) {
   for (int i = 0; i < 5; ++i) Server->AddMessage(kPlain);
   int pumps = 0;
   UI.OnIdle = [&] {
-    if (Main.Busy.Checking() && ++pumps == 3) StopChecking(Main);
+    if (Main.Run.Busy.Checking() && ++pumps == 3) StopChecking(Main);
   };
   Main.Settings.QuickCheck = false;
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_EQ(Acc().Status.rfind("User Aborted. -- ", 0), 0u) << Acc().Status;
   EXPECT_TRUE(Acc().Error);
   EXPECT_TRUE(UI.With("ShowConnectionError").empty());
-  EXPECT_FALSE(Main.Busy.Any());
-  EXPECT_FALSE(Main.ProtocolList[0].Plugin->Connected());
+  EXPECT_FALSE(Main.Run.Busy.Any());
+  EXPECT_FALSE(Main.Mail.ProtocolList[0].Plugin->Connected());
   UI.OnIdle = nullptr;
   EXPECT_EQ(CheckAccount(Main, 1, true), 5);  // the next check starts afresh
 }
@@ -115,7 +115,7 @@ TEST_F(DovecotAccount, WrongPasswordShowsTheConnectionErrorWindow) {
   // The status line says why (the tray hint shows it too), not what the last good check said.
   EXPECT_EQ(Acc().Status.rfind("Error: ", 0), 0u) << Acc().Status;
   EXPECT_NE(Acc().Status.find(" -- "), std::string::npos) << Acc().Status;
-  EXPECT_FALSE(Main.Busy.Any());
+  EXPECT_FALSE(Main.Run.Busy.Any());
 }
 
 // Unknown senders are archived as junk and deleted at the end of the check, in one
@@ -124,8 +124,8 @@ TEST_F(DovecotAccount, QueuedDeletionsRunAfterTheCheckFollowedByAQuietCheck) {
   Server->AddMessage(kPlain);
   Server->AddMessage(kAttachment);
   Server->AddMessage(kEncoded);
-  Main.AllowList.Clear();
-  Main.AllowList.Add("anna@example.org");
+  Main.Lists.Allow.Clear();
+  Main.Lists.Allow.Add("anna@example.org");
 
   Main.Settings.QuickCheck = false;
   EXPECT_EQ(CheckAccount(Main, 1, true), 1) << Acc().Status;
@@ -135,6 +135,6 @@ TEST_F(DovecotAccount, QueuedDeletionsRunAfterTheCheckFollowedByAQuietCheck) {
   EXPECT_EQ(Acc().Status, "2 message(s) deleted.");  // the quiet re-check writes no "Checked:"
   EXPECT_EQ(Server->MessageUids().size(), 1u);
   EXPECT_EQ(std::distance(Acc().JunkList.begin(), Acc().JunkList.end()), 2);
-  EXPECT_FALSE(Main.Busy.Any());
-  EXPECT_FALSE(Main.Busy.Deleting());
+  EXPECT_FALSE(Main.Run.Busy.Any());
+  EXPECT_FALSE(Main.Run.Busy.Deleting());
 }

@@ -26,11 +26,11 @@ class FakeServerCheck : public ::testing::Test {
   TPopMain Main{UI};
 
   void Use(FakePop3Server& server) {
-    Main.FDataFolder = Dir.Path();
-    Main.FProgramFolder = Dir.Path();
-    Main.FRulesLogFileName = Dir.File("Rules.log");
+    Main.Paths.DataFolder = Dir.Path();
+    Main.Paths.ProgramFolder = Dir.Path();
+    Main.Paths.RulesLogFileName = Dir.File("Rules.log");
     Main.Settings.TimeOut = 10;
-    Main.AllowList.Add("*");
+    Main.Lists.Allow.Add("*");
     testsupport::AddPop3Account(Main, "Fake", server.Port(), "alice", "x");
   }
   TAccountItem& Acc() { return Main.Account(1); }
@@ -97,8 +97,8 @@ TEST_F(FakeServerCheck, DroppedConnectionShowsTheErrorWindowAndEndsTheCheck) {
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_TRUE(Acc().Error);
   EXPECT_EQ(UI.With("ShowConnectionError 1:").size(), 1u);
-  EXPECT_FALSE(Main.Busy.Any());
-  EXPECT_FALSE(Main.ProtocolList[0].Plugin->Connected());
+  EXPECT_FALSE(Main.Run.Busy.Any());
+  EXPECT_FALSE(Main.Mail.ProtocolList[0].Plugin->Connected());
 }
 
 // With PIPELINING the retrievals go out together; a "-ERR" in the middle of the batch

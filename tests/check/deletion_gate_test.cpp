@@ -89,10 +89,10 @@ TMailbox Generate(std::mt19937& rng, int count, size_t bigBytes) {
 // The allow list, block list and the delete rule every generated check runs with;
 // variant 1 keeps a blank line between entries, variant 2 allows everybody.
 void UseLists(TPopMain& main, int variant) {
-  main.AllowList.Add("friend@ok.example");
-  if (variant == 1) main.AllowList.Add("");
-  if (variant == 2) main.AllowList.Add("*");
-  main.BlockList.Add("*@bad.example");
+  main.Lists.Allow.Add("friend@ok.example");
+  if (variant == 1) main.Lists.Allow.Add("");
+  if (variant == 2) main.Lists.Allow.Add("*");
+  main.Lists.Block.Add("*@bad.example");
   TRuleItem& rule = main.Rules.Add();
   rule.Name = "deals";
   rule.Enabled = true;
@@ -104,7 +104,7 @@ void UseLists(TPopMain& main, int variant) {
 
 std::vector<TJunkEntry> SavedJunk(const TPopMain& main, const std::string& accountName) {
   std::vector<TJunkEntry> entries;
-  const std::string data = testsupport::ReadFile(JunkFileName(main, accountName));
+  const std::string data = testsupport::ReadFile(JunkFileName(main.Paths, accountName));
   for (size_t at = 0; at + TJunkEntry::RecordSize <= data.size(); at += TJunkEntry::RecordSize)
     entries.push_back(TJunkEntry::FromRecord(reinterpret_cast<const uint8_t*>(data.data() + at)));
   return entries;
@@ -118,7 +118,7 @@ void ExpectNothingLost(const TPopMain& main, const std::string& accountName, con
     auto it = gone.find(t);
     if (it != gone.end()) gone.erase(it);
   }
-  const std::string folder = JunkFolder(main);
+  const std::string folder = JunkFolder(main.Paths);
   std::map<std::string, std::string> files;  // name -> content
   if (fs::exists(folder))
     for (const auto& f : fs::directory_iterator(folder))
@@ -208,8 +208,8 @@ TEST_F(DeletionGate, GeneratedMailboxesLoseNothing) {
     TRecordingUI ui;
     ui.DialogAnswer = mrNo;
     TPopMain main{ui};
-    main.FDataFolder = main.FProgramFolder = dir.Path();
-    main.FRulesLogFileName = dir.File("Rules.log");
+    main.Paths.DataFolder = main.Paths.ProgramFolder = dir.Path();
+    main.Paths.RulesLogFileName = dir.File("Rules.log");
     main.Settings.QuickCheck = seed % 2 == 0;
     main.Settings.SafeDelete = seed % 3 != 0;
     UseLists(main, static_cast<int>(seed % 3));
@@ -222,7 +222,6 @@ TEST_F(DeletionGate, GeneratedMailboxesLoseNothing) {
     a.Name = "Gen";
     a.Enabled = true;
     a.ProtocolObj = &server;
-    main.NumAccounts = 1;
     TFullDisk full(rng() % 20000);
     {
       TLayerScope scope(seed % 3 == 1 ? &full : nullptr);
@@ -245,8 +244,8 @@ TEST_F(DeletionGate, SameNameMessagesGetTheirOwnCopies) {
     testsupport::TempDir dir;
     TRecordingUI ui;
     TPopMain main{ui};
-    main.FDataFolder = main.FProgramFolder = dir.Path();
-    main.FRulesLogFileName = dir.File("Rules.log");
+    main.Paths.DataFolder = main.Paths.ProgramFolder = dir.Path();
+    main.Paths.RulesLogFileName = dir.File("Rules.log");
     main.Settings.TimeOut = 20;
     TMailbox box;
     for (int i = 0; i < 12; ++i) {
@@ -356,8 +355,8 @@ struct TDovecotSide {
   // A fresh program state on the same folders, as after a restart.
   void Start(int port, const testsupport::Dovecot& server, int listVariant) {
     Main = std::make_unique<TPopMain>(UI);
-    Main->FDataFolder = Main->FProgramFolder = Dir.Path();
-    Main->FRulesLogFileName = Dir.File("Rules.log");
+    Main->Paths.DataFolder = Main->Paths.ProgramFolder = Dir.Path();
+    Main->Paths.RulesLogFileName = Dir.File("Rules.log");
     Main->Settings.TimeOut = 10;
     Main->Settings.QuickCheck = false;
     Main->Settings.SafeDelete = true;
@@ -488,7 +487,7 @@ TEST_F(DeletionGate, IncompleteOrUnwritableCopiesAreRefused) {
   copy.ListedSize = 400;
   EXPECT_NE(StoreJunkCopy(Main, 1, copy, "stray line\r\n.\r\n"), "");
   EXPECT_EQ(copy.State, TArchiveCopy::TState::Failed);
-  EXPECT_FALSE(fs::exists(JunkFolder(Main) + copy.FileName));
+  EXPECT_FALSE(fs::exists(JunkFolder(Main.Paths) + copy.FileName));
 
   const std::string text = std::string(398, 'a') + "\r\n";
   TFullDisk full(100);
@@ -497,16 +496,17 @@ TEST_F(DeletionGate, IncompleteOrUnwritableCopiesAreRefused) {
     EXPECT_NE(StoreJunkCopy(Main, 1, copy, text), "");
   }
   EXPECT_EQ(copy.State, TArchiveCopy::TState::Failed);
-  EXPECT_TRUE(!fs::exists(JunkFolder(Main)) || fs::is_empty(JunkFolder(Main)));  // no temporary file left
+  EXPECT_TRUE(!fs::exists(JunkFolder(Main.Paths)) ||
+              fs::is_empty(JunkFolder(Main.Paths)));  // no temporary file left
 
   // A file that took the reserved name meanwhile is never replaced: the next name.
-  testsupport::WriteFile(JunkFolder(Main) + copy.FileName, "someone else's");
+  testsupport::WriteFile(JunkFolder(Main.Paths) + copy.FileName, "someone else's");
   Main.Account(1).JunkList.push_front(TJunkEntry{"s@x.example", "Offer", "", copy.FileName, 0, 0});
   EXPECT_EQ(StoreJunkCopy(Main, 1, copy, text), "");
   EXPECT_EQ(copy.FileName, copy.Base + " 0.txt");
   EXPECT_EQ(Main.Account(1).JunkList.front().FileName, copy.FileName);
-  EXPECT_EQ(testsupport::ReadFile(JunkFolder(Main) + copy.Base + ".txt"), "someone else's");
-  EXPECT_EQ(testsupport::ReadFile(JunkFolder(Main) + copy.FileName), text + ".\r\n");
+  EXPECT_EQ(testsupport::ReadFile(JunkFolder(Main.Paths) + copy.Base + ".txt"), "someone else's");
+  EXPECT_EQ(testsupport::ReadFile(JunkFolder(Main.Paths) + copy.FileName), text + ".\r\n");
 }
 
 // The window and tarnwell-cli on one folder: each saves its junk list without losing
@@ -515,9 +515,8 @@ TEST_F(DeletionGate, TwoProgramsKeepEachOthersJunkEntries) {
   AddAccount(0, "Home");
   TRecordingUI otherUi;
   TPopMain other{otherUi};
-  other.FDataFolder = other.FProgramFolder = Main.FProgramFolder;
+  other.Paths.DataFolder = other.Paths.ProgramFolder = Main.Paths.ProgramFolder;
   other.Accounts.Add().Name = "Home";
-  other.NumAccounts = 1;
   auto entry = [](const std::string& name) {
     return TJunkEntry{"s@x.example", name, "", name + ".txt", 0, 0};
   };

@@ -97,11 +97,11 @@ TEST_F(HostileCheck, AMessageIsDeletedOnlyAfterItsArchiveCopyIsWritten) {
   ASSERT_EQ(JunkCount(Acc()), 2u);
   for (const TJunkEntry& e : Acc().JunkList) {
     EXPECT_NE(e.Sender, "s1@example.org");
-    const std::string text = ReadFile(JunkFolder(Main) + e.FileName);
+    const std::string text = ReadFile(JunkFolder(Main.Paths) + e.FileName);
     EXPECT_NE(text.find("Body of message"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 3), ".\r\n");
   }
-  EXPECT_EQ(FilesIn(JunkFolder(Main)).size(), 2u);  // no file for the refused one
+  EXPECT_EQ(FilesIn(JunkFolder(Main.Paths)).size(), 2u);  // no file for the refused one
   EXPECT_TRUE(Acc().Error);
   EXPECT_NE(Acc().Status.find("Message 1 could not be archived (the server refused to send it); it stays on "
                               "the server."),
@@ -118,7 +118,7 @@ TEST_F(HostileCheck, AServerThatKeepsDeletedMailIsReportedNotLoopedOn) {
   EXPECT_EQ(CountOf(box.Commands, "CONNECT"), 3u);  // check, deletion, re-check
   EXPECT_EQ(CountOf(box.Commands, "RETR 1"), 1u);
   EXPECT_EQ(JunkCount(Acc()), 1u);
-  EXPECT_EQ(FilesIn(JunkFolder(Main)).size(), 1u);
+  EXPECT_EQ(FilesIn(JunkFolder(Main.Paths)).size(), 1u);
   EXPECT_TRUE(Acc().Error);
   EXPECT_NE(Acc().Status.find("1 message(s) queued for deletion are still on the server."), std::string::npos)
       << Acc().Status;
@@ -155,9 +155,9 @@ TEST_F(HostileCheck, TheReCheckAfterADeletionReadsOnlyTheListing) {
   TDeletingBox box;
   for (int i = 1; i <= 3; ++i) box.Messages.push_back({"uid-" + std::to_string(i), SampleMessage(i)});
   Acc().ProtocolObj = &box;
-  Main.AllowList.Clear();
-  Main.AllowList.Add("s2@example.org");
-  Main.AllowList.Add("s3@example.org");
+  Main.Lists.Allow.Clear();
+  Main.Lists.Allow.Add("s2@example.org");
+  Main.Lists.Allow.Add("s3@example.org");
 
   EXPECT_EQ(CheckAccount(Main, 1, true), 2) << Acc().Status;
   EXPECT_EQ(CountOf(box.Commands, "DELE 1"), 1u);
@@ -175,7 +175,7 @@ TEST_F(HostileCheck, TheReCheckAfterADeletionReadsOnlyTheListing) {
 // error of the check, and the archived messages stay on the server.
 TEST_F(HostileCheck, AJunkListThatCannotBeSavedKeepsTheMessagesOnTheServer) {
   TMemoryProtocol& box = AddAccount(2);
-  testsupport::WriteFile(Main.FProgramFolder + "Accounts", "a file where the folder belongs");
+  testsupport::WriteFile(Main.Paths.ProgramFolder + "Accounts", "a file where the folder belongs");
   EXPECT_EQ(CheckAccount(Main, 1, true), -1);
   EXPECT_EQ(CountOf(box.Commands, "DELE 1") + CountOf(box.Commands, "DELE 2"), 0u);
   EXPECT_EQ(CountOf(box.Commands, "CONNECT"), 1u);
@@ -214,8 +214,8 @@ TEST_F(HostileCheck, AJunkCopyThatCannotBeReleasedKeepsItsRowAndFile) {
 
   EXPECT_TRUE(AllowCommand(Main, 1, JunkKeysOf(Acc().JunkList)));
   EXPECT_EQ(JunkCount(Acc()), 1u);
-  EXPECT_TRUE(fs::exists(JunkFolder(Main) + entry.FileName));
-  EXPECT_TRUE(InList(Main.AllowList, "bob@example.org"));
+  EXPECT_TRUE(fs::exists(JunkFolder(Main.Paths) + entry.FileName));
+  EXPECT_TRUE(InList(Main.Lists.Allow, "bob@example.org"));
   ASSERT_EQ(UI.With("ShowMessageDlg Allow List").size(), 1u);
   EXPECT_NE(UI.With("ShowMessageDlg Allow List")[0].find("could not be sent"), std::string::npos);
 }
@@ -232,13 +232,13 @@ TEST_F(DovecotAccount, MessagesWithVeryLongLinesAreArchivedWholeAndDeleted) {
       html + "</p>\r\n");
   Server->AddMessage("From: big@example.org\r\nSubject: Big\r\nMessage-ID: <b@x>\r\nX-Long: " + header +
                      "\r\n\r\nbody\r\n");
-  Main.AllowList.Clear();
+  Main.Lists.Allow.Clear();
   EXPECT_EQ(CheckAccount(Main, 1, true), 0) << Acc().Status;
   EXPECT_FALSE(Acc().Error) << Acc().Status;
   EXPECT_TRUE(Server->MessageUids().empty());
   ASSERT_EQ(std::distance(Acc().JunkList.begin(), Acc().JunkList.end()), 2);
   for (const TJunkEntry& e : Acc().JunkList) {
-    const std::string text = ReadFile(JunkFolder(Main) + e.FileName);
+    const std::string text = ReadFile(JunkFolder(Main.Paths) + e.FileName);
     EXPECT_NE(text.find(e.Sender == "news@shop.example" ? "<p>" + html + "</p>\r\n.\r\n" : header + "\r\n"),
               std::string::npos)
         << e.Sender;
@@ -255,7 +255,7 @@ TEST_F(DovecotAccount, AutoRemembersTlsAndRefusesAStrippedStls) {
   Acc().TLS = "auto";
   EXPECT_GE(CheckAccount(Main, 1, true), 0) << Acc().Status;
   EXPECT_EQ(Acc().TLSOfferedBy, "127.0.0.1");
-  TIniFile ini(Main.FIniFileName);
+  TIniFile ini(Main.Paths.IniFileName);
   EXPECT_EQ(ini.ReadString("Account1", "TLSOfferedBy", ""), "127.0.0.1");
 
   FakePop3Server stripped({"S: +OK\nC: CAPA\nS: +OK\nS: UIDL\nS: .\nC: *\n"});

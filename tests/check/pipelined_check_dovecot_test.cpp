@@ -89,17 +89,17 @@ struct TSide {
       (void)!::chown(tmp.c_str(), st.st_uid, st.st_gid);
       fs::rename(tmp, Server->MaildirPath() + "new/" + name);
     }
-    Main.FDataFolder = Dir.Path() + "data/";
-    Main.FProgramFolder = Dir.Path() + "prog/";
-    fs::create_directories(Main.FDataFolder);
-    fs::create_directories(Main.FProgramFolder);
-    Main.FRulesLogFileName = Main.FDataFolder + "Rules.log";
+    Main.Paths.DataFolder = Dir.Path() + "data/";
+    Main.Paths.ProgramFolder = Dir.Path() + "prog/";
+    fs::create_directories(Main.Paths.DataFolder);
+    fs::create_directories(Main.Paths.ProgramFolder);
+    Main.Paths.RulesLogFileName = Main.Paths.DataFolder + "Rules.log";
     Main.Settings.TimeOut = 20;
     Main.Settings.GetBody = true;
     Main.Settings.GetBodySize = 2;   // KB: the small messages whole
     Main.Settings.GetBodyLines = 3;  // the others with three body lines
-    Main.AllowList.Add("friend@ok.example");
-    Main.BlockList.Add("*@blocked.example");
+    Main.Lists.Allow.Add("friend@ok.example");
+    Main.Lists.Block.Add("*@blocked.example");
     TAccountItem& a =
         testsupport::AddPop3Account(Main, "Dovecot", Server->PlainPort(), Server->User(), Server->Password());
     a.SMTPServer = "127.0.0.1";
@@ -125,11 +125,11 @@ struct TSide {
     for (const TJunkEntry& j : a.JunkList)
       o << "junk " << j.Sender << "|" << j.Subject << "|" << j.Recipients << "|" << j.FileName << "|"
         << j.Date << "|" << j.SizeKB << "\n"
-        << ReadAll(JunkFolder(Main) + j.FileName) << "\n";
+        << ReadAll(JunkFolder(Main.Paths) + j.FileName) << "\n";
     for (const auto& m : Sink.Messages())
       o << "challenge " << m.RcptTo.at(0) << "|" << m.Header("Subject") << "\n";
     for (const auto& uid : Server->MessageUids()) o << "left " << uid << "\n";
-    o << "rule log\n" << ReadAll(Main.FRulesLogFileName);
+    o << "rule log\n" << ReadAll(Main.Paths.RulesLogFileName);
     return o.str();
   }
 };
@@ -164,13 +164,13 @@ TEST(PipelinedCheck, StopDuringTheStreamLeavesTheMailboxUntouched) {
   TSide side(true);
   const auto before = side.Server->MessageUids();
   side.UI.OnIdle = [&] {
-    if (side.Main.Busy.Checking() && side.Main.Account(1).Mail->Count() == 5) StopChecking(side.Main);
+    if (side.Main.Run.Busy.Checking() && side.Main.Account(1).Mail->Count() == 5) StopChecking(side.Main);
   };
   side.Main.Settings.QuickCheck = false;
   EXPECT_EQ(CheckAccount(side.Main, 1, true), -1);
   EXPECT_EQ(side.Main.Account(1).Status.rfind("User Aborted. -- ", 0), 0u) << side.Main.Account(1).Status;
   EXPECT_LT(side.Main.Account(1).Mail->Count(), 30);  // the stream ended early
-  EXPECT_FALSE(side.Main.ProtocolList[0].Plugin->Connected());
+  EXPECT_FALSE(side.Main.Mail.ProtocolList[0].Plugin->Connected());
   EXPECT_EQ(side.Server->MessageUids(), before);
   side.UI.OnIdle = nullptr;
   EXPECT_EQ(CheckAccount(side.Main, 1, true), 10);  // the next check starts afresh

@@ -30,7 +30,7 @@ class Scheduler : public CheckFixture {
  protected:
   void SetUp() override {
     CheckFixture::SetUp();
-    Main.AllowList.Add("*");
+    Main.Lists.Allow.Add("*");
   }
   std::vector<std::string> Checked() { return UI.With("UpdateAccountTab"); }
 };
@@ -71,7 +71,7 @@ TEST_F(Scheduler, AutomaticChecksRespectQuietHoursAndTheSwitchButManualOnesDoNot
 
   Main.Settings.CheckWhileMinimized = true;
   EXPECT_FALSE(CanAutoCheck(Main));
-  Main.FInTray = true;
+  Main.Run.InTray = true;
   EXPECT_TRUE(CanAutoCheck(Main));
 }
 
@@ -111,18 +111,18 @@ TEST_F(Scheduler, AccountTimersQueueWhileBusyAndDrainInOrderOnce) {
   AddAccount(1);
   AddAccount(1);
   {
-    TBusyScope checking(Main.Busy, TBusyKind::Check);  // a check is running
+    TBusyScope checking(Main.Run.Busy, TBusyKind::Check);  // a check is running
     AccountTimerTick(Main, 3);
     AccountTimerTick(Main, 1);
     AccountTimerTick(Main, 3);
     EXPECT_TRUE(Checked().empty());
-    EXPECT_EQ(Main.CheckQueue.Count(), 2);
+    EXPECT_EQ(Main.Run.CheckQueue.Count(), 2);
   }
   AccountTimerTick(Main, 2);  // the next tick with no check running drains the queue
   EXPECT_EQ(Checked(), (std::vector<std::string>{"UpdateAccountTab 3 checking", "UpdateAccountTab 3",
                                                  "UpdateAccountTab 1 checking", "UpdateAccountTab 1",
                                                  "UpdateAccountTab 2 checking", "UpdateAccountTab 2"}));
-  EXPECT_TRUE(Main.CheckQueue.Empty());
+  EXPECT_TRUE(Main.Run.CheckQueue.Empty());
 }
 
 TEST_F(Scheduler, CheckAllSkipsDisabledAccountsAndRefusesWhileBusy) {
@@ -136,7 +136,7 @@ TEST_F(Scheduler, CheckAllSkipsDisabledAccountsAndRefusesWhileBusy) {
   EXPECT_EQ(Main.Account(2).Mail->Count(), 1);
 
   UI.Calls.clear();
-  TBusyScope checking(Main.Busy, TBusyKind::Check);
+  TBusyScope checking(Main.Run.Busy, TBusyKind::Check);
   CheckAllAccounts(Main);
   EXPECT_EQ(UI.Calls, std::vector<std::string>{"ShowBalloon Tarnwell 1.0: Error: Still Busy Checking"});
   UI.Calls.clear();
@@ -150,7 +150,7 @@ TEST_F(Scheduler, ShiftCheckForcesFullChecksUntilTheNextPlainCheck) {
   TMemoryProtocol& box = AddAccount(2);
   UI.SelectedTab = 0;
   CheckCommand(Main, true);
-  EXPECT_TRUE(Main.ForceFullCheck);
+  EXPECT_TRUE(Main.Run.ForceFullCheck);
   box.Commands.clear();
   CheckAllAccounts(Main);  // an automatic pass in between is a full check too
   EXPECT_EQ(std::count(box.Commands.begin(), box.Commands.end(), "STAT"), 1);
@@ -159,7 +159,7 @@ TEST_F(Scheduler, ShiftCheckForcesFullChecksUntilTheNextPlainCheck) {
 
   box.Commands.clear();
   CheckCommand(Main, false);
-  EXPECT_FALSE(Main.ForceFullCheck);
+  EXPECT_FALSE(Main.Run.ForceFullCheck);
   EXPECT_EQ(std::count(box.Commands.begin(), box.Commands.end(), "STAT"), 0);
   EXPECT_EQ(Main.Account(1).Status.rfind("Quick Checked:", 0), 0u);
 }

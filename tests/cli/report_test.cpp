@@ -122,7 +122,6 @@ TEST(CheckReport, JsonIsWhatTheLibraryWritesForAnyText) {
         a.JunkList.push_front(e);
       }
     }
-    main.NumAccounts = main.Accounts.Count();
     ASSERT_EQ(JsonReport(main, errors), LibraryReport(main, errors)) << round;
   }
 }

@@ -24,9 +24,9 @@ class CommandsTest : public ::testing::Test {
   TAccountItem* home = nullptr;
 
   void SetUp() override {
-    main.FDataFolder = main.FProgramFolder = dir.Path();
-    main.FIniFileName = dir.File("Tarnwell 1.0.ini");
-    main.FRulesFileName = dir.File("Rules.ini");
+    main.Paths.DataFolder = main.Paths.ProgramFolder = dir.Path();
+    main.Paths.IniFileName = dir.File("Tarnwell 1.0.ini");
+    main.Paths.RulesFileName = dir.File("Rules.ini");
     home = &AddAccount(main, "Home");
     AddMessage(*home, {.Num = 1, .From = "Ann", .Subject = "a", .Address = "ann@x.org"});
     AddMessage(*home, {.Num = 2, .From = "Ann again", .Subject = "b", .Address = "ANN@x.org"});
@@ -49,14 +49,13 @@ class CommandsTest : public ::testing::Test {
   }
   std::string WriteJunkFile(const std::string& name, const std::string& text) {
     EnsureJunkFolder(main);
-    const std::string path = JunkFolder(main) + name;
+    const std::string path = JunkFolder(main.Paths) + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
 };
 
 TEST_F(CommandsTest, SenderRulesOnePerAddressIgnoringCase) {
-  main.NumRules = 4;
   for (int i = 0; i < 4; ++i) main.Rules.Add().Name = "Rule";
   ui.DialogAnswers = {mrYes};
   ASSERT_TRUE(AddSenderRules(main, 1, MessageRows({1, 2, 3}), false));
@@ -103,7 +102,7 @@ TEST_F(CommandsTest, SpamNumbersSkipImportantAndAllowedButNotProtected) {
   for (int i = 0; i < 3; ++i) home->Mail->Items(i).Spam = true;
   home->Mail->Items(0).Important = true;
   home->Mail->Items(1).Protected = true;
-  main.AllowList.Add("bob@*");
+  main.Lists.Allow.Add("bob@*");
   EXPECT_EQ(SpamNumbers(main, 1), (std::vector<int>{2}));
 }
 
@@ -113,11 +112,11 @@ TEST_F(CommandsTest, DeleteSpamAsksNothingWithoutSpamAndRefusesWhileBusy) {
   EXPECT_TRUE(ui.Calls.empty());  // no connection, no tab change
   home->Mail->Items(2).Spam = true;
   {
-    TBusyScope checking(main.Busy, TBusyKind::Check);
+    TBusyScope checking(main.Run.Busy, TBusyKind::Check);
     DeleteSpam(main, 1, true);
     EXPECT_EQ(ui.Balloons(), (std::vector<std::string>{"Tarnwell 1.0: Error: Still Busy Checking"}));
   }
-  TBusyScope deleting(main.Busy, TBusyKind::Deletion);
+  TBusyScope deleting(main.Run.Busy, TBusyKind::Deletion);
   main.Settings.NoError = true;
   DeleteSpam(main, 1, true);
   EXPECT_EQ(ui.Balloons().size(), 1u);  // quiet with NoError
@@ -177,9 +176,9 @@ TEST_F(CommandsTest, AddSendersToListsWritesSortedFiles) {
 
   ui.DialogAnswers = {mrNo};
   EXPECT_FALSE(AddSendersToList(main, 1, MessageRows({3}), true));
-  EXPECT_EQ(main.BlockList.Count(), 0);
+  EXPECT_EQ(main.Lists.Block.Count(), 0);
   ui.DialogAnswers = {mrYes};
   EXPECT_TRUE(AddSendersToList(main, 1, MessageRows({3}), true));
   EXPECT_EQ(testsupport::ReadFile(dir.File("BlackList.dat")), "bob@y.org\r\n");
-  EXPECT_TRUE(main.PendingBlocked.empty());  // never posted to the shared list
+  EXPECT_TRUE(main.Lists.PendingBlocked.empty());  // never posted to the shared list
 }

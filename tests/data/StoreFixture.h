@@ -38,11 +38,11 @@ struct TStoreFixture {
     UI.DialogAnswer = mrOk;
     UI.AreaWidth = 1280;
     UI.AreaHeight = 1000;
-    Main.FDataFolder = Dir.Path();
-    Main.FProgramFolder = Dir.Path();
-    Main.FInstallFolder = Dir.Path();
-    Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
-    Main.FRulesFileName = Dir.File("Rules.ini");
+    Main.Paths.DataFolder = Dir.Path();
+    Main.Paths.ProgramFolder = Dir.Path();
+    Main.Paths.InstallFolder = Dir.Path();
+    Main.Paths.IniFileName = Dir.File("Tarnwell 1.0.ini");
+    Main.Paths.RulesFileName = Dir.File("Rules.ini");
   }
-  std::string Ini() const { return testsupport::ReadFile(Main.FIniFileName); }
+  std::string Ini() const { return testsupport::ReadFile(Main.Paths.IniFileName); }
 };

@@ -158,19 +158,19 @@ struct TImportFixture : TStoreFixture {
   }
   TAccountItem Stored(int n) {
     TAccountItem a;
-    ReadAccountSection(TIniFile(Main.FIniFileName), n, a);
+    ReadAccountSection(TIniFile(Main.Paths.IniFileName), n, a);
     return a;
   }
 };
 
 TEST(AccountImport, BothSourcesReachTheSettingsFileWithoutPasswordsAndDisabled) {
   TImportFixture f;
-  f.Main.FFirstRun = true;
+  f.Main.Run.FirstRun = true;
   const TImportResult r = f.Import(TImportFrom::Both);
   EXPECT_EQ(r.Imported, 4);
   EXPECT_EQ(r.Skipped, 3);  // Thunderbird's IMAP and Local Folders, Evolution's IMAP
-  EXPECT_EQ(f.Main.NumAccounts, 4);
-  EXPECT_EQ(TIniFile(f.Main.FIniFileName).ReadInteger("Options", "NumAccounts", 0), 4);
+  EXPECT_EQ(f.Main.Accounts.Count(), 4);
+  EXPECT_EQ(TIniFile(f.Main.Paths.IniFileName).ReadInteger("Options", "NumAccounts", 0), 4);
 
   const TAccountItem a1 = f.Stored(1);
   // Characters an account name (and its junk file) cannot hold are left out.
@@ -198,10 +198,10 @@ TEST(AccountImport, BothSourcesReachTheSettingsFileWithoutPasswordsAndDisabled) 
   EXPECT_EQ(f.UI.With("AddAccountTab").size(), 4u);
   EXPECT_EQ(f.UI.Last("ShowAccountPage"), "ShowAccountPage 1");
   EXPECT_FALSE(f.UI.With("Changed Accounts").empty());
-  EXPECT_FALSE(f.Main.FFirstRun);
+  EXPECT_FALSE(f.Main.Run.FirstRun);
   // Bound to the built-in POP3, ready for a check once enabled.
-  ASSERT_FALSE(f.Main.ProtocolList.empty());
-  EXPECT_EQ(f.Main.Account(1).ProtocolObj, f.Main.ProtocolList[0].Plugin);
+  ASSERT_FALSE(f.Main.Mail.ProtocolList.empty());
+  EXPECT_EQ(f.Main.Account(1).ProtocolObj, f.Main.Mail.ProtocolList[0].Plugin);
 }
 
 TEST(AccountImport, PresentAccountsAreNotImportedTwice) {
@@ -213,7 +213,6 @@ TEST(AccountImport, PresentAccountsAreNotImportedTwice) {
   present.Server = "MAIL.example.net";
   present.Port = 110;
   present.Login = "bob";
-  f.Main.NumAccounts = 1;
   ASSERT_TRUE(SaveAccount(f.Main, 1));
   f.Request.ThunderbirdFolder = f.Home.Path() + ".thunderbird";  // the folder with profiles.ini
 
@@ -235,7 +234,7 @@ TEST(AccountImport, PresentAccountsAreNotImportedTwice) {
   EXPECT_EQ(r.Imported, 0);
   EXPECT_EQ(r.Skipped, 4);
   EXPECT_EQ(f.Ini(), before);
-  EXPECT_EQ(f.Main.NumAccounts, 2);
+  EXPECT_EQ(f.Main.Accounts.Count(), 2);
 }
 
 TEST(AccountImport, AnAccountInBothProgramsIsImportedOnce) {
@@ -306,7 +305,6 @@ TEST(AccountImport, SameNamesAreMadeDistinct) {
   TAccountItem& present = f.Main.Accounts.Add();
   present.Name = "carol@example.com";
   present.Server = "elsewhere";
-  f.Main.NumAccounts = 1;
   f.Import(TImportFrom::Evolution);
   EXPECT_EQ(f.Main.Account(2).Name, "carol@example.com (2)");
   EXPECT_EQ(f.Main.Account(3).Name, "dave");
@@ -345,8 +343,8 @@ TEST(AccountImport, AFullDiskImportsNothingAndCountsWhatWasNotSaved) {
   EXPECT_EQ(r.Skipped, 4);
   EXPECT_EQ(r.Lines[0].Reason, "the settings file could not be written");
   EXPECT_EQ(f.Main.Accounts.Count(), 0);
-  EXPECT_EQ(f.Main.NumAccounts, 0);
-  EXPECT_FALSE(std::filesystem::exists(f.Main.FIniFileName));
+  EXPECT_EQ(f.Main.Accounts.Count(), 0);
+  EXPECT_FALSE(std::filesystem::exists(f.Main.Paths.IniFileName));
   EXPECT_EQ(f.UI.Dialogs().size(), 2u);
 }
 
@@ -356,7 +354,7 @@ TEST(AccountImport, RefusedWhileBusy) {
   std::vector<std::string> notes;
   std::string error;
   ASSERT_TRUE(ReadImportSources(f.Request, candidates, notes, error));
-  TBusyScope busy(f.Main.Busy, TBusyKind::Check);
+  TBusyScope busy(f.Main.Run.Busy, TBusyKind::Check);
   TImportResult r;
   EXPECT_FALSE(ImportAccounts(f.Main, candidates, false, r));
   EXPECT_EQ(f.Main.Accounts.Count(), 0);

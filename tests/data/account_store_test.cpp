@@ -61,7 +61,7 @@ TEST(AccountStore, CleanFileNameDropsReservedCharacters) {
 
 TEST(AccountStore, AccountsRoundTripAndKeepOtherSections) {
   TStoreFixture f;
-  WriteFile(f.Main.FIniFileName, "[Options]\nInterval=5\n[Plug-ins]\nCount=0\n");
+  WriteFile(f.Main.Paths.IniFileName, "[Options]\nInterval=5\n[Plug-ins]\nCount=0\n");
   TAccountItem& a = f.Main.Accounts.Add();
   a.Name = "Büro";
   a.Server = "pop.example.org";
@@ -77,17 +77,16 @@ TEST(AccountStore, AccountsRoundTripAndKeepOtherSections) {
   a.TLS = "implicit";
   a.SMTPSecurity = "starttls";
   a.SMTPAuth = true;
-  f.Main.NumAccounts = 1;
   ASSERT_TRUE(SaveAccount(f.Main, 1));
   std::string text = f.Ini();
   EXPECT_NE(text.find("[Plug-ins]\nCount=0\n"), std::string::npos);
   EXPECT_NE(text.find("Interval=5\nNumAccounts=1\n"), std::string::npos);
   EXPECT_EQ(text.find(std::string(20, 'p')), std::string::npos);
-  EXPECT_EQ(std::filesystem::status(f.Main.FIniFileName).permissions() & std::filesystem::perms::all,
+  EXPECT_EQ(std::filesystem::status(f.Main.Paths.IniFileName).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   TAccountItem b;
-  TIniFile ini(f.Main.FIniFileName);
+  TIniFile ini(f.Main.Paths.IniFileName);
   ReadAccountSection(ini, 1, b);
   EXPECT_EQ(b.Name, a.Name);
   EXPECT_EQ(b.Server, a.Server);
@@ -138,15 +137,15 @@ TEST(AccountStore, MissingSectionAndServerWithPort) {
 
 TEST(AccountStore, LoadAccountGivesFreshListsAndBindsProtocol) {
   TStoreFixture f;
-  WriteFile(f.Main.FIniFileName, "[Options]\nNumAccounts=1\n[Account1]\nName=A\nProtocol=imap4\n");
+  WriteFile(f.Main.Paths.IniFileName, "[Options]\nNumAccounts=1\n[Account1]\nName=A\nProtocol=imap4\n");
   TAccountItem& a = f.Main.Accounts.Add();
   auto oldMail = a.Mail;
   LoadAccount(f.Main, 1);
   ASSERT_TRUE(a.ViewedIds && a.Mail);
   EXPECT_NE(a.Mail, oldMail);
   EXPECT_TRUE(a.ViewedIds->empty());
-  ASSERT_FALSE(f.Main.ProtocolList.empty());
-  EXPECT_EQ(a.ProtocolObj, f.Main.ProtocolList[0].Plugin);
+  ASSERT_FALSE(f.Main.Mail.ProtocolList.empty());
+  EXPECT_EQ(a.ProtocolObj, f.Main.Mail.ProtocolList[0].Plugin);
 }
 
 TEST(AccountStore, ProtocolNamesCompareExactly) {
@@ -159,7 +158,6 @@ TEST(AccountStore, ProtocolNamesCompareExactly) {
 TEST(AccountStore, ViewedIdsOnlyWithRememberViewed) {
   TStoreFixture f;
   for (int i = 0; i < 2; ++i) f.Main.Accounts.Add().ViewedIds = std::make_shared<TViewedIds>();
-  f.Main.NumAccounts = 2;
   *f.Main.Account(1).ViewedIds = {"1234<a@b>", "5678<c@d>"};
   WriteFile(ViewedIdsFileName(f.Main, 2), "old\r\n");
 
@@ -186,7 +184,6 @@ TEST(AccountStore, ViewedIdsOnlyWithRememberViewed) {
 TEST(AccountStore, FailedViewedIdsWriteShowsErrorOnceAndStops) {
   TStoreFixture f;
   for (int i = 0; i < 2; ++i) f.Main.Accounts.Add().ViewedIds = std::make_shared<TViewedIds>(TViewedIds{"k"});
-  f.Main.NumAccounts = 2;
   f.Main.Settings.RememberViewed = true;
   TFailingLayer layer;
   layer.FailWrite = true;
@@ -218,11 +215,10 @@ TEST(AccountStore, JunkListRoundTripsReversedAndEmptyRemovesFile) {
   TStoreFixture f;
   TAccountItem& a = f.Main.Accounts.Add();
   a.Name = "Home/Work: A";
-  f.Main.NumAccounts = 1;
   for (const char* s : {"three", "two", "one"}) a.JunkList.push_front(Junk(s));
   SaveJunkList(f.Main, 1);
   std::string path = f.Dir.File("Accounts/HomeWork A.dat");
-  EXPECT_EQ(JunkFileName(f.Main, a.Name), path);
+  EXPECT_EQ(JunkFileName(f.Main.Paths, a.Name), path);
   std::string data = ReadFile(path);
   ASSERT_EQ(data.size(), 3 * TJunkEntry::RecordSize);
   EXPECT_EQ(TJunkEntry::FromRecord(reinterpret_cast<const uint8_t*>(data.data())).Subject, "one");

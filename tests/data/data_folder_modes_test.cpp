@@ -39,33 +39,31 @@ TEST(DataFolderModes, EverySavedFileIsOwnerOnlyUnderTheUsualUmask) {
 
   TRecordingUI ui;
   TPopMain main(ui);
-  main.FDataFolder = folders.DataFolder;
-  main.FProgramFolder = folders.ProgramFolder;
-  main.FIniFileName = main.FDataFolder + IniFileBaseName;
-  main.FRulesFileName = main.FDataFolder + RulesFileBaseName;
-  main.FRulesLogFileName = main.FDataFolder + RulesLogFileBaseName;
-  main.FCustomizeFileName = main.FDataFolder + CustomizeFileBaseName;
+  main.Paths.DataFolder = folders.DataFolder;
+  main.Paths.ProgramFolder = folders.ProgramFolder;
+  main.Paths.IniFileName = main.Paths.DataFolder + IniFileBaseName;
+  main.Paths.RulesFileName = main.Paths.DataFolder + RulesFileBaseName;
+  main.Paths.RulesLogFileName = main.Paths.DataFolder + RulesLogFileBaseName;
+  main.Paths.CustomizeFileName = main.Paths.DataFolder + CustomizeFileBaseName;
   main.Settings.AutoUpdate = false;  // nothing is posted anywhere
   main.Settings.LogRules = true;
   main.Accounts.Add().Name = "Home";
-  main.NumAccounts = 1;
 
   ASSERT_TRUE(SaveOptions(main));
   main.Rules.Add().Name = "spam words";
-  main.NumRules = 1;
   ASSERT_TRUE(SaveRules(main));
-  main.AllowList.Add("friend@example.org");
-  main.BlockList.Add("spam@example.net");
+  main.Lists.Allow.Add("friend@example.org");
+  main.Lists.Block.Add("spam@example.net");
   ASSERT_TRUE(SaveLists(main));
-  ASSERT_TRUE(main.Autorespond.LoadOrCreate(AutorespondFileName(main)));
+  ASSERT_TRUE(main.Autorespond.LoadOrCreate(AutorespondFileName(main.Paths)));
   TCurrentMessage message;
   message.LoadText("From: spam@example.net\r\nSubject: offer\r\n\r\n", false);
   message.ParseHeader();
   LogRuleAction(main, 1, message, "DELETE", "spam words");
-  ASSERT_TRUE(WriteToolbarLayout(main.FCustomizeFileName, DefaultToolbarLayout()));
+  ASSERT_TRUE(WriteToolbarLayout(main.Paths.CustomizeFileName, DefaultToolbarLayout()));
 
   int files = 0;
-  for (const std::string& root : {main.FDataFolder, main.FProgramFolder}) {
+  for (const std::string& root : {main.Paths.DataFolder, main.Paths.ProgramFolder}) {
     struct stat st {};
     ASSERT_EQ(::stat(root.c_str(), &st), 0) << root;
     EXPECT_EQ(st.st_mode & 07777, 0700u) << root;

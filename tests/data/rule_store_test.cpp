@@ -34,9 +34,9 @@ TEST(RuleStore, AreaAndComparisonTexts) {
 
 TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
   TStoreFixture f;
-  WriteFile(f.Main.FIniFileName, kLegacy);
+  WriteFile(f.Main.Paths.IniFileName, kLegacy);
   LoadRules(f.Main);
-  ASSERT_EQ(f.Main.NumRules, 2);
+  ASSERT_EQ(f.Main.Rules.Count(), 2);
   EXPECT_EQ(f.UI.Last("Changed Rules"), "Changed RulesUnsaved");
   const TRuleItem& r1 = f.Main.Rules.Items(0);
   EXPECT_EQ(r1.Name, "Spam words");
@@ -55,7 +55,7 @@ TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
   ASSERT_TRUE(SaveRules(f.Main));
   EXPECT_NE(f.UI.Last("Changed Rules"), "Changed RulesUnsaved");
   EXPECT_EQ(f.Ini(), "[Options]\nInterval=5\n\n[Account1]\nName=Home\n");
-  std::string rules = ReadFile(f.Main.FRulesFileName);
+  std::string rules = ReadFile(f.Main.Paths.RulesFileName);
   EXPECT_NE(
       rules.find("[Rule1]\nName=Spam words\nEnabled=1\nNew=0\nAccount=1\nArea=Subject\nFunc=Contains\n"
                  "Text=viagra\nWav=\nDelete=1\nIgnore=0\nEXE=\nImportant=0\nSpam=0\nProtect=0\nLog=1\n"),
@@ -63,9 +63,9 @@ TEST(RuleStore, LegacyRulesLoadAndMigrateOnce) {
       << rules;
 
   // From now on the rules come from Rules.ini, and saving leaves the settings file alone.
-  WriteFile(f.Main.FIniFileName, "[Options]\nNumRules=9\n[Rule1]\nName=stale\n");
+  WriteFile(f.Main.Paths.IniFileName, "[Options]\nNumRules=9\n[Rule1]\nName=stale\n");
   LoadRules(f.Main);
-  ASSERT_EQ(f.Main.NumRules, 2);
+  ASSERT_EQ(f.Main.Rules.Count(), 2);
   EXPECT_EQ(f.Main.Rules.Items(1).Name, "Boss");
   EXPECT_NE(f.UI.Last("Changed Rules"), "Changed RulesUnsaved");
   ASSERT_TRUE(SaveRules(f.Main));
@@ -86,10 +86,9 @@ TEST(RuleStore, CurrentFormRoundTrips) {
   r.Wav = "/s.wav";
   r.EXE = "/bin/true";
   f.Main.Rules.Add() = r;
-  f.Main.NumRules = 1;
-  WriteFile(f.Main.FRulesFileName, "[Custom]\nmine=1\n");
+  WriteFile(f.Main.Paths.RulesFileName, "[Custom]\nmine=1\n");
   ASSERT_TRUE(SaveRules(f.Main));
-  EXPECT_NE(ReadFile(f.Main.FRulesFileName).find("[Custom]\nmine=1\n"), std::string::npos);
+  EXPECT_NE(ReadFile(f.Main.Paths.RulesFileName).find("[Custom]\nmine=1\n"), std::string::npos);
   f.Main.Rules.Clear();
   LoadRules(f.Main);
   ASSERT_EQ(f.Main.Rules.Count(), 1);
@@ -107,7 +106,7 @@ TEST(RuleStore, CurrentFormRoundTrips) {
 
 TEST(RuleStore, FailedSaveKeepsBothFiles) {
   TStoreFixture f;
-  WriteFile(f.Main.FIniFileName, kLegacy);
+  WriteFile(f.Main.Paths.IniFileName, kLegacy);
   LoadRules(f.Main);
   TFailingLayer layer;
   layer.FailRename = true;
@@ -116,30 +115,31 @@ TEST(RuleStore, FailedSaveKeepsBothFiles) {
   TFileLayer::SetCurrent(nullptr);
   EXPECT_EQ(f.UI.Dialogs().size(), 1u);
   EXPECT_EQ(f.Ini(), kLegacy);  // the legacy rules are still where they were
-  EXPECT_FALSE(std::filesystem::exists(f.Main.FRulesFileName));
+  EXPECT_FALSE(std::filesystem::exists(f.Main.Paths.RulesFileName));
 }
 
 TEST(RuleStore, ImportAppendsWithoutWriting) {
   TStoreFixture f;
-  WriteFile(f.Main.FRulesFileName, "[Options]\nNumRules=2\n[Rule1]\nName=a\n[Rule2]\nName=b\n");
+  WriteFile(f.Main.Paths.RulesFileName, "[Options]\nNumRules=2\n[Rule1]\nName=a\n[Rule2]\nName=b\n");
   LoadRules(f.Main);
   std::string import = f.Dir.File("other.ini");
   WriteFile(import,
             "[Options]\nNumRules=3\n[Rule1]\nName=c\nAccount=7\nEnabled=1\n[Rule2]\nName=d\nSpam=1\n[Rule3]"
             "\nName=e\n");
   EXPECT_EQ(ImportRules(f.Main, import), 3);
-  ASSERT_EQ(f.Main.NumRules, 5);
+  ASSERT_EQ(f.Main.Rules.Count(), 5);
   EXPECT_EQ(f.Main.Rules.Items(2).Name, "c");
   EXPECT_EQ(f.Main.Rules.Items(2).Account, 7);
   EXPECT_TRUE(f.Main.Rules.Items(2).Enabled);
   EXPECT_TRUE(f.Main.Rules.Items(3).Spam);
   EXPECT_TRUE(f.Main.Rules.Items(4).Log);
-  EXPECT_EQ(ReadFile(f.Main.FRulesFileName), "[Options]\nNumRules=2\n[Rule1]\nName=a\n[Rule2]\nName=b\n");
+  EXPECT_EQ(ReadFile(f.Main.Paths.RulesFileName),
+            "[Options]\nNumRules=2\n[Rule1]\nName=a\n[Rule2]\nName=b\n");
 
   // A section the count promises but the file lacks makes no rule.
   WriteFile(import, "[Options]\nNumRules=3\n[Rule1]\nName=f\n[Rule3]\nName=g\nDelete=1\n");
   EXPECT_EQ(ImportRules(f.Main, import), 2);
-  ASSERT_EQ(f.Main.NumRules, 7);
+  ASSERT_EQ(f.Main.Rules.Count(), 7);
   EXPECT_EQ(f.Main.Rules.Items(5).Name, "f");
   EXPECT_EQ(f.Main.Rules.Items(6).Name, "g");
   EXPECT_TRUE(f.Main.Rules.Items(6).Delete);
@@ -147,7 +147,7 @@ TEST(RuleStore, ImportAppendsWithoutWriting) {
   WriteFile(import, "[Rule1]\nName=x\n");
   EXPECT_EQ(ImportRules(f.Main, import), 0);
   EXPECT_EQ(ImportRules(f.Main, f.Dir.File("missing.ini")), 0);
-  EXPECT_EQ(f.Main.NumRules, 7);
+  EXPECT_EQ(f.Main.Rules.Count(), 7);
 }
 
 // Twenty thousand rules save, load and match: each one is found under its own section,
@@ -165,7 +165,6 @@ TEST(RuleStore, TwentyThousandRulesSaveLoadAndMatch) {
     r.Spam = i % 2 == 1;
     r.Log = true;
   }
-  f.Main.NumRules = kRules;
   ASSERT_TRUE(SaveRules(f.Main));
   f.Main.Rules.Clear();
   LoadRules(f.Main);

@@ -23,8 +23,8 @@ TEST(SettingsStore, EmptyDataFolderGivesDefaultsAndFirstRun) {
   EXPECT_EQ(s.DontCheckStart, 20 * 3600);
   EXPECT_EQ(s.DontCheckEnd, 8 * 3600);
   EXPECT_EQ(s.Sound, "");
-  EXPECT_EQ(f.Main.NumAccounts, 0);
-  EXPECT_TRUE(f.Main.FFirstRun);
+  EXPECT_EQ(f.Main.Accounts.Count(), 0);
+  EXPECT_TRUE(f.Main.Run.FirstRun);
   EXPECT_EQ(f.UI.With("Changed OptionsLoaded").size(), 1u);
 }
 
@@ -46,10 +46,10 @@ TEST(SettingsStore, AccountCountIsCappedAtTheSectionsPresent) {
   };
   for (const auto& c : cases) {
     TStoreFixture f;
-    WriteFile(f.Main.FIniFileName, c.text);
+    WriteFile(f.Main.Paths.IniFileName, c.text);
     LoadOptions(f.Main);
-    EXPECT_EQ(f.Main.NumAccounts, c.accounts) << c.text;
-    EXPECT_EQ(f.Main.FFirstRun, c.accounts == 0) << c.text;
+    EXPECT_EQ(f.Main.Accounts.Count(), c.accounts) << c.text;
+    EXPECT_EQ(f.Main.Run.FirstRun, c.accounts == 0) << c.text;
   }
 }
 
@@ -62,7 +62,7 @@ TEST(SettingsStore, DefaultSoundIsTheProgramFoldersWave) {
 
 TEST(SettingsStore, OptionsRoundTripAndKeepForeignSections) {
   TStoreFixture f;
-  WriteFile(f.Main.FIniFileName, "[Preview]\nLeft=5\n[Account1]\nName=Home\n[Options]\nNumAccounts=1\n");
+  WriteFile(f.Main.Paths.IniFileName, "[Preview]\nLeft=5\n[Account1]\nName=Home\n[Options]\nNumAccounts=1\n");
   TSettings& s = f.Main.Settings;
   s.Interval = 0;
   s.Program = "thunderbird -compose";
@@ -97,8 +97,8 @@ TEST(SettingsStore, OptionsRoundTripAndKeepForeignSections) {
   EXPECT_EQ(s.HotKey2, saved.HotKey2);
   EXPECT_EQ(s.Languages, saved.Languages);
   EXPECT_EQ(s.ActiveLanguage, 2);
-  EXPECT_EQ(f.Main.NumAccounts, 1);
-  EXPECT_FALSE(f.Main.FFirstRun);
+  EXPECT_EQ(f.Main.Accounts.Count(), 1);
+  EXPECT_FALSE(f.Main.Run.FirstRun);
 }
 
 TEST(SettingsStore, HandEditedFileLoadsToTheSameOptions) {
@@ -109,7 +109,7 @@ TEST(SettingsStore, HandEditedFileLoadsToTheSameOptions) {
   ASSERT_TRUE(SaveOptions(f.Main));
   TSettings expected = f.Main.Settings;
   // Other letter case, hexadecimal numbers, [Options] moved to the end.
-  WriteFile(f.Main.FIniFileName,
+  WriteFile(f.Main.Paths.IniFileName,
             "[hotkeys]\nhotkey1=$8041\n\n[MOUSEBUTTONS]\nleft=0x1\n\n"
             "[options]\nINTERVAL=0xF\ngetbody=-1\nSafeDelete=abc\n");
   f.Main.Settings = TSettings();
@@ -123,7 +123,7 @@ TEST(SettingsStore, HandEditedFileLoadsToTheSameOptions) {
 
 TEST(SettingsStore, ActiveLanguageBeyondTheListFallsBackToEnglish) {
   TStoreFixture f;
-  WriteFile(f.Main.FIniFileName, "[Languages]\nCount=1\nLanguage1=Deutsch\nActive=5\n");
+  WriteFile(f.Main.Paths.IniFileName, "[Languages]\nCount=1\nLanguage1=Deutsch\nActive=5\n");
   LoadOptions(f.Main);
   EXPECT_EQ(f.Main.Settings.Languages, (std::vector<std::string>{"English", "Deutsch"}));
   EXPECT_EQ(f.Main.Settings.ActiveLanguage, 0);
@@ -141,19 +141,19 @@ TEST(SettingsStore, WindowStateIsClampedAndWrittenInOneRewrite) {
   };
   for (auto& c : cases) {
     TStoreFixture f;
-    WriteFile(f.Main.FIniFileName, c.text);
+    WriteFile(f.Main.Paths.IniFileName, c.text);
     LoadWindowState(f.Main);
     EXPECT_EQ(f.Main.Settings.WindowLeft, c.left) << c.text;
     EXPECT_EQ(f.Main.Settings.WindowTop, c.top) << c.text;
   }
   TStoreFixture f;
-  WriteFile(f.Main.FIniFileName, "[Position]\nColumn3=0\nSortColumn=2\n[Info]\nColumn2=99\n");
+  WriteFile(f.Main.Paths.IniFileName, "[Position]\nColumn3=0\nSortColumn=2\n[Info]\nColumn2=99\n");
   LoadWindowState(f.Main);
   EXPECT_EQ(f.Main.Settings.Column3, 0);
   EXPECT_EQ(f.Main.Settings.Column1, 80);
-  EXPECT_EQ(f.Main.SortColumn, 2);
+  EXPECT_EQ(f.Main.Run.SortColumn, 2);
   EXPECT_EQ(f.Main.Settings.InfoColumn2, 99);
-  f.Main.SortDirection = -1;
+  f.Main.Run.SortDirection = -1;
   ASSERT_TRUE(SaveWindowState(f.Main));
   EXPECT_EQ(
       f.Ini(),
@@ -164,7 +164,7 @@ TEST(SettingsStore, WindowStateIsClampedAndWrittenInOneRewrite) {
 
 TEST(SettingsStore, FailedWindowStateSaveShowsErrorAndKeepsFile) {
   TStoreFixture f;
-  WriteFile(f.Main.FIniFileName, "[Options]\nInterval=5\n");
+  WriteFile(f.Main.Paths.IniFileName, "[Options]\nInterval=5\n");
   TFailingLayer layer;
   layer.FailRename = true;
   TFileLayer::SetCurrent(&layer);

@@ -52,7 +52,7 @@ TEST(Autostart, OptionWritesAndRemovesTheEntry) {
 
   TRecordingUI ui;
   TPopMain main(ui);
-  main.Params = {"/MULTIPLE", home.Path() + "data folder"};
+  main.Run.Params = {"/MULTIPLE", home.Path() + "data folder"};
   LoadAutostartOption(main);
   EXPECT_FALSE(main.Settings.Autostart);
 

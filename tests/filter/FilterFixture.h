@@ -27,15 +27,14 @@ class TDeliversText : public TPluginProtocol {
 class FilterFixture : public ::testing::Test {
  protected:
   FilterFixture() : Main(UI) {
-    Main.FDataFolder = Dir.Path() + "data/";
-    Main.FProgramFolder = Dir.Path() + "prog/";
-    std::filesystem::create_directories(Main.FDataFolder);
-    std::filesystem::create_directories(Main.FProgramFolder);
+    Main.Paths.DataFolder = Dir.Path() + "data/";
+    Main.Paths.ProgramFolder = Dir.Path() + "prog/";
+    std::filesystem::create_directories(Main.Paths.DataFolder);
+    std::filesystem::create_directories(Main.Paths.ProgramFolder);
     TAccountItem& acc = Main.Accounts.Add();
     acc.Name = "Home";
     acc.Login = "alice";
     acc.Server = "pop.mail.example.org";
-    Main.NumAccounts = 1;
   }
 
   // Parses raw header text into Check.CurrentMessage and adds its TMailItem as number n.

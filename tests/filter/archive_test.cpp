@@ -84,14 +84,14 @@ TEST_F(Archive, EntryTakesTheMessageFieldsAndGoesToTheFront) {
   copy.FileName = entry.FileName;
   EXPECT_EQ(ArchiveMessage(Main, 1, 3, copy), "the server refused to send it");
   EXPECT_EQ(copy.State, TArchiveCopy::TState::Failed);
-  EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main) + entry.FileName));
+  EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main.Paths) + entry.FileName));
   struct stat st;
-  ASSERT_EQ(stat(JunkFolder(Main).c_str(), &st), 0);
+  ASSERT_EQ(stat(JunkFolder(Main.Paths).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(Archive, AJunkFolderThatCannotBeCreatedIsReported) {
-  WriteFile(Main.FProgramFolder + "Junk", "a file in the way");
+  WriteFile(Main.Paths.ProgramFolder + "Junk", "a file in the way");
   TMailItem& item = Message(1, Header("bob@x.org", "s"));
   const TJunkEntry entry = CreateJunkEntry(Main, 1, Check.CurrentMessage, item);
   TDeliversText server;
@@ -119,9 +119,9 @@ TEST_F(Archive, PrivateFilesAreOwnerOnly) {
     bool leftOpen;  // a file with mode 0644 is there before
     std::function<void()> write;
   };
-  const std::string listPath = Main.FProgramFolder + "Accounts/Home.dat";
+  const std::string listPath = Main.Paths.ProgramFolder + "Accounts/Home.dat";
   const Case cases[] = {
-      {"new archive file", JunkFolder(Main) + junk.FileName, false,
+      {"new archive file", JunkFolder(Main.Paths) + junk.FileName, false,
        [&] {
          WriteJunkFile(Main, junk, {"Subject: s", "", "body"});
        }},
@@ -151,18 +151,18 @@ TEST_F(Archive, PrivateFilesAreOwnerOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
   struct stat st;
-  ASSERT_EQ(::stat((Main.FProgramFolder + "Accounts").c_str(), &st), 0);
+  ASSERT_EQ(::stat((Main.Paths.ProgramFolder + "Accounts").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(ReadFile(JunkFolder(Main) + junk.FileName), "Subject: s\r\n\r\nbody\r\n");
+  EXPECT_EQ(ReadFile(JunkFolder(Main.Paths) + junk.FileName), "Subject: s\r\n\r\nbody\r\n");
 }
 
 class RuleLogFile : public FilterFixture {
  protected:
-  std::string LogPath() { return Main.FDataFolder + "Rules.log"; }
+  std::string LogPath() { return Main.Paths.DataFolder + "Rules.log"; }
 };
 
 TEST_F(RuleLogFile, HeaderOnceThenOneTabSeparatedRecordPerAction) {
-  Main.FRulesLogFileName = LogPath();
+  Main.Paths.RulesLogFileName = LogPath();
   Message(1, Header("\"Bob\" <bob@x.org>", "a\tb"));
   LogRuleAction(Main, 1, Check.CurrentMessage, "DELETE", "BlackList");
   Main.Settings.LogRules = true;
@@ -178,7 +178,7 @@ TEST_F(RuleLogFile, HeaderOnceThenOneTabSeparatedRecordPerAction) {
 }
 
 TEST_F(RuleLogFile, OffWritesNothingAndAnUnwritableLogThrows) {
-  Main.FRulesLogFileName = LogPath();
+  Main.Paths.RulesLogFileName = LogPath();
   Message(1, Header("bob@x.org", "s"));
   LogRuleAction(Main, 1, Check.CurrentMessage, "SPAM", "r");
   EXPECT_FALSE(fs::exists(LogPath()));

@@ -33,7 +33,7 @@ class ChallengeSession : public FilterFixture {
  protected:
   ChallengeSession() {
     Main.Account(1).ProtocolObj = &Server;  // delivers each message whole for its archive copy
-    Main.FRulesLogFileName = Main.FDataFolder + "Rules.log";
+    Main.Paths.RulesLogFileName = Main.Paths.DataFolder + "Rules.log";
     Main.Settings.LogRules = true;
   }
 
@@ -42,7 +42,7 @@ class ChallengeSession : public FilterFixture {
     Check = TCheckRun(true);
     Main.Account(1).Mail->Clear();
     Main.Account(1).JunkList.clear();
-    fs::remove(Main.FRulesLogFileName);
+    fs::remove(Main.Paths.RulesLogFileName);
     UI.Calls.clear();
   }
 
@@ -63,13 +63,15 @@ class ChallengeSession : public FilterFixture {
     EXPECT_EQ(Check.DeleteList, (std::vector<int>{1, 2, 3, 4, 5}));
     int entries = 0;
     for (const TJunkEntry& e : Main.Account(1).JunkList) {
-      EXPECT_TRUE(fs::exists(JunkFolder(Main) + e.FileName)) << e.FileName;
+      EXPECT_TRUE(fs::exists(JunkFolder(Main.Paths) + e.FileName)) << e.FileName;
       ++entries;
     }
     EXPECT_EQ(entries, 5);
   }
 
-  std::string Log() { return fs::exists(Main.FRulesLogFileName) ? ReadFile(Main.FRulesLogFileName) : ""; }
+  std::string Log() {
+    return fs::exists(Main.Paths.RulesLogFileName) ? ReadFile(Main.Paths.RulesLogFileName) : "";
+  }
 
   TDeliversText Server;
 };

@@ -28,11 +28,11 @@ class FilterDovecot : public ::testing::Test {
     testsupport::Dovecot::TOptions options;
     options.User = "alice@example.org";  // the login holds "@": challenges come from it
     Server = std::make_unique<testsupport::Dovecot>(options);
-    Main.FDataFolder = Dir.Path() + "data/";
-    Main.FProgramFolder = Dir.Path() + "prog/";
-    fs::create_directories(Main.FDataFolder);
-    fs::create_directories(Main.FProgramFolder);
-    Main.FRulesLogFileName = Main.FDataFolder + "Rules.log";
+    Main.Paths.DataFolder = Dir.Path() + "data/";
+    Main.Paths.ProgramFolder = Dir.Path() + "prog/";
+    fs::create_directories(Main.Paths.DataFolder);
+    fs::create_directories(Main.Paths.ProgramFolder);
+    Main.Paths.RulesLogFileName = Main.Paths.DataFolder + "Rules.log";
     Main.Settings.TimeOut = 20;
     Main.Settings.SafeDelete = false;
     TAccountItem& a =
@@ -49,8 +49,8 @@ class FilterDovecot : public ::testing::Test {
 
   std::vector<std::string> JunkFiles() {
     std::vector<std::string> names;
-    if (fs::exists(JunkFolder(Main)))
-      for (const auto& e : fs::directory_iterator(JunkFolder(Main)))
+    if (fs::exists(JunkFolder(Main.Paths)))
+      for (const auto& e : fs::directory_iterator(JunkFolder(Main.Paths)))
         names.push_back(e.path().filename().string());
     return names;
   }
@@ -80,7 +80,7 @@ TEST_F(FilterDovecot, AnUnknownSendersMessageIsFetchedWholeThroughTheOpenConnect
   EXPECT_EQ(Check.DeleteList, (std::vector<int>{1}));
   const auto files = JunkFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(ReadFile(JunkFolder(Main) + files[0]), text + ".\r\n");
+  EXPECT_EQ(ReadFile(JunkFolder(Main.Paths) + files[0]), text + ".\r\n");
   EXPECT_EQ(Sink.WaitForMessages(1).size(), 1u);
 }
 
@@ -89,13 +89,13 @@ TEST_F(FilterDovecot, AnUnknownSendersMessageIsFetchedWholeThroughTheOpenConnect
 class FilterDovecotPass : public FilterDovecot {
  protected:
   void Pass() {
-    Main.Account(1).ProtocolObj = Main.ProtocolList[0].Plugin;
+    Main.Account(1).ProtocolObj = Main.Mail.ProtocolList[0].Plugin;
     ASSERT_GE(CheckAccount(Main, 1, false), 0) << Main.Account(1).Status;
   }
 };
 
 TEST_F(FilterDovecotPass, UnknownSenderChallengedArchivedDeletedAnswerAllowedBlockedSenderDeleted) {
-  Main.BlockList.Add("*@blocked.example");
+  Main.Lists.Block.Add("*@blocked.example");
   const std::string strangerText = Mail("Stranger <stranger@spam.example>", "Cheap: offer?/now", "s1");
   Server->AddMessage(strangerText);
   const std::string answerUid = Server->AddMessage(Mail("Bob <bob@x.org>", "0123456789", "a1"));
@@ -114,13 +114,13 @@ TEST_F(FilterDovecotPass, UnknownSenderChallengedArchivedDeletedAnswerAllowedBlo
   const auto files = JunkFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].find_first_of("/:?"), std::string::npos);
-  EXPECT_EQ(ReadFile(JunkFolder(Main) + files[0]), strangerText + ".\r\n");
+  EXPECT_EQ(ReadFile(JunkFolder(Main.Paths) + files[0]), strangerText + ".\r\n");
   ASSERT_FALSE(Main.Account(1).JunkList.empty());
   EXPECT_EQ(Main.Account(1).JunkList.front().FileName, files[0]);
   EXPECT_EQ(Main.Account(1).JunkList.front().Sender, "stranger@spam.example");
 
   // The answer put Bob on the allow list and stays; the other two are gone.
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "bob@x.org\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "bob@x.org\r\n");
   EXPECT_EQ(Server->MessageUids(), (std::vector<std::string>{answerUid}));
 
   // Bob's next message is left alone; nothing more is sent.
@@ -134,13 +134,14 @@ TEST_F(FilterDovecotPass, UnreachableSmtpAndSharedListNeverStopTheCheck) {
   Main.Account(1).SMTPPort = 1;  // refused
   Main.Settings.AutoUpdate = true;
   Main.Settings.SharedListHost = "http://127.0.0.1:1";  // refused
-  Main.PendingBlocked.push_back("pending@x.org");
+  Main.Lists.PendingBlocked.push_back("pending@x.org");
   Server->AddMessage(Mail("stranger@spam.example", "Hello", "s1"));
   Server->AddMessage(Mail("bob@x.org", "0123456789", "a1"));  // saves the lists: tries the post
   Pass();
   EXPECT_EQ(JunkFiles().size(), 1u);
   EXPECT_EQ(Server->MessageUids().size(), 1u);
-  EXPECT_EQ(Main.PendingBlocked, (std::vector<std::string>{"pending@x.org"}));  // kept for the next save
+  EXPECT_EQ(Main.Lists.PendingBlocked,
+            (std::vector<std::string>{"pending@x.org"}));  // kept for the next save
 }
 
 // The challenges of a whole check share one SMTP session; a session the server cuts
@@ -154,7 +155,7 @@ TEST_F(FilterDovecotPass, ChallengesShareOneSessionAndACutOneStillArchivesAndDel
     testsupport::SmtpSink sink(options);
     Main.Account(1).SMTPPort = sink.Port();
     Main.Settings.LogRules = true;
-    fs::remove(Main.FRulesLogFileName);
+    fs::remove(Main.Paths.RulesLogFileName);
     for (int i = 1; i <= 3; ++i)
       Server->AddMessage(Mail("s" + std::to_string(i) + "@spam.example", "Offer",
                               "d" + std::to_string(dropAfter) + "-" + std::to_string(i)));
@@ -162,7 +163,8 @@ TEST_F(FilterDovecotPass, ChallengesShareOneSessionAndACutOneStillArchivesAndDel
     EXPECT_EQ(sink.Sessions(), 1);
     EXPECT_EQ(sink.Messages().size(), dropAfter ? 1u : 3u);
     EXPECT_TRUE(Server->MessageUids().empty());
-    const std::string log = fs::exists(Main.FRulesLogFileName) ? ReadFile(Main.FRulesLogFileName) : "";
+    const std::string log =
+        fs::exists(Main.Paths.RulesLogFileName) ? ReadFile(Main.Paths.RulesLogFileName) : "";
     EXPECT_EQ(log.find("Challenge not sent") != std::string::npos, dropAfter != 0) << log;
   }
   EXPECT_EQ(JunkFiles().size(), 6u);
@@ -170,7 +172,7 @@ TEST_F(FilterDovecotPass, ChallengesShareOneSessionAndACutOneStillArchivesAndDel
 
 TEST_F(FilterDovecotPass, WithBlackListSpamABlockedSendersMessageIsMarkedAndKept) {
   Main.Settings.BlackListSpam = true;
-  Main.BlockList.Add("spam@blocked.example");
+  Main.Lists.Block.Add("spam@blocked.example");
   Server->AddMessage(Mail("spam@blocked.example", "Buy", "b1"));
   Pass();
   ASSERT_EQ(Main.Account(1).Mail->Count(), 1);

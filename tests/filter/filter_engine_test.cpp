@@ -17,7 +17,7 @@ class Filter : public FilterFixture {
   Filter() {
     // An unknown sender's message is archived whole before it is queued for deletion.
     Main.Account(1).ProtocolObj = &Server;
-    Main.FRulesLogFileName = Main.FDataFolder + "Rules.log";
+    Main.Paths.RulesLogFileName = Main.Paths.DataFolder + "Rules.log";
     Main.Settings.LogRules = true;
   }
   TRuleItem& Rule(const std::string& name, RuleArea area, RuleCompare compare, const std::string& text) {
@@ -30,7 +30,7 @@ class Filter : public FilterFixture {
     r.Log = true;
     return r;
   }
-  std::string Log() { return ReadFile(Main.FRulesLogFileName); }
+  std::string Log() { return ReadFile(Main.Paths.RulesLogFileName); }
   TDeliversText Server;
 };
 
@@ -47,7 +47,7 @@ TEST_F(Filter, UnknownSenderIsArchivedChallengedAndQueuedAndRulesStillRun) {
   ASSERT_EQ(std::distance(Main.Account(1).JunkList.begin(), Main.Account(1).JunkList.end()), 1);
   const TJunkEntry& entry = Main.Account(1).JunkList.front();
   EXPECT_EQ(entry.Sender, "who@spam.example");
-  EXPECT_TRUE(fs::exists(JunkFolder(Main) + entry.FileName));
+  EXPECT_TRUE(fs::exists(JunkFolder(Main.Paths) + entry.FileName));
   const auto msgs = sink.WaitForMessages(1);
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].RcptTo, (std::vector<std::string>{"who@spam.example"}));
@@ -79,15 +79,15 @@ TEST_F(Filter, NoSenderIsQueuedOnceAndTreatedAsUnknown) {
 }
 
 TEST_F(Filter, SenderOnBothListsIsProtectedAndLeftAlone) {
-  Main.AllowList.Add("*@friend.org");
-  Main.BlockList.Add("bob@friend.org");
+  Main.Lists.Allow.Add("*@friend.org");
+  Main.Lists.Block.Add("bob@friend.org");
   TMailItem& item = Message(1, Header("bob@FRIEND.org", "hi"));
   FilterMessage(Main, Check, 1, 1);
   EXPECT_TRUE(item.Allowed);
   EXPECT_TRUE(item.Protected);
   EXPECT_TRUE(Check.DeleteList.empty());
   EXPECT_TRUE(Main.Account(1).JunkList.empty());
-  EXPECT_FALSE(fs::exists(Main.FRulesLogFileName));
+  EXPECT_FALSE(fs::exists(Main.Paths.RulesLogFileName));
 }
 
 TEST_F(Filter, ChallengeAnswerAllowsTheSenderAndStaysOnTheServer) {
@@ -100,7 +100,7 @@ TEST_F(Filter, ChallengeAnswerAllowsTheSenderAndStaysOnTheServer) {
   EXPECT_TRUE(answer.Protected);
   EXPECT_FALSE(answer.Allowed);
   EXPECT_EQ(Check.DeleteList, (std::vector<int>{1}));
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "bob@x.org\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "bob@x.org\r\n");
   EXPECT_EQ(UI.Count("Changed Lists"), 1);
   TMailItem& later = Message(3, Header("bob@x.org", "anything"));
   FilterMessage(Main, Check, 1, 3);
@@ -112,11 +112,11 @@ TEST_F(Filter, EmptyIdTextMakesAnEmptySubjectAnAnswer) {
   TMailItem& item = Message(1, Header("bob@x.org", ""));
   FilterMessage(Main, Check, 1, 1);
   EXPECT_TRUE(item.Protected);
-  EXPECT_TRUE(InList(Main.AllowList, "bob@x.org"));
+  EXPECT_TRUE(InList(Main.Lists.Allow, "bob@x.org"));
 }
 
 TEST_F(Filter, BlockListDeletesOrMarksAsSpamAndLogs) {
-  Main.BlockList.Add("*@spam.example");
+  Main.Lists.Block.Add("*@spam.example");
   Message(1, Header("a@spam.example", "x"));
   FilterMessage(Main, Check, 1, 1);
   EXPECT_EQ(Check.DeleteList, (std::vector<int>{1}));
@@ -132,7 +132,7 @@ TEST_F(Filter, BlockListDeletesOrMarksAsSpamAndLogs) {
 }
 
 TEST_F(Filter, ProtectionComesBeforeDeletionWhateverTheRuleOrder) {
-  Main.AllowList.Add("*@x.org");
+  Main.Lists.Allow.Add("*@x.org");
   TRuleItem& del = Rule("del", RuleArea::Subject, RuleCompare::Contains, "sale");
   del.Delete = true;
   del.Spam = true;
@@ -150,7 +150,7 @@ TEST_F(Filter, ProtectionComesBeforeDeletionWhateverTheRuleOrder) {
 }
 
 TEST_F(Filter, ActionsOfEveryMatchingRuleInOrder) {
-  Main.AllowList.Add("b@y.org");  // a known sender: nothing challenged or blocked
+  Main.Lists.Allow.Add("b@y.org");  // a known sender: nothing challenged or blocked
   Check.RuleSoundChosen = false;
   TRuleItem& first = Rule("first", RuleArea::Header, RuleCompare::Contains, "Subject:");
   first.Wav = "one.wav";
@@ -179,7 +179,7 @@ TEST_F(Filter, ActionsOfEveryMatchingRuleInOrder) {
 }
 
 TEST_F(Filter, ImportantStopsOnlyTheRulesAfterIt) {
-  Main.BlockList.Add("c@z.org");  // on the block list: no challenge
+  Main.Lists.Block.Add("c@z.org");  // on the block list: no challenge
   Main.Settings.BlackListSpam = true;
   TRuleItem& spam = Rule("spam", RuleArea::Subject, RuleCompare::Contains, "x");
   spam.Delete = true;
@@ -195,8 +195,8 @@ TEST_F(Filter, ImportantStopsOnlyTheRulesAfterIt) {
 }
 
 TEST_F(Filter, AnUnwritableRuleLogStopsTheMessageWithAnError) {
-  Main.AllowList.Add("b@x.org");
-  fs::create_directory(Main.FRulesLogFileName);
+  Main.Lists.Allow.Add("b@x.org");
+  fs::create_directory(Main.Paths.RulesLogFileName);
   TRuleItem& r = Rule("r", RuleArea::Subject, RuleCompare::Contains, "s");
   r.Ignore = true;
   TMailItem& item = Message(1, Header("b@x.org", "s"));

@@ -101,43 +101,43 @@ TEST(AddressList, SortedStateKeepsOrderAndDropsCaseDuplicates) {
 class ListFiles : public FilterFixture {};
 
 TEST_F(ListFiles, ReadLinesAsTheyAreAndWriteThemWithCrLf) {
-  WriteFile(AllowListFileName(Main), "a@x\r\n\r\nb@x\nc@x\rd@x");
+  WriteFile(AllowListFileName(Main.Paths), "a@x\r\n\r\nb@x\nc@x\rd@x");
   LoadLists(Main);
-  EXPECT_EQ(Main.AllowList.Entries(), (std::vector<std::string>{"a@x", "", "b@x", "c@x", "d@x"}));
-  EXPECT_EQ(Main.BlockList.Count(), 0);  // missing file: empty list
+  EXPECT_EQ(Main.Lists.Allow.Entries(), (std::vector<std::string>{"a@x", "", "b@x", "c@x", "d@x"}));
+  EXPECT_EQ(Main.Lists.Block.Count(), 0);  // missing file: empty list
   EXPECT_TRUE(SaveLists(Main));
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "a@x\r\n\r\nb@x\r\nc@x\r\nd@x\r\n");
-  EXPECT_FALSE(std::filesystem::exists(BlockListFileName(Main)));
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "a@x\r\n\r\nb@x\r\nc@x\r\nd@x\r\n");
+  EXPECT_FALSE(std::filesystem::exists(BlockListFileName(Main.Paths)));
   EXPECT_EQ(UI.Count("Changed Lists"), 1);
 }
 
 TEST_F(ListFiles, SavingAnEmptiedListDeletesItsFile) {
-  WriteFile(AllowListFileName(Main), "a@x\r\n");
+  WriteFile(AllowListFileName(Main.Paths), "a@x\r\n");
   LoadLists(Main);
-  Main.AllowList.Clear();
-  Main.ListsChanged = true;
+  Main.Lists.Allow.Clear();
+  Main.Lists.Unsaved = true;
   SaveLists(Main);
-  EXPECT_FALSE(std::filesystem::exists(AllowListFileName(Main)));
-  EXPECT_FALSE(Main.ListsChanged);
+  EXPECT_FALSE(std::filesystem::exists(AllowListFileName(Main.Paths)));
+  EXPECT_FALSE(Main.Lists.Unsaved);
   LoadLists(Main);
-  EXPECT_EQ(Main.AllowList.Count(), 0);
+  EXPECT_EQ(Main.Lists.Allow.Count(), 0);
 }
 
 TEST_F(ListFiles, RevertReloadsFromTheFiles) {
-  WriteFile(BlockListFileName(Main), "spam@x\r\n");
+  WriteFile(BlockListFileName(Main.Paths), "spam@x\r\n");
   LoadLists(Main);
-  Main.BlockList.Add("typed@x");
-  Main.ListsChanged = true;
+  Main.Lists.Block.Add("typed@x");
+  Main.Lists.Unsaved = true;
   RevertLists(Main);
-  EXPECT_EQ(Main.BlockList.Entries(), (std::vector<std::string>{"spam@x"}));
-  EXPECT_FALSE(Main.ListsChanged);
+  EXPECT_EQ(Main.Lists.Block.Entries(), (std::vector<std::string>{"spam@x"}));
+  EXPECT_FALSE(Main.Lists.Unsaved);
   EXPECT_EQ(UI.Count("Changed Lists"), 1);
 }
 
 TEST_F(ListFiles, AFileThatCannotBeWrittenThrowsAndKeepsTheOldOne) {
-  WriteFile(AllowListFileName(Main), "old@x\r\n");
+  WriteFile(AllowListFileName(Main.Paths), "old@x\r\n");
   LoadLists(Main);
-  Main.AllowList.Add("new@x");
+  Main.Lists.Allow.Add("new@x");
   struct TFullDisk : TFileLayer {
     bool WriteAll(int, const std::string&, std::string& error) override {
       error = "No space left on device";
@@ -147,16 +147,16 @@ TEST_F(ListFiles, AFileThatCannotBeWrittenThrowsAndKeepsTheOldOne) {
   TFileLayer::SetCurrent(&fullDisk);
   EXPECT_THROW(SaveLists(Main), std::runtime_error);
   TFileLayer::SetCurrent(nullptr);
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "old@x\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "old@x\r\n");
 }
 
 TEST_F(ListFiles, WithoutAutoUpdateNothingIsPostedAndPendingIsEmptied) {
   Main.Settings.AutoUpdate = false;
   Main.Settings.SharedListHost = "http://127.0.0.1:9";  // would refuse if it were tried
   AddBlockedAddress(Main, "spam@x");
-  EXPECT_EQ(Main.PendingBlocked.size(), 1u);
+  EXPECT_EQ(Main.Lists.PendingBlocked.size(), 1u);
   EXPECT_TRUE(SaveLists(Main));
-  EXPECT_TRUE(Main.PendingBlocked.empty());
+  EXPECT_TRUE(Main.Lists.PendingBlocked.empty());
 }
 
 TEST(MergeListEntries, KeepsWhatEachSideChangedSinceTheBase) {
@@ -186,28 +186,28 @@ TEST(MergeListEntries, KeepsWhatEachSideChangedSinceTheBase) {
 // The window and tarnwell-cli on one data folder: a check that put a sender who answered
 // a challenge on the allow list, and the lists page saving its edits afterwards, keep both.
 TEST_F(ListFiles, TwoProgramsOnOneDataFolderKeepEachOthersEntries) {
-  WriteFile(AllowListFileName(Main), "old@x\r\nkeep@x\r\n");
+  WriteFile(AllowListFileName(Main.Paths), "old@x\r\nkeep@x\r\n");
   LoadLists(Main);
   TRecordingUI otherUI;
   TPopMain other(otherUI);
-  other.FDataFolder = Main.FDataFolder;
-  other.FProgramFolder = Main.FProgramFolder;
+  other.Paths.DataFolder = Main.Paths.DataFolder;
+  other.Paths.ProgramFolder = Main.Paths.ProgramFolder;
   LoadLists(other);
 
-  AddToList(other.AllowList, "replied@x");
+  AddToList(other.Lists.Allow, "replied@x");
   SaveLists(other);
-  Main.AllowList.Assign({"keep@x", "typed@x"});  // the page removed old@x and added typed@x
-  Main.ListsChanged = true;
+  Main.Lists.Allow.Assign({"keep@x", "typed@x"});  // the page removed old@x and added typed@x
+  Main.Lists.Unsaved = true;
   SaveLists(Main);
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "keep@x\r\ntyped@x\r\nreplied@x\r\n");
-  EXPECT_EQ(Main.AllowList.Count(), 3);
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "keep@x\r\ntyped@x\r\nreplied@x\r\n");
+  EXPECT_EQ(Main.Lists.Allow.Count(), 3);
 
   // The other program removes what it knew of; nothing changed here since, so saving
   // here does not bring back what it removed, and it did not take typed@x, unknown to it.
-  other.AllowList.Assign({"keep@x"});
+  other.Lists.Allow.Assign({"keep@x"});
   SaveLists(other);
   SaveLists(Main);
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "keep@x\r\ntyped@x\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "keep@x\r\ntyped@x\r\n");
 }
 
 // Two processes adding entries at once: the lock around read, merge and write loses none.
@@ -226,8 +226,8 @@ TEST_F(ListFiles, ConcurrentSavesFromTwoProcessesLoseNoEntry) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   LoadLists(Main);
-  EXPECT_EQ(Main.BlockList.Count(), 2 * Rounds);
+  EXPECT_EQ(Main.Lists.Block.Count(), 2 * Rounds);
   for (int i = 0; i < Rounds; ++i)
     for (const char* side : {"child", "parent"})
-      EXPECT_TRUE(Main.BlockList.ContainsIgnoreCase(side + std::to_string(i) + "@x"));
+      EXPECT_TRUE(Main.Lists.Block.ContainsIgnoreCase(side + std::to_string(i) + "@x"));
 }

@@ -126,7 +126,7 @@ class Release : public FilterFixture {
     const auto& list = Main.Account(1).JunkList;
     const bool listed =
         std::any_of(list.begin(), list.end(), [&](const TJunkEntry& j) { return j.FileName == e.FileName; });
-    const bool filed = std::filesystem::exists(JunkFolder(Main) + e.FileName);
+    const bool filed = std::filesystem::exists(JunkFolder(Main.Paths) + e.FileName);
     EXPECT_EQ(listed, filed) << e.FileName;
     return listed && filed;
   }
@@ -143,7 +143,7 @@ TEST_F(Release, ALatin1MessageArrivesByteForByteWith8BitMime) {
   SmtpSink sink;
   UseSink(sink);
   const TJunkEntry e = Archive("bob@x.org", "Latin", kLatin1);
-  const std::string archived = ArchivedBytes(JunkFolder(Main) + e.FileName);
+  const std::string archived = ArchivedBytes(JunkFolder(Main.Paths) + e.FileName);
   ASSERT_EQ(archived, Joined(kLatin1));
 
   std::vector<TNotReleased> notSent;
@@ -188,7 +188,7 @@ TEST_F(Release, ASevenBitServerGetsTheBodyInQuotedPrintable) {
   const std::string longLine(200, 'x');
   lines.push_back(longLine + "\xE9");
   const TJunkEntry e = Archive("bob@x.org", "Latin", lines);
-  const std::string archived = ArchivedBytes(JunkFolder(Main) + e.FileName);
+  const std::string archived = ArchivedBytes(JunkFolder(Main.Paths) + e.FileName);
 
   std::vector<TNotReleased> notSent;
   EXPECT_EQ(ReleaseJunkMessages(Main, 1, "bob@x.org", &notSent), 1);
@@ -260,7 +260,7 @@ TEST_F(Release, ARefusedMessageKeepsItsArchive) {
     EXPECT_NE(n.Why.find("554 5.7.1 Not wanted here"), std::string::npos) << n.FileName << ": " << n.Why;
   EXPECT_TRUE(Archived(plain));
   EXPECT_TRUE(Archived(latin));
-  EXPECT_EQ(ReadFile(JunkFolder(Main) + latin.FileName), Joined(kLatin1) + ".\r\n");
+  EXPECT_EQ(ReadFile(JunkFolder(Main.Paths) + latin.FileName), Joined(kLatin1) + ".\r\n");
 }
 
 TEST_F(Release, AnUnreachableServerKeepsTheArchive) {

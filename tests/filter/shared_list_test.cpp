@@ -30,16 +30,17 @@ TEST_F(SharedList, NewlyBlockedAddressesArePostedAsNumberedFields) {
   EXPECT_FALSE(AddBlockedAddress(Main, "ONE@spam.example"));
   EXPECT_TRUE(SaveLists(Main));
   EXPECT_EQ(ReadFile(PostFile()), "Accept: text/html, */*\n0=one@spam.example\n1=two@spam.example\n--\n");
-  EXPECT_TRUE(Main.PendingBlocked.empty());
-  EXPECT_EQ(ReadFile(BlockListFileName(Main)), "one@spam.example\r\ntwo@spam.example\r\n");
+  EXPECT_TRUE(Main.Lists.PendingBlocked.empty());
+  EXPECT_EQ(ReadFile(BlockListFileName(Main.Paths)), "one@spam.example\r\ntwo@spam.example\r\n");
 }
 
 TEST_F(SharedList, AFailedPostKeepsThePendingEntriesForTheNextSave) {
   Main.Settings.SharedListHost = "http://127.0.0.1:1";  // nothing listens there
   AddBlockedAddress(Main, "one@spam.example");
   EXPECT_FALSE(SaveLists(Main));
-  EXPECT_EQ(Main.PendingBlocked, (std::vector<std::string>{"one@spam.example"}));
-  EXPECT_EQ(ReadFile(BlockListFileName(Main)), "one@spam.example\r\n");  // the file is saved all the same
+  EXPECT_EQ(Main.Lists.PendingBlocked, (std::vector<std::string>{"one@spam.example"}));
+  EXPECT_EQ(ReadFile(BlockListFileName(Main.Paths)),
+            "one@spam.example\r\n");  // the file is saved all the same
 }
 
 TEST_F(SharedList, DownloadMergesNewAddressesOnceAndPostsNothingBack) {
@@ -53,24 +54,25 @@ TEST_F(SharedList, DownloadMergesNewAddressesOnceAndPostsNothingBack) {
             "  <email>*@bigmail.example</email>\n"
             "  <email>\n"
             "</list>\n");
-  Main.BlockList.Add("Known@Spam.Example");
-  std::filesystem::create_directory(JunkFolder(Main));
+  Main.Lists.Block.Add("Known@Spam.Example");
+  std::filesystem::create_directory(JunkFolder(Main.Paths));
   EXPECT_EQ(DownloadSharedBlockList(Main), 2);
-  EXPECT_EQ(Main.BlockList.Entries(),
+  EXPECT_EQ(Main.Lists.Block.Entries(),
             (std::vector<std::string>{"Known@Spam.Example", "new@spam.example", ""}));
-  EXPECT_TRUE(Main.PendingBlocked.empty());
+  EXPECT_TRUE(Main.Lists.PendingBlocked.empty());
   EXPECT_FALSE(std::filesystem::exists(PostFile()));
-  EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main) + "Update.xml"));  // the download file is removed
+  EXPECT_FALSE(
+      std::filesystem::exists(JunkFolder(Main.Paths) + "Update.xml"));  // the download file is removed
   EXPECT_EQ(UI.Count("Changed Lists"), 1);
 }
 
 TEST_F(SharedList, AFailedDownloadChangesNothing) {
   // The list file is missing, so the service answers 404.
-  Main.BlockList.Add("a@x");
+  Main.Lists.Block.Add("a@x");
   EXPECT_EQ(DownloadSharedBlockList(Main), -1);
-  EXPECT_EQ(Main.BlockList.Count(), 1);
-  EXPECT_FALSE(std::filesystem::exists(BlockListFileName(Main)));
-  EXPECT_FALSE(std::filesystem::exists(Main.FProgramFolder + "Update.xml"));
+  EXPECT_EQ(Main.Lists.Block.Count(), 1);
+  EXPECT_FALSE(std::filesystem::exists(BlockListFileName(Main.Paths)));
+  EXPECT_FALSE(std::filesystem::exists(Main.Paths.ProgramFolder + "Update.xml"));
   Main.Settings.SharedListHost = "";
   EXPECT_EQ(DownloadSharedBlockList(Main), -1);
 }

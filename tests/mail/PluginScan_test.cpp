@@ -19,7 +19,7 @@ using testsupport::TempDir;
 namespace {
 class PluginScanFixture : public ::testing::Test {
  protected:
-  PluginScanFixture() { Main.FInstallFolder = Folder.Path(); }
+  PluginScanFixture() { Main.Paths.InstallFolder = Folder.Path(); }
   void Install(const std::string& name) {
     fs::create_directories(Folder.File("plugins"));
     std::string from = BinaryDir() + "/bin/plugins/" + name;
@@ -28,7 +28,7 @@ class PluginScanFixture : public ::testing::Test {
   }
   std::vector<std::string> Files() const {
     std::vector<std::string> out;
-    for (const auto& p : Main.PluginList) out.push_back(p->PluginDLLName);
+    for (const auto& p : Main.Mail.PluginList) out.push_back(p->PluginDLLName);
     return out;
   }
   TempDir Folder;
@@ -42,20 +42,20 @@ class PluginScanFixture : public ::testing::Test {
 // in the folder is passed over silently.
 TEST_F(PluginScanFixture, ScanListsUsableLibrariesAndWarnsOfIncompatibleOnes) {
   EXPECT_FALSE(ScanPlugins(Main));  // no folder: nothing, and nothing changed
-  EXPECT_EQ(Main.ProtocolList.size(), 1u);
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);
   for (const char* name : {"notifylog.so", "maildir.so", "noversion.so", "version0.so", "bare.so"})
     Install(name);
   testsupport::WriteFile(Folder.File("plugins/text.so"), "not a library\n");
   EXPECT_TRUE(ScanPlugins(Main));
   EXPECT_EQ(Files(), (std::vector<std::string>{"maildir.so", "notifylog.so"}));
   EXPECT_EQ(UI.Messages(), (std::vector<std::string>{"Incompatible Plugin:  noversion.so"}));
-  for (const auto& p : Main.PluginList) {
+  for (const auto& p : Main.Mail.PluginList) {
     EXPECT_FALSE(p->PluginEnabled);
     EXPECT_NE(p->DLLHandle, nullptr);
   }
-  EXPECT_EQ(Main.PluginList[0]->PluginType, 1);
-  EXPECT_EQ(Main.ProtocolList.size(), 1u);  // disabled protocol plug-ins offer nothing
-  EXPECT_FALSE(ScanPlugins(Main));          // same folder: the same number of entries
+  EXPECT_EQ(Main.Mail.PluginList[0]->PluginType, 1);
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);  // disabled protocol plug-ins offer nothing
+  EXPECT_FALSE(ScanPlugins(Main));               // same folder: the same number of entries
 }
 
 // Switching on starts the plug-in and offers its protocols at once; switching off stops
@@ -66,18 +66,19 @@ TEST_F(PluginScanFixture, SwitchingStartsAndStopsAndARescanKeepsTheChoice) {
   const std::string log = Folder.File("notify.log");
   setenv("TARNWELL_NOTIFYLOG", log.c_str(), 1);
   ScanPlugins(Main);
-  const std::string maildir = Main.PluginList[0]->PluginName, notify = Main.PluginList[1]->PluginName;
+  const std::string maildir = Main.Mail.PluginList[0]->PluginName,
+                    notify = Main.Mail.PluginList[1]->PluginName;
   EXPECT_TRUE(SetPluginsEnabled(Main, maildir, true));
-  EXPECT_EQ(Main.ProtocolList.size(), 2u);
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 2u);
   EXPECT_FALSE(SetPluginsEnabled(Main, maildir, true));  // already on
   EXPECT_TRUE(SetPluginsEnabled(Main, notify, true));
   ScanPlugins(Main);
-  EXPECT_TRUE(Main.PluginList[0]->PluginEnabled);
-  EXPECT_TRUE(Main.PluginList[1]->PluginEnabled);
-  EXPECT_EQ(Main.ProtocolList.size(), 2u);
+  EXPECT_TRUE(Main.Mail.PluginList[0]->PluginEnabled);
+  EXPECT_TRUE(Main.Mail.PluginList[1]->PluginEnabled);
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 2u);
   EXPECT_TRUE(SetPluginsEnabled(Main, notify, false));
   EXPECT_TRUE(SetPluginsEnabled(Main, maildir, false));
-  EXPECT_EQ(Main.ProtocolList.size(), 1u);
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);
   unsetenv("TARNWELL_NOTIFYLOG");
   const std::string text = testsupport::ReadFile(log);
   EXPECT_NE(text.find("Init"), std::string::npos);
@@ -85,26 +86,26 @@ TEST_F(PluginScanFixture, SwitchingStartsAndStopsAndARescanKeepsTheChoice) {
   EXPECT_NE(text.find("Unload"), std::string::npos);
   // The page closes: disabled libraries are released.
   ReleaseDisabledPlugins(Main);
-  for (const auto& p : Main.PluginList) EXPECT_EQ(p->DLLHandle, nullptr);
+  for (const auto& p : Main.Mail.PluginList) EXPECT_EQ(p->DLLHandle, nullptr);
 }
 
 // An account bound to a plug-in's protocol object keeps a live object across a rescan.
 TEST_F(PluginScanFixture, AnAccountsProtocolObjectOutlivesTheScan) {
   Install("maildir.so");
   ScanPlugins(Main);
-  SetPluginsEnabled(Main, Main.PluginList[0]->PluginName, true);
+  SetPluginsEnabled(Main, Main.Mail.PluginList[0]->PluginName, true);
   TAccountItem& account = Main.Accounts.Add();
-  account.ProtocolObj = Main.ProtocolList.at(1).Plugin;
+  account.ProtocolObj = Main.Mail.ProtocolList.at(1).Plugin;
   ASSERT_NE(account.ProtocolObj, nullptr);
-  SetPluginsEnabled(Main, Main.PluginList[0]->PluginName, false);
+  SetPluginsEnabled(Main, Main.Mail.PluginList[0]->PluginName, false);
   ScanPlugins(Main);
   bool kept = false;
-  for (const auto& p : Main.RetiredPlugins)
+  for (const auto& p : Main.Mail.RetiredPlugins)
     if (p.get() == account.ProtocolObj) kept = p->DLLHandle != nullptr;
   EXPECT_TRUE(kept);
   // Closing the page releases the new, unused entry; the account's object keeps its own.
   ReleaseDisabledPlugins(Main);
-  EXPECT_EQ(Main.PluginList.at(0)->DLLHandle, nullptr);
+  EXPECT_EQ(Main.Mail.PluginList.at(0)->DLLHandle, nullptr);
   EXPECT_NE(account.ProtocolObj->DLLHandle, nullptr);
 }
 

@@ -25,7 +25,7 @@ namespace {
 class PluginFixture : public ::testing::Test {
  protected:
   PluginFixture() {
-    Main.FInstallFolder = Folder.Path();
+    Main.Paths.InstallFolder = Folder.Path();
     fs::create_directories(Folder.File("plugins"));
   }
   // Copies a built library (sample or test-only) into the plug-in folder.
@@ -34,7 +34,9 @@ class PluginFixture : public ::testing::Test {
     if (!fs::exists(from)) from = BinaryDir() + "/testplugins/" + name;
     fs::copy_file(from, Folder.File("plugins/" + name), fs::copy_options::overwrite_existing);
   }
-  TPluginProtocol& Protocol(int index) { return dynamic_cast<TPluginProtocol&>(*Main.PluginList.at(index)); }
+  TPluginProtocol& Protocol(int index) {
+    return dynamic_cast<TPluginProtocol&>(*Main.Mail.PluginList.at(index));
+  }
 
   TempDir Folder;
   TRecordingUI UI;
@@ -58,17 +60,17 @@ TEST_F(PluginFixture, BadLibrariesGiveWarningsOrNothing) {
                            Entry(1, "missing.so"), Entry(7, "bare.so"), Entry(1, "../outside.so")});
   EXPECT_EQ(UI.Messages(), (std::vector<std::string>{"Incompatible Plugin:  noversion.so",
                                                      "Incompatible Plugin:  version0.so"}));
-  ASSERT_EQ(Main.PluginList.size(), 5u);  // the type-7 entry is left out
-  for (const auto& p : Main.PluginList) {
+  ASSERT_EQ(Main.Mail.PluginList.size(), 5u);  // the type-7 entry is left out
+  for (const auto& p : Main.Mail.PluginList) {
     EXPECT_EQ(p->DLLHandle, nullptr) << p->PluginDLLName;
     EXPECT_EQ(p->InitProc, nullptr);
     EXPECT_TRUE(p->PluginEnabled);
   }
-  EXPECT_NE(dynamic_cast<TPluginNotify*>(Main.PluginList[0].get()), nullptr);
-  EXPECT_NE(dynamic_cast<TPluginProtocol*>(Main.PluginList[1].get()), nullptr);
-  ASSERT_EQ(Main.ProtocolList.size(), 1u);
-  EXPECT_EQ(Main.ProtocolList[0].ProtocolName, "POP3");
-  EXPECT_EQ(Main.ProtocolList[0].DefaultPort, 110);
+  EXPECT_NE(dynamic_cast<TPluginNotify*>(Main.Mail.PluginList[0].get()), nullptr);
+  EXPECT_NE(dynamic_cast<TPluginProtocol*>(Main.Mail.PluginList[1].get()), nullptr);
+  ASSERT_EQ(Main.Mail.ProtocolList.size(), 1u);
+  EXPECT_EQ(Main.Mail.ProtocolList[0].ProtocolName, "POP3");
+  EXPECT_EQ(Main.Mail.ProtocolList[0].DefaultPort, 110);
   UnloadPluginLibrary(Main, 1);   // nothing loaded: nothing happens
   UnloadPluginLibrary(Main, 99);  // out of range: ignored
 }
@@ -77,7 +79,7 @@ TEST_F(PluginFixture, BadLibrariesGiveWarningsOrNothing) {
 TEST_F(PluginFixture, MissingExportsGiveTheDefaults) {
   Install("bare.so");
   LoadPluginEntries(Main, {Entry(1, "bare.so")});
-  ASSERT_EQ(Main.PluginList.size(), 1u);
+  ASSERT_EQ(Main.Mail.PluginList.size(), 1u);
   TPluginProtocol& p = Protocol(0);
   EXPECT_NE(p.DLLHandle, nullptr);
   try {
@@ -105,7 +107,7 @@ TEST_F(PluginFixture, MissingExportsGiveTheDefaults) {
   protocols.Assign("stale");
   p.Protocols(protocols);
   EXPECT_EQ(protocols.Text(), "");
-  EXPECT_EQ(Main.ProtocolList.size(), 1u);  // offers no protocols
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);  // offers no protocols
 }
 
 // The protocol list of a plug-in is split at commas outside quotes; ports that
@@ -117,17 +119,16 @@ TEST_F(PluginFixture, ProtocolTableAndConnectAccountWithAPlugin) {
   Install("bare.so");
   LoadPluginEntries(Main, {Entry(1, "bare.so"), Entry(1, "oddproto.so"), Entry(1, "oddproto.so", false)});
   std::vector<std::pair<std::string, int>> rows;
-  for (const TProtocol& r : Main.ProtocolList) rows.emplace_back(r.ProtocolName, r.DefaultPort);
+  for (const TProtocol& r : Main.Mail.ProtocolList) rows.emplace_back(r.ProtocolName, r.DefaultPort);
   EXPECT_EQ(rows, (std::vector<std::pair<std::string, int>>{
                       {"POP3", 110}, {"\"A,B\"", 143}, {"IMAP", 993}, {"X", -1}, {"Y", -1}, {"IMAPS", -1}}));
   TPluginProtocol* odd = &Protocol(1);
-  EXPECT_EQ(Main.ProtocolList[2].Plugin, odd);
+  EXPECT_EQ(Main.Mail.ProtocolList[2].Plugin, odd);
   EXPECT_EQ(FindProtocol(Main, "IMAP"), odd);
-  EXPECT_EQ(FindProtocol(Main, "imap"), Main.POP3.get());  // names compare exactly
-  EXPECT_EQ(FindProtocol(Main, "gone"), Main.POP3.get());
+  EXPECT_EQ(FindProtocol(Main, "imap"), Main.Mail.POP3.get());  // names compare exactly
+  EXPECT_EQ(FindProtocol(Main, "gone"), Main.Mail.POP3.get());
 
   TAccountItem& account = Main.Accounts.Add();
-  Main.NumAccounts = 1;
   account.Protocol = "IMAP";
   account.ProtocolObj = odd;
   try {
@@ -151,10 +152,9 @@ TEST_F(PluginFixture, ProtocolTableAndConnectAccountWithAPlugin) {
 
 TEST_F(PluginFixture, ConnectAccountClearsConnectingOnPop3Failure) {
   TAccountItem& account = Main.Accounts.Add();
-  Main.NumAccounts = 1;
   account.Server = "";  // no server: the built-in POP3 fails at once
   account.Port = 110;
-  account.ProtocolObj = Main.POP3.get();
+  account.ProtocolObj = Main.Mail.POP3.get();
   EXPECT_THROW(ConnectAccount(Main, 1), EConnectionError);
   EXPECT_FALSE(account.Connecting);
 }
@@ -191,12 +191,11 @@ TEST_F(PluginFixture, MaildirPluginServesALocalMaildir) {
   WriteFile(box.File("cur/1700000001.M1.host:2,S"), "From: a@b\nSubject: one\n\nline 1\nline 2\nline 3\n");
   WriteFile(box.File("new/.hidden"), "not a message");
   LoadPluginEntries(Main, {Entry(1, "maildir.so")});
-  ASSERT_EQ(Main.ProtocolList.size(), 2u);
-  EXPECT_EQ(Main.ProtocolList[1].ProtocolName, "MAILDIR");
-  EXPECT_LT(Main.ProtocolList[1].DefaultPort, 0);
+  ASSERT_EQ(Main.Mail.ProtocolList.size(), 2u);
+  EXPECT_EQ(Main.Mail.ProtocolList[1].ProtocolName, "MAILDIR");
+  EXPECT_LT(Main.Mail.ProtocolList[1].DefaultPort, 0);
 
   TAccountItem& account = Main.Accounts.Add();
-  Main.NumAccounts = 1;
   account.Protocol = "MAILDIR";
   account.Port = -1;
   account.Login = box.Path();
@@ -246,8 +245,8 @@ TEST_F(PluginFixture, ReloadKeepsObjectsAccountsHold) {
   LoadPluginEntries(Main, {Entry(1, "maildir.so")});
   TPluginProtocol* old = FindProtocol(Main, "MAILDIR");
   LoadPluginEntries(Main, {});
-  EXPECT_EQ(Main.ProtocolList.size(), 1u);
-  EXPECT_EQ(FindProtocol(Main, "MAILDIR"), Main.POP3.get());
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);
+  EXPECT_EQ(FindProtocol(Main, "MAILDIR"), Main.Mail.POP3.get());
   TShortString protocols;
   old->Protocols(protocols);  // still callable
   EXPECT_EQ(protocols.Text(), "MAILDIR:-1");
@@ -273,6 +272,6 @@ TEST_F(PluginFixture, SettingsSectionRoundTrip) {
 
   TIniFile none;
   LoadPlugins(Main, none);  // no section: only POP3
-  EXPECT_TRUE(Main.PluginList.empty());
-  EXPECT_EQ(Main.ProtocolList.size(), 1u);
+  EXPECT_TRUE(Main.Mail.PluginList.empty());
+  EXPECT_EQ(Main.Mail.ProtocolList.size(), 1u);
 }

@@ -41,8 +41,7 @@ class TByteServer {
         if (++writes % 8 == 0) ::usleep(100);  // separate reads on the client's side
       }
       char b[64];
-      while (::recv(client, b, sizeof b, 0) > 0) {
-      }
+      while (::recv(client, b, sizeof b, 0) > 0) {}
       ::close(client);
     });
   }
@@ -79,7 +78,8 @@ TEST(Pop3Lines, AnswersComeOutTheSameInAnyPieces) {
       {"bare LF line ends", "a\nb\r\n\n..c\n.\n", "a\r\nb\r\n\r\n.c\r\n"},
       {"CR inside a line", "a\rb\r\r\n.\r\n", "a\rb\r\r\n"},
       {"a long line", std::string(70000, 'L') + "\r\n.\r\n", std::string(70000, 'L') + "\r\n"},
-      {"many lines", [] {
+      {"many lines",
+       [] {
          std::string s;
          for (int i = 0; i < 3000; ++i) s += (i % 7 == 0 ? ".." : "") + std::to_string(i) + "\r\n";
          return s + ".\r\n";

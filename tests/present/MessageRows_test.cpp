@@ -170,5 +170,5 @@ TEST_F(RowsTest, Counters) {
   EXPECT_EQ(CountSpam(*home), 1);
   EXPECT_EQ(CountIgnored(*home, false), 1);
   EXPECT_EQ(CountIgnored(*home, true), 0);  // the ignored message is viewed
-  EXPECT_EQ(CountAllNew(main.Accounts, main.NumAccounts), 1);
+  EXPECT_EQ(CountAllNew(main.Accounts, main.Accounts.Count()), 1);
 }

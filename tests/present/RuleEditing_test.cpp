@@ -25,7 +25,6 @@ std::vector<std::string> Names(const TPopMain& main) {
 
 void AddRules(TPopMain& main, std::initializer_list<const char*> names) {
   for (const char* n : names) main.Rules.Add().Name = n;
-  main.NumRules = main.Rules.Count();
 }
 }  // namespace
 
@@ -37,7 +36,7 @@ TEST(RuleEditing, AddRuleHasItsDefaultsAndTheNextNumber) {
   const int index =
       AddRule(main, [](const std::string& s) { return s == "Rule" ? std::string("Regel") : s; });
   ASSERT_EQ(index, 2);
-  EXPECT_EQ(main.NumRules, 3);
+  EXPECT_EQ(main.Rules.Count(), 3);
   TRuleItem expected;
   expected.Name = "Regel 3";
   expected.Enabled = true;
@@ -70,10 +69,9 @@ TEST(RuleEditing, DeleteSelectsTheNextOrTheLastOrNothing) {
     TTestUI ui;
     TPopMain main(ui);
     for (const char* n : c.rules) main.Rules.Add().Name = n;
-    main.NumRules = main.Rules.Count();
     EXPECT_EQ(DeleteRuleAt(main, c.index), c.selected) << c.index;
     EXPECT_EQ(Names(main), c.left);
-    EXPECT_EQ(main.NumRules, static_cast<int>(c.left.size()));
+    EXPECT_EQ(main.Rules.Count(), static_cast<int>(c.left.size()));
   }
 }
 

@@ -58,7 +58,7 @@ TEST_F(PreviewDovecot, WholeMessageIsParsedAndStaysOnTheServer) {
   // No automatic check may take the connection while the preview downloads.
   bool autoCheckAllowed = false, sawDownload = false;
   UI.OnIdle = [&] {
-    if (!Main.Busy.Is(TBusyKind::Preview)) return;
+    if (!Main.Run.Busy.Is(TBusyKind::Preview)) return;
     sawDownload = true;
     autoCheckAllowed = autoCheckAllowed || CanAutoCheck(Main);
   };
@@ -72,7 +72,7 @@ TEST_F(PreviewDovecot, WholeMessageIsParsedAndStaysOnTheServer) {
   EXPECT_EQ(data.Parts.size(), 8u);
   EXPECT_TRUE(data.CanDelete);
   EXPECT_FALSE(data.UID.empty());
-  EXPECT_FALSE(Main.Busy.Any());
+  EXPECT_FALSE(Main.Run.Busy.Any());
   EXPECT_FALSE(Acc().ProtocolObj->Connected());
   EXPECT_EQ(Server->MessageUids().size(), 1u);
 }
@@ -99,7 +99,7 @@ TEST_F(PreviewDovecot, StopDuringALargeMessageEndsTheDownloadAndLeavesTheMessage
   EXPECT_GT(view.Total, 20 * 1024 * 1024 - 1);
   EXPECT_LT(view.LastDone, view.Total);
   EXPECT_TRUE(data.RawText.empty());
-  EXPECT_FALSE(Main.Busy.Any());
+  EXPECT_FALSE(Main.Run.Busy.Any());
   EXPECT_FALSE(Acc().ProtocolObj->Connected());
   EXPECT_EQ(Server->MessageUids().size(), 2u);
   // No error was shown, and the next preview works on a new connection.
@@ -116,7 +116,7 @@ TEST_F(PreviewDovecot, StopWhileTheServerIsSilentClosesTheConnection) {
   TPreviewData data;
   // Stop pressed from the event loop during a wait, before any progress arrives.
   UI.OnIdle = [&] {
-    if (Main.Busy.Is(TBusyKind::Preview) && view.Opened) {
+    if (Main.Run.Busy.Is(TBusyKind::Preview) && view.Opened) {
       view.StopAfter = 0;
       view.LastDone = 1;
       StopPreview(Main, data);
@@ -151,7 +151,7 @@ TEST_F(PreviewDovecot, RefusedWhileACheckRunsAndForAnUnknownNumber) {
   TStopView view;
   TPreviewData data;
   {
-    TBusyScope checking(Main.Busy, TBusyKind::Check);
+    TBusyScope checking(Main.Run.Busy, TBusyKind::Check);
     EXPECT_EQ(PreviewMessage(Main, 1, NumberOf("Lunch"), view, data), TPreviewStatus::Refused);
   }
   EXPECT_FALSE(view.Opened);

@@ -67,14 +67,14 @@ class PreviewWindow : public ::testing::Test {
     uitest::App();
     setenv("TMPDIR", Tmp.Path().c_str(), 1);
     QDesktopServices::setUrlHandler("file", &Catcher, "Open");
-    Main.FDataFolder = Dir.Path();
-    Main.FProgramFolder = Dir.Path();
-    Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
+    Main.Paths.DataFolder = Dir.Path();
+    Main.Paths.ProgramFolder = Dir.Path();
+    Main.Paths.IniFileName = Dir.File("Tarnwell 1.0.ini");
     TAccountItem& a = uitest::AddAccount(Main, "Home");
     uitest::AddJunk(a, "mallory@example.org", "Holiday photos", 1, "junk1.eml");
-    std::filesystem::create_directories(JunkFolder(Main));
+    std::filesystem::create_directories(JunkFolder(Main.Paths));
     // Archived from a POP3 transfer, with its closing "." line.
-    std::ofstream(JunkFolder(Main) + "junk1.eml", std::ios::binary) << Executables() << ".\r\n";
+    std::ofstream(JunkFolder(Main.Paths) + "junk1.eml", std::ios::binary) << Executables() << ".\r\n";
     Key = JunkKeysOf(a.JunkList).front();
   }
   void TearDown() override {
@@ -130,7 +130,7 @@ TEST_F(PreviewWindow, OpenedPartsArePrivateCopiesRemovedWhenTheWindowCloses) {
 TEST_F(PreviewWindow, SaveWritesTheRawTextOrATextFormAndPrintContinuesOnNewPages) {
   std::string body = "From: a@example.org\r\nTo: b@example.org\r\nSubject: Long\r\n\r\n";
   for (int i = 0; i < 300; ++i) body += "Line " + std::to_string(i) + "\r\n";
-  std::ofstream(JunkFolder(Main) + "junk1.eml", std::ios::binary | std::ios::trunc) << body << ".\r\n";
+  std::ofstream(JunkFolder(Main.Paths) + "junk1.eml", std::ios::binary | std::ios::trunc) << body << ".\r\n";
   TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Key);
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->SaveToFile(QString::fromStdString(Dir.File("m.eml"))));
@@ -155,7 +155,7 @@ TEST_F(PreviewWindow, SaveWritesTheRawTextOrATextFormAndPrintContinuesOnNewPages
 }
 
 TEST_F(PreviewWindow, WindowsCascadeAndTheSettingsAreKept) {
-  TIniFile ini(Main.FIniFileName);
+  TIniFile ini(Main.Paths.IniFileName);
   ini.WriteInteger("Preview", "Left", 100);
   ini.WriteInteger("Preview", "Top", 100);
   ini.WriteInteger("Preview", "Tab", 1);
@@ -171,7 +171,7 @@ TEST_F(PreviewWindow, WindowsCascadeAndTheSettingsAreKept) {
   windows[2]->SelectTab(0);
   windows[2]->close();
   QApplication::processEvents();
-  TIniFile saved(Main.FIniFileName);
+  TIniFile saved(Main.Paths.IniFileName);
   saved.Load();
   EXPECT_EQ(saved.ReadInteger("Preview", "Tab", -1), 0);
   EXPECT_EQ(saved.ReadInteger("Preview", "Left", -1), 164);
@@ -184,10 +184,10 @@ TEST_F(PreviewWindow, DeleteInAJunkPreviewRemovesTheEntryAndItsFileAfterConfirma
   ASSERT_NE(w, nullptr);
   UI.DialogAnswers = {mrNo};
   w->actDelete->trigger();
-  EXPECT_TRUE(std::filesystem::exists(JunkFolder(Main) + "junk1.eml"));
+  EXPECT_TRUE(std::filesystem::exists(JunkFolder(Main.Paths) + "junk1.eml"));
   UI.DialogAnswers = {mrYes};
   w->actDelete->trigger();
-  EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main) + "junk1.eml"));
+  EXPECT_FALSE(std::filesystem::exists(JunkFolder(Main.Paths) + "junk1.eml"));
   EXPECT_TRUE(Main.Account(1).JunkList.empty());
 }
 
@@ -195,7 +195,7 @@ TEST_F(PreviewWindow, AVeryLongTextIsShownInPartAndSavedWhole) {
   std::string body = "From: a@example.org\r\nSubject: Catalogue\r\n\r\n";
   const std::string line = std::string(76, 'x') + "\r\n";
   while (body.size() < 3 * 1024 * 1024) body += line;
-  std::ofstream(JunkFolder(Main) + "junk1.eml", std::ios::binary | std::ios::trunc) << body;
+  std::ofstream(JunkFolder(Main.Paths) + "junk1.eml", std::ios::binary | std::ios::trunc) << body;
   TfrmPreview* w = TfrmPreview::OpenPreview(Main, 1, Key);
   ASSERT_NE(w, nullptr);
   EXPECT_LT(w->ShownText().size(), 2 * 1024 * 1024 + 200);
@@ -205,7 +205,7 @@ TEST_F(PreviewWindow, AVeryLongTextIsShownInPartAndSavedWhole) {
 }
 
 TEST_F(PreviewWindow, MissingArchiveFileOpensNoWindow) {
-  std::filesystem::remove(JunkFolder(Main) + "junk1.eml");
+  std::filesystem::remove(JunkFolder(Main.Paths) + "junk1.eml");
   EXPECT_EQ(TfrmPreview::OpenPreview(Main, 1, Key), nullptr);
   ASSERT_EQ(UI.Dialogs().size(), 1u);
   EXPECT_EQ(UI.Dialogs()[0], "Cannot preview this e-mail. It may have been deleted.");

@@ -26,7 +26,7 @@ TEST_F(DovecotAccount, SafeDeleteRefusesRenumberedMessagesAndDeletesTheOthers) {
   DeleteMessages(Main, 1, {4, 2, 1});
   EXPECT_EQ(Acc().Status, "1 message(s) deleted.");
   EXPECT_TRUE(Acc().UIDLSupported);
-  EXPECT_FALSE(Main.Busy.Deleting());
+  EXPECT_FALSE(Main.Run.Busy.Deleting());
   EXPECT_EQ(UI.With("ShowMessageDlg").size(), 2u);  // one refusal reported per number
   EXPECT_NE(UI.With("ShowMessageDlg").front().find("Message identifiers don't match."), std::string::npos);
 
@@ -58,6 +58,6 @@ TEST_F(DovecotAccount, ConnectionFailureOfADeletionPassesOutAndClearsDeleting) {
   ASSERT_EQ(CheckAccount(Main, 1, true), 1);
   Acc().Port = 1;  // nothing listens there
   EXPECT_ANY_THROW(DeleteMessages(Main, 1, {1}));
-  EXPECT_FALSE(Main.Busy.Deleting());
+  EXPECT_FALSE(Main.Run.Busy.Deleting());
   EXPECT_EQ(Server->MessageUids().size(), 1u);
 }

@@ -24,12 +24,12 @@ class DovecotAccount : public ::testing::Test {
   void SetUp() override {
     if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
     Server = std::make_unique<testsupport::Dovecot>();
-    Main.FDataFolder = Dir.Path();
-    Main.FProgramFolder = Dir.Path();
-    Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
-    Main.FRulesLogFileName = Dir.File("Rules.log");
+    Main.Paths.DataFolder = Dir.Path();
+    Main.Paths.ProgramFolder = Dir.Path();
+    Main.Paths.IniFileName = Dir.File("Tarnwell 1.0.ini");
+    Main.Paths.RulesLogFileName = Dir.File("Rules.log");
     Main.Settings.TimeOut = 20;
-    Main.AllowList.Add("*");  // every sender known: the filter keeps the messages
+    Main.Lists.Allow.Add("*");  // every sender known: the filter keeps the messages
     testsupport::AddPop3Account(Main, "Dovecot", Server->PlainPort(), Server->User(), Server->Password());
   }
 

@@ -29,7 +29,6 @@ inline TAccountItem& AddAccount(TPopMain& main, const std::string& name, bool en
   a.Enabled = enabled;
   a.Mail = std::make_shared<TMailItems>();
   a.ViewedIds = std::make_shared<TViewedIds>();
-  main.NumAccounts = main.Accounts.Count();
   return a;
 }
 

@@ -20,10 +20,9 @@ inline TAccountItem& AddPop3Account(TPopMain& main, const std::string& name, int
   a.Password = password;
   a.TLS = "off";
   a.Enabled = true;
-  a.ProtocolObj = main.ProtocolList[0].Plugin;
+  a.ProtocolObj = main.Mail.ProtocolList[0].Plugin;
   a.Mail = std::make_shared<TMailItems>();
   a.ViewedIds = std::make_shared<TViewedIds>();
-  main.NumAccounts = main.Accounts.Count();
   return a;
 }
 

@@ -82,19 +82,19 @@ TEST(AccountWizard, FreshDataFolderWelcomeWizardFinishAndTheFirstCheckListsTheMe
 
   TfrmPopMain window;
   window.FormCreate({data.Path()});
-  ASSERT_TRUE(WaitFor([&] { return finished && !window.Main().Busy.Any(); }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return finished && !window.Main().Run.Busy.Any(); }, 60000));
   EXPECT_NE(report.find("Login OK\nMessage Count: 2"), std::string::npos) << report;
   EXPECT_NE(report.find("Security: TLSv1."), std::string::npos) << report;
 
   TPopMain& main = window.Main();
-  ASSERT_EQ(main.NumAccounts, 1);
-  EXPECT_FALSE(main.FFirstRun);
+  ASSERT_EQ(main.Accounts.Count(), 1);
+  EXPECT_FALSE(main.Run.FirstRun);
   EXPECT_EQ(main.Account(1).Name, "Test Dovecot");
   ASSERT_TRUE(WaitFor([&] { return main.Account(1).Mail->Count() == 2; }, 30000)) << main.Account(1).Status;
   EXPECT_TRUE(window.MailPage()->tabMail->tabText(0).startsWith("Test Dovecot"));  // with its count
   EXPECT_EQ(window.AccountsPage()->tabAccounts->tabText(0), "Test Dovecot");
   EXPECT_EQ(window.ActivePage(), pgMessages);
-  const TIniFile ini(main.FIniFileName);
+  const TIniFile ini(main.Paths.IniFileName);
   EXPECT_EQ(ini.ReadInteger("Options", "NumAccounts", 0), 1);
   EXPECT_EQ(ini.ReadString("Account1", "Server", ""), "127.0.0.1");
   EXPECT_EQ(ini.ReadString("Account1", "TLS", ""), "starttls");
@@ -122,7 +122,7 @@ TEST(AccountWizard, CancellingAsksAndRemovesThePendingAccount) {
     });
   };
   WhenShown<TformSetup>([&](TformSetup* wizard) {
-    EXPECT_EQ(window.Main().NumAccounts, 2);  // the pending "NoName"
+    EXPECT_EQ(window.Main().Accounts.Count(), 2);  // the pending "NoName"
     answer(QMessageBox::No);
     wizard->btnCancel->click();
     EXPECT_TRUE(wizard->isVisible());
@@ -131,7 +131,7 @@ TEST(AccountWizard, CancellingAsksAndRemovesThePendingAccount) {
   });
   page.btnWizard->click();
   EXPECT_EQ(questions, 2);
-  EXPECT_EQ(window.Main().NumAccounts, 1);
+  EXPECT_EQ(window.Main().Accounts.Count(), 1);
   EXPECT_EQ(page.tabAccounts->count(), 1);
   EXPECT_EQ(window.MailPage()->tabMail->count(), 1);
   EXPECT_EQ(window.ActivePage(), pgMessages);

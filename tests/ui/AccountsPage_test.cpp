@@ -22,10 +22,10 @@ namespace {
 class AccountsPageTest : public ::testing::Test {
  public:
   AccountsPageTest() {
-    Main.FDataFolder = Dir.Path();
-    Main.FProgramFolder = Dir.Path();
-    Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
-    Main.FRulesFileName = Dir.File("Rules.ini");
+    Main.Paths.DataFolder = Dir.Path();
+    Main.Paths.ProgramFolder = Dir.Path();
+    Main.Paths.IniFileName = Dir.File("Tarnwell 1.0.ini");
+    Main.Paths.RulesFileName = Dir.File("Rules.ini");
     for (const char* name : {"one", "two", "three"}) {
       TAccountItem& a = uitest::AddAccount(Main, name);
       a.Server = std::string(name) + ".example.org";
@@ -49,7 +49,7 @@ class AccountsPageTest : public ::testing::Test {
     QTest::keyClicks(edit, text);
   }
   std::string IniValue(const std::string& section, const std::string& key) {
-    return TIniFile(Main.FIniFileName).ReadString(section, key, "");
+    return TIniFile(Main.Paths.IniFileName).ReadString(section, key, "");
   }
 
   QApplication& App = uitest::App();  // before the page's widgets
@@ -110,7 +110,7 @@ TEST_F(AccountsPageTest, APendingAccountGoesWithNoCancelOrDelete) {
     UI.Calls.clear();
     ASSERT_TRUE(Page.AddAccount());
     EXPECT_TRUE(Page.AddingAccount());
-    EXPECT_EQ(Main.NumAccounts, 4);
+    EXPECT_EQ(Main.Accounts.Count(), 4);
     EXPECT_EQ(Page.tabAccounts->count(), 4);
     EXPECT_EQ(Page.tabAccounts->tabText(3), "NoName");
     EXPECT_EQ(Page.edPort->text(), "110");
@@ -118,7 +118,7 @@ TEST_F(AccountsPageTest, APendingAccountGoesWithNoCancelOrDelete) {
     EXPECT_TRUE(Page.btnSave->isEnabled());
     c.Drop(*this);
     EXPECT_FALSE(Page.AddingAccount());
-    EXPECT_EQ(Main.NumAccounts, 3);
+    EXPECT_EQ(Main.Accounts.Count(), 3);
     EXPECT_EQ(Page.tabAccounts->count(), 3);
     EXPECT_FALSE(Page.btnSave->isEnabled());
     EXPECT_EQ(IniValue("Options", "NumAccounts"), "3");
@@ -140,7 +140,6 @@ TEST_F(AccountsPageTest, SavingANewAccountWritesItAndDeletingAccountTwoRenumbers
 
   TRuleItem& rule = Main.Rules.Add();
   rule.Account = 3;
-  Main.NumRules = 1;
   Page.tabAccounts->setCurrentIndex(1);
   UI.DialogAnswers = {mrYes};
   Page.actDeleteAccount->trigger();
@@ -225,7 +224,7 @@ TEST_F(AccountsPageTest, ClearTextForAServerThatOffersTlsIsAskedOnce) {
 
 namespace {
 TEST_F(AccountsPageTest, AProtocolWithoutServerGreysServerAndPortAndTheIntervalFollowsTheOption) {
-  Main.ProtocolList.push_back(TProtocol{"LOCAL", -1, nullptr});
+  Main.Mail.ProtocolList.push_back(TProtocol{"LOCAL", -1, nullptr});
   Page.ProtocolListChanged();
   ASSERT_EQ(Page.cmbProtocol->count(), 2);
   EXPECT_EQ(Page.cmbProtocol->currentText(), "POP3");  // the choice survives the refill

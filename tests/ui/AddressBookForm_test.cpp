@@ -135,7 +135,7 @@ TEST_F(AddressBookWizard, AnEmptyThunderbirdBookFinishesWithNoneAndStillSavesThe
   window.FormCreate({FData.Path()});
   window.ShowPage(pgLists);
   // An edit of the page not saved yet: the import saves it with the lists.
-  AddToList(window.Main().AllowList, "typed@example.org");
+  AddToList(window.Main().Lists.Allow, "typed@example.org");
   RunWizard(window, [&](TAddressBookForm* form) {
     // On the circle: the middle of the wide button is beside its text, not on it.
     QTest::mouseClick(form->rbThunderbird, Qt::LeftButton, {}, QPoint(8, form->rbThunderbird->height() / 2));

@@ -35,8 +35,8 @@ class FilterFrames : public ::testing::Test {
  protected:
   FilterFrames() : Main(UI) {
     uitest::App();
-    Main.FDataFolder = Dir.Path();
-    Main.FProgramFolder = Dir.Path();
+    Main.Paths.DataFolder = Dir.Path();
+    Main.Paths.ProgramFolder = Dir.Path();
   }
   testsupport::TempDir Dir;
   TRecordingUI UI;
@@ -45,40 +45,40 @@ class FilterFrames : public ::testing::Test {
 }  // namespace
 
 TEST_F(FilterFrames, ListsPageEditsSavesAndReverts) {
-  Main.AllowList.Add("a@x");
-  Main.AllowList.Add("");
+  Main.Lists.Allow.Add("a@x");
+  Main.Lists.Allow.Add("");
   TframeWhiteBlack frame(Main);
   EXPECT_EQ(frame.memWhiteList->toPlainText(), "a@x\n\n");
   EXPECT_FALSE(frame.btnSaveLists->isEnabled());
   frame.memBlackList->setPlainText("spam@x\n*@bad.example");
-  EXPECT_TRUE(Main.ListsChanged);
+  EXPECT_TRUE(Main.Lists.Unsaved);
   EXPECT_TRUE(frame.btnSaveLists->isEnabled());
   frame.btnSaveLists->click();
-  EXPECT_EQ(ReadFile(BlockListFileName(Main)), "spam@x\r\n*@bad.example\r\n");
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "a@x\r\n\r\n");  // the blank entry survives the memo
-  EXPECT_FALSE(Main.ListsChanged);
+  EXPECT_EQ(ReadFile(BlockListFileName(Main.Paths)), "spam@x\r\n*@bad.example\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "a@x\r\n\r\n");  // the blank entry survives the memo
+  EXPECT_FALSE(Main.Lists.Unsaved);
 
   frame.memBlackList->setPlainText("other@x");
   frame.btnCancelLists->click();
   EXPECT_EQ(frame.memBlackList->toPlainText(), "spam@x\n*@bad.example\n");
-  EXPECT_EQ(Main.BlockList.Count(), 2);
+  EXPECT_EQ(Main.Lists.Block.Count(), 2);
   EXPECT_FALSE(frame.btnCancelLists->isEnabled());
 }
 
 TEST_F(FilterFrames, LeavingWithChangesAsksAndSortedListsDropCaseRepeats) {
-  Main.AllowList.Add("Bob@x");
-  Main.AllowList.SetSorted();
+  Main.Lists.Allow.Add("Bob@x");
+  Main.Lists.Allow.SetSorted();
   TframeWhiteBlack frame(Main);
   frame.memWhiteList->setPlainText("Bob@x\nbob@X\namy@x\n");
   AnswerNextQuestion(QMessageBox::Yes);
   frame.LeavePage();
-  EXPECT_EQ(ReadFile(AllowListFileName(Main)), "amy@x\r\nBob@x\r\n");
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "amy@x\r\nBob@x\r\n");
   EXPECT_EQ(frame.memWhiteList->toPlainText(), "amy@x\nBob@x\n");
 
   frame.memWhiteList->setPlainText("gone@x");
   AnswerNextQuestion(QMessageBox::No);
   frame.LeavePage();
-  EXPECT_EQ(Main.AllowList.Entries(), (std::vector<std::string>{"amy@x", "Bob@x"}));
+  EXPECT_EQ(Main.Lists.Allow.Entries(), (std::vector<std::string>{"amy@x", "Bob@x"}));
 }
 
 TEST_F(FilterFrames, AutorespondEditsApplyAtOnceAndSaveWritesTheFile) {
@@ -93,7 +93,7 @@ TEST_F(FilterFrames, AutorespondEditsApplyAtOnceAndSaveWritesTheFile) {
   panel.btnSaveSettings->click();
   EXPECT_FALSE(panel.btnSaveSettings->isEnabled());
   TAutorespondSettings back;
-  ASSERT_TRUE(back.LoadFromFile(AutorespondFileName(Main)));
+  ASSERT_TRUE(back.LoadFromFile(AutorespondFileName(Main.Paths)));
   EXPECT_EQ(back.IDText, "XYZ");
   EXPECT_EQ(back.Message, "line one\r\nline two\r\n");
   panel.memoMessage->setPlainText(QString(5000, 'm'));

@@ -45,7 +45,7 @@ TEST(ImportWizard, PagesChoicesAndTheImport) {
   testsupport::TempDir home, data;
   uitest::TTestUI ui;
   TPopMain main(ui);
-  main.Params = {data.Path()};
+  main.Run.Params = {data.Path()};
   main.SetupFolders();
   TImportWizardForm w(main);
   w.Request.ThunderbirdFolder = WriteThunderbird(home.Path());
@@ -81,8 +81,8 @@ TEST(ImportWizard, PagesChoicesAndTheImport) {
   EXPECT_FALSE(w.pbImport->isVisibleTo(&w));
   EXPECT_EQ(w.lstLines->count(), 7);
   EXPECT_TRUE(w.lblDone->text().startsWith("The accounts have been imported successfully."));
-  EXPECT_EQ(main.NumAccounts, 4);
-  TIniFile ini(main.FIniFileName);
+  EXPECT_EQ(main.Accounts.Count(), 4);
+  TIniFile ini(main.Paths.IniFileName);
   ini.Load();
   EXPECT_EQ(ini.ReadInteger("Options", "NumAccounts", 0), 4);
   EXPECT_EQ(ini.ReadString("Account3", "Server", ""), "pop.example.com");
@@ -96,7 +96,7 @@ TEST(ImportWizard, AnUnreadableProfileImportsNothingAndSaysWhy) {
   testsupport::TempDir home, data;
   uitest::TTestUI ui;
   TPopMain main(ui);
-  main.Params = {data.Path()};
+  main.Run.Params = {data.Path()};
   main.SetupFolders();
   TImportWizardForm w(main);
   w.Request.ThunderbirdFolder = WriteThunderbird(home.Path(), "not a preferences file");
@@ -105,8 +105,8 @@ TEST(ImportWizard, AnUnreadableProfileImportsNothingAndSaysWhy) {
   EXPECT_TRUE(w.lblDone->text().startsWith("No account was imported:")) << w.lblDone->text().toStdString();
   EXPECT_TRUE(w.lblDone->text().contains("prefs.js"));
   EXPECT_TRUE(w.btnNext->isEnabled());
-  EXPECT_EQ(main.NumAccounts, 0);
-  EXPECT_FALSE(testsupport::ReadFile(main.FIniFileName).find("Account1") != std::string::npos);
+  EXPECT_EQ(main.Accounts.Count(), 0);
+  EXPECT_FALSE(testsupport::ReadFile(main.Paths.IniFileName).find("Account1") != std::string::npos);
 }
 
 TEST(ImportWizard, WelcomeFirstChoiceImportsFromTheDesktopsThunderbird) {
@@ -141,8 +141,8 @@ TEST(ImportWizard, WelcomeFirstChoiceImportsFromTheDesktopsThunderbird) {
   EXPECT_TRUE(WaitFor([&] { return imported && window.ActivePage() == pgMessages; }));
   delete timer;
   qputenv("HOME", oldHome);
-  EXPECT_EQ(window.Main().NumAccounts, 2);
-  EXPECT_FALSE(window.Main().FFirstRun);
+  EXPECT_EQ(window.Main().Accounts.Count(), 2);
+  EXPECT_FALSE(window.Main().Run.FirstRun);
 }
 
 }  // namespace

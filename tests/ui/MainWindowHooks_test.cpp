@@ -78,11 +78,11 @@ TEST_F(MainWindowHooks, StopButtonEndsARunningCheckAsUserAborted) {
   Acc().Password = server.Password();
   Acc().TLS = "off";
   Window.Main().Settings.QuickCheck = false;
-  Window.Main().AllowList.Add("*");
+  Window.Main().Lists.Allow.Add("*");
   bool panelSeen = false;
   QTimer stopper;  // fires from the check's own event pumping
   QObject::connect(&stopper, &QTimer::timeout, [&] {
-    if (!Window.Main().Busy.Checking() || !Window.StopButton()->isVisible()) return;
+    if (!Window.Main().Run.Busy.Checking() || !Window.StopButton()->isVisible()) return;
     panelSeen = true;
     Window.StopButton()->click();
   });
@@ -92,7 +92,7 @@ TEST_F(MainWindowHooks, StopButtonEndsARunningCheckAsUserAborted) {
   EXPECT_TRUE(panelSeen);
   EXPECT_EQ(Acc().Status.rfind("User Aborted. -- ", 0), 0u) << Acc().Status;
   EXPECT_EQ(Window.ConnectionErrorWindow(), nullptr);
-  EXPECT_FALSE(Window.Main().Busy.Any());
+  EXPECT_FALSE(Window.Main().Run.Busy.Any());
 }
 
 TEST_F(MainWindowHooks, PagesHoldTheirFramesAndLeavingEditedListsAsks) {
@@ -104,13 +104,13 @@ TEST_F(MainWindowHooks, PagesHoldTheirFramesAndLeavingEditedListsAsks) {
   EXPECT_TRUE(Window.Page(pgSettings)->isAncestorOf(Window.AutorespondFrame()));
 
   // Lists changed elsewhere show on the page.
-  Window.Main().BlockList.Add("spam@x");
+  Window.Main().Lists.Block.Add("spam@x");
   Window.ReloadListsPage();
   EXPECT_EQ(lists->memBlackList->toPlainText(), "spam@x\n");
 
   Window.ShowPage(pgLists);
   lists->memBlackList->setPlainText("other@x");
-  ASSERT_TRUE(Window.Main().ListsChanged);
+  ASSERT_TRUE(Window.Main().Lists.Unsaved);
   bool asked = false;
   QTimer::singleShot(0, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -124,26 +124,26 @@ TEST_F(MainWindowHooks, PagesHoldTheirFramesAndLeavingEditedListsAsks) {
   EXPECT_EQ(Window.ActivePage(), pgMessages);
   // No reverts to the lists on disk, where nothing was ever saved.
   EXPECT_EQ(lists->memBlackList->toPlainText(), "");
-  EXPECT_EQ(Window.Main().BlockList.Count(), 0);
-  EXPECT_FALSE(Window.Main().ListsChanged);
+  EXPECT_EQ(Window.Main().Lists.Block.Count(), 0);
+  EXPECT_FALSE(Window.Main().Lists.Unsaved);
 }
 
 TEST_F(MainWindowHooks, EscapeHidesTheIdleWindowAndStopsAsTheStopButtonDoes) {
   Window.Main().Settings.MinimizeTray = false;
   TCheckRun run(true);
   {
-    TActiveCheckRun active(Window.Main().ActiveRun, run);
+    TActiveCheckRun active(Window.Main().Run.ActiveRun, run);
     Window.EscapePressed();
   }
   EXPECT_TRUE(run.Aborted);
-  EXPECT_TRUE(Window.Main().FInTray);
+  EXPECT_TRUE(Window.Main().Run.InTray);
 
   Window.ShowMainWindow();
-  TBusyScope checking(Window.Main().Busy, TBusyKind::Check);     // a check and a deletion under way:
-  TBusyScope deleting(Window.Main().Busy, TBusyKind::Deletion);  // Esc only stops them
+  TBusyScope checking(Window.Main().Run.Busy, TBusyKind::Check);     // a check and a deletion under way:
+  TBusyScope deleting(Window.Main().Run.Busy, TBusyKind::Deletion);  // Esc only stops them
   Window.EscapePressed();
-  EXPECT_FALSE(Window.Main().Busy.Any());
-  EXPECT_FALSE(Window.Main().FInTray);
+  EXPECT_FALSE(Window.Main().Run.Busy.Any());
+  EXPECT_FALSE(Window.Main().Run.InTray);
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ class PageTest : public ::testing::Test {
 
   void SetUp() override {
     App();
-    main.FDataFolder = main.FProgramFolder = dir.Path();
-    main.FIniFileName = dir.File("Tarnwell 1.0.ini");
-    main.FRulesFileName = dir.File("Rules.ini");
+    main.Paths.DataFolder = main.Paths.ProgramFolder = dir.Path();
+    main.Paths.IniFileName = dir.File("Tarnwell 1.0.ini");
+    main.Paths.RulesFileName = dir.File("Rules.ini");
     TAccountItem& home = AddAccount(main, "Home");
     AddMessage(home, {.Num = 1, .From = "Carol", .Subject = "apple", .Size = 10, .New = true});
     AddMessage(home, {.Num = 2, .From = "alice", .Subject = "Re: Apple", .Size = 9, .Viewed = true});
@@ -85,17 +85,17 @@ TEST_F(PageTest, RowsTabsAndStatus) {
 
 TEST_F(PageTest, HeaderClicksSortAndToggleDirection) {
   page->ColumnClicked(4);
-  EXPECT_EQ(main.SortColumn, 4);
-  EXPECT_EQ(main.SortDirection, 1);
+  EXPECT_EQ(main.Run.SortColumn, 4);
+  EXPECT_EQ(main.Run.SortDirection, 1);
   EXPECT_EQ(Cell(0, 4), "4 KB");
   EXPECT_EQ(Cell(3, 4), "120 KB");
   EXPECT_EQ(page->lvMail->header()->sortIndicatorOrder(), Qt::AscendingOrder);
   page->ColumnClicked(4);
-  EXPECT_EQ(main.SortDirection, -1);
+  EXPECT_EQ(main.Run.SortDirection, -1);
   EXPECT_EQ(Cell(0, 4), "120 KB");
   EXPECT_EQ(page->lvMail->header()->sortIndicatorOrder(), Qt::DescendingOrder);
   page->ColumnClicked(2);  // another column: ascending again
-  EXPECT_EQ(main.SortDirection, 1);
+  EXPECT_EQ(main.Run.SortDirection, 1);
   EXPECT_EQ(Cell(0, 2), "apple");
   EXPECT_EQ(Cell(1, 2), "Re: Apple");
   // The selection follows its row through a sort.
@@ -105,10 +105,10 @@ TEST_F(PageTest, HeaderClicksSortAndToggleDirection) {
   ASSERT_EQ(page->SelectedRows().size(), 1u);
   EXPECT_EQ(page->SelectedRows()[0].Caption, caption);
   // No Sort returns to the insertion order and ascending direction.
-  main.SortDirection = -1;
+  main.Run.SortDirection = -1;
   page->actNoSort->trigger();
-  EXPECT_EQ(main.SortColumn, SortNone);
-  EXPECT_EQ(main.SortDirection, 1);
+  EXPECT_EQ(main.Run.SortColumn, SortNone);
+  EXPECT_EQ(main.Run.SortDirection, 1);
   EXPECT_EQ(Cell(0, 0), "junk@spam.test");
   EXPECT_FALSE(page->lvMail->header()->isSortIndicatorShown());
   // A rebuild keeps the sort column.
@@ -179,7 +179,6 @@ TEST_F(PageTest, DraggingATabMovesTheAccountAndItsRules) {
   main.Rules.Add().Account = 1;
   main.Rules.Add().Account = 2;
   main.Rules.Add().Account = 0;
-  main.NumRules = 3;
   int movedFrom = 0, movedTo = 0;
   QObject::connect(page.get(), &TMessageListPage::AccountMoved, [&](int f, int t) {
     movedFrom = f;
@@ -198,7 +197,7 @@ TEST_F(PageTest, DraggingATabMovesTheAccountAndItsRules) {
   EXPECT_EQ(page->tabMail->tabText(1), "Home - 3");
   EXPECT_EQ(page->SelectedAccount(), 2);
   // While a deletion runs, a move is refused and the tab goes back.
-  TBusyScope deleting(main.Busy, TBusyKind::Deletion);
+  TBusyScope deleting(main.Run.Busy, TBusyKind::Deletion);
   page->tabMail->moveTab(1, 0);
   EXPECT_EQ(main.Account(1).Name, "Work");
   EXPECT_EQ(page->tabMail->tabText(0), "Work");

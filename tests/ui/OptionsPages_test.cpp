@@ -387,7 +387,7 @@ TEST(PluginsPage, NotifyLogSwitchedOnSavedAndLoadedAfterRestart) {
     QTreeWidgetItem* row = nullptr;
     for (int i = 0; i < frame->lvPlugins->topLevelItemCount(); ++i) {
       const int index = frame->lvPlugins->topLevelItem(i)->data(0, Qt::UserRole).toInt();
-      if (w.Window.Main().PluginList.at(index)->PluginDLLName == "notifylog.so")
+      if (w.Window.Main().Mail.PluginList.at(index)->PluginDLLName == "notifylog.so")
         row = frame->lvPlugins->topLevelItem(i);
     }
     ASSERT_NE(row, nullptr) << "the sample plug-in is not listed";
@@ -400,7 +400,7 @@ TEST(PluginsPage, NotifyLogSwitchedOnSavedAndLoadedAfterRestart) {
   EXPECT_NE(ini.find("notifylog.so"), std::string::npos) << ini;
   TWindow again(data);
   bool loaded = false;
-  for (const auto& p : again.Window.Main().PluginList)
+  for (const auto& p : again.Window.Main().Mail.PluginList)
     if (p->PluginDLLName == "notifylog.so") loaded = p->PluginEnabled && p->DLLHandle != nullptr;
   EXPECT_TRUE(loaded);
   // Its page shows it checked, and opening the page again is no edit.

@@ -53,15 +53,15 @@ class RulesPageTest : public ::testing::Test {
 
   RulesPageTest() {
     App();
-    Main.FDataFolder = Main.FProgramFolder = Dir.Path();
-    Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
-    Main.FRulesFileName = Dir.File("Rules.ini");
+    Main.Paths.DataFolder = Main.Paths.ProgramFolder = Dir.Path();
+    Main.Paths.IniFileName = Dir.File("Tarnwell 1.0.ini");
+    Main.Paths.RulesFileName = Dir.File("Rules.ini");
     TAccountItem& home = AddAccount(Main, "Home");
     AddMessage(home,
                {.Num = 1, .From = "Shop", .Subject = "Big offer today", .Address = "shop@deals.example"});
     AddMessage(home, {.Num = 2, .From = "Anna", .Subject = "Lunch?", .Address = "anna@x.org"});
     AddAccount(Main, "Work");
-    testsupport::WriteFile(Main.FRulesFileName, kTwoRules);
+    testsupport::WriteFile(Main.Paths.RulesFileName, kTwoRules);
     Editor = std::make_unique<TRulesEditor>(Main);
     UI.Editor = Editor.get();
     LoadRules(Main);
@@ -72,7 +72,7 @@ class RulesPageTest : public ::testing::Test {
 
   bool CanSave() const { return Editor->btnSaveRules->isEnabled() && Editor->btnCancelRule->isEnabled(); }
   QString Line(int i) const { return Editor->lstRules->item(i)->text(); }
-  std::string File() const { return testsupport::ReadFile(Main.FRulesFileName); }
+  std::string File() const { return testsupport::ReadFile(Main.Paths.RulesFileName); }
 };
 }  // namespace
 
@@ -241,7 +241,7 @@ TEST_F(RulesPageTest, AddRuleShowsAFreshRuleWhateverWasShownBefore) {
   EXPECT_EQ(Editor->cmbRuleComp->currentIndex(), 0);
   EXPECT_EQ(Editor->edRuleText->text(), "");
   EXPECT_TRUE(CanSave());
-  EXPECT_EQ(Main.NumRules, 3);
+  EXPECT_EQ(Main.Rules.Count(), 3);
 }
 
 TEST_F(RulesPageTest, DeleteAsksAndSelectsTheNextLine) {
@@ -260,7 +260,7 @@ TEST_F(RulesPageTest, DeleteAsksAndSelectsTheNextLine) {
   UI.DialogAnswer = mrYes;
   Editor->actRuleDelete->trigger();  // the last line: the new last line is selected
   EXPECT_EQ(Main.Rules.Count(), 1);
-  EXPECT_EQ(Main.NumRules, 1);
+  EXPECT_EQ(Main.Rules.Count(), 1);
   EXPECT_EQ(Editor->SelectedRule(), 0);
   EXPECT_EQ(Editor->edRuleName->text(), "Offers");
   QTest::keyClick(Editor->lstRules, Qt::Key_Delete);  // the Delete key runs "Delete Rule"

@@ -89,7 +89,7 @@ void DriveTheWindow() {
   TMessageListPage* page = window.MailPage();
   Click(page->MailToolBar->widgetForAction(page->actCheck));
   ASSERT_TRUE(WaitFor([&] { return dovecot.MessageUids().size() == 1; }, 30000)) << dovecot.LogText();
-  ASSERT_TRUE(WaitFor([&] { return page->Model->Count() == 1 && !window.Main().Busy.Any(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return page->Model->Count() == 1 && !window.Main().Run.Busy.Any(); }, 30000));
   EXPECT_EQ(page->Model->Row(0).Subject, "Weekly news");
   const std::string log = testsupport::ReadFile(data.File("Rules.log"));
   EXPECT_NE(log.find("Invoices"), std::string::npos) << log;

@@ -108,7 +108,7 @@ TEST(Screenshot, MessageListPage) {
   TTestUI ui;
   TPopMain main(ui);
   testsupport::TempDir dir;
-  main.FDataFolder = main.FProgramFolder = dir.Path();
+  main.Paths.DataFolder = main.Paths.ProgramFolder = dir.Path();
   main.Settings.ShowViewed = true;
   FillDemo(main);
   QMainWindow window;
@@ -163,11 +163,11 @@ TEST(Screenshot, MainWindowWithTheListFilled) {
   testsupport::TempDir dir;
   TfrmPopMain window;
   TPopMain& main = window.Main();
-  main.FDataFolder = main.FProgramFolder = dir.Path();
-  main.FIniFileName = dir.File("Tarnwell 1.0.ini");
+  main.Paths.DataFolder = main.Paths.ProgramFolder = dir.Path();
+  main.Paths.IniFileName = dir.File("Tarnwell 1.0.ini");
   main.Settings.ShowViewed = true;
   FillDemo(main);
-  for (int n = 1; n <= main.NumAccounts; ++n) window.AddAccountTab(n);
+  for (int n = 1; n <= main.Accounts.Count(); ++n) window.AddAccountTab(n);
   window.resize(900, 480);
   window.show();
   TMessageListPage* page = window.MailPage();

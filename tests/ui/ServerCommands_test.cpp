@@ -79,10 +79,10 @@ class ServerCommands : public ::testing::Test {
     if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
     App();
     Sink = std::make_unique<testsupport::SmtpSink>();
-    Main.FDataFolder = Main.FProgramFolder = Dir.Path();
-    Main.FIniFileName = Dir.File("Tarnwell 1.0.ini");
-    Main.FRulesFileName = Dir.File("Rules.ini");
-    Main.FRulesLogFileName = Dir.File("Rules.log");
+    Main.Paths.DataFolder = Main.Paths.ProgramFolder = Dir.Path();
+    Main.Paths.IniFileName = Dir.File("Tarnwell 1.0.ini");
+    Main.Paths.RulesFileName = Dir.File("Rules.ini");
+    Main.Paths.RulesLogFileName = Dir.File("Rules.log");
     Main.Settings.TimeOut = 20;
     Main.Settings.SafeDelete = true;
     Main.Settings.DeleteConfirm = false;
@@ -90,7 +90,7 @@ class ServerCommands : public ::testing::Test {
     // on the block list and BlackListSpam on, all mail stays on the server and
     // is listed, marked as spam.
     Main.Settings.BlackListSpam = true;
-    Main.BlockList.Add("*");
+    Main.Lists.Block.Add("*");
   }
 
   int AddServerAccount(const std::string& name) {
@@ -105,8 +105,8 @@ class ServerCommands : public ::testing::Test {
     a.SMTPServer = "127.0.0.1";
     a.SMTPPort = Sink->Port();
     a.SMTPSecurity = "none";
-    a.ProtocolObj = Main.ProtocolList[0].Plugin;
-    return Main.NumAccounts;
+    a.ProtocolObj = Main.Mail.ProtocolList[0].Plugin;
+    return Main.Accounts.Count();
   }
 
   void ShowPage() {
@@ -148,7 +148,7 @@ TEST_F(ServerCommands, DeleteTwoSelectedMessagesWithSafeDelete) {
   Page->actDelete->trigger();
   EXPECT_EQ(Main.Account(n).Status, "2 message(s) deleted.");
   EXPECT_EQ(ListedSubjects(), "Message 1|Message 3|Message 5");
-  EXPECT_FALSE(Main.Busy.Deleting());
+  EXPECT_FALSE(Main.Run.Busy.Deleting());
   // The server agrees: a fresh check finds three.
   EXPECT_EQ(CheckAccount(Main, n, false), 3);
 }
@@ -166,7 +166,7 @@ TEST_F(ServerCommands, TabDragDuringADeletionIsRefusedAndTheResultLandsOnItsAcco
   // The user drags Work's tab in front of Home's while Home's deletion waits on its server.
   bool dragged = false;
   UI.OnPump = [&] {
-    if (dragged || !Main.Busy.Deleting()) return;
+    if (dragged || !Main.Run.Busy.Deleting()) return;
     dragged = true;
     Page->tabMail->moveTab(1, 0);
   };
@@ -220,18 +220,18 @@ TEST_F(ServerCommands, QueuedChecksFindTheirAccountsAfterATabDragBetweenThem) {
   Servers[0]->AddMessage(Message("Sender", "b@example.org", "Home 2", 2));
   Servers[1]->AddMessage(Message("Sender", "c@example.org", "Work 1", 3));
   ShowPage();
-  Main.AutoCheckEnabled = true;
+  Main.Run.AutoCheckEnabled = true;
   {
-    TBusyScope checking(Main.Busy, TBusyKind::Check);  // a check runs: both timers queue
+    TBusyScope checking(Main.Run.Busy, TBusyKind::Check);  // a check runs: both timers queue
     AccountTimerTick(Main, 1);
     AccountTimerTick(Main, 2);
   }
-  ASSERT_EQ(Main.CheckQueue.Count(), 2);
+  ASSERT_EQ(Main.Run.CheckQueue.Count(), 2);
   // Between the two queued checks nothing runs, so a drag is allowed: Work moves
   // in front of Home, and the second queued check must still be Work's.
   bool dragged = false;
   UI.OnPump = [&] {
-    if (dragged || Main.Busy.Any()) return;
+    if (dragged || Main.Run.Busy.Any()) return;
     dragged = true;
     Page->tabMail->moveTab(1, 0);
   };
@@ -242,7 +242,7 @@ TEST_F(ServerCommands, QueuedChecksFindTheirAccountsAfterATabDragBetweenThem) {
   ASSERT_EQ(Main.Account(1).Mail->Count(), 1);
   EXPECT_EQ(Main.Account(1).Mail->Items(0).Subject, "Work 1");
   EXPECT_EQ(Main.Account(2).Mail->Count(), 2);
-  EXPECT_TRUE(Main.CheckQueue.Empty());
+  EXPECT_TRUE(Main.Run.CheckQueue.Empty());
 }
 
 TEST_F(ServerCommands, SafeDeleteRefusesAMessageRemovedElsewhere) {
@@ -287,7 +287,7 @@ TEST_F(ServerCommands, AllowAJunkSenderMailsTheArchivedCopyHome) {
   ASSERT_EQ(CheckAccount(Main, n, true), 1);
   // A message archived earlier as junk.
   EnsureJunkFolder(Main);
-  std::ofstream(JunkFolder(Main) + "Hello.txt", std::ios::binary)
+  std::ofstream(JunkFolder(Main.Paths) + "Hello.txt", std::ios::binary)
       << "Return-Path: <newfriend@new.test>\r\nFrom: New Friend <newfriend@new.test>\r\nSubject: Hello "
          "there\r\n"
          "\r\nNice to meet you.\r\nSee you.\r\n.\r\n";
@@ -305,16 +305,16 @@ TEST_F(ServerCommands, AllowAJunkSenderMailsTheArchivedCopyHome) {
   EXPECT_EQ(got[0].Header("Subject"), "Hello there");
   EXPECT_NE(got[0].Body().find("Nice to meet you.\r\nSee you.\r\n"), std::string::npos);
   EXPECT_EQ(got[0].Body().find("\r\n.\r\n"), std::string::npos);
-  EXPECT_TRUE(Main.AllowList.ContainsIgnoreCase("newfriend@new.test"));
+  EXPECT_TRUE(Main.Lists.Allow.ContainsIgnoreCase("newfriend@new.test"));
   EXPECT_TRUE(Main.Account(n).JunkList.empty());
-  EXPECT_FALSE(std::ifstream(JunkFolder(Main) + "Hello.txt").good());
+  EXPECT_FALSE(std::ifstream(JunkFolder(Main.Paths) + "Hello.txt").good());
   EXPECT_EQ(ListedSubjects(), "Lunch?");
 }
 
 TEST_F(ServerCommands, DelSpamEmptiesTheSpamOfEveryAccountWithoutAsking) {
   Main.Settings.DeleteConfirm = true;
   // The friend is allowed: kept on the server, never counted as spam.
-  Main.AllowList.Add("*@ok.test");
+  Main.Lists.Allow.Add("*@ok.test");
   for (const char* name : {"Home", "Work"}) {
     const int n = AddServerAccount(name);
     Servers.back()->AddMessage(Message("Seller", "seller@bad.test", "Spam for " + std::string(name), 1));

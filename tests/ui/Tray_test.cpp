@@ -73,7 +73,7 @@ class TrayStateTest : public ::testing::Test {
   TPopMain main{ui};
   TTrayOptions options;
   TTrayState State() {
-    return ComputeTrayState(main.Accounts, main.NumAccounts, options, "14/12/2026 10:22:01", Id);
+    return ComputeTrayState(main.Accounts, main.Accounts.Count(), options, "14/12/2026 10:22:01", Id);
   }
   void Fill(TAccountItem& a, int count, int firstNum = 1) {
     for (int i = 0; i < count; ++i) AddMessage(a, {.Num = firstNum + i, .From = "f", .Subject = "s"});
@@ -279,7 +279,7 @@ TEST(TrayManager, UpdateShowsFramesCycleAndHint) {
   App();
   TTestUI ui;
   TPopMain main(ui);
-  main.FLastCheckTime = "now";
+  main.Run.LastCheckTime = "now";
   TAccountItem& a = AddAccount(main, "Home");
   AddMessage(a, {.Num = 1, .From = "f", .Subject = "s"});
   main.Settings.AnimatedTray = true;

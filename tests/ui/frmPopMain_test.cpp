@@ -52,14 +52,14 @@ TEST_F(MainWindowTest, CloseHidesWithCloseMinimizeButTheSessionEndSavesAndQuits)
   ASSERT_TRUE(window.isVisible());
   window.Main().Settings.CloseMinimize = true;
   window.close();
-  EXPECT_TRUE(window.Main().FInTray);
+  EXPECT_TRUE(window.Main().Run.InTray);
   EXPECT_FALSE(window.MainWindowVisible());
   EXPECT_FALSE(window.Quitting());
 
   window.Main().Settings.WindowWidth = 0;  // the layout must come from the window
   window.EndSession();
   EXPECT_TRUE(window.Quitting());
-  EXPECT_TRUE(window.Main().FEndingSession);
+  EXPECT_TRUE(window.Main().Run.EndingSession);
   const std::string ini = testsupport::ReadFile(FData.File("Tarnwell 1.0.ini"));
   EXPECT_NE(ini.find("[Position]"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Width=" + std::to_string(window.width())), std::string::npos) << ini;
@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, PasswordGuardsShowingFromTheTray) {
     window.ShowMainWindow();
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(window.MainWindowVisible(), c.Shown) << c.Typed << c.Accept;
-    EXPECT_EQ(window.Main().FInTray, !c.Shown);
+    EXPECT_EQ(window.Main().Run.InTray, !c.Shown);
   }
 }
 
@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, WelcomeDialogOnEveryShowingWhileThereIsNoAccount) {
     EXPECT_TRUE(welcome->rbImport->text().contains("Thunderbird"));
     EXPECT_TRUE(welcome->rbManual->isEnabled());
     EXPECT_TRUE(
-        welcome->lblSettingsFile->text().contains(QString::fromStdString(window.Main().FIniFileName)));
+        welcome->lblSettingsFile->text().contains(QString::fromStdString(window.Main().Paths.IniFileName)));
     EXPECT_EQ(window.ActivePage(), pgAccounts);
     welcome->reject();
   };

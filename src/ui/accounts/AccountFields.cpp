@@ -371,7 +371,7 @@ TAccountPageValues TAccountFields::Values(TAccountPageValues v) const {
 void TAccountFields::FillProtocols() {
   const QString current = cmbProtocol->currentText();
   cmbProtocol->clear();
-  for (const TProtocol& p : FMain.ProtocolList) cmbProtocol->addItem(Q(p.ProtocolName), p.DefaultPort);
+  for (const TProtocol& p : FMain.Mail.ProtocolList) cmbProtocol->addItem(Q(p.ProtocolName), p.DefaultPort);
   cmbProtocol->setCurrentIndex(cmbProtocol->findText(current));
 }
 
@@ -393,7 +393,7 @@ void TAccountFields::PickProgram() {
 }
 
 void TAccountFields::PickSound() {
-  const QString file = ChooseSoundFile(this, edSound->text(), Q(FMain.FInstallFolder + "Sounds"));
+  const QString file = ChooseSoundFile(this, edSound->text(), Q(FMain.Paths.InstallFolder + "Sounds"));
   if (file.isEmpty()) return;
   edSound->setText(file);
   emit Edited();

@@ -192,8 +192,8 @@ void TAccountsPage::AccountEdited() {
 }
 
 void TAccountsPage::OnProtocolChosen(int row) {
-  if (row >= 0 && row < static_cast<int>(FMain.ProtocolList.size())) {
-    const int port = FMain.ProtocolList[row].DefaultPort;
+  if (row >= 0 && row < static_cast<int>(FMain.Mail.ProtocolList.size())) {
+    const int port = FMain.Mail.ProtocolList[row].DefaultPort;
     if (port < 0) {
       edServer->clear();
       edPort->clear();

@@ -65,8 +65,8 @@ TformSetup::TformSetup(TPopMain& main, TAccountsPage& page, QWidget* parent)
   if (FMain.Accounts.Count() == 0) FPage.ForgetChanges();
   FPage.AddAccount();
   FFields->SetValues(FPage.PageValues());
-  memAllow->setPlainText(Lines(FMain.AllowList));
-  memBlock->setPlainText(Lines(FMain.BlockList));
+  memAllow->setPlainText(Lines(FMain.Lists.Allow));
+  memBlock->setPlainText(Lines(FMain.Lists.Block));
   ShowPageIndex(0);
   setFixedSize(sizeHint().expandedTo(QSize(560, 440)));
 }
@@ -231,8 +231,8 @@ void TformSetup::Finish() {
   FPage.SetPageValues(Values());
   const int n = FMain.Accounts.Count();
   if (!FPage.SaveAccount()) QMessageBox::warning(this, "Warning", "Unable to save account information.");
-  FMain.AllowList.Assign(Entries(memAllow));
-  FMain.BlockList.Assign(Entries(memBlock));
+  FMain.Lists.Allow.Assign(Entries(memAllow));
+  FMain.Lists.Block.Assign(Entries(memBlock));
   try {
     SaveLists(FMain);
   } catch (const std::exception& e) {
@@ -241,8 +241,8 @@ void TformSetup::Finish() {
   FMain.Changed(TStateChange::Lists);
   FClosing = true;
   accept();
-  if (FMain.FFirstRun) {
-    FMain.FFirstRun = false;
+  if (FMain.Run.FirstRun) {
+    FMain.Run.FirstRun = false;
     CheckAllAccounts(FMain);
   } else if (n >= 1 && n <= FMain.Accounts.Count()) {
     CheckAccount(FMain, n, true);

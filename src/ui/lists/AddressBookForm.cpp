@@ -205,7 +205,7 @@ void TAddressBookForm::RunImport(const std::vector<TContactSource>& sources) {
     const TSourceContacts read = ReadContactSource(source);
     PBar->setRange(0, std::max<int>(1, static_cast<int>(read.Contacts.size())));
     PBar->setValue(0);
-    const bool finished = AddContacts(FMain.AllowList, read.Contacts, FCounts, [this](int done) {
+    const bool finished = AddContacts(FMain.Lists.Allow, read.Contacts, FCounts, [this](int done) {
       PBar->setValue(done);
       lblStatus->setText(QString::number(FCounts.Imported));
       FMain.UI.ProcessMessages();

@@ -104,7 +104,7 @@ TframeWhiteBlack::TframeWhiteBlack(TPopMain& main, QWidget* parent) : QWidget(pa
 
   // A new page: the lists as they are, nothing to save.
   ReloadLists();
-  FMain.ListsChanged = false;
+  FMain.Lists.Unsaved = false;
   SetButtons(false);
 }
 
@@ -117,8 +117,8 @@ QString TframeWhiteBlack::QuickHelpText() const {
 
 void TframeWhiteBlack::ReloadLists() {
   FLoading = true;
-  memWhiteList->setPlainText(ListText(FMain.AllowList));
-  memBlackList->setPlainText(ListText(FMain.BlockList));
+  memWhiteList->setPlainText(ListText(FMain.Lists.Allow));
+  memBlackList->setPlainText(ListText(FMain.Lists.Block));
   FLoading = false;
 }
 
@@ -131,13 +131,13 @@ void TframeWhiteBlack::SetButtons(bool enabled) {
 
 void TframeWhiteBlack::MemoChanged() {
   if (FLoading) return;
-  FMain.ListsChanged = true;
+  FMain.Lists.Unsaved = true;
   SetButtons(true);
 }
 
 void TframeWhiteBlack::CommitMemos() {
   for (auto [memo, list] :
-       {std::pair{memWhiteList, &FMain.AllowList}, std::pair{memBlackList, &FMain.BlockList}}) {
+       {std::pair{memWhiteList, &FMain.Lists.Allow}, std::pair{memBlackList, &FMain.Lists.Block}}) {
     const std::vector<std::string> lines = MemoLines(memo);
     list->Assign(lines);
     // In the sorted state the list may differ from what was typed: show it as kept.
@@ -169,7 +169,7 @@ void TframeWhiteBlack::btnCancelListsClick() {
 }
 
 void TframeWhiteBlack::LeavePage() {
-  if (!FMain.ListsChanged) return;
+  if (!FMain.Lists.Unsaved) return;
   CommitMemos();
   const auto answer = QMessageBox::question(this, "Lists Changed", "Lists have been changed. Save?",
                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
@@ -181,7 +181,7 @@ void TframeWhiteBlack::LeavePage() {
 
 bool TframeWhiteBlack::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && (watched == memWhiteList || watched == memBlackList) &&
-      FMain.ListsChanged)
+      FMain.Lists.Unsaved)
     CommitMemos();
   if (event->type() == QEvent::MouseButtonPress) {
     if (watched == memWhiteList->viewport()) emit memoPressed(memWhiteList->toolTip());

@@ -122,7 +122,7 @@ void TMessageListPage::CreateActions() {
   // The Spam drop-down runs its default command, "Del &Spam".
   connect(actSpam, &QAction::triggered, actDeleteSpam, &QAction::trigger);
   connect(actNoSort, &QAction::triggered, this, [this] {
-    FMain.SortDirection = 1;
+    FMain.Run.SortDirection = 1;
     SetSortColumn(SortNone);
   });
   connect(actSelectSpam, &QAction::triggered, this, &TMessageListPage::SelectSpamRows);
@@ -325,7 +325,7 @@ void TMessageListPage::RebuildTabs() {
   FRebuildingTabs = true;
   const int selected = tabMail->currentIndex();
   while (tabMail->count() > 0) tabMail->removeTab(0);
-  const int n = std::min(FMain.NumAccounts, FMain.Accounts.Count());
+  const int n = std::min(FMain.Accounts.Count(), FMain.Accounts.Count());
   for (int i = 1; i <= n; ++i) {
     const TAccountItem& a = FMain.Account(i);
     tabMail->addTab(Icons::PopIcon(a.Enabled ? popNoMail : popDisabled), QString::fromStdString(a.Name));
@@ -384,7 +384,7 @@ void TMessageListPage::SetBusy(bool busy) {
 }
 
 void TMessageListPage::UpdateAccountTab(int account, int mode) {
-  if (account < 1 || account > FMain.NumAccounts || account > FMain.Accounts.Count()) return;
+  if (account < 1 || account > FMain.Accounts.Count() || account > FMain.Accounts.Count()) return;
   const TTabState state = AccountTabState(FMain.Account(account), mode, FMain.Settings.HideViewed);
   if (account <= tabMail->count()) {
     tabMail->setTabText(account - 1, QString::fromStdString(state.Caption));
@@ -395,12 +395,12 @@ void TMessageListPage::UpdateAccountTab(int account, int mode) {
 // ---- the list ----
 
 void TMessageListPage::ShowAccountMessages(int account) {
-  if (account < 1 || account > FMain.NumAccounts || account > FMain.Accounts.Count()) return;
+  if (account < 1 || account > FMain.Accounts.Count() || account > FMain.Accounts.Count()) return;
   UpdateAccountTab(account, 0);
   const TSettings& s = FMain.Settings;
   const TAccountItem& a = FMain.Account(account);
   std::vector<TMessageRow> rows = BuildAccountRows(a, s.HideViewed, TrS("KB"));
-  if (FMain.SortColumn != SortNone) SortRows(rows, FMain.SortColumn, FMain.SortDirection);
+  if (FMain.Run.SortColumn != SortNone) SortRows(rows, FMain.Run.SortColumn, FMain.Run.SortDirection);
   Model->SetShowViewed(s.ShowViewed);
   Model->SetRows(std::move(rows));
   UpdateSpamCommands();
@@ -478,23 +478,23 @@ void TMessageListPage::RefreshSelectedIcons() {
 
 void TMessageListPage::ShowSortMark() {
   QHeaderView* header = lvMail->header();
-  if (FMain.SortColumn >= 0 && FMain.SortColumn < 5) {
+  if (FMain.Run.SortColumn >= 0 && FMain.Run.SortColumn < 5) {
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(FMain.SortColumn,
-                             FMain.SortDirection > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    header->setSortIndicator(FMain.Run.SortColumn,
+                             FMain.Run.SortDirection > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
   } else {
     header->setSortIndicatorShown(false);
   }
 }
 
 void TMessageListPage::SetSortColumn(int column) {
-  FMain.SortColumn = column;
-  Model->Sort(column, FMain.SortDirection);
+  FMain.Run.SortColumn = column;
+  Model->Sort(column, FMain.Run.SortDirection);
   ShowSortMark();
 }
 
 void TMessageListPage::ColumnClicked(int column) {
-  FMain.SortDirection = column == FMain.SortColumn ? -FMain.SortDirection : 1;
+  FMain.Run.SortDirection = column == FMain.Run.SortColumn ? -FMain.Run.SortDirection : 1;
   SetSortColumn(column);
 }
 
@@ -504,8 +504,8 @@ int TMessageListPage::ColumnWidth(int column) const {
 
 void TMessageListPage::SyncColumnMenu() {
   for (QAction* a : FColumnItems) a->setChecked(ColumnWidth(a->data().toInt()) != 0);
-  for (QAction* a : FSortItems) a->setChecked(a->data().toInt() == FMain.SortColumn);
-  actNoSort->setChecked(FMain.SortColumn == SortNone);
+  for (QAction* a : FSortItems) a->setChecked(a->data().toInt() == FMain.Run.SortColumn);
+  actNoSort->setChecked(FMain.Run.SortColumn == SortNone);
 }
 
 void TMessageListPage::ToggleColumn(int column) {
@@ -534,8 +534,8 @@ void TMessageListPage::ApplyColumns(const TSettings& s) {
       FColumnTag[i] = widths[i];
     }
   }
-  FMain.SortColumn = s.SortColumn;
-  FMain.SortDirection = s.SortDirection < 0 ? -1 : 1;
+  FMain.Run.SortColumn = s.SortColumn;
+  FMain.Run.SortDirection = s.SortDirection < 0 ? -1 : 1;
   ShowSortMark();
 }
 
@@ -545,8 +545,8 @@ void TMessageListPage::StoreColumns(TSettings& s) const {
   s.Column3 = ColumnWidth(2);
   s.Column4 = ColumnWidth(3);
   s.Column5 = ColumnWidth(4);
-  s.SortColumn = FMain.SortColumn;
-  s.SortDirection = FMain.SortDirection;
+  s.SortColumn = FMain.Run.SortColumn;
+  s.SortDirection = FMain.Run.SortDirection;
 }
 
 // ---- commands ----
@@ -586,7 +586,7 @@ void TMessageListPage::TranslatePage() {
 // ---- keys and dragging ----
 
 bool TMessageListPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tabMail && event->type() == QEvent::MouseButtonPress && (FBusy || FMain.Busy.Any()))
+  if (watched == tabMail && event->type() == QEvent::MouseButtonPress && (FBusy || FMain.Run.Busy.Any()))
     return true;
   return QWidget::eventFilter(watched, event);
 }

@@ -311,7 +311,7 @@ void TfrmPreview::SetHeaderRow(QLineEdit* field, const std::string& text, bool s
 }
 
 QString TfrmPreview::CustomizeFileName() const {
-  return Q(ProgramFolderFile(FMain, PreviewCustomizeFileBaseName));
+  return Q(ProgramFolderFile(FMain.Paths, PreviewCustomizeFileBaseName));
 }
 
 // ---- opening ---------------------------------------------------------------

@@ -97,7 +97,7 @@ void TframeAutorespond::btnNewIDClick() {
 
 void TframeAutorespond::btnSaveSettingsClick() {
   try {
-    FMain.Autorespond.SaveToFile(AutorespondFileName(FMain));
+    FMain.Autorespond.SaveToFile(AutorespondFileName(FMain.Paths));
     btnSaveSettings->setEnabled(false);
   } catch (const std::exception&) {
     // The file cannot be written: the button stays enabled so the user can try again.

@@ -55,8 +55,8 @@ void TframePlugins::Refresh() {
   // Image 0 a notification plug-in, image 1 a protocol plug-in.
   const QIcon images[] = {style()->standardIcon(QStyle::SP_MessageBoxInformation),
                           style()->standardIcon(QStyle::SP_DriveNetIcon)};
-  for (size_t i = 0; i < FMain.PluginList.size(); ++i) {
-    const TPlugin& p = *FMain.PluginList[i];
+  for (size_t i = 0; i < FMain.Mail.PluginList.size(); ++i) {
+    const TPlugin& p = *FMain.Mail.PluginList[i];
     auto* item = new QTreeWidgetItem(lvPlugins, {QString::fromStdString(p.PluginName)});
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     if (p.PluginType < 2) item->setIcon(0, images[p.PluginType]);

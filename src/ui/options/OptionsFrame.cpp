@@ -468,7 +468,8 @@ void TframeOptions::BrowseSound() {
   auto* edit = static_cast<QLineEdit*>(Control("edDefSound"));
   QString start = QFileInfo(edit->text()).absolutePath();
   if (edit->text().isEmpty())
-    start = Q(FMain.FInstallFolder.empty() ? FMain.FProgramFolder : FMain.FInstallFolder) + "Sounds";
+    start = Q(FMain.Paths.InstallFolder.empty() ? FMain.Paths.ProgramFolder : FMain.Paths.InstallFolder) +
+            "Sounds";
   const QString file =
       QFileDialog::getOpenFileName(this, QString(), start, Q(Translate("WAV files")) + " (*.wav *.WAV)");
   if (!file.isEmpty()) edit->setText(file);

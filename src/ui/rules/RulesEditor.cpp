@@ -383,7 +383,7 @@ void TRulesEditor::ShowRules(bool canSave) {
   const int selected = SelectedRule();
   FFilling = true;
   lstRules->clear();
-  const int n = std::min(FMain.NumRules, FMain.Rules.Count());
+  const int n = std::min(FMain.Rules.Count(), FMain.Rules.Count());
   for (int i = 0; i < n; ++i) {
     const TRuleItem& rule = FMain.Rules.Items(i);
     auto* item = new QListWidgetItem(Q(rule.Name), lstRules);
@@ -574,7 +574,7 @@ bool TRulesEditor::DropRuleOn(int target) {
 
 void TRulesEditor::actRulesImportExecute() {
   const QString file = QFileDialog::getOpenFileName(this, Tr("&Import Rules").remove('&'),
-                                                    Q(FMain.FDataFolder), Tr("INI Files") + " (*.ini)");
+                                                    Q(FMain.Paths.DataFolder), Tr("INI Files") + " (*.ini)");
   if (!file.isEmpty()) ImportFile(file);
 }
 
@@ -595,7 +595,7 @@ void TRulesEditor::btnCancelRuleClick() {
 
 void TRulesEditor::btnEdRuleWavClick() {
   QString folder = QFileInfo(edRuleWav->text()).absolutePath();
-  if (edRuleWav->text().isEmpty() || !QDir(folder).exists()) folder = Q(FMain.FProgramFolder) + "Sounds";
+  if (edRuleWav->text().isEmpty() || !QDir(folder).exists()) folder = Q(FMain.Paths.ProgramFolder) + "Sounds";
   const QString file =
       QFileDialog::getOpenFileName(this, QString(), folder, Tr("WAV files") + " (*.wav *.WAV)");
   if (!file.isEmpty()) edRuleWav->setText(file);

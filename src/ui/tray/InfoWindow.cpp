@@ -117,7 +117,7 @@ void TfrmInfo::Fill(bool onlyWithMail) {
   lvInfoNew->clear();
   lvInfoSummary->clear();
   const bool hideViewed = FMain.Settings.HideViewed;
-  for (int n = 1; n <= FMain.NumAccounts && n <= FMain.Accounts.Count(); ++n) {
+  for (int n = 1; n <= FMain.Accounts.Count() && n <= FMain.Accounts.Count(); ++n) {
     const TAccountItem& a = FMain.Accounts.Items(n - 1);
     if (a.Mail) {
       for (int i = 0; i < a.Mail->Count(); ++i) {

@@ -87,7 +87,7 @@ void TTrayManager::OnGesture(TTrayGesture gesture, bool shift) {
 
 TTrayState TTrayManager::UpdateTrayIcon() {
   const TTrayOptions o = TrayOptions(FMain);
-  FState = ComputeTrayState(FMain.Accounts, FMain.NumAccounts, o, FMain.FLastCheckTime,
+  FState = ComputeTrayState(FMain.Accounts, FMain.Accounts.Count(), o, FMain.Run.LastCheckTime,
                             [](const std::string& text) { return Translate(text); });
   if (o.AutoCheck) {
     NotifyPluginsCounts(FMain, FState.Total, FState.Unviewed, FState.New, o.ResetTray);
@@ -165,7 +165,7 @@ void TTrayManager::ShowTrayBalloon(const std::string& title, const std::string& 
 }
 
 void TTrayManager::ShowMailInfo(bool onlyWithMail) {
-  if (FMain.NumAccounts < 1) return;
+  if (FMain.Accounts.Count() < 1) return;
   if (FMain.Settings.AdvInfo) {
     if (!FInfo) {
       FInfo = new TfrmInfo(FMain, FInfoStart, FInfoShow, FInfoMark);
@@ -177,7 +177,7 @@ void TTrayManager::ShowMailInfo(bool onlyWithMail) {
   }
   const std::string kb = Translate("KB");
   QString text;
-  for (int n = 1; n <= FMain.NumAccounts && n <= FMain.Accounts.Count(); ++n) {
+  for (int n = 1; n <= FMain.Accounts.Count() && n <= FMain.Accounts.Count(); ++n) {
     const TAccountItem& a = FMain.Accounts.Items(n - 1);
     if (!a.Enabled || (onlyWithMail && MessageCount(a) == 0)) continue;
     text += Q(PadToWidth(a.Name, 75, MeasureText)) + "\t" + QString::number(MessageCount(a)) + " " +

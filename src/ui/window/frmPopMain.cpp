@@ -164,7 +164,7 @@ void TfrmPopMain::ApplyLanguage() {
 }
 
 void TfrmPopMain::FormCreate(const std::vector<std::string>& params) {
-  FMain.Params = params;
+  FMain.Run.Params = params;
   ::FormCreate(FMain);
   // The lists and the autoresponder settings were read just now: show them.
   ReloadListsPage();
@@ -242,7 +242,7 @@ void TfrmPopMain::SetPage(int index, QWidget* page) {
 }
 
 void TfrmPopMain::ShowMainWindow() {
-  if (FMain.Settings.PasswordProtect && FMain.FInTray) {
+  if (FMain.Settings.PasswordProtect && FMain.Run.InTray) {
     if (FPasswordDialog) {  // a second request while the password is asked
       FPasswordDialog->raise();
       FPasswordDialog->activateWindow();
@@ -258,7 +258,7 @@ void TfrmPopMain::ShowMainWindow() {
     if (result != QDialog::Accepted || dialog.Password().toStdString() != FMain.Settings.Password)
       return;  // the window stays hidden, without a message
   }
-  FMain.FInTray = false;
+  FMain.Run.InTray = false;
   FHiding = true;
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
@@ -270,7 +270,7 @@ void TfrmPopMain::ShowMainWindow() {
 }
 
 void TfrmPopMain::HideMainWindow() {
-  FMain.FInTray = true;
+  FMain.Run.InTray = true;
   FHiding = true;
   // Without a tray to come back from, the window is minimised instead of hidden.
   if (FMain.Settings.MinimizeTray && TrayAvailable())
@@ -294,12 +294,12 @@ void TfrmPopMain::changeEvent(QEvent* event) {
     QTimer::singleShot(0, this, &TfrmPopMain::RaiseConnectionError);
   }
   if (event->type() != QEvent::WindowStateChange || FHiding) return;
-  if (isMinimized() && !FMain.FInTray) {
+  if (isMinimized() && !FMain.Run.InTray) {
     // The minimise command hides to the tray instead (after this state change ends).
     QTimer::singleShot(0, this, [this] {
       if (isMinimized()) HideMainWindow();
     });
-  } else if (!isMinimized() && FMain.FInTray && isVisible()) {
+  } else if (!isMinimized() && FMain.Run.InTray && isVisible()) {
     // Restored from the task bar: behind a password it must be asked first.
     if (FMain.Settings.PasswordProtect) {
       QTimer::singleShot(0, this, [this] {
@@ -307,7 +307,7 @@ void TfrmPopMain::changeEvent(QEvent* event) {
         ShowMainWindow();
       });
     } else {
-      FMain.FInTray = false;
+      FMain.Run.InTray = false;
     }
   }
 }
@@ -327,7 +327,7 @@ void TfrmPopMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmPopMain::QueueWelcome() {
-  if (FMain.FFirstRun && !FWelcomeQueued && !FQuitting) {
+  if (FMain.Run.FirstRun && !FWelcomeQueued && !FQuitting) {
     FWelcomeQueued = true;  // shown once the window is on screen
     QTimer::singleShot(0, this, [this] {
       FWelcomeQueued = false;
@@ -338,7 +338,7 @@ void TfrmPopMain::QueueWelcome() {
 
 void TfrmPopMain::ShowWelcome() {
   ShowPage(pgAccounts);
-  TWelcomeForm welcome(QString::fromStdString(FMain.FIniFileName), this);
+  TWelcomeForm welcome(QString::fromStdString(FMain.Paths.IniFileName), this);
   TranslateForm(&welcome);
   if (welcome.exec() == QDialog::Accepted) {
     if (welcome.rbImport->isChecked()) {
@@ -355,7 +355,7 @@ void TfrmPopMain::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (FMain.Settings.CloseMinimize && !FMain.FEndingSession) {
+  if (FMain.Settings.CloseMinimize && !FMain.Run.EndingSession) {
     event->ignore();
     HideMainWindow();
     return;
@@ -384,7 +384,7 @@ void TfrmPopMain::Quit() {
 void TfrmPopMain::EndSession() {
   if (FQuitting) return;
   SaveOnExit(FMain);
-  FMain.FEndingSession = true;
+  FMain.Run.EndingSession = true;
   if (!close()) Quit();  // a close that did not go through quits all the same
 }
 
@@ -444,7 +444,7 @@ void TfrmPopMain::CreateMailPage() {
   connect(FMailPage, &TMessageListPage::HelpRequested, this,
           [this](bool topic) { HelpCommand(FMain, topic ? "::/mail.htm" : ""); });
   connect(FMailPage, &TMessageListPage::AccountSelected, this, [this](int) {
-    if (!FMain.FInTray && ActivePage() == pgMessages) MarkAccountViewed(FMain, -1);
+    if (!FMain.Run.InTray && ActivePage() == pgMessages) MarkAccountViewed(FMain, -1);
     UpdateTrayIcon();
   });
   connect(FMailPage, &TMessageListPage::AccountMoved, this, [this](int, int) {
@@ -458,7 +458,7 @@ void TfrmPopMain::ShowAccountMessages(int account) {
   FMailPage->ShowAccountMessages(account);
   UpdateTrayIcon();
   // Shown on the Mail page of a visible window: the user has now seen them.
-  if (!FMain.FInTray && ActivePage() == pgMessages) MarkAccountViewed(FMain, -1);
+  if (!FMain.Run.InTray && ActivePage() == pgMessages) MarkAccountViewed(FMain, -1);
 }
 
 // ---- the accounts page (page 1), the account wizard and the import ----
@@ -599,7 +599,7 @@ void TfrmPopMain::CreateListsPages() {
 void TfrmPopMain::ReloadListsPage() {
   if (!FListsFrame) return;
   FListsFrame->ReloadLists();
-  if (!FMain.ListsChanged) FListsFrame->ListsSaved();
+  if (!FMain.Lists.Unsaved) FListsFrame->ListsSaved();
 }
 
 // ---- the "Advanced Settings" page, what follows the options, hot keys ----
@@ -689,7 +689,7 @@ void TfrmPopMain::CreateActions() {
   connect(actStartProgram, &QAction::triggered, this, [this] { actStartProgramExecute(FMain); });
   connect(actAutoCheck, &QAction::triggered, this, [this] { AutoCheckCommand(FMain); });
   connect(actSuspendSound, &QAction::triggered, this,
-          [this] { FMain.SetSuspendSound(!FMain.SoundSuspended); });
+          [this] { FMain.SetSuspendSound(!FMain.Run.SoundSuspended); });
   connect(actOptions, &QAction::triggered, this, [this] {
     ShowPage(pgSettings);
     ShowMainWindow();
@@ -704,8 +704,8 @@ void TfrmPopMain::CreateTray() {
                                 actAutoCheck, actSuspendSound, actOptions, actHelp, nullptr, actQuit});
   // The check items show the state held by the core, whoever changed it.
   connect(mnuTray, &QMenu::aboutToShow, this, [this] {
-    actAutoCheck->setChecked(FMain.AutoCheckEnabled);
-    actSuspendSound->setChecked(FMain.SoundSuspended);
+    actAutoCheck->setChecked(FMain.Run.AutoCheckEnabled);
+    actSuspendSound->setChecked(FMain.Run.SoundSuspended);
   });
   // The information pop-up's three buttons run the window's commands.
   FTrayManager->SetInfoActions(FMailPage->actStartProgram, actShowMessages, FMailPage->actMarkViewed);
@@ -718,8 +718,8 @@ bool TfrmPopMain::TrayAvailable() const { return TTrayIcon::TrayAvailable(); }
 
 void TfrmPopMain::UpdateTrayIcon() {
   FTrayManager->UpdateTrayIcon();
-  actAutoCheck->setChecked(FMain.AutoCheckEnabled);
-  actSuspendSound->setChecked(FMain.SoundSuspended);
+  actAutoCheck->setChecked(FMain.Run.AutoCheckEnabled);
+  actSuspendSound->setChecked(FMain.Run.SoundSuspended);
 }
 
 // ---- an account check: the progress panel, its Stop button, Esc, the error window ----
@@ -762,7 +762,7 @@ void TfrmPopMain::RaiseConnectionError() {
 void TfrmPopMain::StopClick() { StopChecking(FMain); }
 
 void TfrmPopMain::EscapePressed() {
-  bool open = FMain.Busy.Any();
+  bool open = FMain.Run.Busy.Any();
   for (int n = 1; n <= FMain.Accounts.Count() && !open; ++n) {
     TPluginProtocol* proto = FMain.Account(n).ProtocolObj;
     try {

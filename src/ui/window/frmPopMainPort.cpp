@@ -175,7 +175,7 @@ void TfrmPopMain::AddAccountTab(int account) {
 }
 
 void TfrmPopMain::UpdateAccountTab(int account, bool checking) {
-  if (account < 1 || account > FMain.NumAccounts || account > FMain.Accounts.Count()) return;
+  if (account < 1 || account > FMain.Accounts.Count() || account > FMain.Accounts.Count()) return;
   if (FMailPage) FMailPage->UpdateAccountTab(account, checking ? 1 : 0);
   if (checking) {
     FTrayManager->ShowCheckingIcon(account);
@@ -188,7 +188,7 @@ void TfrmPopMain::UpdateAccountTab(int account, bool checking) {
 }
 
 void TfrmPopMain::ShowDeletingTab(int account) {
-  if (account < 1 || account > FMain.NumAccounts || account > FMain.Accounts.Count()) return;
+  if (account < 1 || account > FMain.Accounts.Count() || account > FMain.Accounts.Count()) return;
   if (FMailPage) FMailPage->UpdateAccountTab(account, 2);
   FTrayManager->ShowBusyIcon();
   QApplication::processEvents();

@@ -1,6 +1,6 @@
 // Entry of the desktop program: hand the command to a running instance, or start.
-#include <QLockFile>
 #include <QEvent>
+#include <QLockFile>
 #include <QSessionManager>
 #include <QTreeView>
 #include <iostream>
