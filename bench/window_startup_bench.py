@@ -6,7 +6,7 @@ tarnwell-cli check reads them all and keeps each account's listing (Account_<n>.
 Then the real window is started on an Xvfb of the bench's own (QT_QPA_PLATFORM=xcb),
 again and again, on that data folder, and the time is taken from the start of the process to the
 first painting of the message list (the window traces "SHOWN <rows>" then, when
-TARNWELL_TRACE_FILE is set): the window on screen with the first account's list filled
+TARNWELL_TRACE_SHOWN and TARNWELL_TRACE_FILE are set): the window on screen with the first account's list filled
 from its kept listing, every account's listing read. The window is closed after each
 run. Target: 1.5 s (median of the runs).
 
@@ -65,7 +65,7 @@ def start_window(gui, folder, trace, display):
     """The window on display; (process, start time)."""
     if os.path.exists(trace):
         os.unlink(trace)
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", TARNWELL_TRACE_FILE=trace, DISPLAY=display)
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", TARNWELL_TRACE_FILE=trace, TARNWELL_TRACE_SHOWN="1", DISPLAY=display)
     start = time.perf_counter()
     proc = subprocess.Popen([gui, folder, "/MULTIPLE"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     return proc, start
@@ -85,7 +85,12 @@ def wait_for(trace, word, proc, limit=60.0):
         if proc.poll() is not None:
             raise RuntimeError("the window ended before it was shown:\n" + proc.stderr.read().decode()[-2000:])
         time.sleep(0.002)
-    raise RuntimeError(f"no {word} line within {limit:g} s")
+    try:
+        with open(trace) as f:
+            traced = f.read()
+    except OSError:
+        traced = "(no trace file)"
+    raise RuntimeError(f"no {word} line within {limit:g} s; traced:\n{traced}")
 
 
 def stop_window(proc):
@@ -143,7 +148,7 @@ def main():
                 sys.exit(f"window_startup_bench: the first check kept no listing for account {n}")
 
         xvfb = Xvfb()
-        shown, ready = [], []
+        shown, ready, rows = [], [], []
         for _ in range(args.runs):
             proc, start = start_window(gui, data, trace, xvfb.display)
             try:
@@ -151,16 +156,17 @@ def main():
                 at_shown, line = wait_for(trace, "SHOWN", proc)
             finally:
                 stop_window(proc)
-            rows = int(line.split()[1])
-            if rows != args.messages:
-                raise RuntimeError(f"the first list showed {rows} rows, expected {args.messages}")
+            rows.append(int(line.split()[1]))
             ready.append(at_ready - start)
             shown.append(at_shown - start)
         med = statistics.median(shown)
         print(f"Window start-up, {args.accounts} accounts x {args.messages} messages from kept listings, "
               f"{args.runs} runs (load average {os.getloadavg()[0]:.2f}):")
         print(f"  start to list painted: median {med:.3f} s, min {min(shown):.3f} s  "
-              f"(runs {', '.join(f'{x:.3f}' for x in shown)})   target <= 1.50: {'met' if med <= 1.5 else 'NOT met'}")
+              f"(runs {', '.join(f'{x:.3f}' for x in shown)})   target <= 1.50 with the list filled: {'met' if med <= 1.5 and filled else 'NOT met'}")
+        filled = all(r == args.messages for r in rows)
+        print(f"  rows in the first list when it was first painted: {', '.join(map(str, rows))} "
+              f"(expected {args.messages}: {'filled' if filled else 'NOT filled'})")
         print(f"  start to READY (start-up done, before the event loop): median {statistics.median(ready):.3f} s")
     finally:
         if xvfb:

@@ -86,10 +86,7 @@ int TrustCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     return 2;
   }
   LoadOptions(main);
-  for (int n = 1; n <= main.Accounts.Count(); ++n) {
-    main.Accounts.Add();
-    LoadAccount(main, n);
-  }
+  LoadStoredAccounts(main);
   const int n = FindAccount(main, accountName);
   if (n == 0) {
     err << "tarnwell-cli: no account " << Printable(accountName) << "\n";

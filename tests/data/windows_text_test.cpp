@@ -47,9 +47,8 @@ TEST(WindowsText, SettingsAccountsRulesAndListsAreReadAndWrittenBackAsUtf8) {
             "e\n");
   WriteFile(AllowListFileName(f.Main.Paths), "j\xFCrgen@example.de\r\n*@b\xFCro.example\r\n");
   LoadOptions(f.Main, false);
+  LoadStoredAccounts(f.Main);
   ASSERT_EQ(f.Main.Accounts.Count(), 1);
-  f.Main.Accounts.Add();
-  LoadAccount(f.Main, 1);
   LoadRules(f.Main);
   LoadLists(f.Main);
   EXPECT_EQ(f.Main.Settings.Program,

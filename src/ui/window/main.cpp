@@ -18,9 +18,9 @@
 #include "ui/window/frmPopMain.h"
 
 namespace {
-// With TARNWELL_TRACE_FILE set, the first painting of the message list is traced as
-// "SHOWN <rows>": the moment the window is on screen with its first list filled (what
-// the start-up benchmark waits for).
+// With TARNWELL_TRACE_SHOWN set, the first painting of the message list is traced as
+// "SHOWN <rows>": the moment the window is on screen, with the rows its first list has
+// then (what the start-up benchmark waits for).
 class TFirstPaintTrace : public QObject {
  public:
   explicit TFirstPaintTrace(QTreeView* list) : QObject(list), FList(list) {
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &TApplication::TerminationRequested, &window, &TfrmPopMain::EndSession);
   app.WatchTerminationSignals();
 
-  if (qEnvironmentVariableIsSet("TARNWELL_TRACE_FILE")) new TFirstPaintTrace(window.MailPage()->lvMail);
+  if (qEnvironmentVariableIsSet("TARNWELL_TRACE_SHOWN")) new TFirstPaintTrace(window.MailPage()->lvMail);
   window.FormCreate(params);
   if (window.Quitting()) return 0;  // asked to quit while starting (e.g. at the password)
   TSingleInstance::Trace("READY");
