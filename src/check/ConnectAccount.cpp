@@ -21,6 +21,10 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
   TPluginProtocol* object = account.ProtocolObj;
   if (!object) object = Main.Mail.ProtocolList.empty() ? nullptr : Main.Mail.ProtocolList[0].Plugin;
   if (!object) throw EConnectionError("No protocol object for the account");
+  // A password the keyring did not give (locked, removed) is the account's error, not
+  // an empty password sent to the server.
+  if (password.empty() && !account.SecretError.empty())
+    throw EConnectionError(account.SecretError);
 
   // The built-in POP3 reads the account's TLS choice before connecting.
   auto* pop3 = dynamic_cast<TPluginPOP3*>(object);

@@ -33,6 +33,17 @@ TStoredKey<R> Words(const char* name, std::string R::*field, TKeyKind kind = TKe
 
 using S = TSettings;
 
+// "keyring" or "settings file"; the field is also named as Int so the options page finds
+// the key by its field.
+TStoredKey<S> PasswordStorageKey() {
+  TStoredKey<S> k = Key<S>("PasswordStorage", TKeyKind::Choice);
+  k.Int = &S::PasswordStorage;
+  k.Choices = {"keyring", "settings file"};
+  k.GetChoice = [](const S& s) { return static_cast<int>(s.PasswordStorage); };
+  k.SetChoice = [](S& s, int v) { s.PasswordStorage = v; };
+  return k;
+}
+
 TStoredSection<TSettings> BuildOptionKeys() {
   return {"Options",
           {
@@ -82,6 +93,7 @@ TStoredSection<TSettings> BuildOptionKeys() {
               Flag("PasswordProtect", &S::PasswordProtect),
               Words("Password", &S::Password, TKeyKind::Secret),
               Words("SharedListHost", &S::SharedListHost),
+              PasswordStorageKey(),
           },
           TSettings{}};
 }
@@ -119,6 +131,12 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
   using A = TAccountItem;
   TStoredKey<A> offeredBy = Words("TLSOfferedBy", &A::TLSOfferedBy);
   offeredBy.OmitEmpty = true;
+  TStoredKey<A> keyringId = Words("KeyringId", &A::KeyringId);
+  keyringId.OmitEmpty = true;
+  TStoredKey<A> signIn = Words("SignIn", &A::SignIn);
+  signIn.OmitEmpty = true;
+  TStoredKey<A> oauthProvider = Words("OAuthProvider", &A::OAuthProvider);
+  oauthProvider.OmitEmpty = true;
   TStoredSection<TAccountItem> s{"Account",
                                  {
                                      Words("Name", &A::Name),
@@ -138,6 +156,9 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
                                      offeredBy,
                                      Words("SMTPSecurity", &A::SMTPSecurity),
                                      Flag("SMTPAuth", &A::SMTPAuth),
+                                     keyringId,
+                                     signIn,
+                                     oauthProvider,
                                  },
                                  {}};
   // What a missing key reads as: a new account on the standard ports, checked every two
