@@ -36,7 +36,7 @@ const TColorName kColors[] = {
 
 std::string AccountSection(int n) { return AccountKeys().Name + std::to_string(n); }
 
-bool ShowError(TPopMain& main, const std::string& error) {
+bool ShowSaveError(TPopMain& main, const std::string& error) {
   main.UI.ShowMessageDlg(error, TMsgDlgType::Error, mbOK);
   return false;
 }
@@ -110,7 +110,7 @@ bool SaveAccount(TPopMain& main, int n) {
   StoreAccountPassword(main, ini, section, n, removeFromKeyring);
   ini.WriteInteger(OptionKeys().Name, NumAccountsKey, main.Accounts.Count());
   std::string error;
-  if (!ini.UpdateFile(true, &error)) return ShowError(main, error);
+  if (!ini.UpdateFile(true, &error)) return ShowSaveError(main, error);
   if (removeFromKeyring) RemoveStaleSecret(main.Account(n));  // the file no longer points at it
   return true;
 }
@@ -147,7 +147,7 @@ bool SaveViewedIds(TPopMain& main) {
     std::string text;
     for (const std::string& key : *a.ViewedIds) text += key + "\r\n";
     std::string error;
-    if (!WriteFileAtomic(ViewedIdsFileName(main, n), text, true, &error)) return ShowError(main, error);
+    if (!WriteFileAtomic(ViewedIdsFileName(main, n), text, true, &error)) return ShowSaveError(main, error);
   }
   return true;
 }

@@ -33,6 +33,11 @@ class Dovecot {
     std::string Password = "secret";
     // Names the server certificate is issued for (DNS names or IP addresses).
     std::vector<std::string> CertificateNames = {"localhost", "127.0.0.1"};
+    // When set, logins with SASL XOAUTH2 and OAUTHBEARER are checked by an oauth2
+    // password database that posts the token to this introspection address (the
+    // answer's "active" must be true and its "username" the user).
+    std::string OAuth2IntrospectionUrl;
+    std::string OAuth2Mechanisms = "xoauth2 oauthbearer";  // those the server offers
   };
 
   Dovecot();
