@@ -6,10 +6,12 @@
 #include "base/TextUtils.h"
 #include "mail/ConnectionError.h"
 #include "mail/PluginPOP3.h"
+#include "mail/Sasl.h"
 #include "model/Language.h"
 #include "model/Settings.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
+#include "store/OAuthTokens.h"
 
 void ConnectAccount(TPopMain& Main, int AccountNum) {
   TAccountItem& account = Main.Account(AccountNum);
@@ -17,21 +19,24 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
   const int32_t port = account.Port;
   const std::string protocol = account.Protocol;
   const std::string login = account.Login;
-  const std::string password = account.Password;
+  std::string password = account.Password;
   TPluginProtocol* object = account.ProtocolObj;
   if (!object) object = Main.Mail.ProtocolList.empty() ? nullptr : Main.Mail.ProtocolList[0].Plugin;
   if (!object) throw EConnectionError("No protocol object for the account");
   // A password the keyring did not give (locked, removed) is the account's error, not
   // an empty password sent to the server.
-  if (password.empty() && !account.SecretError.empty())
-    throw EConnectionError(account.SecretError);
+  const bool oauth = IsOAuthAccount(account);
+  if (!oauth && password.empty() && !account.SecretError.empty()) throw EConnectionError(account.SecretError);
 
   // The built-in POP3 reads the account's TLS choice before connecting.
   auto* pop3 = dynamic_cast<TPluginPOP3*>(object);
   if (pop3) {
     pop3->Security = ParsePop3Security(account.TLS);
     pop3->TlsSeenBefore = !account.TLSOfferedBy.empty() && SameText(account.TLSOfferedBy, server);
+    pop3->OAuth2 = oauth;
   }
+  if (oauth && !pop3) throw EConnectionError("OAuth2 sign-in needs the built-in POP3 protocol");
+  if (oauth) password = AccessTokenFor(Main, account, false, nullptr);
 
   // A time-out of zero or less would let a silent server hold the check for ever: such
   // a setting means the default.
@@ -40,7 +45,20 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
 
   account.Connecting = true;
   try {
-    object->Connect(server, port, protocol, login, password, static_cast<int32_t>(timeoutMs));
+    try {
+      object->Connect(server, port, protocol, login, password, static_cast<int32_t>(timeoutMs));
+    } catch (const EOAuthRefused&) {
+      // An expired token gets one refresh and one more try; a fresh token refused too
+      // means the account must be signed in again.
+      if (!oauth || AccountNum < 1 || AccountNum > Main.Accounts.Count()) throw;
+      password = AccessTokenFor(Main, Main.Account(AccountNum), true, nullptr);
+      try {
+        object->Connect(server, port, protocol, login, password, static_cast<int32_t>(timeoutMs));
+      } catch (const EOAuthRefused& e) {
+        if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count()) MarkSignInNeeded(Main.Account(AccountNum));
+        throw EConnectionError(std::string("Sign-in needed: ") + e.what());
+      }
+    }
     if (const char* error = object->LastErrorMsg())
       throw EConnectionError(Translate("Plug-in Error:") + " " + error);
   } catch (...) {

@@ -53,6 +53,9 @@ struct TAccountItem {
   // The settings file points at the keyring for this account's password (the marker):
   // set when it is read that way or stored there, cleared when the keyring's item goes.
   bool PasswordInKeyring = false;
+  // An OAuth2 account whose token the server or the provider refused: the account waits
+  // for "Sign in..." (checks fail with "sign-in needed" until then).
+  bool SignInNeeded = false;
   // The account's identity for this run: set when the collection adds it, never
   // reused, never stored. Long operations hold it across event pumps, during which
   // the account's number can change or the account can go; 0 outside a collection.

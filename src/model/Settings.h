@@ -72,6 +72,14 @@ struct TSettings {
   // Where account passwords are kept: kPasswordsInKeyring (the desktop's keyring, the
   // settings file holding a marker) or kPasswordsInSettingsFile (scrambled there).
   int32_t PasswordStorage = 0;
+  // The OAuth2 client ids of the sign-in presets (mail/OAuth.h), registered by the user
+  // with the provider (the program has none built in), and the custom provider's endpoints.
+  std::string OAuthGoogleClientId;
+  std::string OAuthMicrosoftClientId;
+  std::string OAuthCustomClientId;
+  std::string OAuthCustomAuthorizeUrl;
+  std::string OAuthCustomTokenUrl;
+  std::string OAuthCustomScope;
 
   // ---- [MouseButtons]: action codes of the tray gestures ----
   int32_t Left = 1;

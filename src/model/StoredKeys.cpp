@@ -94,6 +94,12 @@ TStoredSection<TSettings> BuildOptionKeys() {
               Words("Password", &S::Password, TKeyKind::Secret),
               Words("SharedListHost", &S::SharedListHost),
               PasswordStorageKey(),
+              Words("OAuthGoogleClientId", &S::OAuthGoogleClientId),
+              Words("OAuthMicrosoftClientId", &S::OAuthMicrosoftClientId),
+              Words("OAuthCustomClientId", &S::OAuthCustomClientId),
+              Words("OAuthCustomAuthorizeUrl", &S::OAuthCustomAuthorizeUrl),
+              Words("OAuthCustomTokenUrl", &S::OAuthCustomTokenUrl),
+              Words("OAuthCustomScope", &S::OAuthCustomScope),
           },
           TSettings{}};
 }
