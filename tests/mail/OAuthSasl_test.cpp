@@ -8,6 +8,8 @@
 
 #include "Dovecot.h"
 #include "LocalHttpServer.h"
+#include "SmtpSink.h"
+#include "mail/Smtp.h"
 #include "mail/PluginPOP3.h"
 #include "mail/Sasl.h"
 
@@ -103,4 +105,32 @@ TEST(OAuthDovecot, AServerWithoutOAuthSaysSo) {
   } catch (const EConnectionError& e) {
     EXPECT_NE(std::string(e.what()).find("offers no OAuth2 login"), std::string::npos) << e.what();
   }
+}
+
+// The challenge mail goes out through an SMTP server that takes only OAuth2: the token
+// logs in (libcurl picks OAUTHBEARER from the offer), a wrong one is refused.
+TEST(OAuthSmtp, SendsWithTheTokenAndFailsWithAWrongOne) {
+  testsupport::SmtpSinkOptions options;
+  options.OAuthUserToken = "alice@example.org:smtp-token-789";
+  testsupport::SmtpSink sink(options);
+  TSmtpTransfer t;
+  t.Server = "127.0.0.1";
+  t.Port = sink.Port();
+  t.Authenticate = true;
+  t.Login = "alice@example.org";
+  t.OAuthToken = "smtp-token-789";
+  t.EnvelopeSender = "alice@example.org";
+  t.Recipient = "bob@example.org";
+  t.Data = "From: alice@example.org\r\nTo: bob@example.org\r\nSubject: challenge\r\n\r\nReply please.\r\n";
+  std::string error;
+  ASSERT_TRUE(SendSmtp(t, nullptr, &error)) << error;
+  const auto messages = sink.WaitForMessages(1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].AuthLogin, "alice@example.org");
+  EXPECT_EQ(sink.OAuthMechanism(), "OAUTHBEARER");
+
+  t.OAuthToken = "stale-token";
+  EXPECT_FALSE(SendSmtp(t, nullptr, &error));
+  EXPECT_EQ(error.find("stale-token"), std::string::npos) << error;
+  EXPECT_EQ(sink.Messages().size(), 1u);
 }
