@@ -52,7 +52,7 @@ std::string OAuthBase64Url(const unsigned char* data, size_t size) {
   return out;
 }
 
-std::string PercentDecoded(const std::string& s) {
+std::string OAuthPercentDecoded(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '+') {
@@ -68,15 +68,15 @@ std::string PercentDecoded(const std::string& s) {
   return out;
 }
 
-std::string QueryValue(const std::string& query, const std::string& name) {
+std::string OAuthQueryValue(const std::string& query, const std::string& name) {
   size_t pos = 0;
   while (pos <= query.size()) {
     size_t end = query.find('&', pos);
     if (end == std::string::npos) end = query.size();
     const std::string pair = query.substr(pos, end - pos);
     const size_t eq = pair.find('=');
-    if (PercentDecoded(pair.substr(0, eq)) == name)
-      return eq == std::string::npos ? "" : PercentDecoded(pair.substr(eq + 1));
+    if (OAuthPercentDecoded(pair.substr(0, eq)) == name)
+      return eq == std::string::npos ? "" : OAuthPercentDecoded(pair.substr(eq + 1));
     pos = end + 1;
   }
   return "";
@@ -96,7 +96,7 @@ int OAuthProgress(void* idle, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // POSTs the form to the token endpoint; the answer's JSON read whatever the HTTP status
 // (an error answer is 400 with "error" in it).
-TOAuthTokens PostTokenRequest(const std::string& tokenUrl, const std::string& form, TIdleHook* idle) {
+TOAuthTokens OAuthPostTokenRequest(const std::string& tokenUrl, const std::string& form, TIdleHook* idle) {
   TOAuthTokens result;
   std::unique_ptr<CURL, void (*)(CURL*)> c(curl_easy_init(), curl_easy_cleanup);
   if (!c) {
@@ -125,7 +125,7 @@ TOAuthTokens PostTokenRequest(const std::string& tokenUrl, const std::string& fo
   return ParseTokenAnswer(answer, static_cast<int64_t>(std::time(nullptr)));
 }
 
-void SendAll(int fd, const std::string& text) {
+void RedirectSendAll(int fd, const std::string& text) {
   size_t sent = 0;
   while (sent < text.size()) {
     const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
@@ -134,10 +134,10 @@ void SendAll(int fd, const std::string& text) {
   }
 }
 
-void AnswerPage(int fd, int status, const std::string& text) {
+void RedirectAnswerPage(int fd, int status, const std::string& text) {
   const std::string body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tarnwell</title></head><body><p>" +
                            text + "</p></body></html>";
-  SendAll(fd, "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Bad Request") +
+  RedirectSendAll(fd, "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Bad Request") +
                   "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
                   "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" + body);
 }
@@ -225,7 +225,7 @@ TOAuthTokens ParseTokenAnswer(const std::string& json, int64_t now) {
 TOAuthTokens ExchangeAuthorizationCode(const std::string& tokenUrl, const std::string& clientId,
                                        const std::string& code, const std::string& verifier,
                                        const std::string& redirectUri, TIdleHook* idle) {
-  return PostTokenRequest(tokenUrl,
+  return OAuthPostTokenRequest(tokenUrl,
                           "grant_type=authorization_code&code=" + UrlEncode(code) + "&client_id=" +
                               UrlEncode(clientId) + "&code_verifier=" + UrlEncode(verifier) +
                               "&redirect_uri=" + UrlEncode(redirectUri),
@@ -234,7 +234,7 @@ TOAuthTokens ExchangeAuthorizationCode(const std::string& tokenUrl, const std::s
 
 TOAuthTokens RefreshAccessToken(const std::string& tokenUrl, const std::string& clientId,
                                 const std::string& refreshToken, TIdleHook* idle) {
-  return PostTokenRequest(tokenUrl,
+  return OAuthPostTokenRequest(tokenUrl,
                           "grant_type=refresh_token&refresh_token=" + UrlEncode(refreshToken) +
                               "&client_id=" + UrlEncode(clientId),
                           idle);
@@ -293,27 +293,27 @@ bool TLoopbackRedirect::WaitForCode(const std::string& state, int timeoutMs, TId
     const size_t q = target.find('?');
     if (line.rfind("GET ", 0) != 0 || target.rfind("/", 0) != 0 || q == std::string::npos) {
       // Not the redirect (a browser asking for its icon, say): answered and ignored.
-      AnswerPage(fd, 400, "Not a sign-in answer.");
+      RedirectAnswerPage(fd, 400, "Not a sign-in answer.");
       ::close(fd);
       continue;
     }
     const std::string query = target.substr(q + 1);
-    if (QueryValue(query, "state") != state) {
-      AnswerPage(fd, 400, "This sign-in answer does not belong to the sign-in Tarnwell started. Nothing was changed.");
+    if (OAuthQueryValue(query, "state") != state) {
+      RedirectAnswerPage(fd, 400, "This sign-in answer does not belong to the sign-in Tarnwell started. Nothing was changed.");
       ::close(fd);
       error = "the sign-in answer came with a wrong state and was refused";
       return false;
     }
-    const std::string providerError = QueryValue(query, "error");
-    code = QueryValue(query, "code");
+    const std::string providerError = OAuthQueryValue(query, "error");
+    code = OAuthQueryValue(query, "code");
     if (!providerError.empty() || code.empty()) {
-      AnswerPage(fd, 400, "The sign-in did not succeed. You can close this window.");
+      RedirectAnswerPage(fd, 400, "The sign-in did not succeed. You can close this window.");
       ::close(fd);
       error = "the provider refused the sign-in: " + EscapeControls(providerError.empty() ? "no code" : providerError);
       code.clear();
       return false;
     }
-    AnswerPage(fd, 200, "Signed in. You can close this window and return to Tarnwell.");
+    RedirectAnswerPage(fd, 200, "Signed in. You can close this window and return to Tarnwell.");
     ::close(fd);
     return true;
   }

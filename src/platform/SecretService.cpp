@@ -23,7 +23,7 @@ const SecretSchema* PasswordSchema() {
 }
 
 // The error's text, and the error released.
-std::string TakeError(GError* err, const char* fallback) {
+std::string TakeSecretError(GError* err, const char* fallback) {
   std::string text = err && err->message ? err->message : fallback;
   if (err) g_error_free(err);
   return text;
@@ -41,24 +41,24 @@ bool SessionBusKnown() {
 
 // A connection to the service for one call, closed again when it goes: the cached
 // service (and with it the session bus) is not kept between calls.
-class TServiceHandle {
+class TSecretServiceHandle {
  public:
-  TServiceHandle() {
+  TSecretServiceHandle() {
     if (!SessionBusKnown()) {
       FError = "no session bus";
       return;
     }
     GError* err = nullptr;
     FService = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &err);
-    if (!FService) FError = TakeError(err, "no Secret Service");
+    if (!FService) FError = TakeSecretError(err, "no Secret Service");
   }
-  ~TServiceHandle() {
+  ~TSecretServiceHandle() {
     if (!FService) return;
     g_object_unref(FService);
     secret_service_disconnect();
   }
-  TServiceHandle(const TServiceHandle&) = delete;
-  TServiceHandle& operator=(const TServiceHandle&) = delete;
+  TSecretServiceHandle(const TSecretServiceHandle&) = delete;
+  TSecretServiceHandle& operator=(const TSecretServiceHandle&) = delete;
   SecretService* Get() const { return FService; }
   const std::string& Error() const { return FError; }
 
@@ -67,21 +67,21 @@ class TServiceHandle {
   std::string FError;
 };
 
-struct TAttributes {
+struct TSecretAttributes {
   GHashTable* Table = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
-  TAttributes(const std::string& accountId, const std::string& service) {
+  TSecretAttributes(const std::string& accountId, const std::string& service) {
     Add("account-id", accountId);
     Add("service", service);
   }
-  ~TAttributes() { g_hash_table_unref(Table); }
-  TAttributes(const TAttributes&) = delete;
-  TAttributes& operator=(const TAttributes&) = delete;
+  ~TSecretAttributes() { g_hash_table_unref(Table); }
+  TSecretAttributes(const TSecretAttributes&) = delete;
+  TSecretAttributes& operator=(const TSecretAttributes&) = delete;
   void Add(const char* name, const std::string& value) {
     g_hash_table_insert(Table, g_strdup(name), g_strdup(value.c_str()));
   }
 };
 
-void FreeItems(GList* items) { g_list_free_full(items, g_object_unref); }
+void FreeSecretItems(GList* items) { g_list_free_full(items, g_object_unref); }
 
 bool IsMissingService(const GError* err) {
   return err && (g_error_matches(err, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
@@ -95,7 +95,7 @@ bool IsMissingService(const GError* err) {
 }
 
 // The status of a failed call: a locked item or a dismissed prompt is Locked.
-TSecretStatus StatusOf(const GError* err) {
+TSecretStatus SecretStatusOf(const GError* err) {
   if (err && (g_error_matches(err, SECRET_ERROR, SECRET_ERROR_IS_LOCKED) ||
               g_error_matches(err, G_IO_ERROR, G_IO_ERROR_CANCELLED)))
     return TSecretStatus::Locked;
@@ -107,7 +107,7 @@ class TSecretServiceStore : public TSecretStore {
   explicit TSecretServiceStore(bool mayPrompt) : FMayPrompt(mayPrompt) {}
 
   TSecretStatus Store(const TSecretItem& item, const std::string& secret, std::string& error) override {
-    TServiceHandle service;
+    TSecretServiceHandle service;
     if (!service.Get()) return Fail(TSecretStatus::Unavailable, service.Error(), error);
     // Without a prompt a locked keyring must not be written to: storing would ask the
     // service to unlock it, and the headless program never shows a prompt.
@@ -115,12 +115,12 @@ class TSecretServiceStore : public TSecretStore {
       GError* err = nullptr;
       SecretCollection* collection = secret_collection_for_alias_sync(service.Get(), SECRET_COLLECTION_DEFAULT,
                                                                       SECRET_COLLECTION_NONE, nullptr, &err);
-      if (!collection && err) return Fail(StatusOf(err), TakeError(err, "no default keyring"), error);
+      if (!collection && err) return Fail(SecretStatusOf(err), TakeSecretError(err, "no default keyring"), error);
       const bool locked = collection && secret_collection_get_locked(collection);
       if (collection) g_object_unref(collection);
       if (locked) return Fail(TSecretStatus::Locked, "the keyring is locked", error);
     }
-    TAttributes attributes(item.AccountId, item.Service);
+    TSecretAttributes attributes(item.AccountId, item.Service);
     attributes.Add("server", item.Server);
     attributes.Add("login", item.Login);
     SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
@@ -129,10 +129,10 @@ class TSecretServiceStore : public TSecretStore {
                                                       SECRET_COLLECTION_DEFAULT, item.Label.c_str(), value,
                                                       nullptr, &err);
     secret_value_unref(value);
-    if (!stored) return Fail(StatusOf(err), TakeError(err, "storing failed"), error);
+    if (!stored) return Fail(SecretStatusOf(err), TakeSecretError(err, "storing failed"), error);
     // The new item is in place: the items of the same account and service stored under
     // an older server or login go now (never before, so a failure loses nothing).
-    TAttributes pair(item.AccountId, item.Service);
+    TSecretAttributes pair(item.AccountId, item.Service);
     GList* items = secret_service_search_sync(service.Get(), PasswordSchema(), pair.Table, SECRET_SEARCH_ALL,
                                               nullptr, &err);
     if (err) g_error_free(err);
@@ -145,24 +145,24 @@ class TSecretServiceStore : public TSecretStore {
       g_hash_table_unref(a);
       if (!same) secret_item_delete_sync(old, nullptr, nullptr);
     }
-    FreeItems(items);
+    FreeSecretItems(items);
     return TSecretStatus::Ok;
   }
 
   TSecretStatus Lookup(const std::string& accountId, const std::string& service, std::string& secret,
                        std::string& error) override {
     secret.clear();
-    TServiceHandle handle;
+    TSecretServiceHandle handle;
     if (!handle.Get()) return Fail(TSecretStatus::Unavailable, handle.Error(), error);
-    TAttributes attributes(accountId, service);
+    TSecretAttributes attributes(accountId, service);
     int flags = SECRET_SEARCH_LOAD_SECRETS;
     if (FMayPrompt) flags |= SECRET_SEARCH_UNLOCK;
     GError* err = nullptr;
     GList* items = secret_service_search_sync(handle.Get(), PasswordSchema(), attributes.Table,
                                               static_cast<SecretSearchFlags>(flags), nullptr, &err);
     if (err) {
-      FreeItems(items);
-      return Fail(StatusOf(err), TakeError(err, "search failed"), error);
+      FreeSecretItems(items);
+      return Fail(SecretStatusOf(err), TakeSecretError(err, "search failed"), error);
     }
     if (!items) return Fail(TSecretStatus::NotFound, "no such item in the keyring", error);
     SecretItem* item = SECRET_ITEM(items->data);
@@ -177,18 +177,18 @@ class TSecretServiceStore : public TSecretStore {
     } else {
       status = Fail(TSecretStatus::Failed, "the keyring gave no secret", error);
     }
-    FreeItems(items);
+    FreeSecretItems(items);
     return status;
   }
 
   TSecretStatus Remove(const std::string& accountId, const std::string& service, std::string& error) override {
-    TServiceHandle handle;
+    TSecretServiceHandle handle;
     if (!handle.Get()) return Fail(TSecretStatus::Unavailable, handle.Error(), error);
-    TAttributes attributes(accountId, service);
+    TSecretAttributes attributes(accountId, service);
     GError* err = nullptr;
     const gboolean removed =
         secret_service_clear_sync(handle.Get(), PasswordSchema(), attributes.Table, nullptr, &err);
-    if (err) return Fail(StatusOf(err), TakeError(err, "removing failed"), error);
+    if (err) return Fail(SecretStatusOf(err), TakeSecretError(err, "removing failed"), error);
     return removed ? TSecretStatus::Ok : TSecretStatus::NotFound;
   }
 

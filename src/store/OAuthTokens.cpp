@@ -14,20 +14,20 @@
 #include "store/PasswordStore.h"
 
 namespace {
-struct TAccessToken {
+struct THeldAccessToken {
   std::string Token;
   int64_t ExpiresAt = 0;
 };
 
 // Access tokens by KeyringId: this process's memory only.
-std::map<std::string, TAccessToken>& AccessTokens() {
-  static std::map<std::string, TAccessToken> tokens;
+std::map<std::string, THeldAccessToken>& HeldAccessTokens() {
+  static std::map<std::string, THeldAccessToken> tokens;
   return tokens;
 }
 
-int64_t NowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t TokenClockSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
-[[noreturn]] void SignInNeeded(TAccountItem& a, const std::string& why) {
+[[noreturn]] void FailSignInNeeded(TAccountItem& a, const std::string& why) {
   MarkSignInNeeded(a);
   throw EConnectionError("Sign-in needed: " + why + ". Use \"Sign in...\" on the account.");
 }
@@ -72,41 +72,41 @@ bool OAuthClientFor(const TSettings& s, const TAccountItem& a, TOAuthClient& cli
 
 void MarkSignInNeeded(TAccountItem& a) {
   a.SignInNeeded = true;
-  AccessTokens().erase(a.KeyringId);
+  HeldAccessTokens().erase(a.KeyringId);
 }
 
 std::string HeldAccessToken(const TAccountItem& a) {
-  const auto it = AccessTokens().find(a.KeyringId);
-  return it == AccessTokens().end() ? std::string() : it->second.Token;
+  const auto it = HeldAccessTokens().find(a.KeyringId);
+  return it == HeldAccessTokens().end() ? std::string() : it->second.Token;
 }
 
 std::string CachedTokenExpiry(const TAccountItem& a) {
-  const auto it = AccessTokens().find(a.KeyringId);
-  if (it == AccessTokens().end()) return "";
+  const auto it = HeldAccessTokens().find(a.KeyringId);
+  if (it == HeldAccessTokens().end()) return "";
   if (it->second.ExpiresAt == 0) return "unknown";
-  const int64_t left = it->second.ExpiresAt - NowSeconds();
+  const int64_t left = it->second.ExpiresAt - TokenClockSeconds();
   return left <= 0 ? "expired" : "in " + std::to_string(left / 60) + " min";
 }
 
 std::string AccessTokenFor(TPopMain& main, TAccountItem& a, bool forceRefresh, TIdleHook* idle) {
-  auto& tokens = AccessTokens();
+  auto& tokens = HeldAccessTokens();
   const auto cached = tokens.find(a.KeyringId);
   if (!forceRefresh && cached != tokens.end() &&
-      (cached->second.ExpiresAt == 0 || cached->second.ExpiresAt - 60 > NowSeconds()))
+      (cached->second.ExpiresAt == 0 || cached->second.ExpiresAt - 60 > TokenClockSeconds()))
     return cached->second.Token;
   TOAuthClient client;
   std::string error;
-  if (!OAuthClientFor(main.Settings, a, client, error)) SignInNeeded(a, error);
-  if (a.KeyringId.empty() || !SecretStore()) SignInNeeded(a, "the account has not been signed in");
+  if (!OAuthClientFor(main.Settings, a, client, error)) FailSignInNeeded(a, error);
+  if (a.KeyringId.empty() || !SecretStore()) FailSignInNeeded(a, "the account has not been signed in");
   std::string refresh;
   const TSecretStatus status = SecretStore()->Lookup(a.KeyringId, RefreshTokenService, refresh, error);
-  if (status == TSecretStatus::NotFound) SignInNeeded(a, "the account has not been signed in");
+  if (status == TSecretStatus::NotFound) FailSignInNeeded(a, "the account has not been signed in");
   if (status != TSecretStatus::Ok)
     throw EConnectionError(std::string("The sign-in is not available: ") + SecretStatusText(status));
   const TOAuthTokens t = RefreshAccessToken(client.TokenUrl, client.ClientId, refresh, idle);
   if (!t.Ok()) {
     if (t.Error == "invalid_grant" || t.Error == "unauthorized_client" || t.Error == "invalid_client")
-      SignInNeeded(a, "the provider no longer accepts the sign-in (" + t.Error + ")");
+      FailSignInNeeded(a, "the provider no longer accepts the sign-in (" + t.Error + ")");
     throw EConnectionError("The provider's token endpoint failed: " + EscapeControls(t.Error));
   }
   // A provider that rotates refresh tokens sends a new one: the old one stops working.
@@ -162,7 +162,7 @@ bool SignInAccount(TPopMain& main, int n, const std::function<bool(const std::st
   }
   TAccountItem& signedIn = main.Account(now);
   if (!StoreRefreshToken(signedIn, t.RefreshToken, error)) return false;
-  AccessTokens()[signedIn.KeyringId] = {t.AccessToken, t.ExpiresAt};
+  HeldAccessTokens()[signedIn.KeyringId] = {t.AccessToken, t.ExpiresAt};
   signedIn.SignInNeeded = false;
   return true;
 }

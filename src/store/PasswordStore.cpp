@@ -19,9 +19,9 @@ bool& KeyringNoticeShown() {
   return shown;
 }
 
-constexpr const char* kPasswordKey = "Password";
+constexpr const char* kPasswordStoreKey = "Password";
 
-std::string RandomKeyringId() {
+std::string NewRandomKeyringId() {
   std::random_device device;
   std::string id;
   const char* digits = "0123456789abcdef";
@@ -30,7 +30,7 @@ std::string RandomKeyringId() {
 }
 
 // The label of the keyring item: what a person browsing the keyring sees.
-std::string ItemLabel(const TAccountItem& a) { return "Tarnwell: " + a.Name + " (" + a.Login + "@" + a.Server + ")"; }
+std::string PasswordItemLabel(const TAccountItem& a) { return "Tarnwell: " + a.Name + " (" + a.Login + "@" + a.Server + ")"; }
 
 void KeyringNotice(TPopMain& main, TSecretStatus status, const std::string& error) {
   if (KeyringNoticeShown()) return;
@@ -57,12 +57,12 @@ void EnsureKeyringId(TPopMain& main, int n) {
     if (k != n) others.insert(main.Account(k).KeyringId);
   // An account copied from another one carries the other's id: it gets its own, so the
   // two never share (and overwrite) one keyring item.
-  while (a.KeyringId.empty() || others.count(a.KeyringId)) a.KeyringId = RandomKeyringId();
+  while (a.KeyringId.empty() || others.count(a.KeyringId)) a.KeyringId = NewRandomKeyringId();
 }
 
 void LoadAccountPassword(const TIniFile& ini, const std::string& section, TAccountItem& a) {
   a.SecretError.clear();
-  a.PasswordInKeyring = ini.ReadString(section, kPasswordKey, "") == KeyringMarker;
+  a.PasswordInKeyring = ini.ReadString(section, kPasswordStoreKey, "") == KeyringMarker;
   if (!a.PasswordInKeyring) return;
   a.Password.clear();
   if (a.KeyringId.empty()) {
@@ -88,7 +88,7 @@ void StoreAccountPassword(TPopMain& main, TIniFile& ini, const std::string& sect
   if (a.Password.empty() && !a.SecretError.empty()) {
     // The keyring did not give the password this run: its item and the marker stay
     // (whichever section the account is written to now).
-    ini.WriteString(section, kPasswordKey, KeyringMarker);
+    ini.WriteString(section, kPasswordStoreKey, KeyringMarker);
     return;
   }
   // Without a keyring wired in (tools, tests) the settings file's form stays, silently.
@@ -99,11 +99,11 @@ void StoreAccountPassword(TPopMain& main, TIniFile& ini, const std::string& sect
     removeAfterWrite = a.PasswordInKeyring;
     return;
   }
-  TSecretItem item{a.KeyringId, IncomingService, a.Server, a.Login, ItemLabel(a)};
+  TSecretItem item{a.KeyringId, IncomingService, a.Server, a.Login, PasswordItemLabel(a)};
   std::string error;
   const TSecretStatus status = SecretStore()->Store(item, a.Password, error);
   if (status == TSecretStatus::Ok) {
-    ini.WriteString(section, kPasswordKey, KeyringMarker);
+    ini.WriteString(section, kPasswordStoreKey, KeyringMarker);
     a.SecretError.clear();
     a.PasswordInKeyring = true;
     return;
