@@ -55,7 +55,8 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
       try {
         object->Connect(server, port, protocol, login, password, static_cast<int32_t>(timeoutMs));
       } catch (const EOAuthRefused& e) {
-        if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count()) MarkSignInNeeded(Main.Account(AccountNum));
+        if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count())
+          MarkSignInNeeded(Main.Account(AccountNum));
         throw EConnectionError(std::string("Sign-in needed: ") + e.what());
       }
     }

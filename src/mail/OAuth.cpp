@@ -135,19 +135,21 @@ void RedirectSendAll(int fd, const std::string& text) {
 }
 
 void RedirectAnswerPage(int fd, int status, const std::string& text) {
-  const std::string body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tarnwell</title></head><body><p>" +
-                           text + "</p></body></html>";
-  RedirectSendAll(fd, "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Bad Request") +
-                  "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
-                  "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" + body);
+  const std::string body =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tarnwell</title></head><body><p>" + text +
+      "</p></body></html>";
+  RedirectSendAll(
+      fd, "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Bad Request") +
+              "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+              "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" + body);
 }
 }  // namespace
 
 const std::vector<TOAuthPreset>& OAuthPresets() {
   static const std::vector<TOAuthPreset> presets = {
       {"google", "Google (Gmail)", "https://accounts.google.com/o/oauth2/v2/auth",
-       "https://oauth2.googleapis.com/token", "https://mail.google.com/", "pop.gmail.com", 995, "smtp.gmail.com",
-       465, "tls"},
+       "https://oauth2.googleapis.com/token", "https://mail.google.com/", "pop.gmail.com", 995,
+       "smtp.gmail.com", 465, "tls"},
       {"microsoft", "Microsoft (Outlook.com, Microsoft 365)",
        "https://login.microsoftonline.com/common/oauth2/v2.0/authorize",
        "https://login.microsoftonline.com/common/oauth2/v2.0/token",
@@ -190,11 +192,13 @@ std::string UrlEncode(const std::string& text) {
 }
 
 std::string OAuthAuthorizeUrl(const std::string& authorizeUrl, const std::string& clientId,
-                              const std::string& redirectUri, const std::string& scope, const std::string& state,
-                              const std::string& challenge, const std::string& loginHint) {
+                              const std::string& redirectUri, const std::string& scope,
+                              const std::string& state, const std::string& challenge,
+                              const std::string& loginHint) {
   std::string url = authorizeUrl + (authorizeUrl.find('?') == std::string::npos ? "?" : "&");
   url += "response_type=code&client_id=" + UrlEncode(clientId) + "&redirect_uri=" + UrlEncode(redirectUri) +
-         "&scope=" + UrlEncode(scope) + "&state=" + UrlEncode(state) + "&code_challenge=" + UrlEncode(challenge) +
+         "&scope=" + UrlEncode(scope) + "&state=" + UrlEncode(state) +
+         "&code_challenge=" + UrlEncode(challenge) +
          "&code_challenge_method=S256&access_type=offline&prompt=consent";
   if (!loginHint.empty()) url += "&login_hint=" + UrlEncode(loginHint);
   return url;
@@ -225,19 +229,19 @@ TOAuthTokens ParseTokenAnswer(const std::string& json, int64_t now) {
 TOAuthTokens ExchangeAuthorizationCode(const std::string& tokenUrl, const std::string& clientId,
                                        const std::string& code, const std::string& verifier,
                                        const std::string& redirectUri, TIdleHook* idle) {
-  return OAuthPostTokenRequest(tokenUrl,
-                          "grant_type=authorization_code&code=" + UrlEncode(code) + "&client_id=" +
-                              UrlEncode(clientId) + "&code_verifier=" + UrlEncode(verifier) +
-                              "&redirect_uri=" + UrlEncode(redirectUri),
-                          idle);
+  return OAuthPostTokenRequest(
+      tokenUrl,
+      "grant_type=authorization_code&code=" + UrlEncode(code) + "&client_id=" + UrlEncode(clientId) +
+          "&code_verifier=" + UrlEncode(verifier) + "&redirect_uri=" + UrlEncode(redirectUri),
+      idle);
 }
 
 TOAuthTokens RefreshAccessToken(const std::string& tokenUrl, const std::string& clientId,
                                 const std::string& refreshToken, TIdleHook* idle) {
   return OAuthPostTokenRequest(tokenUrl,
-                          "grant_type=refresh_token&refresh_token=" + UrlEncode(refreshToken) +
-                              "&client_id=" + UrlEncode(clientId),
-                          idle);
+                               "grant_type=refresh_token&refresh_token=" + UrlEncode(refreshToken) +
+                                   "&client_id=" + UrlEncode(clientId),
+                               idle);
 }
 
 TLoopbackRedirect::TLoopbackRedirect() {
@@ -259,10 +263,12 @@ TLoopbackRedirect::~TLoopbackRedirect() {
   if (FListen >= 0) ::close(FListen);
 }
 
-std::string TLoopbackRedirect::RedirectUri() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/"; }
+std::string TLoopbackRedirect::RedirectUri() const {
+  return "http://127.0.0.1:" + std::to_string(FPort) + "/";
+}
 
-bool TLoopbackRedirect::WaitForCode(const std::string& state, int timeoutMs, TIdleHook* idle, std::string& code,
-                                    std::string& error) {
+bool TLoopbackRedirect::WaitForCode(const std::string& state, int timeoutMs, TIdleHook* idle,
+                                    std::string& code, std::string& error) {
   code.clear();
   if (FListen < 0) {
     error = "cannot listen on 127.0.0.1 for the sign-in";
@@ -289,7 +295,8 @@ bool TLoopbackRedirect::WaitForCode(const std::string& state, int timeoutMs, TId
     }
     const std::string line = request.substr(0, request.find("\r\n"));
     const size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
-    const std::string target = sp1 != std::string::npos && sp2 > sp1 ? line.substr(sp1 + 1, sp2 - sp1 - 1) : "";
+    const std::string target =
+        sp1 != std::string::npos && sp2 > sp1 ? line.substr(sp1 + 1, sp2 - sp1 - 1) : "";
     const size_t q = target.find('?');
     if (line.rfind("GET ", 0) != 0 || target.rfind("/", 0) != 0 || q == std::string::npos) {
       // Not the redirect (a browser asking for its icon, say): answered and ignored.
@@ -299,7 +306,9 @@ bool TLoopbackRedirect::WaitForCode(const std::string& state, int timeoutMs, TId
     }
     const std::string query = target.substr(q + 1);
     if (OAuthQueryValue(query, "state") != state) {
-      RedirectAnswerPage(fd, 400, "This sign-in answer does not belong to the sign-in Tarnwell started. Nothing was changed.");
+      RedirectAnswerPage(
+          fd, 400,
+          "This sign-in answer does not belong to the sign-in Tarnwell started. Nothing was changed.");
       ::close(fd);
       error = "the sign-in answer came with a wrong state and was refused";
       return false;
@@ -309,7 +318,8 @@ bool TLoopbackRedirect::WaitForCode(const std::string& state, int timeoutMs, TId
     if (!providerError.empty() || code.empty()) {
       RedirectAnswerPage(fd, 400, "The sign-in did not succeed. You can close this window.");
       ::close(fd);
-      error = "the provider refused the sign-in: " + EscapeControls(providerError.empty() ? "no code" : providerError);
+      error = "the provider refused the sign-in: " +
+              EscapeControls(providerError.empty() ? "no code" : providerError);
       code.clear();
       return false;
     }

@@ -35,8 +35,9 @@ std::string PkceChallenge(const std::string& verifier);
 std::string MakeOAuthState();
 // The authorization request's address (response_type=code, S256).
 std::string OAuthAuthorizeUrl(const std::string& authorizeUrl, const std::string& clientId,
-                              const std::string& redirectUri, const std::string& scope, const std::string& state,
-                              const std::string& challenge, const std::string& loginHint);
+                              const std::string& redirectUri, const std::string& scope,
+                              const std::string& state, const std::string& challenge,
+                              const std::string& loginHint);
 std::string UrlEncode(const std::string& text);
 
 struct TOAuthTokens {

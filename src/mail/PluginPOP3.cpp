@@ -216,7 +216,8 @@ void TPluginPOP3::LogInOAuth(const std::string& UserName, const std::string& Tok
     Mechanism = name;
     return;
   }
-  throw EOAuthRefused("The server refused the sign-in token (" + name + (status.empty() ? "" : ", " + EscapeControls(status)) +
+  throw EOAuthRefused("The server refused the sign-in token (" + name +
+                          (status.empty() ? "" : ", " + EscapeControls(status)) +
                           "): " + EscapeControls(reply.Text),
                       status);
 }

@@ -77,8 +77,8 @@ class TPluginPOP3 : public TPluginProtocol {
   TPop3Client& Client();  // the open connection, or raises "Not connected."
   void NegotiateStls(bool Offered);
   void LogIn(const std::string& UserName, const std::string& Password, bool Pipelined);
-  void LogInOAuth(const std::string& UserName, const std::string& Token, const std::string& Server, int32_t Port,
-                  const std::string& Capabilities);
+  void LogInOAuth(const std::string& UserName, const std::string& Token, const std::string& Server,
+                  int32_t Port, const std::string& Capabilities);
   void ReportWork(int64_t Bytes);
 
   TIdleHook* FIdle;

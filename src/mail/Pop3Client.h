@@ -14,7 +14,7 @@
 
 struct TPop3Reply {
   bool Ok = false;
-  std::string Text;  // what follows the status word and one blank
+  std::string Text;       // what follows the status word and one blank
   bool Continue = false;  // "+ challenge" in a SASL exchange (ReadSaslReply); Text is the challenge
 };
 
@@ -56,7 +56,7 @@ class TPop3Client {
   int64_t MaxAnswerBytes = int64_t{512} * 1024 * 1024;
 
  private:
-  void Show(const std::string& Command);  // to the transcript, the password masked
+  void Show(const std::string& Command);           // to the transcript, the password masked
   TPop3Reply ParseReply(const std::string& line);  // "+OK" / "-ERR", anything else raises
 
   std::unique_ptr<TMailStream> FStream;

@@ -43,7 +43,11 @@ const char* SaslMechanismName(TSaslMechanism mechanism) {
 
 std::string OAuthInitialResponse(TSaslMechanism mechanism, const std::string& user, const std::string& token,
                                  const std::string& host, int port) {
-  if (mechanism == TSaslMechanism::XOAuth2) return "user=" + user + "\x01" "auth=Bearer " + token + "\x01\x01";
+  if (mechanism == TSaslMechanism::XOAuth2)
+    return "user=" + user +
+           "\x01"
+           "auth=Bearer " +
+           token + "\x01\x01";
   std::string r = "n,a=" + SaslName(user) + ",\x01";
   if (!host.empty()) r += "host=" + host + "\x01";
   if (port > 0) r += "port=" + std::to_string(port) + "\x01";

@@ -18,7 +18,14 @@ const SecretSchema* PasswordSchema() {
                                           {"login", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
                                       },
-                                      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -113,9 +120,10 @@ class TSecretServiceStore : public TSecretStore {
     // service to unlock it, and the headless program never shows a prompt.
     if (!FMayPrompt) {
       GError* err = nullptr;
-      SecretCollection* collection = secret_collection_for_alias_sync(service.Get(), SECRET_COLLECTION_DEFAULT,
-                                                                      SECRET_COLLECTION_NONE, nullptr, &err);
-      if (!collection && err) return Fail(SecretStatusOf(err), TakeSecretError(err, "no default keyring"), error);
+      SecretCollection* collection = secret_collection_for_alias_sync(
+          service.Get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &err);
+      if (!collection && err)
+        return Fail(SecretStatusOf(err), TakeSecretError(err, "no default keyring"), error);
       const bool locked = collection && secret_collection_get_locked(collection);
       if (collection) g_object_unref(collection);
       if (locked) return Fail(TSecretStatus::Locked, "the keyring is locked", error);
@@ -125,9 +133,9 @@ class TSecretServiceStore : public TSecretStore {
     attributes.Add("login", item.Login);
     SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
     GError* err = nullptr;
-    const gboolean stored = secret_service_store_sync(service.Get(), PasswordSchema(), attributes.Table,
-                                                      SECRET_COLLECTION_DEFAULT, item.Label.c_str(), value,
-                                                      nullptr, &err);
+    const gboolean stored =
+        secret_service_store_sync(service.Get(), PasswordSchema(), attributes.Table,
+                                  SECRET_COLLECTION_DEFAULT, item.Label.c_str(), value, nullptr, &err);
     secret_value_unref(value);
     if (!stored) return Fail(SecretStatusOf(err), TakeSecretError(err, "storing failed"), error);
     // The new item is in place: the items of the same account and service stored under
@@ -181,7 +189,8 @@ class TSecretServiceStore : public TSecretStore {
     return status;
   }
 
-  TSecretStatus Remove(const std::string& accountId, const std::string& service, std::string& error) override {
+  TSecretStatus Remove(const std::string& accountId, const std::string& service,
+                       std::string& error) override {
     TSecretServiceHandle handle;
     if (!handle.Get()) return Fail(TSecretStatus::Unavailable, handle.Error(), error);
     TSecretAttributes attributes(accountId, service);

@@ -21,7 +21,7 @@ struct TSecretItem {
   std::string Service;    // "incoming", "smtp", "oauth2-refresh"
   std::string Server;     // for the person browsing the keyring
   std::string Login;
-  std::string Label;      // the item's title in the keyring's own window
+  std::string Label;  // the item's title in the keyring's own window
 };
 
 class TSecretStore {
@@ -32,7 +32,8 @@ class TSecretStore {
   virtual TSecretStatus Lookup(const std::string& accountId, const std::string& service, std::string& secret,
                                std::string& error) = 0;
   // Removes every item of (AccountId, Service); NotFound when there was none.
-  virtual TSecretStatus Remove(const std::string& accountId, const std::string& service, std::string& error) = 0;
+  virtual TSecretStatus Remove(const std::string& accountId, const std::string& service,
+                               std::string& error) = 0;
 };
 
 // The Secret Service of the session bus. With mayPrompt a locked keyring is unlocked

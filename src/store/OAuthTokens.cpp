@@ -145,8 +145,8 @@ bool SignInAccount(TPopMain& main, int n, const std::function<bool(const std::st
   }
   std::string code;
   if (!redirect.WaitForCode(state, timeoutMs, idle, code, error)) return false;
-  const TOAuthTokens t =
-      ExchangeAuthorizationCode(client.TokenUrl, client.ClientId, code, verifier, redirect.RedirectUri(), idle);
+  const TOAuthTokens t = ExchangeAuthorizationCode(client.TokenUrl, client.ClientId, code, verifier,
+                                                   redirect.RedirectUri(), idle);
   if (!t.Ok()) {
     error = "the provider did not give a token: " + EscapeControls(t.Error);
     return false;

@@ -30,7 +30,9 @@ std::string NewRandomKeyringId() {
 }
 
 // The label of the keyring item: what a person browsing the keyring sees.
-std::string PasswordItemLabel(const TAccountItem& a) { return "Tarnwell: " + a.Name + " (" + a.Login + "@" + a.Server + ")"; }
+std::string PasswordItemLabel(const TAccountItem& a) {
+  return "Tarnwell: " + a.Name + " (" + a.Login + "@" + a.Server + ")";
+}
 
 void KeyringNotice(TPopMain& main, TSecretStatus status, const std::string& error) {
   if (KeyringNoticeShown()) return;
@@ -70,8 +72,9 @@ void LoadAccountPassword(const TIniFile& ini, const std::string& section, TAccou
     return;
   }
   std::string error;
-  const TSecretStatus status = SecretStore() ? SecretStore()->Lookup(a.KeyringId, IncomingService, a.Password, error)
-                                             : TSecretStatus::Unavailable;
+  const TSecretStatus status = SecretStore()
+                                   ? SecretStore()->Lookup(a.KeyringId, IncomingService, a.Password, error)
+                                   : TSecretStatus::Unavailable;
   if (status == TSecretStatus::Ok) return;
   a.Password.clear();
   a.SecretError = std::string("password not available: ") + SecretStatusText(status);

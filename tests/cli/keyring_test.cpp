@@ -59,7 +59,8 @@ struct TDataFolder {
 class KeyringPasswords : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!KeyringDaemon::Available()) GTEST_SKIP() << "gnome-keyring-daemon or dbus-run-session is not installed";
+    if (!KeyringDaemon::Available())
+      GTEST_SKIP() << "gnome-keyring-daemon or dbus-run-session is not installed";
     ResetKeyringNotice();
     SetSecretStore(MakeSecretServiceStore(false));
   }
@@ -173,9 +174,9 @@ TEST_F(KeyringPasswords, TheHeadlessProgramReportsALockedKeyringAsTheAccountsErr
   keyring.Lock();
 
   TempDir home;
-  const testsupport::TRun r = testsupport::RunProgram(
-      "tarnwell-cli", {"check", data.Dir.Path(), "--json"}, home.Path(), "",
-      {{"DBUS_SESSION_BUS_ADDRESS", keyring.BusAddress()}});
+  const testsupport::TRun r =
+      testsupport::RunProgram("tarnwell-cli", {"check", data.Dir.Path(), "--json"}, home.Path(), "",
+                              {{"DBUS_SESSION_BUS_ADDRESS", keyring.BusAddress()}});
   EXPECT_EQ(r.Code, 1) << r.Err;
   EXPECT_NE(r.Out.find("the keyring is locked"), std::string::npos) << r.Out << r.Err;
   EXPECT_EQ(r.Out.find("locked-away"), std::string::npos);

@@ -49,7 +49,8 @@ struct TFakeProvider {
   THttpResponse Answer(const THttpRequest& r) {
     std::lock_guard<std::mutex> lock(Lock);
     const std::string path = r.Target.substr(0, r.Target.find('?'));
-    const std::string query = r.Target.find('?') == std::string::npos ? "" : r.Target.substr(r.Target.find('?') + 1);
+    const std::string query =
+        r.Target.find('?') == std::string::npos ? "" : r.Target.substr(r.Target.find('?') + 1);
     if (path == "/authorize") {
       if (FormValue(query, "client_id") != "tarnwell-test-client" ||
           FormValue(query, "code_challenge_method") != "S256" || FormValue(query, "response_type") != "code")
@@ -79,7 +80,8 @@ struct TFakeProvider {
     }
     if (path == "/introspect") {
       const bool active = ActiveAccess.count(FormValue(r.Body, "token")) > 0;
-      return {200, "application/json", active ? R"({"active":true,"username":"alice"})" : R"({"active":false})"};
+      return {200, "application/json",
+              active ? R"({"active":true,"username":"alice"})" : R"({"active":false})"};
     }
     return {400, "text/plain", "unknown"};
   }
@@ -108,7 +110,8 @@ struct TFollowingBrowser {
       curl_easy_setopt(c, CURLOPT_URL, url.c_str());
       curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
       curl_easy_setopt(c, CURLOPT_TIMEOUT, 20L);
-      curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
+      curl_easy_setopt(
+          c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
       if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &FinalStatus);
       curl_easy_cleanup(c);
     });
@@ -145,8 +148,8 @@ class OAuthSignIn : public ::testing::Test {
 
   bool SignIn(std::string& error) {
     TFollowingBrowser browser;
-    return SignInAccount(Main, 1, [&](const std::string& url) { return browser.Open(url); }, 20000, nullptr,
-                         error);
+    return SignInAccount(
+        Main, 1, [&](const std::string& url) { return browser.Open(url); }, 20000, nullptr, error);
   }
 
   TFakeProvider Provider;
@@ -160,7 +163,8 @@ class OAuthSignIn : public ::testing::Test {
 
 TEST(OAuthPkce, ChallengeOfTheRfcExampleAndFreshVerifiers) {
   // RFC 7636 appendix B.
-  EXPECT_EQ(PkceChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  EXPECT_EQ(PkceChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
   const std::string v = MakePkceVerifier();
   EXPECT_EQ(v.size(), 64u);
   EXPECT_EQ(v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"),

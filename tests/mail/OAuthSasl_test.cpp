@@ -9,9 +9,9 @@
 #include "Dovecot.h"
 #include "LocalHttpServer.h"
 #include "SmtpSink.h"
-#include "mail/Smtp.h"
 #include "mail/PluginPOP3.h"
 #include "mail/Sasl.h"
+#include "mail/Smtp.h"
 
 using testsupport::Dovecot;
 using testsupport::LocalHttpServer;
@@ -36,17 +36,21 @@ TEST(SaslMessages, InitialResponsesAndErrorChallenges) {
   EXPECT_EQ(ChooseOAuthMechanism({"PLAIN", "XOAUTH2"}), TSaslMechanism::XOAuth2);
   EXPECT_EQ(ChooseOAuthMechanism({"PLAIN", "LOGIN"}), TSaslMechanism::None);
   EXPECT_EQ(OAuthInitialResponse(TSaslMechanism::XOAuth2, "a@b.org", "tok", "h", 1),
-            std::string("user=a@b.org\x01" "auth=Bearer tok\x01\x01"));
+            std::string("user=a@b.org\x01"
+                        "auth=Bearer tok\x01\x01"));
   // RFC 7628 section 4.1, with the saslname escapes of "," and "=".
-  EXPECT_EQ(OAuthInitialResponse(TSaslMechanism::OAuthBearer, "u,=x", "vF9dft4qmT", "server.example.com", 143),
-            std::string("n,a=u=2C=3Dx,\x01host=server.example.com\x01port=143\x01"
-                        "auth=Bearer vF9dft4qmT\x01\x01"));
+  EXPECT_EQ(
+      OAuthInitialResponse(TSaslMechanism::OAuthBearer, "u,=x", "vF9dft4qmT", "server.example.com", 143),
+      std::string("n,a=u=2C=3Dx,\x01host=server.example.com\x01port=143\x01"
+                  "auth=Bearer vF9dft4qmT\x01\x01"));
   EXPECT_EQ(OAuthErrorAck(TSaslMechanism::OAuthBearer), "AQ==");
   EXPECT_EQ(OAuthErrorAck(TSaslMechanism::XOAuth2), "");
-  EXPECT_EQ(OAuthErrorStatus(SaslBase64Encode(R"({"status":"invalid_token","scope":"mail"})")), "invalid_token");
+  EXPECT_EQ(OAuthErrorStatus(SaslBase64Encode(R"({"status":"invalid_token","scope":"mail"})")),
+            "invalid_token");
   EXPECT_EQ(OAuthErrorStatus(SaslBase64Encode(R"({"status": "401"})")), "401");
   EXPECT_EQ(OAuthErrorStatus("not base64 at all!"), "");
-  for (const std::string& s : {std::string(), std::string("a"), std::string("ab"), std::string("abc\x01\xff", 5)})
+  for (const std::string& s :
+       {std::string(), std::string("a"), std::string("ab"), std::string("abc\x01\xff", 5)})
     EXPECT_EQ(SaslBase64Decode(SaslBase64Encode(s)), s);
 }
 
@@ -60,7 +64,8 @@ TEST(OAuthDovecot, LogsInWithTheOfferedMechanismAndReportsARefusedToken) {
   const struct {
     const char* Offered;
     const char* Used;
-  } cases[] = {{"xoauth2 oauthbearer", "OAUTHBEARER"}, {"xoauth2", "XOAUTH2"}, {"oauthbearer", "OAUTHBEARER"}};
+  } cases[] = {
+      {"xoauth2 oauthbearer", "OAUTHBEARER"}, {"xoauth2", "XOAUTH2"}, {"oauthbearer", "OAUTHBEARER"}};
   size_t asked = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Offered);
@@ -89,7 +94,8 @@ TEST(OAuthDovecot, LogsInWithTheOfferedMechanismAndReportsARefusedToken) {
     // Both tokens went to the endpoint: the server decided by asking it.
     EXPECT_EQ(introspection.Server.Requests().size(), asked += 2);
     EXPECT_EQ(transcript.find("token-"), std::string::npos) << transcript;
-    EXPECT_NE(transcript.find("C: AUTH " + std::string(c.Used) + " ********"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("C: AUTH " + std::string(c.Used) + " ********"), std::string::npos)
+        << transcript;
   }
 }
 

@@ -22,13 +22,15 @@ const char* const kKeyringDaemon = "/usr/bin/gnome-keyring-daemon";
 const char* const kDbusSend = "/usr/bin/dbus-send";
 
 // Starts argv with stdin from inputFile (or /dev/null) and output to outputFile.
-pid_t SpawnWith(const std::vector<std::string>& argv, const std::string& inputFile, const std::string& outputFile) {
+pid_t SpawnWith(const std::vector<std::string>& argv, const std::string& inputFile,
+                const std::string& outputFile) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY,
+                                   0);
   posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
@@ -64,8 +66,8 @@ int RunQuiet(const std::vector<std::string>& argv, const std::string& output) {
 bool NameOwned(const std::string& name, const std::string& log) {
   // dbus-send exits 0 for "name has an owner" only when the reply is true: ask for the
   // owner instead, which fails while nobody owns it.
-  return RunQuiet({kDbusSend, "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                   "org.freedesktop.DBus.GetNameOwner", "string:" + name},
+  return RunQuiet({kDbusSend, "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                   "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner", "string:" + name},
                   log) == 0;
 }
 }  // namespace
@@ -76,7 +78,8 @@ bool KeyringDaemon::Available() {
 }
 
 KeyringDaemon::KeyringDaemon(bool startKeyring) {
-  if (!Available()) throw std::runtime_error("KeyringDaemon: dbus-run-session or gnome-keyring-daemon missing");
+  if (!Available())
+    throw std::runtime_error("KeyringDaemon: dbus-run-session or gnome-keyring-daemon missing");
   std::filesystem::create_directories(FDir.File("data"));
   std::filesystem::create_directories(FDir.File("run"));
   ::chmod(FDir.File("run").c_str(), 0700);
@@ -89,10 +92,11 @@ KeyringDaemon::KeyringDaemon(bool startKeyring) {
                 "</listen><auth>EXTERNAL</auth>"
                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-  FBusPid = SpawnWith({kDbusRunSession, "--config-file=" + FDir.File("bus.conf"), "--", "/bin/sh", "-c",
-                       "printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\" > '" + FDir.File("bus.tmp") + "' && mv '" +
-                           FDir.File("bus.tmp") + "' '" + FDir.File("bus") + "' && exec sleep 600"},
-                      "", FDir.File("bus.log"));
+  FBusPid =
+      SpawnWith({kDbusRunSession, "--config-file=" + FDir.File("bus.conf"), "--", "/bin/sh", "-c",
+                 "printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\" > '" + FDir.File("bus.tmp") + "' && mv '" +
+                     FDir.File("bus.tmp") + "' '" + FDir.File("bus") + "' && exec sleep 600"},
+                "", FDir.File("bus.log"));
   if (FBusPid < 0) throw std::runtime_error("KeyringDaemon: dbus-run-session did not start");
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!std::filesystem::exists(FDir.File("bus"))) {
@@ -123,9 +127,11 @@ void KeyringDaemon::StartKeyring() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!NameOwned("org.freedesktop.secrets", FDir.File("dbus-send.log"))) {
     int status = 0;
-    if (::waitpid(FKeyringPid, &status, WNOHANG) == FKeyringPid || std::chrono::steady_clock::now() >= until) {
+    if (::waitpid(FKeyringPid, &status, WNOHANG) == FKeyringPid ||
+        std::chrono::steady_clock::now() >= until) {
       FKeyringPid = -1;
-      throw std::runtime_error("KeyringDaemon: the keyring did not come up:\n" + ReadFile(FDir.File("keyring.log")));
+      throw std::runtime_error("KeyringDaemon: the keyring did not come up:\n" +
+                               ReadFile(FDir.File("keyring.log")));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -145,8 +151,9 @@ void KeyringDaemon::Restart() {
 }
 
 void KeyringDaemon::Lock() {
-  if (RunQuiet({kDbusSend, "--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
-                "org.freedesktop.Secret.Service.Lock", "array:objpath:/org/freedesktop/secrets/collection/login"},
+  if (RunQuiet({kDbusSend, "--session", "--print-reply", "--dest=org.freedesktop.secrets",
+                "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                "array:objpath:/org/freedesktop/secrets/collection/login"},
                FDir.File("dbus-send.log")) != 0)
     throw std::runtime_error("KeyringDaemon: locking failed:\n" + ReadFile(FDir.File("dbus-send.log")));
 }

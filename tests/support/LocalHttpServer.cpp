@@ -139,8 +139,9 @@ void LocalHttpServer::Serve() {
       FRequests.push_back(request);
     }
     std::string out = "HTTP/1.1 " + std::to_string(response.Status) + " " + Reason(response.Status) +
-                      "\r\nContent-Type: " + response.ContentType + "\r\nContent-Length: " +
-                      std::to_string(response.Body.size()) + "\r\nConnection: close\r\n";
+                      "\r\nContent-Type: " + response.ContentType +
+                      "\r\nContent-Length: " + std::to_string(response.Body.size()) +
+                      "\r\nConnection: close\r\n";
     if (!response.Location.empty()) out += "Location: " + response.Location + "\r\n";
     out += "\r\n" + response.Body;
     size_t sent = 0;

@@ -20,7 +20,7 @@ namespace testsupport {
 
 struct THttpRequest {
   std::string Method;
-  std::string Target;  // path and query as sent
+  std::string Target;                          // path and query as sent
   std::map<std::string, std::string> Headers;  // names in lower case
   std::string Body;
 };

@@ -35,9 +35,9 @@
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
 #include "store/SettingsStore.h"
+#include "ui/accounts/SignInButton.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextWindow.h"
-#include "ui/accounts/SignInButton.h"
 
 namespace {
 QString T(const char* text) { return Q(Translate(text)); }
@@ -112,7 +112,8 @@ void TAccountsPage::CreateWidgets() {
   bottom->addWidget(btnHelp);
   bottom->addWidget(btnWizard);
   bottom->addWidget(btnImport);
-  btnSignIn = new TSignInButton(FMain, [this] { return SelectedTab() + 1; }, this);
+  btnSignIn = new TSignInButton(
+      FMain, [this] { return SelectedTab() + 1; }, this);
   bottom->addWidget(btnSignIn);
   bottom->addStretch(1);
   bottom->addWidget(btnSave);

@@ -58,7 +58,7 @@ class TAccountsPage : public QWidget {
   QPushButton* btnNeverAccount = nullptr;
   QPushButton* btnHelp = nullptr;
   QPushButton* btnWizard = nullptr;
-  QPushButton* btnImport = nullptr;  // emits ImportRequested
+  QPushButton* btnImport = nullptr;    // emits ImportRequested
   TSignInButton* btnSignIn = nullptr;  // OAuth2 sign-in of the shown account
   QPushButton* btnSave = nullptr;
   QPushButton* btnCancelAccount = nullptr;

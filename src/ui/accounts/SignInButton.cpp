@@ -15,8 +15,9 @@
 TSignInButton::TSignInButton(TPopMain& main, std::function<int()> account, QWidget* parent)
     : QPushButton(Q(Translate("Sign in...")), parent), FMain(main), FAccount(std::move(account)) {
   setObjectName("btnSignIn");
-  setToolTip(Q(Translate("Sign in with the provider in your browser (OAuth2), for providers that no longer "
-                         "accept a password.")));
+  setToolTip(
+      Q(Translate("Sign in with the provider in your browser (OAuth2), for providers that no longer "
+                  "accept a password.")));
   auto* menu = new QMenu(this);
   for (const TOAuthPreset& p : OAuthPresets()) {
     QAction* a = menu->addAction(Q(Translate(p.Title)));
@@ -35,7 +36,9 @@ void TSignInButton::ShowAccount(int n) {
   setEnabled(n >= 1 && n <= FMain.Accounts.Count());
   if (!isEnabled()) return;
   const TAccountItem& a = FMain.Account(n);
-  setText(Q(Translate(!IsOAuthAccount(a) ? "Sign in..." : a.SignInNeeded ? "Sign in again..." : "Signed in")));
+  setText(Q(Translate(!IsOAuthAccount(a) ? "Sign in..."
+                      : a.SignInNeeded   ? "Sign in again..."
+                                         : "Signed in")));
 }
 
 void TSignInButton::SignIn(const std::string& provider) {
@@ -58,7 +61,8 @@ void TSignInButton::SignIn(const std::string& provider) {
   if (!ok) {
     after.SignIn = oldSignIn;
     after.OAuthProvider = oldProvider;
-    FMain.UI.ShowMessageDlg(Translate("The sign-in did not succeed:") + " " + error, TMsgDlgType::Error, mbOK);
+    FMain.UI.ShowMessageDlg(Translate("The sign-in did not succeed:") + " " + error, TMsgDlgType::Error,
+                            mbOK);
     ShowAccount(now);
     return;
   }
