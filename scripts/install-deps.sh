@@ -15,7 +15,7 @@ PACKAGES=(
   shared-mime-info
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils
-  dbus desktop-file-utils appstream lintian dpkg-dev openbox xdotool x11-utils
+  dbus gnome-keyring libsecret-1-dev desktop-file-utils appstream lintian dpkg-dev openbox xdotool x11-utils
   dovecot-core dovecot-pop3d dovecot-imapd openssl
   mpop time
   python3 python3-aiosmtpd

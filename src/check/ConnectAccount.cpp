@@ -8,11 +8,13 @@
 #include "mail/ConnectionError.h"
 #include "mail/ImapPlugin.h"
 #include "mail/PluginPOP3.h"
+#include "mail/Sasl.h"
 #include "mail/SocketStream.h"
 #include "model/Language.h"
 #include "model/Settings.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
+#include "store/OAuthTokens.h"
 
 void ConfigureImap(TPluginIMAP& Imap, const TAccountItem& Account) {
   Imap.Security = ParsePop3Security(Account.TLS);
@@ -27,10 +29,14 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
   const int32_t port = account.Port;
   const std::string protocol = account.Protocol;
   const std::string login = account.Login;
-  const std::string password = account.Password;
+  std::string password = account.Password;
   TPluginProtocol* object = account.ProtocolObj;
   if (!object) object = Main.Mail.ProtocolList.empty() ? nullptr : Main.Mail.ProtocolList[0].Plugin;
   if (!object) throw EConnectionError("No protocol object for the account");
+  // A password the keyring did not give (locked, removed) is the account's error, not
+  // an empty password sent to the server.
+  const bool oauth = IsOAuthAccount(account);
+  if (!oauth && password.empty() && !account.SecretError.empty()) throw EConnectionError(account.SecretError);
 
   // The built-in POP3 reads the account's TLS choice before connecting.
   auto* pop3 = dynamic_cast<TPluginPOP3*>(object);
@@ -43,10 +49,13 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
       stream->TrustedFingerprint = trusted;
       return stream;
     };
+    pop3->OAuth2 = oauth;
   }
   // The built-in IMAP: the same TLS choice, and the folder and what removing does.
   auto* imap = dynamic_cast<TPluginIMAP*>(object);
   if (imap) ConfigureImap(*imap, account);
+  if (oauth && !pop3) throw EConnectionError("OAuth2 sign-in needs the built-in POP3 protocol");
+  if (oauth) password = AccessTokenFor(Main, account, false, nullptr);
 
   // A time-out of zero or less would let a silent server hold the check for ever: such
   // a setting means the default.
@@ -55,7 +64,21 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
 
   account.Connecting = true;
   try {
-    object->Connect(server, port, protocol, login, password, static_cast<int32_t>(timeoutMs));
+    try {
+      object->Connect(server, port, protocol, login, password, static_cast<int32_t>(timeoutMs));
+    } catch (const EOAuthRefused&) {
+      // An expired token gets one refresh and one more try; a fresh token refused too
+      // means the account must be signed in again.
+      if (!oauth || AccountNum < 1 || AccountNum > Main.Accounts.Count()) throw;
+      password = AccessTokenFor(Main, Main.Account(AccountNum), true, nullptr);
+      try {
+        object->Connect(server, port, protocol, login, password, static_cast<int32_t>(timeoutMs));
+      } catch (const EOAuthRefused& e) {
+        if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count())
+          MarkSignInNeeded(Main.Account(AccountNum));
+        throw EConnectionError(std::string("Sign-in needed: ") + e.what());
+      }
+    }
     if (const char* error = object->LastErrorMsg())
       throw EConnectionError(Translate("Plug-in Error:") + " " + error);
   } catch (...) {

@@ -25,6 +25,7 @@
 #include "cli/TrustCommand.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
+#include "store/PasswordStore.h"
 
 namespace {
 
@@ -172,6 +173,9 @@ int Check(const TArgs& args) {
 
 int main(int argc, char** argv) {
   TArgs args(argv + 1, argv + argc);
+  // The program without a window never shows the keyring's unlock prompt: a locked
+  // keyring is the account's error.
+  SetSecretStore(MakeSecretServiceStore(false));
   if (args.empty()) {
     PrintHelp(std::cerr);
     return 2;

@@ -9,6 +9,7 @@
 #include "mail/Smtp.h"
 #include "model/AddressList.h"
 #include "state/PopMain.h"
+#include "store/OAuthTokens.h"
 
 namespace {
 struct TMailbox {
@@ -75,6 +76,7 @@ TSmtpTransfer AccountTransfer(const TAccountItem& acc) {
   if (acc.SMTPAuth) {
     t.Login = acc.Login;
     t.Password = acc.Password;
+    if (IsOAuthAccount(acc)) t.OAuthToken = HeldAccessToken(acc);  // the one the check logged in with
   }
   return t;
 }

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "base/IdleHook.h"
 #include "base/TextUtils.h"
 #include "mail/ConnectionError.h"
 #include "mail/Pop3Batch.h"
 #include "mail/Pop3Client.h"
+#include "mail/Sasl.h"
 #include "mail/SocketStream.h"
 
 namespace {
@@ -31,6 +33,29 @@ void CheckArgument(const std::string& value, const char* what) {
 }
 
 std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
+
+// The mechanisms of the "SASL" line of a CAPA answer.
+std::vector<std::string> CapaSaslMechanisms(const std::string& capaLines) {
+  std::vector<std::string> names;
+  size_t pos = 0;
+  while (pos < capaLines.size()) {
+    size_t end = capaLines.find('\n', pos);
+    if (end == std::string::npos) end = capaLines.size();
+    std::string line = capaLines.substr(pos, end - pos);
+    pos = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.size() < 5 || !SameText(line.substr(0, 5), "SASL ")) continue;
+    size_t w = 5;
+    while (w < line.size()) {
+      const size_t next = line.find(' ', w);
+      const std::string word = line.substr(w, next == std::string::npos ? std::string::npos : next - w);
+      if (!word.empty()) names.push_back(word);
+      if (next == std::string::npos) break;
+      w = next + 1;
+    }
+  }
+  return names;
+}
 }  // namespace
 
 TPop3Security ParsePop3Security(const std::string& Value) {
@@ -105,9 +130,19 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
     // The capabilities before the login tell whether TLS can be asked for and whether
     // the login may go out in one flight with the first commands of the session.
     const TPop3Reply capa = FClient->Command("CAPA");
-    const std::string capabilities = capa.Ok ? FClient->ReadLines() : std::string();
+    std::string capabilities = capa.Ok ? FClient->ReadLines() : std::string();
     if (!implicitTls && Security != TPop3Security::Off)
       NegotiateStls(Pop3HasCapability(capabilities, "STLS"));
+    Mechanism = OAuth2 ? "" : "USER/PASS";
+    if (OAuth2) {
+      // The mechanisms offered after STLS are the ones that count (RFC 2595).
+      if (s.TlsActive() && !implicitTls) {
+        const TPop3Reply again = FClient->Command("CAPA");
+        capabilities = again.Ok ? FClient->ReadLines() : std::string();
+      }
+      LogInOAuth(UserName, Password, Server, Port, capabilities);
+      return;
+    }
     LogIn(UserName, Password, Pop3HasCapability(capabilities, "PIPELINING"));
   } catch (...) {
     s.Close();
@@ -154,6 +189,37 @@ void TPluginPOP3::LogIn(const std::string& UserName, const std::string& Password
   FBatch->AdoptCapabilities(capa.Ok ? FClient->ReadLines() : std::string());
   if (FClient->ReadReply().Ok) FBatch->AdoptUidListing(FClient->ReadLines());
   if (FClient->ReadReply().Ok) FBatch->AdoptSizeListing(FClient->ReadLines());
+}
+
+// AUTH with the OAuth2 mechanism the server offers, the initial response on the command
+// line (RFC 5034). A refusal comes as a "+ " challenge holding the error (RFC 7628), which
+// the client acknowledges before the server's "-ERR".
+void TPluginPOP3::LogInOAuth(const std::string& UserName, const std::string& Token, const std::string& Server,
+                             int32_t Port, const std::string& Capabilities) {
+  const TSaslMechanism mechanism = ChooseOAuthMechanism(CapaSaslMechanisms(Capabilities));
+  if (mechanism == TSaslMechanism::None)
+    throw EConnectionError("The server offers no OAuth2 login (SASL OAUTHBEARER or XOAUTH2).",
+                           TConnectionErrorKind::ServerError);
+  const std::string name = SaslMechanismName(mechanism);
+  FClient->SendCommand("AUTH " + name + " " +
+                       SaslBase64Encode(OAuthInitialResponse(mechanism, UserName, Token, Server, Port)));
+  TPop3Reply reply = FClient->ReadSaslReply();
+  std::string status;
+  if (reply.Continue) {
+    status = OAuthErrorStatus(reply.Text);
+    FClient->SendCommand(OAuthErrorAck(mechanism));
+    reply = FClient->ReadSaslReply();
+    if (reply.Continue) FClient->SendCommand("*");  // a second challenge: the exchange is cancelled
+    if (reply.Continue) reply = FClient->ReadReply();
+  }
+  if (reply.Ok) {
+    Mechanism = name;
+    return;
+  }
+  throw EOAuthRefused("The server refused the sign-in token (" + name +
+                          (status.empty() ? "" : ", " + EscapeControls(status)) +
+                          "): " + EscapeControls(reply.Text),
+                      status);
 }
 
 void TPluginPOP3::Disconnect() {

@@ -37,6 +37,12 @@ class TPluginPOP3 : public TPluginProtocol {
   // With Auto: the server gave this account a TLS login before, so a missing STLS is
   // a downgrade and the login is refused (set before Connect, as Security).
   bool TlsSeenBefore = false;
+  // Set before Connect: the password is an OAuth2 access token, sent with SASL
+  // (OAUTHBEARER or XOAUTH2, as the server offers) instead of USER and PASS. A refused
+  // token raises EOAuthRefused (mail/Sasl.h).
+  bool OAuth2 = false;
+  // The login mechanism of the last Connect ("USER/PASS", "OAUTHBEARER", "XOAUTH2").
+  std::string Mechanism;
 
   void Protocols(TShortString& Buffer) override;
   void Connect(const std::string& Server, int32_t Port, const std::string& Protocol,
@@ -71,6 +77,8 @@ class TPluginPOP3 : public TPluginProtocol {
   TPop3Client& Client();  // the open connection, or raises "Not connected."
   void NegotiateStls(bool Offered);
   void LogIn(const std::string& UserName, const std::string& Password, bool Pipelined);
+  void LogInOAuth(const std::string& UserName, const std::string& Token, const std::string& Server,
+                  int32_t Port, const std::string& Capabilities);
   void ReportWork(int64_t Bytes);
 
   TIdleHook* FIdle;

@@ -31,7 +31,21 @@ bool ParsePop3Number(const std::string& Text, int32_t& Value) {
 TPop3Client::TPop3Client(std::unique_ptr<TMailStream> Stream) : FStream(std::move(Stream)) {}
 
 void TPop3Client::Show(const std::string& Command) {
-  if (OnTranscript) OnTranscript(Command.rfind("PASS ", 0) == 0 ? "C: PASS ********" : "C: " + Command);
+  if (!OnTranscript) return;
+  if (Command.rfind("PASS ", 0) == 0) return OnTranscript("C: PASS ********");
+  // "AUTH XOAUTH2 <initial response>": the response carries the token.
+  const size_t arg = Command.rfind("AUTH ", 0) == 0 ? Command.find(' ', 5) : std::string::npos;
+  OnTranscript(arg == std::string::npos ? "C: " + Command : "C: " + Command.substr(0, arg) + " ********");
+}
+
+TPop3Reply TPop3Client::ReadSaslReply() {
+  const std::string line = FStream->ReadLine();
+  if (OnTranscript) OnTranscript("S: " + line);
+  if (line.rfind("+ ", 0) != 0 && line != "+") return ParseReply(line);
+  TPop3Reply reply;
+  reply.Continue = true;
+  reply.Text = line.size() > 2 ? line.substr(2) : "";
+  return reply;
 }
 
 void TPop3Client::SendCommand(const std::string& Command) {
@@ -50,8 +64,12 @@ void TPop3Client::SendCommands(const std::vector<std::string>& Commands) {
 }
 
 TPop3Reply TPop3Client::ReadReply() {
-  std::string line = FStream->ReadLine();
+  const std::string line = FStream->ReadLine();
   if (OnTranscript) OnTranscript("S: " + line);
+  return ParseReply(line);
+}
+
+TPop3Reply TPop3Client::ParseReply(const std::string& line) {
   TPop3Reply reply;
   if (line.compare(0, 3, "+OK") == 0) {
     reply.Ok = true;

@@ -15,7 +15,8 @@
 
 struct TPop3Reply {
   bool Ok = false;
-  std::string Text;  // what follows the status word and one blank
+  std::string Text;       // what follows the status word and one blank
+  bool Continue = false;  // "+ challenge" in a SASL exchange (ReadSaslReply); Text is the challenge
 };
 
 class TPop3Client {
@@ -30,6 +31,8 @@ class TPop3Client {
   void SendCommands(const std::vector<std::string>& Commands);
   // Reads one status line.
   TPop3Reply ReadReply();
+  // Like ReadReply, but also takes the "+ " continuation of a SASL exchange (RFC 5034).
+  TPop3Reply ReadSaslReply();
   // SendCommand + ReadReply.
   TPop3Reply Command(const std::string& Command);
   // Like Command, but "-ERR" raises EConnectionError with the server's text.
@@ -51,6 +54,7 @@ class TPop3Client {
 
   // When set, gets every command sent ("C: ...", the password masked) and every
   // status line received ("S: ..."); the lines of multi-line answers are not shown.
+  // The argument of "AUTH mechanism ..." (a token) is masked as well.
   std::function<void(const std::string&)> OnTranscript;
 
   // Largest multi-line answer accepted, in bytes (a runaway server must not
@@ -58,7 +62,8 @@ class TPop3Client {
   int64_t MaxAnswerBytes = int64_t{512} * 1024 * 1024;
 
  private:
-  void Show(const std::string& Command);  // to the transcript, the password masked
+  void Show(const std::string& Command);           // to the transcript, the password masked
+  TPop3Reply ParseReply(const std::string& line);  // "+OK" / "-ERR", anything else raises
 
   std::unique_ptr<TMailStream> FStream;
 };

@@ -82,7 +82,10 @@ TCurl OpenHandle(const TSmtpTransfer& t, TIdleHook* idle, std::vector<std::strin
     curl_easy_setopt(c.get(), CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   if (t.Authenticate) {
     curl_easy_setopt(c.get(), CURLOPT_USERNAME, t.Login.c_str());
-    curl_easy_setopt(c.get(), CURLOPT_PASSWORD, t.Password.c_str());
+    if (t.OAuthToken.empty())
+      curl_easy_setopt(c.get(), CURLOPT_PASSWORD, t.Password.c_str());
+    else
+      curl_easy_setopt(c.get(), CURLOPT_XOAUTH2_BEARER, t.OAuthToken.c_str());
   }
   return c;
 }

@@ -19,6 +19,9 @@ struct TSmtpTransfer {
   bool Authenticate = false;  // log in with Login and Password; otherwise no AUTH
   std::string Login;
   std::string Password;
+  // With Authenticate: an OAuth2 access token sent with SASL OAUTHBEARER or XOAUTH2 (as
+  // the server offers) in place of the password.
+  std::string OAuthToken;
   std::string EnvelopeSender;  // the address for MAIL FROM, without angle brackets
   std::string Recipient;       // the address for RCPT TO, without angle brackets
   std::string Data;            // the message, CR LF line ends, not dot-stuffed (the transfer does that)

@@ -61,8 +61,25 @@ struct TAccountItem {
   std::string Folder;
   std::string JunkAction;
   bool Push = false;
+  // The account's stable identity on disk (random hex, given at its first save): the
+  // keyring finds the account's secrets by it, so a rename or a new server keeps them.
+  std::string KeyringId;
+  // How the account signs in: "password", or "oauth2" with a token from the provider
+  // named in OAuthProvider (model/OAuthPresets.h).
+  std::string SignIn;
+  std::string OAuthProvider;
 
   // Run-time state
+  // Why the password could not be read from the keyring ("the keyring is locked"); empty
+  // when it was read or is kept in the settings file. While the password is empty for
+  // this reason, saving keeps the keyring's item and the settings file's marker as they are.
+  std::string SecretError;
+  // The settings file points at the keyring for this account's password (the marker):
+  // set when it is read that way or stored there, cleared when the keyring's item goes.
+  bool PasswordInKeyring = false;
+  // An OAuth2 account whose token the server or the provider refused: the account waits
+  // for "Sign in..." (checks fail with "sign-in needed" until then).
+  bool SignInNeeded = false;
   // The account's identity for this run: set when the collection adds it, never
   // reused, never stored. Long operations hold it across event pumps, during which
   // the account's number can change or the account can go; 0 outside a collection.

@@ -14,6 +14,10 @@ using TTimeOfDay = int32_t;
 // goes to the bottom-right corner of the work area.
 constexpr int32_t kUnsetPosition = INT32_MIN;
 
+// The values of TSettings::PasswordStorage (the key "PasswordStorage").
+inline constexpr int32_t kPasswordsInKeyring = 0;
+inline constexpr int32_t kPasswordsInSettingsFile = 1;
+
 struct TSettings {
   // ---- [Options], in the order they are written ----
   int32_t Interval = 2;       // minutes between checks of all accounts; 0 = none
@@ -65,6 +69,17 @@ struct TSettings {
   bool PasswordProtect = false;
   std::string Password;        // start-up password; plain in memory, scrambled on disk
   std::string SharedListHost;  // base address of the shared block-list service; empty = none
+  // Where account passwords are kept: kPasswordsInKeyring (the desktop's keyring, the
+  // settings file holding a marker) or kPasswordsInSettingsFile (scrambled there).
+  int32_t PasswordStorage = 0;
+  // The OAuth2 client ids of the sign-in presets (mail/OAuth.h), registered by the user
+  // with the provider (the program has none built in), and the custom provider's endpoints.
+  std::string OAuthGoogleClientId;
+  std::string OAuthMicrosoftClientId;
+  std::string OAuthCustomClientId;
+  std::string OAuthCustomAuthorizeUrl;
+  std::string OAuthCustomTokenUrl;
+  std::string OAuthCustomScope;
 
   // ---- [MouseButtons]: action codes of the tray gestures ----
   int32_t Left = 1;

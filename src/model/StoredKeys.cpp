@@ -33,6 +33,17 @@ TStoredKey<R> Words(const char* name, std::string R::*field, TKeyKind kind = TKe
 
 using S = TSettings;
 
+// "keyring" or "settings file"; the field is also named as Int so the options page finds
+// the key by its field.
+TStoredKey<S> PasswordStorageKey() {
+  TStoredKey<S> k = Key<S>("PasswordStorage", TKeyKind::Choice);
+  k.Int = &S::PasswordStorage;
+  k.Choices = {"keyring", "settings file"};
+  k.GetChoice = [](const S& s) { return static_cast<int>(s.PasswordStorage); };
+  k.SetChoice = [](S& s, int v) { s.PasswordStorage = v; };
+  return k;
+}
+
 TStoredSection<TSettings> BuildOptionKeys() {
   return {"Options",
           {
@@ -82,6 +93,13 @@ TStoredSection<TSettings> BuildOptionKeys() {
               Flag("PasswordProtect", &S::PasswordProtect),
               Words("Password", &S::Password, TKeyKind::Secret),
               Words("SharedListHost", &S::SharedListHost),
+              PasswordStorageKey(),
+              Words("OAuthGoogleClientId", &S::OAuthGoogleClientId),
+              Words("OAuthMicrosoftClientId", &S::OAuthMicrosoftClientId),
+              Words("OAuthCustomClientId", &S::OAuthCustomClientId),
+              Words("OAuthCustomAuthorizeUrl", &S::OAuthCustomAuthorizeUrl),
+              Words("OAuthCustomTokenUrl", &S::OAuthCustomTokenUrl),
+              Words("OAuthCustomScope", &S::OAuthCustomScope),
           },
           TSettings{}};
 }
@@ -123,6 +141,12 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
   authServId.OmitEmpty = true;
   TStoredKey<A> trusted = Words("TrustedCertificate", &A::TrustedCertificate);
   trusted.OmitEmpty = true;
+  TStoredKey<A> keyringId = Words("KeyringId", &A::KeyringId);
+  keyringId.OmitEmpty = true;
+  TStoredKey<A> signIn = Words("SignIn", &A::SignIn);
+  signIn.OmitEmpty = true;
+  TStoredKey<A> oauthProvider = Words("OAuthProvider", &A::OAuthProvider);
+  oauthProvider.OmitEmpty = true;
   TStoredSection<TAccountItem> s{"Account",
                                  {
                                      Words("Name", &A::Name),
@@ -148,6 +172,9 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
                                      Words("Folder", &A::Folder),
                                      Words("JunkAction", &A::JunkAction),
                                      Flag("Push", &A::Push),
+                                     keyringId,
+                                     signIn,
+                                     oauthProvider,
                                  },
                                  {}};
   // What a missing key reads as: a new account on the standard ports, checked every two

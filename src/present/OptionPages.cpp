@@ -153,6 +153,16 @@ std::vector<TOptionControl> BuildTable() {
     c.Visible = false;
     t.push_back(c);
   }
+  {
+    TOptionControl c =
+        Number(oeGeneral, K::Choice, "cmbPasswordStorage", "&Keep account passwords in", "",
+               &TSettings::PasswordStorage,
+               "keyring: the desktop's keyring (GNOME Keyring, KWallet, KeePassXC) keeps them;\r\n"
+               "settings file: the settings file keeps them, scrambled.\r\nA password moves "
+               "when its account is next saved.");
+    c.Choices = {"keyring", "settings file"};
+    t.push_back(c);
+  }
   // ---- Advanced Options ----
   {
     TOptionControl c =

@@ -18,6 +18,7 @@
 #include "model/Settings.h"
 #include "state/PopMain.h"
 #include "store/DataLock.h"
+#include "store/PasswordStore.h"
 #include "store/SettingsFile.h"
 
 namespace {
@@ -35,7 +36,7 @@ const TColorName kColors[] = {
 
 std::string AccountSection(int n) { return AccountKeys().Name + std::to_string(n); }
 
-bool ShowAccountFileError(TPopMain& main, const std::string& error) {
+bool ShowSaveError(TPopMain& main, const std::string& error) {
   main.UI.ShowMessageDlg(error, TMsgDlgType::Error, mbOK);
   return false;
 }
@@ -81,6 +82,7 @@ void LoadAccount(TPopMain& main, int n) {
   TIniFile ini(SettingsFileName(main.Paths));
   TAccountItem& a = main.Account(n);
   ReadAccountSection(ini, n, a);
+  LoadAccountPassword(ini, AccountSection(n), a);
   a.ViewedIds = std::make_shared<TViewedIds>();
   a.Mail = std::make_shared<TMailItems>();
   LoadViewedIds(main, n);
@@ -98,10 +100,17 @@ void LoadStoredAccounts(TPopMain& main) {
 
 bool SaveAccount(TPopMain& main, int n) {
   TIniFile ini(SettingsFileName(main.Paths));
-  WriteAccountSection(ini, n, main.Account(n));
+  // The id first: it is written with the section, and the keyring's item carries it.
+  EnsureKeyringId(main, n);
+  const std::string section = AccountSection(n);
+  WriteAccountSection(ini, n, main.Account(n));  // the password scrambled, replaced below when kept elsewhere
+  bool removeFromKeyring = false;
+  StoreAccountPassword(main, ini, section, n, removeFromKeyring);
   ini.WriteInteger(OptionKeys().Name, NumAccountsKey, main.Accounts.Count());
   std::string error;
-  return ini.UpdateFile(true, &error) || ShowAccountFileError(main, error);
+  if (!ini.UpdateFile(true, &error)) return ShowSaveError(main, error);
+  if (removeFromKeyring) RemoveStaleSecret(main.Account(n));  // the file no longer points at it
+  return true;
 }
 
 std::string ViewedIdsFileName(const TPopMain& main, int n) {
@@ -136,8 +145,7 @@ bool SaveViewedIds(TPopMain& main) {
     std::string text;
     for (const std::string& key : *a.ViewedIds) text += key + "\r\n";
     std::string error;
-    if (!WriteFileAtomic(ViewedIdsFileName(main, n), text, true, &error))
-      return ShowAccountFileError(main, error);
+    if (!WriteFileAtomic(ViewedIdsFileName(main, n), text, true, &error)) return ShowSaveError(main, error);
   }
   return true;
 }

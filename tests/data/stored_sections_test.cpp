@@ -49,6 +49,9 @@ TAccountItem SampleAccount() {
   a.Folder = "Lists/Work";
   a.JunkAction = "junk";
   a.Push = false;
+  a.KeyringId = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+  a.SignIn = "oauth2";
+  a.OAuthProvider = "google";
   return a;
 }
 

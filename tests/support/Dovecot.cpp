@@ -184,6 +184,12 @@ void Dovecot::WriteConfig() {
     std::string me = pw ? pw->pw_name : "nobody";
     runAs = "default_login_user = " + me + "\ndefault_internal_user = " + me + "\n";
   }
+  const bool oauth2 = !FOptions.OAuth2IntrospectionUrl.empty();
+  if (oauth2)
+    WriteFile(FDir.File("oauth2.conf.ext"),
+              "introspection_mode = post\nintrospection_url = " + FOptions.OAuth2IntrospectionUrl +
+                  "\nusername_attribute = username\nactive_attribute = active\n"
+                  "active_value = true\nforce_introspection = yes\n");
   std::string conf =
       "base_dir = " + d +
       "run\n"
@@ -207,15 +213,18 @@ void Dovecot::WriteConfig() {
       d +
       "server.key\n"
       "disable_plaintext_auth = no\n"
-      "auth_mechanisms = plain\n"
+      "auth_mechanisms = plain" +
+      (oauth2 ? " " + FOptions.OAuth2Mechanisms : std::string()) + "\n" +
       "auth_failure_delay = 0\n"
       "first_valid_uid = 1\n"
       "first_valid_gid = 1\n"
       "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " +
-      d +
-      "passwd\n}\n"
-      "userdb {\n  driver = static\n  args = uid=" +
-      std::to_string(FMailUid) + " gid=" + std::to_string(FMailGid) + " home=" + d +
+      d + "passwd\n" + std::string(oauth2 ? "  mechanisms = plain\n" : "") + "}\n" +
+      (oauth2 ? "passdb {\n  driver = oauth2\n  mechanisms = " + FOptions.OAuth2Mechanisms +
+                    "\n  args = " + d + "oauth2.conf.ext\n}\n"
+              : std::string()) +
+      "userdb {\n  driver = static\n  args = uid=" + std::to_string(FMailUid) +
+      " gid=" + std::to_string(FMailGid) + " home=" + d +
       "home/%u\n}\n"
       "mail_location = maildir:~/Maildir\n"
       "pop3_uidl_format = %f\n"

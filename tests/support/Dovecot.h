@@ -39,6 +39,11 @@ class Dovecot {
     // When set, the capabilities IMAP announces after the login instead of Dovecot's
     // own (a server without UIDPLUS or MOVE, say).
     std::string ImapCapability;
+    // When set, logins with SASL XOAUTH2 and OAUTHBEARER are checked by an oauth2
+    // password database that posts the token to this introspection address (the
+    // answer's "active" must be true and its "username" the user).
+    std::string OAuth2IntrospectionUrl;
+    std::string OAuth2Mechanisms = "xoauth2 oauthbearer";  // those the server offers
   };
 
   Dovecot();

@@ -112,6 +112,7 @@ std::vector<std::string> SinkArguments(const std::string& folder, const SmtpSink
   if (options.Pipelining) args.push_back("--pipelining");
   for (const std::string& address : options.RefuseRcpt) args.insert(args.end(), {"--refuse-rcpt", address});
   if (options.DropAfter > 0) args.insert(args.end(), {"--drop-after", std::to_string(options.DropAfter)});
+  if (!options.OAuthUserToken.empty()) args.insert(args.end(), {"--oauth", options.OAuthUserToken});
   return args;
 }
 }  // namespace

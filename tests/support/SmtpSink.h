@@ -51,6 +51,9 @@ struct SmtpSinkOptions {
   bool Pipelining = false;  // offer PIPELINING (RFC 2920) in the EHLO answer
   std::vector<std::string> RefuseRcpt;  // recipients refused with 550 at RCPT TO
   int DropAfter = 0;  // > 0: a connection is cut at the MAIL FROM after its DropAfter-th message
+  // "user:token": mail only after SASL XOAUTH2 or OAUTHBEARER with that token (password
+  // logins refused); OAuthMechanism() names the one used.
+  std::string OAuthUserToken;
 };
 
 class SmtpSink {
@@ -65,6 +68,8 @@ class SmtpSink {
   std::vector<SinkMessage> WaitForMessages(size_t count, int timeoutMs = 5000) const;
   // How many connections were made to the sink so far.
   int Sessions() const;
+  // With OAuthUserToken: the mechanism of the last OAuth2 login ("XOAUTH2", "OAUTHBEARER").
+  std::string OAuthMechanism() const { return ReadFile(FDir.File("mechanism")); }
 
  private:
   TempDir FDir;  // destroyed after the service has stopped

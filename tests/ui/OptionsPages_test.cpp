@@ -126,6 +126,7 @@ TEST_P(OptionRoundTrip, SavedAndReadBackAfterRestart) {
       case K::Action: {
         auto* combo = static_cast<QComboBox*>(control);
         expected = (s.*c.Int + 2) % combo->count();
+        if (expected == s.*c.Int) expected = (expected + 1) % combo->count();  // a choice of two
         combo->setCurrentIndex(expected);
         break;
       }

@@ -36,6 +36,7 @@
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
 #include "store/SettingsStore.h"
+#include "ui/accounts/SignInButton.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextWindow.h"
 
@@ -123,6 +124,9 @@ void TAccountsPage::CreateWidgets() {
   bottom->addWidget(btnHelp);
   bottom->addWidget(btnWizard);
   bottom->addWidget(btnImport);
+  btnSignIn = new TSignInButton(
+      FMain, [this] { return SelectedTab() + 1; }, this);
+  bottom->addWidget(btnSignIn);
   bottom->addStretch(1);
   bottom->addWidget(btnSave);
   bottom->addWidget(btnCancelAccount);
@@ -176,6 +180,7 @@ void TAccountsPage::ShowAccountPage(int account) {
   if (account < 1 || account > FMain.Accounts.Count()) return;
   const TAccountPageValues v = AccountPageValues(FMain.Account(account));
   SetPageValues(v);
+  btnSignIn->ShowAccount(account);
   // A negative port: the protocol needs no server and port.
   const bool hasServer = FMain.Account(account).Port >= 0;
   if (!hasServer) {

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TSignInButton;
 class QSpinBox;
 class QTabBar;
 class QToolBar;
@@ -57,7 +58,8 @@ class TAccountsPage : public QWidget {
   QPushButton* btnNeverAccount = nullptr;
   QPushButton* btnHelp = nullptr;
   QPushButton* btnWizard = nullptr;
-  QPushButton* btnImport = nullptr;  // emits ImportRequested
+  QPushButton* btnImport = nullptr;    // emits ImportRequested
+  TSignInButton* btnSignIn = nullptr;  // OAuth2 sign-in of the shown account
   QPushButton* btnSave = nullptr;
   QPushButton* btnCancelAccount = nullptr;
 

@@ -11,6 +11,7 @@
 #include "app/ProgramHelp.h"
 #include "base/CommandLine.h"
 #include "base/Product.h"
+#include "store/PasswordStore.h"
 #include "ui/common/AppIcon.h"
 #include "ui/messages/MessageListPage.h"
 #include "ui/window/Application.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);  // the program lives on in the tray
   app.setWindowIcon(AppIcon());
   app.setDesktopFileName("org.tarnwell.Tarnwell");  // the launcher, for the desktop's task list
+  // Account passwords in the desktop's keyring; a locked one shows the keyring's own prompt.
+  SetSecretStore(MakeSecretServiceStore(true));
 
   // Looking for a running instance and taking its place are one step under a lock, so
   // that two programs started at once do not both become the running instance.
