@@ -109,6 +109,14 @@ void TAccountsPage::CreateWidgets() {
   UpDownAccount = FFields->UpDownAccount;
   btnNeverAccount = FFields->btnNeverAccount;
   layout->addWidget(FFields);
+  // The sign-in sits on a row of its own under the fields it replaces the password of,
+  // so the page's button row stays as wide as it was in every language.
+  auto* signIn = new QHBoxLayout;
+  btnSignIn = new TSignInButton(
+      FMain, [this] { return SelectedTab() + 1; }, this);
+  signIn->addWidget(btnSignIn);
+  signIn->addStretch(1);
+  layout->addLayout(signIn);
   layout->addStretch(1);
 
   auto* bottom = new QHBoxLayout;
@@ -124,9 +132,6 @@ void TAccountsPage::CreateWidgets() {
   bottom->addWidget(btnHelp);
   bottom->addWidget(btnWizard);
   bottom->addWidget(btnImport);
-  btnSignIn = new TSignInButton(
-      FMain, [this] { return SelectedTab() + 1; }, this);
-  bottom->addWidget(btnSignIn);
   bottom->addStretch(1);
   bottom->addWidget(btnSave);
   bottom->addWidget(btnCancelAccount);
