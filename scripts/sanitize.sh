@@ -33,10 +33,22 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # command-line test that runs the window program, which this build does not make.
 LEFT_OUT=CommandLine.HelpVersionAndUsageErrors
 [ "${SANITIZE_QUICK:-0}" = 1 ] && LEFT_OUT="$LEFT_OUT:*Dovecot*"
+# The keyring and sign-in tests each start a session bus and keyring of their own, and
+# GLib keeps the first session bus a process connects to: they run one test a process,
+# as ctest runs them.
+ALONE="KeyringPasswords.*:KeyringInvariant.*:OAuthSignIn.*"
 status=0
 for target in "${TARGETS[@]}"; do
   case "$target" in test_*) ;; *) continue ;; esac
   echo "== $target"
-  (cd "$BUILD" && "bin/$target" --gtest_brief=1 --gtest_filter="*-$LEFT_OUT") || status=1
+  (cd "$BUILD" && "bin/$target" --gtest_brief=1 --gtest_filter="*-$LEFT_OUT:$ALONE") || status=1
+  suite=""
+  while IFS= read -r line; do
+    case "$line" in
+      " "*) name="${line#  }"; name="${name%% *}"
+            (cd "$BUILD" && "bin/$target" --gtest_brief=1 --gtest_filter="$suite$name") || status=1 ;;
+      *) suite="$line" ;;
+    esac
+  done < <(cd "$BUILD" && "bin/$target" --gtest_list_tests --gtest_filter="$ALONE-$LEFT_OUT")
 done
 exit $status
