@@ -337,17 +337,6 @@ class TDroppingProxy {
   std::thread FThread;
 };
 
-std::vector<std::string> ServerTexts(const testsupport::Dovecot& server) {
-  std::vector<std::string> texts;
-  for (const std::string& uid : server.MessageUids()) {
-    for (const char* sub : {"new/", "cur/"})
-      for (const auto& f : fs::directory_iterator(server.MaildirPath() + sub))
-        if (f.path().filename().string().rfind(uid, 0) == 0)
-          texts.push_back(testsupport::ReadFile(f.path().string()));
-  }
-  return texts;
-}
-
 struct TDovecotSide {
   testsupport::TempDir Dir;
   TRecordingUI UI;
@@ -384,11 +373,11 @@ TEST(DeletionGateFaults, DroppedConnectionsLoseNothing) {
       TDroppingProxy proxy(server.PlainPort(), cut);
       side.Start(proxy.Port(), server, static_cast<int>(cut % 3));
       CheckAccount(*side.Main, 1, true);
-      ExpectNothingLost(*side.Main, "Dovecot", box, ServerTexts(server), true);
+      ExpectNothingLost(*side.Main, "Dovecot", box, server.MessageTexts(), true);
     }
     side.Start(server.PlainPort(), server, static_cast<int>(cut % 3));
     CheckAccount(*side.Main, 1, true);
-    ExpectNothingLost(*side.Main, "Dovecot", box, ServerTexts(server), true);
+    ExpectNothingLost(*side.Main, "Dovecot", box, server.MessageTexts(), true);
   }
 }
 
@@ -419,13 +408,13 @@ TEST(DeletionGateFaults, PipelinedChecksOnAFillingDiskLoseNothing) {
       TLayerScope scope(seed % 4 < 2 ? &full : nullptr);
       CheckAccount(*side.Main, 1, true);
     }
-    const std::vector<std::string> left = ServerTexts(server);
+    const std::vector<std::string> left = server.MessageTexts();
     ExpectNothingLost(*side.Main, "Dovecot", box, left, true);
     EXPECT_EQ(logins, left.size() < box.Texts.size() ? 2 : 1);
     pop3->OnTranscript = nullptr;
     side.Start(server.PlainPort(), server, static_cast<int>(seed % 3));
     CheckAccount(*side.Main, 1, true);
-    ExpectNothingLost(*side.Main, "Dovecot", box, ServerTexts(server), true);
+    ExpectNothingLost(*side.Main, "Dovecot", box, server.MessageTexts(), true);
   }
 }
 
@@ -454,7 +443,7 @@ TEST(DeletionGateFaults, AKilledCheckIsFinishedByTheNext) {
     ::waitpid(child, &status, 0);
     side.Start(server.PlainPort(), server, round % 3);
     CheckAccount(*side.Main, 1, true);
-    ExpectNothingLost(*side.Main, "Dovecot", box, ServerTexts(server), true);
+    ExpectNothingLost(*side.Main, "Dovecot", box, server.MessageTexts(), true);
   }
 }
 

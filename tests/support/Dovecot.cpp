@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -318,16 +320,67 @@ void Dovecot::ClearMessages() {
   for (const std::string& uid : MessageUids()) RemoveMessage(uid);
 }
 
+namespace {
+
+// The file names in new/ and cur/ of the inbox, sorted, with their folder.
+std::vector<std::string> InboxFileNames(const std::string& maildir) {
+  std::vector<std::string> names;
+  for (const char* sub : {"new/", "cur/"}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(maildir + sub, ec))
+      names.push_back(sub + e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A client whose QUIT or LOGOUT is not waited for may still have a session on the
+// server: Dovecot then renames files to record their flags (":2," to ":2,S" for a
+// message that was retrieved), and a listing or a read in between misses a message.
+// The inbox is read again until the names before and after the reading agree and
+// every file could be opened.
+template <typename Read>
+void ReadSettled(const std::string& maildir, Read read) {
+  for (int attempt = 0;; ++attempt) {
+    const std::vector<std::string> before = InboxFileNames(maildir);
+    const bool complete = read(before);
+    if (complete && InboxFileNames(maildir) == before) return;
+    if (attempt == 200) throw std::runtime_error("the Maildir did not settle");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> Dovecot::MessageUids() const {
   std::vector<std::string> uids;
-  for (const char* sub : {"new", "cur"}) {
-    for (const auto& e : fs::directory_iterator(MaildirPath() + sub)) {
-      std::string name = e.path().filename().string();
-      uids.push_back(name.substr(0, name.find(':')));
+  ReadSettled(MaildirPath(), [&uids](const std::vector<std::string>& names) {
+    uids.clear();
+    for (const std::string& name : names) {
+      const std::string file = name.substr(name.find('/') + 1);
+      uids.push_back(file.substr(0, file.find(':')));
     }
-  }
+    return true;
+  });
   std::sort(uids.begin(), uids.end());
   return uids;
+}
+
+std::vector<std::string> Dovecot::MessageTexts() const {
+  std::vector<std::string> texts;
+  const std::string maildir = MaildirPath();
+  ReadSettled(maildir, [&texts, &maildir](const std::vector<std::string>& names) {
+    texts.clear();
+    for (const std::string& name : names) {
+      std::ifstream in(maildir + name, std::ios::binary);
+      if (!in) return false;
+      std::ostringstream s;
+      s << in.rdbuf();
+      texts.push_back(s.str());
+    }
+    return true;
+  });
+  return texts;
 }
 
 std::vector<std::string> Dovecot::FolderFiles(const std::string& Folder) const {

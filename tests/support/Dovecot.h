@@ -76,8 +76,11 @@ class Dovecot {
   bool RemoveMessage(const std::string& Uid);
   // Removes every message.
   void ClearMessages();
-  // UIDLs of the messages in the Maildir, sorted.
+  // UIDLs of the messages in the Maildir, sorted. Both read the inbox once a client's
+  // session has finished renaming its files.
   std::vector<std::string> MessageUids() const;
+  // The texts of the messages in the inbox.
+  std::vector<std::string> MessageTexts() const;
 
  private:
   void MakeCertificates();
