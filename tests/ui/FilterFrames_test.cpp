@@ -81,6 +81,36 @@ TEST_F(FilterFrames, LeavingWithChangesAsksAndSortedListsDropCaseRepeats) {
   EXPECT_EQ(Main.Lists.Allow.Entries(), (std::vector<std::string>{"amy@x", "Bob@x"}));
 }
 
+// A check that saves the lists while the user types (a released sender allowed, a
+// sender blocked from the message list): the typed lines and the check's entries both
+// stay, and the page still has its edits to save.
+TEST_F(FilterFrames, TypedLinesSurviveListsSavedByACheck) {
+  Main.Lists.Allow.Add("a@x");
+  Main.Lists.Allow.Add("old@x");
+  SaveLists(Main);
+  TframeWhiteBlack frame(Main);
+  frame.memWhiteList->setPlainText("a@x\ntyped@x\n");  // "old@x" removed, "typed@x" added
+
+  Main.Lists.Allow.Add("released@x");
+  Main.Lists.Block.Add("*@bad.example");
+  SaveLists(Main);
+  frame.ReloadLists();  // as the window does when the lists changed
+
+  EXPECT_EQ(frame.memWhiteList->toPlainText(), "a@x\ntyped@x\nreleased@x\n");
+  EXPECT_EQ(frame.memBlackList->toPlainText(), "*@bad.example\n");
+  EXPECT_TRUE(Main.Lists.Unsaved);
+  EXPECT_TRUE(frame.btnSaveLists->isEnabled());
+  frame.btnSaveLists->click();
+  EXPECT_EQ(ReadFile(AllowListFileName(Main.Paths)), "a@x\r\ntyped@x\r\nreleased@x\r\n");
+
+  // Without typing, a reload shows the lists as they are and leaves nothing to save.
+  Main.Lists.Allow.Add("later@x");
+  SaveLists(Main);
+  frame.ReloadLists();
+  EXPECT_EQ(frame.memWhiteList->toPlainText(), "a@x\ntyped@x\nreleased@x\nlater@x\n");
+  EXPECT_FALSE(Main.Lists.Unsaved);
+}
+
 TEST_F(FilterFrames, AutorespondEditsApplyAtOnceAndSaveWritesTheFile) {
   TframeAutorespond panel(Main);
   EXPECT_EQ(panel.editID->text(), "0123456789");

@@ -8,7 +8,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "model/Language.h"
 #include "state/PopMain.h"
@@ -17,9 +19,9 @@
 namespace {
 
 // One entry per line, each ended by a line break, so blank entries survive the memo.
-QString ListText(const TAddressList& list) {
+QString LinesText(const std::vector<std::string>& lines) {
   QString text;
-  for (const auto& e : list.Entries()) text += QString::fromStdString(e) + '\n';
+  for (const auto& e : lines) text += QString::fromStdString(e) + '\n';
   return text;
 }
 
@@ -116,10 +118,42 @@ QString TframeWhiteBlack::QuickHelpText() const {
 }
 
 void TframeWhiteBlack::ReloadLists() {
+  bool keptTyping = false;
+  for (auto [memo, list, shown] : {std::tuple{memWhiteList, &FMain.Lists.Allow, &FShownAllow},
+                                   std::tuple{memBlackList, &FMain.Lists.Block, &FShownBlock}}) {
+    std::vector<std::string> lines = list->Entries();
+    if (FTyped) {
+      const std::vector<std::string> typed = MemoLines(memo);
+      if (typed != *shown) {
+        lines = MergeListEntries(*shown, typed, lines);
+        keptTyping = true;
+      }
+    }
+    *shown = list->Entries();
+    ShowLines(memo, lines);
+  }
+  FTyped = keptTyping;
+  if (keptTyping) {
+    FMain.Lists.Unsaved = true;
+    SetButtons(true);
+  }
+}
+
+// Shows lines in memo unless it shows them already, keeping the cursor's line and
+// column where they still exist, so a reload while the user types does not move it.
+void TframeWhiteBlack::ShowLines(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
+  if (MemoLines(memo) == lines) return;
+  const QTextCursor old = memo->textCursor();
+  const int line = old.blockNumber(), column = old.positionInBlock();
   FLoading = true;
-  memWhiteList->setPlainText(ListText(FMain.Lists.Allow));
-  memBlackList->setPlainText(ListText(FMain.Lists.Block));
+  memo->setPlainText(LinesText(lines));
   FLoading = false;
+  const QTextBlock block = memo->document()->findBlockByNumber(line);
+  if (block.isValid()) {
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + std::min(column, block.length() - 1));
+    memo->setTextCursor(cursor);
+  }
 }
 
 void TframeWhiteBlack::ListsSaved() { SetButtons(false); }
@@ -131,22 +165,20 @@ void TframeWhiteBlack::SetButtons(bool enabled) {
 
 void TframeWhiteBlack::MemoChanged() {
   if (FLoading) return;
+  FTyped = true;
   FMain.Lists.Unsaved = true;
   SetButtons(true);
 }
 
 void TframeWhiteBlack::CommitMemos() {
-  for (auto [memo, list] :
-       {std::pair{memWhiteList, &FMain.Lists.Allow}, std::pair{memBlackList, &FMain.Lists.Block}}) {
-    const std::vector<std::string> lines = MemoLines(memo);
-    list->Assign(lines);
+  for (auto [memo, list, shown] : {std::tuple{memWhiteList, &FMain.Lists.Allow, &FShownAllow},
+                                   std::tuple{memBlackList, &FMain.Lists.Block, &FShownBlock}}) {
+    list->Assign(MemoLines(memo));
+    *shown = list->Entries();
     // In the sorted state the list may differ from what was typed: show it as kept.
-    if (list->Entries() != lines) {
-      FLoading = true;
-      memo->setPlainText(ListText(*list));
-      FLoading = false;
-    }
+    ShowLines(memo, *shown);
   }
+  FTyped = false;
 }
 
 void TframeWhiteBlack::btnSaveListsClick() {
@@ -159,6 +191,7 @@ void TframeWhiteBlack::btnSaveListsClick() {
 }
 
 void TframeWhiteBlack::btnCancelListsClick() {
+  FTyped = false;
   try {
     RevertLists(FMain);
   } catch (const std::exception& e) {

@@ -3,6 +3,8 @@
 // the block list one entry per line; leaving a memo puts its lines into its list, and
 // "Save Lists" or "Cancel" write or reload the files.
 #include <QWidget>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -16,7 +18,9 @@ class TframeWhiteBlack : public QWidget {
  public:
   explicit TframeWhiteBlack(TPopMain& main, QWidget* parent = nullptr);
 
-  // Both memos show their list again (the reload message of the page).
+  // Both memos show their list again (the reload message of the page). Lines typed
+  // and not yet put into the lists stay: they are merged with what changed in the lists
+  // meanwhile (a check that allowed a released sender, a block from the message list).
   void ReloadLists();
   // "Save Lists" and "Cancel" are disabled (the lists were saved or reverted).
   void ListsSaved();
@@ -53,8 +57,13 @@ class TframeWhiteBlack : public QWidget {
   void btnCancelListsClick();
   void MemoChanged();
   void SetButtons(bool enabled);
+  void ShowLines(QPlainTextEdit* memo, const std::vector<std::string>& lines);
 
   TPopMain& FMain;
   QSplitter* FSplitter = nullptr;
   bool FLoading = false;
+  // Typed since the memos were last filled from the lists or put into them, and the
+  // entries they were filled with: the base the typed lines are merged against.
+  bool FTyped = false;
+  std::vector<std::string> FShownAllow, FShownBlock;
 };
