@@ -41,6 +41,31 @@ void DeleteListedFrom(TPopMain& main, int account, const std::vector<std::string
   if (!selected.empty()) DeleteCommand(main, account, selected);
 }
 
+// The header's "Delivered-To:" fields renamed "X-Original-Delivered-To:". The server
+// that delivered the message wrote them; delivering it again to the same address with
+// them in place looks like a mail loop, and servers that check (Postfix among them)
+// bounce the released copy. Everything else stays byte for byte.
+std::string WithoutDeliveryMarks(const std::string& message) {
+  static const std::string kName = "Delivered-To";
+  std::string out;
+  out.reserve(message.size() + 64);
+  size_t at = 0;
+  while (at < message.size()) {
+    size_t end = message.find("\r\n", at);
+    end = end == std::string::npos ? message.size() : end + 2;
+    if (end - at <= 2) break;  // the blank line: the body follows unchanged
+    size_t colon = at + kName.size();
+    while (colon < end && (message[colon] == ' ' || message[colon] == '\t')) ++colon;
+    if (colon < end && message[colon] == ':' &&
+        CompareIgnoreCase(message.substr(at, kName.size()), kName) == 0)
+      out += "X-Original-";
+    out.append(message, at, end - at);
+    at = end;
+  }
+  out.append(message, at, std::string::npos);
+  return out;
+}
+
 void NoMessageSelected(TPopMain& main) {
   main.UI.ShowMessageDlg(Translate("No message selected."), TMsgDlgType::Error, mbOK);
 }
@@ -93,7 +118,7 @@ int ReleaseJunkMessages(TPopMain& main, int account, const std::string& sender,
       continue;
     }
     std::string why;
-    if (!SendMessageAsIs(main, account, own, own, message, &why)) {
+    if (!SendMessageAsIs(main, account, own, own, WithoutDeliveryMarks(message), &why)) {
       failed(why);
       continue;
     }

@@ -20,7 +20,8 @@ struct TNotReleased {
 // Mails the archived copies of account n's junk entries from sender to the account's
 // own address (also the envelope sender) through its outgoing server: the archive
 // file's lines up to its final "." line, header and body byte for byte (see
-// SendMessageAsIs for 8-bit mail). An entry loses its row and archive file only once
+// SendMessageAsIs for 8-bit mail) but for the header's "Delivered-To:" fields, sent as
+// "X-Original-Delivered-To:" so that the server does not take the copy for a loop. An entry loses its row and archive file only once
 // the server has accepted its copy. Returns how many were sent. The entries that were
 // not released (an unreadable file, a refused or failed send, a file that could not
 // be deleted after sending) are added to notSent when given; nothing is shown here.

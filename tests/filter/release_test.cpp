@@ -178,6 +178,26 @@ TEST_F(Release, ASevenBitMessageArrivesByteForByte) {
   EXPECT_FALSE(Archived(e));
 }
 
+// The delivering server's "Delivered-To:" fields would make the copy look like a loop
+// to a server that checks them (Postfix bounces it): they go renamed; the rest of the
+// header, and a body line that looks like one, stay as they were.
+TEST_F(Release, DeliveredToFieldsGoRenamedSoTheCopyIsNoLoop) {
+  SmtpSink sink;
+  UseSink(sink);
+  const TJunkEntry e =
+      Archive("bob@x.org", "Loop",
+              {"Delivered-To: alice@example.org", "From: Bob <bob@x.org>", "delivered-to : alice@example.org",
+               "X-Delivered-To-Note: kept", "Subject: Loop", "", "Delivered-To: a body line"});
+  EXPECT_EQ(ReleaseJunkMessages(Main, 1, "bob@x.org"), 1);
+  const std::vector<SinkMessage> got = sink.WaitForMessages(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Data,
+            "X-Original-Delivered-To: alice@example.org\r\nFrom: Bob <bob@x.org>\r\n"
+            "X-Original-delivered-to : alice@example.org\r\nX-Delivered-To-Note: kept\r\nSubject: Loop\r\n"
+            "\r\nDelivered-To: a body line\r\n");
+  EXPECT_FALSE(Archived(e));
+}
+
 // A server without 8BITMIME (which refuses 8-bit data outright) gets the body in
 // quoted-printable; the header stays as it was but for the transfer encoding.
 TEST_F(Release, ASevenBitServerGetsTheBodyInQuotedPrintable) {
