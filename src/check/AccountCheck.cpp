@@ -286,7 +286,12 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
   try {
     ConnectAccount(main, accountNum);
     windUp.Connected();
-    if (!run.Rechecking) ReconcileJournal(main, run, accountNum);
+    if (!run.Rechecking) {
+      // What a killed check left: its copies, its deletions, and its challenges (sent in
+      // this check's session).
+      ReconcileJournal(main, run, accountNum);
+      ResumePendingChallenges(main, run, accountNum);
+    }
     if (ShownAccount(main) == accountNum) main.UI.ClearMessageList();
     // The re-check after a deletion knows every message from this very check: with
     // their ids (SafeDelete) one listing tells what is left, whatever the options say.

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/TextUtils.h"
 #include "filter/AccountMail.h"
 #include "filter/ChallengeLimit.h"
+#include "store/PendingChallenges.h"
 #include "filter/RuleLog.h"
 #include "mail/Smtp.h"
 #include "model/AddressList.h"
@@ -101,8 +103,9 @@ bool SendChallenge(TPopMain& main, int account, const std::string& recipient) {
 class TChallengeSender {
  public:
   struct TEntry {
-    int Account = 0;         // the account the check was for, by number when queued
-    std::string SenderText;  // the answered mail's sender and subject, for the log
+    int Account = 0;          // the account the check was for, by number when queued
+    std::string AccountName;  // and by name, for its pending challenges
+    std::string SenderText;   // the answered mail's sender and subject, for the log
     std::string Subject;
     std::string Recipient;
   };
@@ -198,6 +201,36 @@ bool ChallengeWithinLimits(TPopMain& main, const TCheckRun& run, int account, co
 }
 }  // namespace
 
+namespace {
+// Composes the challenge and hands it to the run's sender (started by the first one),
+// with keep first adding it to the pending challenges. True when it is queued; false
+// when there is nothing to send (no outgoing server, mail to oneself) or it went at
+// once, on its own, for want of a thread.
+bool Enqueue(TPopMain& main, TCheckRun& run, int account, const TPendingChallenge& pending, bool keep) {
+  TSmtpTransfer server;
+  TSmtpMail mail;
+  try {
+    if (!PrepareAccountMail(main, account, ChallengeMail(main, account, pending.Recipient), server, mail))
+      return false;
+  } catch (...) {
+    return false;  // a mail that cannot be composed is not sent, as SendChallenge would not send it
+  }
+  try {
+    if (!run.Challenges) run.Challenges = std::make_shared<TChallengeSender>(server);
+  } catch (const std::exception&) {
+    // No thread to be had: this challenge goes now, on its own, as it always could.
+    SendChallenge(main, account, pending.Recipient);
+    return false;
+  }
+  // Kept until the check has finished with it: the check deletes the message while its
+  // challenge may still be on the way.
+  if (keep) AddPendingChallenge(main.Paths, pending);
+  run.Challenges->Add(std::move(mail),
+                      {account, pending.Account, pending.SenderText, pending.Subject, pending.Recipient});
+  return true;
+}
+}  // namespace
+
 void QueueChallenge(TPopMain& main, TCheckRun& run, int account, const std::string& recipient,
                     const TCurrentMessage& message) {
   if (account < 1 || account > main.Accounts.Count()) return;
@@ -210,21 +243,20 @@ void QueueChallenge(TPopMain& main, TCheckRun& run, int account, const std::stri
     } catch (const std::exception&) {}
     return;
   }
-  TSmtpTransfer server;
-  TSmtpMail mail;
-  try {
-    if (!PrepareAccountMail(main, account, ChallengeMail(main, account, recipient), server, mail)) return;
-  } catch (...) {
-    return;  // a mail that cannot be composed is not sent, as SendChallenge would not send it
-  }
-  try {
-    if (!run.Challenges) run.Challenges = std::make_shared<TChallengeSender>(server);
-  } catch (const std::exception&) {
-    // No thread to be had: this challenge goes now, on its own, as it always could.
-    SendChallenge(main, account, recipient);
-    return;
-  }
-  run.Challenges->Add(std::move(mail), {account, message.SenderText(), message.Subject, recipient});
+  const TPendingChallenge pending{main.Account(account).Name, recipient, message.SenderText(),
+                                  message.Subject};
+  Enqueue(main, run, account, pending, true);
+}
+
+void ResumePendingChallenges(TPopMain& main, TCheckRun& run, int account) {
+  if (account < 1 || account > main.Accounts.Count()) return;
+  const std::string name = main.Account(account).Name;
+  const std::vector<TPendingChallenge> left = PendingChallenges(main.Paths, name);
+  bool queued = false;
+  for (const TPendingChallenge& pending : left)
+    queued = Enqueue(main, run, account, pending, false) || queued;
+  // Queued, they leave the file when the run finishes with them; otherwise now.
+  if (!left.empty() && !queued) DropPendingChallenges(main.Paths, name);
 }
 
 void FinishChallenges(TPopMain& main, TCheckRun& run) {
@@ -233,7 +265,11 @@ void FinishChallenges(TPopMain& main, TCheckRun& run) {
   run.Challenges.reset();
   int failed = 0;
   std::string why;
-  for (const auto& [entry, result] : sender->Finish(&main.UI)) {
+  const auto results = sender->Finish(&main.UI);
+  std::set<std::string> accounts;
+  for (const auto& [entry, result] : results) accounts.insert(entry.AccountName);
+  for (const std::string& name : accounts) DropPendingChallenges(main.Paths, name);
+  for (const auto& [entry, result] : results) {
     if (result.Sent) continue;
     ++failed;
     if (why.empty()) why = result.Error;

@@ -38,6 +38,10 @@ bool SendChallenge(TPopMain& main, int account, const std::string& recipient);
 void QueueChallenge(TPopMain& main, TCheckRun& run, int account, const std::string& recipient,
                     const TCurrentMessage& message);
 
+// Queues again, in the run's session, the account's challenges a killed check left
+// pending (see store/PendingChallenges.h), past the limits: they were counted when first queued.
+void ResumePendingChallenges(TPopMain& main, TCheckRun& run, int account);
+
 // Waits until the run's queued challenges are sent and ends their SMTP session. Each
 // one that could not be sent is written to the rule log (with LogRules) and the
 // check's failures are shown once as a warning (tarnwell-cli prints it on standard

@@ -13,6 +13,7 @@
 #include "store/CheckJournal.h"
 #include "store/FilterPaths.h"
 #include "store/MailListing.h"
+#include "store/PendingChallenges.h"
 #include "store/SettingsFile.h"
 
 namespace {
@@ -119,5 +120,6 @@ bool RemoveAccountNameFiles(TPopMain& main, const std::string& accountName,
       ok = RemoveAccountFile(JunkFolder(main.Paths) + name, error) && ok;
   ok = RemoveAccountFile(JournalFileName(main.Paths, accountName), error) && ok;
   ok = RemoveAccountFile(JunkFileName(main.Paths, accountName), error) && ok;
+  DropPendingChallenges(main.Paths, accountName);
   return ok;
 }
