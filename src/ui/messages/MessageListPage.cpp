@@ -581,9 +581,9 @@ void TMessageListPage::ApplyColumns(const TSettings& s) {
   if (widths[0] == first.Column1 && widths[1] == first.Column2 && widths[2] == first.Column3 &&
       widths[3] == first.Column4 && widths[4] == first.Column5) {
     // Never set by the user: a first split that shows whole addresses and dates. From,
-    // To and Subject share the rest as 3 : 2 : 5; Date and Size fit their texts.
+    // To and Subject share the rest as 4 : 2 : 5; Date and Size fit their texts.
     const QFontMetrics metrics = lvMail->fontMetrics();
-    widths[0] = 240, widths[1] = 160, widths[2] = 400;
+    widths[0] = 320, widths[1] = 160, widths[2] = 400;
     widths[3] = std::max(first.Column4, metrics.horizontalAdvance(QString::fromStdString(ShortDateText(46383)) + " 22:22") + 24);
     widths[4] = std::max({first.Column5, metrics.horizontalAdvance("99999 KB") + 16,
                           lvMail->header()->fontMetrics().horizontalAdvance(Tr("Size")) + 24});

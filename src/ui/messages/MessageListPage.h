@@ -138,7 +138,7 @@ class TMessageListPage : public QWidget {
   // The list's width is shared: From, To and Subject take what Date and Size leave, each
   // by its share (its width as the user last set it), so no space is left empty and the
   // three grow with the window.
-  double FColumnShare[3] = {3, 2, 5};
+  double FColumnShare[3] = {4, 2, 5};
   bool FFittingColumns = false;
   void FitColumns(int resizedByUser = -1);
   bool FBusy = false;
