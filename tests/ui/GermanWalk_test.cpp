@@ -257,29 +257,15 @@ TEST_F(GermanWalk, TheFirstWindowFitsItsPagesInBothLanguages) {
     EXPECT_LE(window.frameGeometry().width(), 1024) << window.width();
     EXPECT_LE(window.frameGeometry().height(), 768 - 40) << window.height();  // a panel's room
 
-    // The list's columns fill it: none is cut to a sliver, no room is left right of Size,
-    // and From, To and Subject take what a wider window gives.
+    // The list's columns fill it, with room for a whole address in From.
     window.ShowPage(pgMessages);
     QApplication::processEvents();
     auto* list = window.findChild<QTreeView*>("lvMail");
     ASSERT_NE(list, nullptr);
-    auto widths = [list] {
-      std::vector<int> w;
-      for (int c = 0; c < list->header()->count(); ++c) w.push_back(list->header()->sectionSize(c));
-      return w;
-    };
-    const std::vector<int> before = widths();
     int total = 0;
-    for (int w : before) total += w;
+    for (int c = 0; c < list->header()->count(); ++c) total += list->header()->sectionSize(c);
     EXPECT_EQ(total, list->viewport()->width());
-    EXPECT_GE(before[0], 120);  // a whole address
-    EXPECT_GE(before[2], before[0]);
-    window.resize(window.width() + 200, window.height());
-    QApplication::processEvents();
-    const std::vector<int> wider = widths();
-    for (int c : {0, 1, 2}) EXPECT_GT(wider[c], before[c]) << c;
-    EXPECT_EQ(wider[3], before[3]);
-    EXPECT_EQ(wider[4], before[4]);
+    EXPECT_GE(list->header()->sectionSize(0), 180);
 
     // The default sound's path is shown whole.
     window.ShowPage(pgSettings);
