@@ -65,8 +65,9 @@ TEST_F(PreviewInTheWindow, ReplyWithoutAMailProgramSaysWhyAndHowToSetOne) {
   // A desktop whose data folders hold no program for "mailto:" links.
   testsupport::TempDir desktop;
   std::filesystem::create_directories(desktop.File("applications"));
-  testsupport::WriteFile(desktop.File("applications/viewer.desktop"),
-                         "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %u\nMimeType=image/png;\n");
+  testsupport::WriteFile(
+      desktop.File("applications/viewer.desktop"),
+      "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %u\nMimeType=image/png;\n");
   TScopedEnv home("XDG_DATA_HOME", desktop.Path());
   TScopedEnv dirs("XDG_DATA_DIRS", desktop.Path());
 

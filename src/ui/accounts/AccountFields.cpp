@@ -249,16 +249,19 @@ void TAccountFields::CreatePageLayout() {
   UpDownChallengeLimit = new QSpinBox(this);
   UpDownChallengeLimit->setObjectName("UpDownChallengeLimit");
   UpDownChallengeLimit->setRange(0, 9999);
-  UpDownChallengeLimit->setToolTip(TrText("The most autoresponses one check sends; the other unknown senders "
-                                          "are archived without one"));
-  UpDownChallengeLimit->setAccessibleName(TrText("Autoresponses per check at &most:").remove('&').remove(':'));
+  UpDownChallengeLimit->setToolTip(
+      TrText("The most autoresponses one check sends; the other unknown senders "
+             "are archived without one"));
+  UpDownChallengeLimit->setAccessibleName(
+      TrText("Autoresponses per check at &most:").remove('&').remove(':'));
   label("Autoresponses per check at &most:", UpDownChallengeLimit, row, 0);
   grid->addWidget(UpDownChallengeLimit, row++, 1, Qt::AlignLeft);
   edAuthServId = new QLineEdit(this);
   edAuthServId->setObjectName("edAuthServId");
   edAuthServId->setPlaceholderText(TrText("[the topmost Authentication-Results header]"));
-  edAuthServId->setToolTip(TrText("The name your provider's server writes in the Authentication-Results "
-                                  "header. Empty: the topmost header counts."));
+  edAuthServId->setToolTip(
+      TrText("The name your provider's server writes in the Authentication-Results "
+             "header. Empty: the topmost header counts."));
   edAuthServId->setAccessibleName(TrText("Your server's authserv-id:").remove('&').remove(':'));
   label("Your server's authserv-id:", edAuthServId, row, 0);
   grid->addWidget(edAuthServId, row++, 1, 1, 3);

@@ -225,7 +225,7 @@ void TAccountsPage::AccountEdited() {
 void TAccountsPage::SetChallengeValues(const TAccountItem& account) {
   FFilling = true;
   UpDownChallengeLimit->setValue(account.ChallengeLimit < 0 ? TAccountItem{}.ChallengeLimit
-                                                                     : account.ChallengeLimit);
+                                                            : account.ChallengeLimit);
   edAuthServId->setText(Q(account.AuthServId));
   FFilling = false;
 }
@@ -235,8 +235,7 @@ bool TAccountsPage::ChallengeValuesDiffer() const {
   if (n < 1 || n > FMain.Accounts.Count()) return false;
   const TAccountItem& a = FMain.Account(n);
   const int limit = a.ChallengeLimit < 0 ? TAccountItem{}.ChallengeLimit : a.ChallengeLimit;
-  return UpDownChallengeLimit->value() != limit ||
-         S(edAuthServId->text().trimmed()) != a.AuthServId;
+  return UpDownChallengeLimit->value() != limit || S(edAuthServId->text().trimmed()) != a.AuthServId;
 }
 
 void TAccountsPage::OnProtocolChosen(int row) {

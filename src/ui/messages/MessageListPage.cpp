@@ -584,7 +584,9 @@ void TMessageListPage::ApplyColumns(const TSettings& s) {
     // To and Subject share the rest as 4 : 2 : 5; Date and Size fit their texts.
     const QFontMetrics metrics = lvMail->fontMetrics();
     widths[0] = 320, widths[1] = 160, widths[2] = 400;
-    widths[3] = std::max(first.Column4, metrics.horizontalAdvance(QString::fromStdString(ShortDateText(46383)) + " 22:22") + 24);
+    widths[3] =
+        std::max(first.Column4,
+                 metrics.horizontalAdvance(QString::fromStdString(ShortDateText(46383)) + " 22:22") + 24);
     widths[4] = std::max({first.Column5, metrics.horizontalAdvance("99999 KB") + 16,
                           lvMail->header()->fontMetrics().horizontalAdvance(Tr("Size")) + 24});
   }
@@ -655,7 +657,8 @@ void TMessageListPage::TranslatePage() {
 // ---- keys and dragging ----
 
 bool TMessageListPage::eventFilter(QObject* watched, QEvent* event) {
-  if (lvMail && watched == lvMail->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+  if (lvMail && watched == lvMail->viewport() &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Show))
     FitColumns();
   if (watched == tabMail && event->type() == QEvent::MouseButtonPress && (FBusy || FMain.Run.Busy.Any()))
     return true;

@@ -215,7 +215,8 @@ void TfrmPopMain::UpdateAccountTab(int account, bool checking) {
     UpdateTrayIcon();
   }
   // A check that waits for a preview download shows as running, with Stop to call it off.
-  if (FMain.Run.Busy.Is(TBusyKind::Preview) && !FMain.Run.CheckQueue.Empty() && !FProgressPanel->isVisible()) {
+  if (FMain.Run.Busy.Is(TBusyKind::Preview) && !FMain.Run.CheckQueue.Empty() &&
+      !FProgressPanel->isVisible()) {
     FProgressBar->setRange(0, 0);
     FProgressPanel->setVisible(true);
   }
