@@ -1,5 +1,6 @@
 #include "commands/ContactImport.h"
 
+#include <cctype>
 #include <stdexcept>
 
 #include "base/RegularFile.h"
@@ -56,8 +57,20 @@ TSourceContacts ReadContactSource(const TContactSource& source) {
 }
 
 bool IsImportableAddress(const std::string& address) {
+  // local@domain: one "@" with text on both sides, no blank anywhere (an address book's
+  // "bob at example.org" or "Bob <bob@example.org>" is not an address).
+  const size_t at = address.find('@');
+  if (at == 0 || at == std::string::npos || at + 1 == address.size()) return false;
+  if (address.find('@', at + 1) != std::string::npos) return false;
   for (unsigned char c : address)
-    if (c < 0x20 || c == 0x7F || c == '*' || c == '?') return false;
+    if (c <= 0x20 || c == 0x7F || c == '*' || c == '?' || c == '<' || c == '>' || c == ',' || c == ';')
+      return false;
+  // The domain: labels of letters, digits and hyphens (any non-ASCII letter of an
+  // international name too) between single dots.
+  const std::string domain = address.substr(at + 1);
+  if (domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string::npos) return false;
+  for (unsigned char c : domain)
+    if (c < 0x80 && !std::isalnum(c) && c != '-' && c != '.') return false;
   return true;
 }
 

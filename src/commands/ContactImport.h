@@ -30,16 +30,18 @@ struct TImportCounts {
   int Imported = 0;  // contacts with at least one address (each counts once)
   int Added = 0;     // addresses put on the list
   int Present = 0;   // addresses already on it (in any letter case)
-  int Skipped = 0;   // values that cannot be an address (wildcards, control characters)
+  int Skipped = 0;   // values that are not a plain address (no "@", blanks, wildcards)
 };
 
 // Reads one source; never throws. A Thunderbird profile is read book after book
 // (ThunderbirdAddressBooks); the contacts of the books before a failing one are kept.
 TSourceContacts ReadContactSource(const TContactSource& source);
 
-// False for a value that must not become a list entry: one holding "*" or "?" (it
-// would be a pattern matching other senders) or a control character (it would break
-// the one-entry-per-line list file).
+// False for a value that must not become a list entry: one that is not a plain
+// "local@domain" address (a blank, no "@" or more than one, a domain that is not a host
+// name: "bob at nowhere", "Bob <bob@example.org>"), one holding "*" or "?" (it would be
+// a pattern matching other senders) or a control character (it would break the
+// one-entry-per-line list file).
 bool IsImportableAddress(const std::string& address);
 
 // AddToList for every importable address of contacts, counting into counts. afterEach

@@ -110,6 +110,23 @@ TEST(CommandLine, AMissingDataFolderIsAnErrorAndIsNotCreated) {
   }
 }
 
+// The account list shows each server as it can be typed back: an IPv6 address in
+// brackets before its port, a host name and an IPv4 address with a plain colon.
+TEST(CommandLine, TheAccountListWritesIPv6ServersInBrackets) {
+  testsupport::TempDir home, data;
+  testsupport::WriteFile(data.File("Tarnwell 1.0.ini"),
+                         "[Options]\nNumAccounts=4\n"
+                         "[Account1]\nName=Six\nServer=[::1]:995\n"
+                         "[Account2]\nName=Bare\nServer=fe80::2\nPort=110\n"
+                         "[Account3]\nName=Named\nServer=pop.example.org:110\n"
+                         "[Account4]\nName=Four\nServer=127.0.0.1\nPort=1110\n");
+  const TRun r = RunProgram("tarnwell-cli", {"accounts", data.Path()}, home.Path());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  for (const char* server : {"[::1]:995", "[fe80::2]:110", "pop.example.org:110", "127.0.0.1:1110"})
+    EXPECT_NE(r.Out.find(server), std::string::npos) << server << " in\n" << r.Out;
+  EXPECT_EQ(r.Out.find("::1:995"), std::string::npos) << r.Out;
+}
+
 TEST(CheckJson, FailedAndDisabledAccountsSayWhatTheyAre) {
   if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
   testsupport::Dovecot server;

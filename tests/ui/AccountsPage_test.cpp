@@ -328,6 +328,41 @@ TEST_F(AccountsPageTest, TextSetWithoutTypingEnablesSaveAndIsStored) {
   }
 }
 
+// The autoresponder's limits of an account: the most challenges per check and the
+// server whose Authentication-Results count are shown, saved, kept apart per account and
+// put back by Cancel.
+TEST_F(AccountsPageTest, TheChallengeLimitAndAuthServIdAreEditedPerAccount) {
+  QSpinBox* limit = Page.UpDownChallengeLimit;
+  QLineEdit* servId = Page.edAuthServId;
+  ASSERT_NE(limit, nullptr);
+  ASSERT_NE(servId, nullptr);
+  EXPECT_EQ(limit->value(), 50);
+  EXPECT_EQ(servId->text(), "");
+  EXPECT_FALSE(Page.btnSave->isEnabled());
+  limit->setValue(5);
+  EXPECT_TRUE(Page.btnSave->isEnabled());
+  QAccessible::queryAccessibleInterface(servId)->setText(QAccessible::Value, "mx.example.org");
+  ASSERT_TRUE(Page.SaveAccount());
+  EXPECT_EQ(IniValue("Account1", "ChallengeLimit"), "5");
+  EXPECT_EQ(IniValue("Account1", "AuthServId"), "mx.example.org");
+  EXPECT_EQ(Main.Account(1).ChallengeLimit, 5);
+
+  Page.tabAccounts->setCurrentIndex(1);
+  EXPECT_EQ(limit->value(), 50);
+  EXPECT_EQ(servId->text(), "");
+  EXPECT_FALSE(Page.btnSave->isEnabled());
+  Page.tabAccounts->setCurrentIndex(0);
+  EXPECT_EQ(limit->value(), 5);
+  EXPECT_EQ(servId->text(), "mx.example.org");
+
+  limit->setValue(0);  // no challenge at all from this account
+  servId->setText("other.example.org");
+  Page.btnCancelAccount->click();
+  EXPECT_EQ(limit->value(), 5);
+  EXPECT_EQ(servId->text(), "mx.example.org");
+  EXPECT_FALSE(Page.btnSave->isEnabled());
+}
+
 // The account toolbar's buttons are reached with Tab and pressed with their Alt keys.
 TEST_F(AccountsPageTest, ToolbarButtonsTakeFocusAndAnswerTheirAltKeys) {
   for (QAction* action : {Page.actAddAccount, Page.actDeleteAccount, Page.actTestAccount}) {

@@ -66,7 +66,8 @@ TEST_F(AddressBookWizard, VCardFilesWithADamagedOneAreImportedWarnedAboutAndSave
   testsupport::WriteFile(
       FData.File("friends.vcf"),
       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nEMAIL:anna@example.org\r\nEMAIL:KNOWN@example.org\r\n"
-      "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nEMAIL;INTERNET:tom@example.org\r\nEND:VCARD\r\n");
+      "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nEMAIL;INTERNET:tom@example.org\r\nEMAIL:bob at nowhere\r\n"
+      "END:VCARD\r\n");
   testsupport::WriteFile(
       FData.File("cut.vcf"),
       "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:lena@example.org\r\nEND:VCARD\r\nBEGIN:VCARD\r\nEMAIL:x@");
@@ -102,6 +103,10 @@ TEST_F(AddressBookWizard, VCardFilesWithADamagedOneAreImportedWarnedAboutAndSave
     EXPECT_EQ(form->lblHeading->text(), "Finished!");
     EXPECT_EQ(form->lblStatus->text(), "3");  // Anna, Tom and Lena; the rest never read
     EXPECT_TRUE(form->lblCompleted->isVisible());
+    // "bob at nowhere" is no address: left off the list, and the page says so.
+    EXPECT_EQ(form->Counts().Skipped, 1);
+    EXPECT_TRUE(form->lblSkipped->isVisible());
+    EXPECT_TRUE(form->lblSkipped->text().endsWith(": 1")) << form->lblSkipped->text().toStdString();
     EXPECT_EQ(form->btnNext->text(), "Finish");
     EXPECT_TRUE(form->btnNext->isEnabled());
     EXPECT_FALSE(form->btnExit->isEnabled());

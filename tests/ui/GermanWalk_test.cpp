@@ -14,13 +14,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTabBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -28,6 +34,7 @@
 #include "UiTestSupport.h"
 #include "base/FileLayer.h"
 #include "model/Language.h"
+#include "present/OptionPages.h"
 #include "ui/accounts/AccountsPage.h"
 #include "ui/accounts/ImportWizard.h"
 #include "ui/accounts/frmSetup.h"
@@ -35,6 +42,7 @@
 #include "ui/lists/AddressBookForm.h"
 #include "ui/messages/frmPreview.h"
 #include "ui/options/OptionsArea.h"
+#include "ui/rules/RulesEditor.h"
 #include "ui/tray/InfoWindow.h"
 #include "ui/window/ConnectionErrorForm.h"
 #include "ui/window/WelcomeForm.h"
@@ -61,15 +69,11 @@ struct TLanguageFiles {
   }
 };
 
-// The message list's column headers come from its own model, which the language walk
-// of the window cannot set yet: known, and listed here so that nothing else slips by.
-const char* const kModelColumnsLeftEnglish[] = {"From", "To", "Subject", "Date", "Size"};
-
 // A text that is a name, a number or a sign, the same in every language (the sample
 // plug-ins' names included).
 bool IsName(const QString& text) {
   static const QRegularExpression names(
-      "^(Tarnwell( 1\\.0)?|POP3|IMAP|SMTP|TLS|STARTTLS|UIDL|KB|OK|E-Mail|Home|localhost|Deutsch|English|"
+      "^(Tarnwell( 1\\.0)?|POP3|IMAP|SMTP|CC|TLS|STARTTLS|UIDL|KB|OK|E-Mail|Home|localhost|Deutsch|English|"
       "Thunderbird|Evolution|Thunderbird  Evolution|vCard|Local Maildir|Notification "
       "Log|\\?|\u2715|\\.\\.\\.|[-+#0-9 .,:;/()\\[\\]%<>]*)$");
   return names.match(text).hasMatch();
@@ -81,6 +85,9 @@ struct TWalk {
 
   void Check(const QString& where, QString text) {
     text = text.remove('&').replace("\r\n", "~").replace('\n', "~").trimmed();
+    // A caption with its count ("...: 3"): the caption is the text.
+    static const QRegularExpression counted("^(.*:) \\d+$");
+    if (const QRegularExpressionMatch m = counted.match(text); m.hasMatch()) text = m.captured(1);
     if (text.isEmpty() || IsName(text)) return;
     const std::string key = text.toStdString();
     auto english = Files.German.find(key);
@@ -125,12 +132,8 @@ struct TWalk {
       } else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
         if (auto* tree = qobject_cast<QTreeView*>(w); tree && !tree->isHeaderHidden())
           for (int c = 0; c < v->model()->columnCount(); ++c)
-            if (!tree->isColumnHidden(c)) {
-              const QString header = v->model()->headerData(c, Qt::Horizontal).toString();
-              if (std::find(std::begin(kModelColumnsLeftEnglish), std::end(kModelColumnsLeftEnglish),
-                            header) == std::end(kModelColumnsLeftEnglish))
-                Check(where + " model column", header);
-            }
+            if (!tree->isColumnHidden(c))
+              Check(where + " model column", v->model()->headerData(c, Qt::Horizontal).toString());
       }
       Actions(where, w->actions());
     }
@@ -144,8 +147,16 @@ class GermanWalk : public ::testing::Test {
     testsupport::WriteFile(FData.File("Tarnwell 1.0.ini"),
                            "[Options]\nNumAccounts=1\n[Languages]\nCount=1\nLanguage1=Deutsch\nActive=1\n"
                            "[Account1]\nName=Home\nServer=localhost\n");
+    testsupport::WriteFile(FData.File("Rules.ini"),
+                           "[Options]\nNumRules=1\n[Rule1]\nName=Newsletters\nEnabled=1\n");
   }
   ~GermanWalk() override { UseLanguage(nullptr); }
+  // The rules page shows its first rule: the rule's fields, its actions and its preview.
+  static void ShowPageWithARule(TfrmPopMain& window, int page) {
+    window.ShowPage(page);
+    if (page == pgRules && window.RulesEditor()) window.RulesEditor()->lstRules->setCurrentRow(0);
+    QApplication::processEvents();
+  }
   testsupport::TempDir FData;
 };
 
@@ -158,7 +169,7 @@ TEST_F(GermanWalk, EveryPageAndDialogShowsGermanOrNames) {
   window.FormCreate({FData.Path()});
   TWalk walk{files, {}};
   for (int page = 0; page < MainPageCount; ++page) {
-    window.ShowPage(page);
+    ShowPageWithARule(window, page);
     if (page == pgSettings) {
       TOptionsArea* options = window.OptionsArea();
       for (int entry = 0; entry < options->tvOptions->topLevelItemCount() + 20; ++entry) {
@@ -210,30 +221,84 @@ TEST_F(GermanWalk, EveryPageAndDialogShowsGermanOrNames) {
   EXPECT_TRUE(walk.Offenders.empty()) << walk.Offenders.size() << " texts:\n" << list;
 }
 
-// In both languages the first window shows every page whole (no page scrolls sideways)
-// and needs no more than a 1024 x 768 screen.
+// In both languages the first window shows every page whole (no page scrolls, the rules
+// page with a rule shown too) and needs no more than a 1024 x 768 screen; the message
+// list's columns share its width, and the default sound's path is shown whole.
 TEST_F(GermanWalk, TheFirstWindowFitsItsPagesInBothLanguages) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || screen->availableGeometry().width() < 1024 || screen->availableGeometry().height() < 768)
+    GTEST_SKIP() << "measured on a 1024 x 768 screen (GermanWalkXvfb runs it on one)";
+  const std::string sound = "/usr/share/tarnwell/sounds/tarnwell-new-mail.wav";
   for (const bool german : {false, true}) {
     SCOPED_TRACE(german ? "German" : "English");
-    if (!german)
-      testsupport::WriteFile(FData.File("Tarnwell 1.0.ini"),
-                             "[Options]\nNumAccounts=1\n[Account1]\nName=Home\nServer=localhost\n");
+    testsupport::WriteFile(FData.File("Tarnwell 1.0.ini"),
+                           std::string("[Options]\nNumAccounts=1\nSound=") + sound + "\n" +
+                               (german ? "[Languages]\nCount=1\nLanguage1=Deutsch\nActive=1\n" : "") +
+                               "[Account1]\nName=Home\nServer=localhost\n");
     TfrmPopMain window;
     window.FormCreate({FData.Path()});
     window.show();
     for (int page = 0; page < MainPageCount; ++page) {
       SCOPED_TRACE(page);
-      window.ShowPage(page);
-      QApplication::processEvents();
+      ShowPageWithARule(window, page);
       auto* scroll = qobject_cast<QScrollArea*>(window.Page(page)->parentWidget()->parentWidget());
       ASSERT_NE(scroll, nullptr);
       EXPECT_GE(scroll->viewport()->width(), window.Page(page)->minimumSizeHint().width());
       EXPECT_GE(scroll->viewport()->height(), window.Page(page)->minimumSizeHint().height());
       EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
       EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+      // Buttons at the page's foot (Help, Save Rules, Cancel) lie inside what is shown.
+      for (QAbstractButton* b : window.Page(page)->findChildren<QPushButton*>()) {
+        if (!b->isVisible()) continue;
+        const QRect shown(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << b->text().toStdString();
+      }
     }
     EXPECT_LE(window.frameGeometry().width(), 1024) << window.width();
     EXPECT_LE(window.frameGeometry().height(), 768 - 40) << window.height();  // a panel's room
+
+    // The list's columns fill it, with room for a whole address in From.
+    window.ShowPage(pgMessages);
+    QApplication::processEvents();
+    auto* list = window.findChild<QTreeView*>("lvMail");
+    ASSERT_NE(list, nullptr);
+    int total = 0;
+    for (int c = 0; c < list->header()->count(); ++c) total += list->header()->sectionSize(c);
+    EXPECT_EQ(total, list->viewport()->width());
+    EXPECT_GE(list->header()->sectionSize(0), 180);
+
+    // The default sound's path is shown whole.
+    window.ShowPage(pgSettings);
+    window.OptionsArea()->SelectEntry(oeDefaults);
+    QApplication::processEvents();
+    auto* edit = window.OptionsArea()->findChild<QLineEdit*>("edDefSound");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->text().toStdString(), sound);
+    EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 8);
     UseLanguage(nullptr);
   }
+}
+
+// The first window measured as a person sees it: on a real X server with a 1024 x 768
+// screen, in a process of its own.
+TEST(GermanWalkXvfb, TheFirstWindowFitsOnA1024x768Screen) {
+  if (qEnvironmentVariableIsSet("TARNWELL_TEST_UNDER_XVFB")) GTEST_SKIP() << "already under Xvfb";
+  uitest::App();
+  const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+  if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("TARNWELL_TEST_UNDER_XVFB", "1");
+  testsupport::TempDir runtime;
+  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all);
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path()));
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(xvfbRun, {"-a", "-s", "-screen 0 1024x768x24", QCoreApplication::applicationFilePath(),
+                      "--gtest_filter=GermanWalk.TheFirstWindowFitsItsPagesInBothLanguages"});
+  ASSERT_TRUE(run.waitForFinished(120000));
+  const QString output = QString::fromUtf8(run.readAll());
+  EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }

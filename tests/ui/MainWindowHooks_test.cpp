@@ -15,7 +15,10 @@
 #include "TestPaths.h"
 #include "UiTestSupport.h"
 #include "check/AccountCheck.h"
+#include "check/CheckScheduler.h"
+#include "model/ItemKey.h"
 #include "ui/lists/FrameWhiteBlack.h"
+#include "ui/messages/frmPreview.h"
 #include "ui/options/FrameAutorespond.h"
 #include "ui/window/ConnectionErrorForm.h"
 #include "ui/window/frmPopMain.h"
@@ -93,6 +96,51 @@ TEST_F(MainWindowHooks, StopButtonEndsARunningCheckAsUserAborted) {
   EXPECT_EQ(Acc().Status.rfind("User Aborted. -- ", 0), 0u) << Acc().Status;
   EXPECT_EQ(Window.ConnectionErrorWindow(), nullptr);
   EXPECT_FALSE(Window.Main().Run.Busy.Any());
+}
+
+// A check asked for while a preview downloads waits for the download; the window shows it
+// as running, and Stop calls it off without cutting the preview short.
+TEST_F(MainWindowHooks, StopCallsOffACheckWaitingForAPreviewDownload) {
+  if (!testsupport::Dovecot::Available()) GTEST_SKIP() << "Dovecot is not installed";
+  testsupport::Dovecot server;
+  std::string big = "From: big@example.org\r\nTo: bob@example.org\r\nSubject: Big\r\n\r\n";
+  const std::string line = std::string(76, 'x') + "\r\n";
+  while (big.size() < 3 * 1024 * 1024) big += line;
+  server.AddMessage(big);
+  Acc().Port = server.PlainPort();
+  Acc().Login = server.User();
+  Acc().Password = server.Password();
+  Acc().TLS = "off";
+  Window.Main().Lists.Allow.Add("*");
+  ASSERT_GE(CheckAccount(Window.Main(), 1, false), 0);
+  ASSERT_EQ(Acc().Mail->Count(), 1);
+  const TItemKey key = MessageKeyOf(Acc().Mail->Items(0));
+
+  bool asked = false, stopShown = false;
+  QTimer during;  // fires from the download's own event pumping
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (asked || !Window.Main().Run.Busy.Is(TBusyKind::Preview)) return;
+    asked = true;
+    CheckCommand(Window.Main(), false);
+    stopShown = Window.StopButton()->isVisible();
+    Window.StopButton()->click();
+  });
+  during.start(0);
+  Window.show();
+  TfrmPreview* preview = TfrmPreview::OpenPreview(Window.Main(), 1, key, &Window);
+  during.stop();
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(stopShown);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->edSubject->text(), "Big");  // the download was not cut short
+  EXPECT_TRUE(Window.Main().Run.CheckQueue.Empty());
+  EXPECT_EQ(Acc().Status, "User Aborted.");
+  EXPECT_FALSE(Window.StopButton()->isVisible());
+  // Nothing runs later either: no queued check is left for the timer.
+  TimerFired(Window.Main(), kQueuedCheckTimerId);
+  EXPECT_EQ(Acc().Status, "User Aborted.");
+  EXPECT_FALSE(Window.Main().Run.Busy.Any());
+  preview->close();
 }
 
 TEST_F(MainWindowHooks, PagesHoldTheirFramesAndLeavingEditedListsAsks) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTreeView>
+#include <numeric>
 
 #include "TestPaths.h"
 #include "UiTestSupport.h"
@@ -137,6 +138,51 @@ TEST_F(PageTest, ColumnChooserHidesAndRestoresWidths) {
   page->StoreColumns(s);
   EXPECT_EQ(s.Column2, 50);
   EXPECT_EQ(s.Column1, 80);
+}
+
+// From, To and Subject share what Date and Size leave of the list: no room is left
+// empty, a wider list widens them, and a width the user drags is kept (also by the next
+// start, which gets the stored widths).
+TEST_F(PageTest, TheColumnsShareTheListsWidthAndKeepAWidthTheUserSets) {
+  QHeaderView* header = page->lvMail->header();
+  auto widths = [header] {
+    std::vector<int> w;
+    for (int c = 0; c < TMessageListModel::ColumnCount; ++c) w.push_back(header->sectionSize(c));
+    return w;
+  };
+  auto sum = [](const std::vector<int>& w) { return std::accumulate(w.begin(), w.end(), 0); };
+  page->ApplyColumns(TSettings{});  // never set by the user: the first split
+  page->show();
+  QApplication::processEvents();
+  const std::vector<int> first = widths();
+  EXPECT_EQ(sum(first), page->lvMail->viewport()->width());
+  EXPECT_GT(first[0], first[1]);  // From before To,
+  EXPECT_GT(first[2], first[0]);  // Subject widest
+
+  page->resize(page->width() + 300, page->height());
+  QApplication::processEvents();
+  const std::vector<int> wider = widths();
+  EXPECT_EQ(sum(wider), page->lvMail->viewport()->width());
+  for (int c : {0, 1, 2}) EXPECT_GT(wider[c], first[c]) << c;
+  EXPECT_EQ(wider[3], first[3]);
+  EXPECT_EQ(wider[4], first[4]);
+
+  header->resizeSection(0, wider[0] + 60);  // the user drags From wider
+  const std::vector<int> dragged = widths();
+  EXPECT_EQ(dragged[0], wider[0] + 60);
+  EXPECT_EQ(sum(dragged), page->lvMail->viewport()->width());
+  EXPECT_LT(dragged[1], wider[1]);
+  EXPECT_LT(dragged[2], wider[2]);
+
+  TSettings stored;
+  page->StoreColumns(stored);
+  page->resize(page->width() - 300, page->height());
+  page->ApplyColumns(stored);
+  QApplication::processEvents();
+  const std::vector<int> again = widths();
+  EXPECT_EQ(sum(again), page->lvMail->viewport()->width());
+  EXPECT_NEAR(double(again[0]) / again[2], double(stored.Column1) / stored.Column3, 0.05);
+  EXPECT_NEAR(double(again[1]) / again[2], double(stored.Column2) / stored.Column3, 0.05);
 }
 
 TEST_F(PageTest, CommandsFollowTheSelection) {

@@ -244,6 +244,28 @@ void TAccountFields::CreatePageLayout() {
           "&E-Mail Program:", "[Use Default Program]");
   fileRow(edSound, btnPickSound, btnTestSound, "edSound", "So&und:", "[Use Default Sound]");
 
+  // The autoresponder's limits for this account: how many challenges one check sends, and
+  // whose Authentication-Results header tells a forged sender (no challenge goes to one).
+  UpDownChallengeLimit = new QSpinBox(this);
+  UpDownChallengeLimit->setObjectName("UpDownChallengeLimit");
+  UpDownChallengeLimit->setRange(0, 9999);
+  UpDownChallengeLimit->setToolTip(
+      TrText("The most autoresponses one check sends; the other unknown senders "
+             "are archived without one"));
+  UpDownChallengeLimit->setAccessibleName(
+      TrText("Autoresponses per check at &most:").remove('&').remove(':'));
+  label("Autoresponses per check at &most:", UpDownChallengeLimit, row, 0);
+  grid->addWidget(UpDownChallengeLimit, row++, 1, Qt::AlignLeft);
+  edAuthServId = new QLineEdit(this);
+  edAuthServId->setObjectName("edAuthServId");
+  edAuthServId->setPlaceholderText(TrText("[the topmost Authentication-Results header]"));
+  edAuthServId->setToolTip(
+      TrText("The name your provider's server writes in the Authentication-Results "
+             "header. Empty: the topmost header counts."));
+  edAuthServId->setAccessibleName(TrText("Your server's authserv-id:").remove('&').remove(':'));
+  label("Your server's authserv-id:", edAuthServId, row, 0);
+  grid->addWidget(edAuthServId, row++, 1, 1, 3);
+
   IntervalPanel = new QWidget(this);
   auto* interval = new QHBoxLayout(IntervalPanel);
   interval->setContentsMargins(0, 0, 0, 0);
@@ -383,6 +405,8 @@ void TAccountFields::ConnectFields() {
   });
   connect(chkEnabled, &QCheckBox::clicked, this, &TAccountFields::Edited);
   if (FLayout == TAccountFieldsLayout::Page) {
+    connect(UpDownChallengeLimit, qOverload<int>(&QSpinBox::valueChanged), this, &TAccountFields::Edited);
+    connect(edAuthServId, &QLineEdit::textChanged, this, &TAccountFields::Edited);
     connect(cmbSMTPSecurity, qOverload<int>(&QComboBox::activated), this, &TAccountFields::Edited);
     connect(chkSMTPAuth, &QCheckBox::clicked, this, &TAccountFields::Edited);
     connect(UpDownAccount, qOverload<int>(&QSpinBox::valueChanged), this, &TAccountFields::Edited);
@@ -469,7 +493,8 @@ void TAccountFields::EnableFields(bool enabled) {
            chkEnabled,   edName,      edServer,        edPort,         edSMTP,  edSMTPPort,
            cmbProtocol,  cmbSecurity, cmbSMTPSecurity, chkSMTPAuth,    edLogin, edPassword,
            colAccount,   edProgram,   btnPickProgram,  btnTestProgram, edSound, btnPickSound,
-           btnTestSound, edFolder,    btnPickFolder,   cmbJunkAction,  chkPush})
+           btnTestSound, edFolder,    btnPickFolder,   cmbJunkAction,  chkPush, UpDownChallengeLimit,
+           edAuthServId})
     if (w) w->setEnabled(enabled);
 }
 

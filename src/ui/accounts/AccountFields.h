@@ -58,6 +58,10 @@ class TAccountFields : public QWidget {
   QWidget* IntervalPanel = nullptr;        // page only
   QSpinBox* UpDownAccount = nullptr;       // page only
   QPushButton* btnNeverAccount = nullptr;  // page only
+  // Page only, and outside the values (the page reads and stores them itself): the most
+  // challenges one check sends, and the authserv-id whose Authentication-Results count.
+  QSpinBox* UpDownChallengeLimit = nullptr;
+  QLineEdit* edAuthServId = nullptr;
 
   // The account (from 1) whose mail program the program's "Test" starts; 0 (the
   // default) starts the default mail client.

@@ -108,6 +108,8 @@ void TAccountsPage::CreateWidgets() {
   IntervalPanel = FFields->IntervalPanel;
   UpDownAccount = FFields->UpDownAccount;
   btnNeverAccount = FFields->btnNeverAccount;
+  UpDownChallengeLimit = FFields->UpDownChallengeLimit;
+  edAuthServId = FFields->edAuthServId;
   layout->addWidget(FFields);
   // The sign-in sits on a row of its own under the fields it replaces the password of,
   // so the page's button row stays as wide as it was in every language.
@@ -185,6 +187,7 @@ void TAccountsPage::ShowAccountPage(int account) {
   if (account < 1 || account > FMain.Accounts.Count()) return;
   const TAccountPageValues v = AccountPageValues(FMain.Account(account));
   SetPageValues(v);
+  SetChallengeValues(FMain.Account(account));
   btnSignIn->ShowAccount(account);
   // A negative port: the protocol needs no server and port.
   const bool hasServer = FMain.Account(account).Port >= 0;
@@ -215,7 +218,24 @@ void TAccountsPage::SetChanged(bool changed) {
 
 void TAccountsPage::AccountEdited() {
   if (FFilling) return;
-  SetChanged(AccountPageDiffers(FMain, SelectedTab(), PageValues()) || FAddingAccount);
+  SetChanged(AccountPageDiffers(FMain, SelectedTab(), PageValues()) || ChallengeValuesDiffer() ||
+             FAddingAccount);
+}
+
+void TAccountsPage::SetChallengeValues(const TAccountItem& account) {
+  FFilling = true;
+  UpDownChallengeLimit->setValue(account.ChallengeLimit < 0 ? TAccountItem{}.ChallengeLimit
+                                                            : account.ChallengeLimit);
+  edAuthServId->setText(Q(account.AuthServId));
+  FFilling = false;
+}
+
+bool TAccountsPage::ChallengeValuesDiffer() const {
+  const int n = SelectedTab() + 1;
+  if (n < 1 || n > FMain.Accounts.Count()) return false;
+  const TAccountItem& a = FMain.Account(n);
+  const int limit = a.ChallengeLimit < 0 ? TAccountItem{}.ChallengeLimit : a.ChallengeLimit;
+  return UpDownChallengeLimit->value() != limit || S(edAuthServId->text().trimmed()) != a.AuthServId;
 }
 
 void TAccountsPage::OnProtocolChosen(int row) {
@@ -309,6 +329,7 @@ bool TAccountsPage::AddAccount() {
   FShownTab = n - 1;
   EnableAccountFields(true);
   SetPageValues(NewAccountValues());
+  SetChallengeValues(TAccountItem{});
   edServer->setEnabled(true);
   edPort->setEnabled(true);
   SetChanged(true);
@@ -345,6 +366,8 @@ bool TAccountsPage::SaveAccount() {
     return false;
   }
   ApplyAccountPage(FMain, n, v);
+  FMain.Account(n).ChallengeLimit = UpDownChallengeLimit->value();
+  FMain.Account(n).AuthServId = S(edAuthServId->text().trimmed());
   FAddingAccount = false;
   const bool saved = ::SaveAccount(FMain, n);
   FMain.Changed(TStateChange::Accounts);

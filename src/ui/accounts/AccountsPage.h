@@ -56,6 +56,8 @@ class TAccountsPage : public QWidget {
   QWidget* IntervalPanel = nullptr;
   QSpinBox* UpDownAccount = nullptr;
   QPushButton* btnNeverAccount = nullptr;
+  QSpinBox* UpDownChallengeLimit = nullptr;  // the most challenges one check sends
+  QLineEdit* edAuthServId = nullptr;         // whose Authentication-Results count
   QPushButton* btnHelp = nullptr;
   QPushButton* btnWizard = nullptr;
   QPushButton* btnImport = nullptr;    // emits ImportRequested
@@ -100,6 +102,9 @@ class TAccountsPage : public QWidget {
   void ForgetChanges() { SetChanged(false); }
   // Field edits: FAccountChanged and the two buttons follow AccountPageDiffers.
   void AccountEdited();
+  // The autoresponder's limits of account (kept beside the page's values).
+  void SetChallengeValues(const TAccountItem& account);
+  bool ChallengeValuesDiffer() const;
   // Shows or hides the interval as the option TimerAccount says.
   void ApplyOptions();
 

@@ -126,6 +126,11 @@ TAddressBookForm::TAddressBookForm(TPopMain& main, QWidget* parent) : QDialog(pa
   countRow->addWidget(lblStatus);
   countRow->addStretch();
   f->addLayout(countRow);
+  // Shown once an import skipped values that are not addresses ("bob at nowhere").
+  lblSkipped = WrappedLabel("", finish);
+  lblSkipped->setObjectName("lblSkipped");
+  lblSkipped->setVisible(false);
+  f->addWidget(lblSkipped);
   lblCompleted = WrappedLabel(
       Tr("The wizard has been completed successfully. You may now press Finish to close the wizard."),
       finish);
@@ -191,6 +196,11 @@ void TAddressBookForm::btnNextClick() {
     SaveLists(FMain);
   } catch (const std::exception& e) {
     Warn(e.what());
+  }
+  if (FCounts.Skipped > 0) {
+    lblSkipped->setText(Tr("Skipped, because they are not e-mail addresses:") + " " +
+                        QString::number(FCounts.Skipped));
+    lblSkipped->setVisible(true);
   }
   lblCompleted->setVisible(true);
   lblHeading->setText(Tr("Finished!"));

@@ -34,6 +34,7 @@ class TAddressBookForm : public QDialog {
   QLabel* lblHeading = nullptr;
   QProgressBar* PBar = nullptr;
   QLabel* lblStatus = nullptr;
+  QLabel* lblSkipped = nullptr;  // how many values were not addresses
   QLabel* lblCompleted = nullptr;
   QPushButton* btnExit = nullptr;
   QPushButton* btnBack = nullptr;

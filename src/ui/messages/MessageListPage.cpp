@@ -18,6 +18,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "base/LocalTimeText.h"
 #include "commands/AccountMove.h"
 #include "model/Language.h"
 #include "model/MailCounts.h"
@@ -32,6 +33,9 @@ std::string TrS(const std::string& text) { return Translate(text); }
 
 const char* const ColumnCaptions[5] = {"From", "To", "Subject", "Date", "Size"};
 const int MinimumWidths[5] = {50, 10, 10, 10, 10};
+// From, To and Subject share the width Date and Size leave; none is made narrower than this.
+constexpr int kSharedColumns = 3;
+constexpr int kNarrowestShared = 30;
 
 // The list view: Space previews, Delete deletes (each only while enabled).
 class TMailView : public QTreeView {
@@ -205,6 +209,11 @@ void TMessageListPage::CreateWidgets() {
   header->setMinimumSectionSize(10);
   for (int i = 0; i < 5; ++i) header->resizeSection(i, FColumnTag[i]);
   connect(header, &QHeaderView::sectionClicked, this, &TMessageListPage::ColumnClicked);
+  // A column the user drags keeps its width; the window's width is shared anew.
+  connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int) {
+    if (!FFittingColumns) FitColumns(section);
+  });
+  lvMail->viewport()->installEventFilter(this);
   connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& pos) {
     SyncColumnMenu();
     mnuColumns->popup(lvMail->header()->mapToGlobal(pos));
@@ -533,12 +542,56 @@ void TMessageListPage::ToggleColumn(int column) {
     header->setSectionHidden(column, false);
     header->resizeSection(column, FColumnTag[column] > 0 ? FColumnTag[column] : 50);
   }
+  FitColumns();
   SyncColumnMenu();
 }
 
-void TMessageListPage::ApplyColumns(const TSettings& s) {
-  const int widths[5] = {s.Column1, s.Column2, s.Column3, s.Column4, s.Column5};
+void TMessageListPage::FitColumns(int resizedByUser) {
   QHeaderView* header = lvMail->header();
+  // A list not shown yet has no width of its own to share.
+  if (FFittingColumns || !lvMail->viewport()->isVisible()) return;
+  int available = lvMail->viewport()->width();
+  for (int i = kSharedColumns; i < TMessageListModel::ColumnCount; ++i)
+    if (!header->isSectionHidden(i)) available -= header->sectionSize(i);
+  const bool sharedResized = resizedByUser >= 0 && resizedByUser < kSharedColumns;
+  if (sharedResized) available -= header->sectionSize(resizedByUser);
+  double shares = 0;
+  int last = -1;
+  for (int i = 0; i < kSharedColumns; ++i)
+    if (!header->isSectionHidden(i) && i != resizedByUser) shares += FColumnShare[i], last = i;
+  if (last < 0 || shares <= 0) return;
+  FFittingColumns = true;
+  int given = 0;
+  for (int i = 0; i < kSharedColumns; ++i) {
+    if (header->isSectionHidden(i) || i == resizedByUser) continue;
+    const int width = i == last ? available - given : static_cast<int>(available * FColumnShare[i] / shares);
+    header->resizeSection(i, std::max(width, kNarrowestShared));
+    given += width;
+  }
+  FFittingColumns = false;
+  // What the user set is the new split.
+  if (sharedResized)
+    for (int i = 0; i < kSharedColumns; ++i)
+      if (!header->isSectionHidden(i)) FColumnShare[i] = header->sectionSize(i);
+}
+
+void TMessageListPage::ApplyColumns(const TSettings& s) {
+  int widths[5] = {s.Column1, s.Column2, s.Column3, s.Column4, s.Column5};
+  const TSettings first;
+  if (widths[0] == first.Column1 && widths[1] == first.Column2 && widths[2] == first.Column3 &&
+      widths[3] == first.Column4 && widths[4] == first.Column5) {
+    // Never set by the user: a first split that shows whole addresses and dates. From,
+    // To and Subject share the rest as 4 : 2 : 5; Date and Size fit their texts.
+    const QFontMetrics metrics = lvMail->fontMetrics();
+    widths[0] = 320, widths[1] = 160, widths[2] = 400;
+    widths[3] =
+        std::max(first.Column4,
+                 metrics.horizontalAdvance(QString::fromStdString(ShortDateText(46383)) + " 22:22") + 24);
+    widths[4] = std::max({first.Column5, metrics.horizontalAdvance("99999 KB") + 16,
+                          lvMail->header()->fontMetrics().horizontalAdvance(Tr("Size")) + 24});
+  }
+  QHeaderView* header = lvMail->header();
+  FFittingColumns = true;
   for (int i = 0; i < 5; ++i) {
     if (widths[i] <= 0) {
       FColumnTag[i] = 0;
@@ -548,7 +601,10 @@ void TMessageListPage::ApplyColumns(const TSettings& s) {
       header->resizeSection(i, std::max(widths[i], MinimumWidths[i]));
       FColumnTag[i] = widths[i];
     }
+    if (i < kSharedColumns && widths[i] > 0) FColumnShare[i] = widths[i];
   }
+  FFittingColumns = false;
+  FitColumns();
   FMain.Run.SortColumn = s.SortColumn;
   FMain.Run.SortDirection = s.SortDirection < 0 ? -1 : 1;
   ShowSortMark();
@@ -601,6 +657,9 @@ void TMessageListPage::TranslatePage() {
 // ---- keys and dragging ----
 
 bool TMessageListPage::eventFilter(QObject* watched, QEvent* event) {
+  if (lvMail && watched == lvMail->viewport() &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    FitColumns();
   if (watched == tabMail && event->type() == QEvent::MouseButtonPress && (FBusy || FMain.Run.Busy.Any()))
     return true;
   return QWidget::eventFilter(watched, event);

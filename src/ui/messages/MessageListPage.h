@@ -135,6 +135,12 @@ class TMessageListPage : public QWidget {
   TPopMain& FMain;
   int FShownTab = -1;
   int FColumnTag[5] = {80, 25, 175, 100, 50};
+  // The list's width is shared: From, To and Subject take what Date and Size leave, each
+  // by its share (its width as the user last set it), so no space is left empty and the
+  // three grow with the window.
+  double FColumnShare[3] = {4, 2, 5};
+  bool FFittingColumns = false;
+  void FitColumns(int resizedByUser = -1);
   bool FBusy = false;
   bool FRebuildingTabs = false;
   QList<QAction*> FColumnItems;

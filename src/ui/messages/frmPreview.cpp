@@ -2,6 +2,8 @@
 #include "ui/common/QtText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -47,6 +49,7 @@
 #include "model/Language.h"
 #include "platform/AttachmentSafety.h"
 #include "platform/Folders.h"
+#include "platform/MailPrograms.h"
 #include "state/PopMain.h"
 #include "store/FilterPaths.h"
 #include "store/PreviewSettingsStore.h"
@@ -99,12 +102,22 @@ QString LinkedHtml(const QString& text) {
 
 QStringList DefaultButtons() { return {"actSave", "actPrint", "actReply", "actDelete"}; }
 
+// The preview is a plain widget with a window of its own: by its class alone a screen
+// reader would take it for a panel of the main window. It is a window.
+QAccessibleInterface* PreviewWindowAccessible(const QString& key, QObject* object) {
+  if (key == QLatin1String("TfrmPreview") && object && object->isWidgetType())
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  return nullptr;
+}
+
 }  // namespace
 
 TfrmPreview::TfrmPreview(TPopMain& main, QWidget* parent) : QWidget(parent, Qt::Window), FMain(main) {
   setObjectName("frmPreview");
+  static const bool accessible = (QAccessible::installFactory(PreviewWindowAccessible), true);
+  (void)accessible;
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle("Preview Message - Tarnwell 1.0");
+  setWindowTitle("Preview Message");
   setMinimumSize(300, 350);
   resize(592, 449);
   CreateActions();
@@ -365,7 +378,7 @@ void TfrmPreview::PreviewOpened() {
   }
   if (FMain.Settings.OnTop) setWindowFlag(Qt::WindowStaysOnTopHint, true);
   TranslateForm(this);
-  setWindowTitle(TranslateQ("Preview") + " - Tarnwell 1.0");
+  setWindowTitle(TranslateQ("Preview Message"));
   show();
   QApplication::processEvents();
   FStopRequested = false;
@@ -409,7 +422,8 @@ void TfrmPreview::ShowData(const TPreviewData& data) {
 void TfrmPreview::ShowParsedMessage() {
   setEnabled(false);
   const TParsedMessage& m = FData.Message;
-  if (!FData.Junk) setWindowTitle(windowTitle() + " [" + Q(m.Subject) + "]");
+  // The desktop shows whose window it is: the title names the message, not the program.
+  if (!FData.Junk && !m.Subject.empty()) setWindowTitle(Q(m.Subject) + " - " + TranslateQ("Preview Message"));
   SetHeaderRow(edFrom, m.From, true);
   SetHeaderRow(edTo, m.To, true);
   SetHeaderRow(edSubject, m.Subject, true);
@@ -716,6 +730,16 @@ void TfrmPreview::PrintTo(QPrinter& printer) {
 }
 
 void TfrmPreview::actReplyExecute() {
+  // The reply is written in the desktop's mail program, through a "mailto:" link: without
+  // one nothing would open, so the user is told what is missing and how to set it.
+  if (DesktopMailPrograms().empty()) {
+    ::ShowMessageDlg(Translate("No mail program is set up to write the reply.\n\nInstall a mail program "
+                               "(such as Thunderbird or Evolution) and choose it as the program for "
+                               "e-mail in the desktop's settings (Default Applications), then press "
+                               "Reply again."),
+                     TMsgDlgType::Information, mbOK, 0, this);
+    return;
+  }
   QString selected = memMail->textCursor().selectedText();
   const QString text = selected.size() >= 2 ? selected.replace(QChar(0x2029), '\n') : ShownText();
   PreviewReply(FMain, FData, text.toStdString());

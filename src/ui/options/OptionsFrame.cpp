@@ -259,10 +259,13 @@ void TframeOptions::Build() {
   }
   QHBoxLayout* row = nullptr;
   QWidget* rowWidget = nullptr;
+  // A row with a path or a command gives its field the whole width: no stretch after it.
+  bool fileRow = false;
   for (const TOptionControl* c : FTable) {
     const bool join = !c->EnabledBy.empty() && c->Caption.empty() && row;
     if (!join) {
-      if (row) row->addStretch(1);
+      if (row && !fileRow) row->addStretch(1);
+      fileRow = c->Kind == TOptionKind::Program || c->Kind == TOptionKind::SoundFile;
       rowWidget = new QWidget(this);
       row = new QHBoxLayout(rowWidget);
       row->setContentsMargins(0, 0, 0, 0);
@@ -317,7 +320,7 @@ void TframeOptions::Build() {
       });
     }
   }
-  if (row) row->addStretch(1);
+  if (row && !fileRow) row->addStretch(1);
   outer->addStretch(1);
 }
 

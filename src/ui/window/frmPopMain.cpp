@@ -215,6 +215,7 @@ void TfrmPopMain::CycleAccountTab(bool backwards) {
 void TfrmPopMain::ApplyLanguage() {
   TranslateForm(this, true);
   ApplyOptionsLanguage();  // the option tree's entries are no widgets of their own
+  if (FMailPage) FMailPage->TranslatePage();  // the list's column headers live in its model
   FitPagesToTheirTexts();
 }
 
@@ -863,9 +864,27 @@ void TfrmPopMain::RaiseConnectionError() {
   if (isVisible() && !isMinimized()) FConnectionError->activateWindow();
 }
 
-void TfrmPopMain::StopClick() { StopChecking(FMain); }
+void TfrmPopMain::StopClick() {
+  if (!CancelChecksWaitingForPreview()) StopChecking(FMain);
+}
+
+// While a preview downloads, the checks asked for meanwhile wait in the queue (they need
+// the connection the preview holds). Stop calls them off; the download is the preview
+// window's own and goes on (its window has a Stop of its own).
+bool TfrmPopMain::CancelChecksWaitingForPreview() {
+  if (!FMain.Run.Busy.Is(TBusyKind::Preview) || FMain.Run.Busy.Checking()) return false;
+  while (!FMain.Run.CheckQueue.Empty()) {
+    const int n = FMain.Accounts.NumberOf(FMain.Run.CheckQueue.Pop());
+    if (n < 1) continue;
+    FMain.Account(n).Status = Translate("User Aborted.");
+    UpdateAccountTab(n, false);
+  }
+  ShowProgressPanel(false);
+  return true;
+}
 
 void TfrmPopMain::EscapePressed() {
+  if (CancelChecksWaitingForPreview()) return;
   bool open = FMain.Run.Busy.Any();
   for (int n = 1; n <= FMain.Accounts.Count() && !open; ++n) {
     TPluginProtocol* proto = FMain.Account(n).ProtocolObj;

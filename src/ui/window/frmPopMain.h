@@ -152,6 +152,9 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ResetToolbarHighlight() override;
   // Stop and disconnect (the Stop button); Esc also hides the window when nothing was open.
   void StopClick();
+  // Calls off the checks waiting for a preview download; false when none can wait (no
+  // preview downloads, or a check runs), and Stop stops the check as it always did.
+  bool CancelChecksWaitingForPreview();
   void EscapePressed();
   // The open "Connection Error" window, or nullptr.
   TfrmConnectionError* ConnectionErrorWindow() const;

@@ -113,9 +113,19 @@ void TfrmPopMain::GetWindowState(TSettings& settings) {
 
 void TfrmPopMain::ApplyWindowState(const TSettings& settings) {
   FitPagesToTheirTexts();  // the accounts, read since the language was applied, have tabs now
+  QSize size(settings.WindowWidth, settings.WindowHeight);
+  const TSettings never;
+  if (size == QSize(never.WindowWidth, never.WindowHeight)) {
+    // Never resized (the first run): room for whole addresses in the list and whole paths
+    // in the options, on a 1024 x 768 screen with a panel and the window's frame. The
+    // window, placed for the smaller size, is moved back inside the screen below.
+    const QScreen* where = screen();
+    const QSize area = where ? where->availableGeometry().size() : QSize(1024, 768);
+    size = QSize(960, 660).boundedTo(area - QSize(48, 88));
+  }
   // Never smaller than what the pages need (the stored size of an older layout or of
   // another language, or the first run's default).
-  resize(QSize(settings.WindowWidth, settings.WindowHeight).expandedTo(minimumSizeHint()));
+  resize(size.expandedTo(minimumSizeHint()));
   if (settings.WindowLeft != kUnsetPosition && settings.WindowTop != kUnsetPosition)
     move(settings.WindowLeft, settings.WindowTop);
   KeepInsideAvailableArea(this);  // frame and panels included, on any screen size
@@ -203,6 +213,12 @@ void TfrmPopMain::UpdateAccountTab(int account, bool checking) {
     FTrayManager->Tray()->SetHint(CheckingHint(FMain.Account(account).Name, Translate));
   } else {
     UpdateTrayIcon();
+  }
+  // A check that waits for a preview download shows as running, with Stop to call it off.
+  if (FMain.Run.Busy.Is(TBusyKind::Preview) && !FMain.Run.CheckQueue.Empty() &&
+      !FProgressPanel->isVisible()) {
+    FProgressBar->setRange(0, 0);
+    FProgressPanel->setVisible(true);
   }
   // Let the change show during a long check.
   QApplication::processEvents();
