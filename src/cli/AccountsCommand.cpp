@@ -47,12 +47,9 @@ bool LoadAccounts(TPopMain& main, const std::vector<std::string>& params, std::o
 
 std::string EnabledText(bool enabled) { return enabled ? "enabled" : "disabled"; }
 
-// "host:port"; an IPv6 address is put in brackets before its port ("[::1]:995"), so
-// the port is not read as the address's last group.
 std::string ServerText(const TAccountItem& a) {
   if (a.Port < 0) return a.Server.empty() ? "-" : a.Server;
-  const bool ipv6 = a.Server.find(':') != std::string::npos && a.Server.front() != '[';
-  return (ipv6 ? "[" + a.Server + "]" : a.Server) + ":" + std::to_string(a.Port);
+  return ServerFieldText(a.Server, a.Port);
 }
 
 }  // namespace

@@ -213,8 +213,8 @@ bool ImportAccounts(TPopMain& main, const std::vector<TImportCandidate>& candida
 
 std::string DescribeImportLine(const TImportLine& line) {
   const TImportCandidate& c = line.Account;
-  std::string where = c.Login.empty() ? c.Server : c.Login + "@" + c.Server;
-  if (!c.Server.empty() && c.Port > 0) where += ":" + std::to_string(c.Port);
+  const std::string server = !c.Server.empty() && c.Port > 0 ? ServerFieldText(c.Server, c.Port) : c.Server;
+  const std::string where = c.Login.empty() ? server : c.Login + "@" + server;
   const std::string name = line.Imported ? line.Name : (c.Name.empty() ? c.Key : c.Name);
   if (line.Imported)
     return "imported: " + name + " (" + where + ", TLS " + line.Account.TLS + ") from " + c.Source +

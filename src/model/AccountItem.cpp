@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <string>
+
+std::string ServerFieldText(const std::string& host, int32_t port) {
+  const bool ipv6 = host.find(':') != std::string::npos && host.front() != '[';
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
 
 TServerField SplitServerField(const std::string& text) {
   TServerField f;

@@ -25,6 +25,9 @@ struct TServerField {
   int32_t Port = 0;  // when PortValid
 };
 TServerField SplitServerField(const std::string& text);
+// The server field SplitServerField reads back: "host:port", with an IPv6 address in
+// brackets ("[::1]:995") so that the port is not read as the address's last group.
+std::string ServerFieldText(const std::string& host, int32_t port);
 
 struct TAccountItem {
   // Stored settings

@@ -73,6 +73,10 @@ TEST_F(AccountEdit, ServerFieldWithPortOrIpv6LiteralIsStoredAsHostAndPort) {
     EXPECT_EQ(Main.Account(1).Server, c.Host) << c.Server;
     EXPECT_EQ(Main.Account(1).Port, c.StoredPort) << c.Server;
     EXPECT_FALSE(AccountPageDiffers(Main, 0, v)) << c.Server;
+    // Written back as one field (tarnwell-cli's listings), it reads as the same host and port.
+    const TServerField back = SplitServerField(ServerFieldText(c.Host, c.StoredPort));
+    EXPECT_EQ(back.Host, c.Host) << c.Server;
+    EXPECT_EQ(back.Port, c.StoredPort) << c.Server;
   }
 }
 
