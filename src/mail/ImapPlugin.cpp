@@ -563,9 +563,8 @@ void TPluginIMAP::NegotiateStartTls() {
       {ImapAtom("CAPABILITY")}, [this](TImapResponse& u) { Untagged(u); }, "CAPABILITY");
 }
 
-// The login, and in the same flight CAPABILITY, EXAMINE of the folder and the UIDs of
-// its messages: every connection needs them, and on a distant server each round trip
-// saved counts. After a refused login the rest is refused too and never read.
+// LOGIN, or AUTHENTICATE PLAIN where the server asks for it, with the folder opened in
+// the same flight (OpenFolder).
 void TPluginIMAP::LogIn(const std::string& UserName, const std::string& Password) {
   if (UserName.find('\0') != std::string::npos || Password.find('\0') != std::string::npos)
     throw EConnectionError("The login or password contains a NUL character.", TConnectionErrorKind::Protocol);
