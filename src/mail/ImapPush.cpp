@@ -54,7 +54,11 @@ void TImapPush::Start() {
 }
 
 void TImapPush::Stop() {
-  FStop = true;
+  {
+    // Under the lock: a thread about to wait sees the flag or gets the wake-up.
+    std::lock_guard<std::mutex> lock(FLock);
+    FStop = true;
+  }
   FWake.notify_all();
   if (FThread.joinable()) FThread.join();
   FState = TImapPushState::Stopped;
@@ -97,7 +101,10 @@ void TImapPush::Resume() {
 }
 
 void TImapPush::Reconnect() {
-  FReconnect = true;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FReconnect = true;
+  }
   FWake.notify_all();
 }
 
@@ -255,6 +262,10 @@ void TImapPush::Session(bool& first) {
         FWake.wait(lock, [this] { return FResumed || FStop.load() || FReconnect.load(); });
       }
       changed = false;
+      if (FStop || FReconnect) {
+        imap.Disconnect();
+        return;
+      }
     }
   } catch (const EConnectionError& e) {
     FPhase = TPhase::Quiet;
