@@ -23,7 +23,7 @@ constexpr int32_t kPushStreamTimeoutMs = 40 * 60 * 1000;
 
 // Runs every few tens of milliseconds while the connection waits. While idling, a stop,
 // a reconnect or the renewal ends the wait; in the other phases the phase's time-out or
-// a stop closes the connection.
+// a stop closes the connection, and a reconnect waits for the step to end.
 class TImapPush::THook : public TIdleHook {
  public:
   explicit THook(TImapPush& owner) : FOwner(owner) {}
@@ -36,7 +36,8 @@ class TImapPush::THook : public TIdleHook {
       return;
     }
     if (FOwner.FPhase == TPhase::Bounded && now >= FOwner.FPhaseEnd) FOwner.FTimedOut = true;
-    if ((leave || FOwner.FTimedOut) && Imap) Imap->Disconnect();  // busy: drops the connection
+    // A reconnect waits for the step under way (DONE's answer, the login) to end.
+    if ((FOwner.FStop.load() || FOwner.FTimedOut) && Imap) Imap->Disconnect();  // busy: drops it
   }
 
  private:
