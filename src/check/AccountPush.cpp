@@ -123,8 +123,10 @@ void UpdatePush(TPopMain& main) {
     }
   }
   if (!any) {
-    main.UI.StopTimer(kPushTimerId);
-    if (set && !set->InTick) PushSets().erase(&main);
+    if (set) {  // the push timer runs only while there is a set
+      main.UI.StopTimer(kPushTimerId);
+      if (!set->InTick) PushSets().erase(&main);
+    }
     return;
   }
   if (!set) PushSets()[&main] = std::make_unique<TPushSet>();
@@ -169,6 +171,7 @@ void PushTick(TPopMain& main) {
 }
 
 void StopPush(TPopMain& main) {
+  if (!FindPushSet(main)) return;
   main.UI.StopTimer(kPushTimerId);
   PushSets().erase(&main);
 }
