@@ -10,6 +10,11 @@ the same check needs:
   quick  the quick check of an unchanged folder of --quick-messages (default 10000)
          messages, whose listing the previous run kept: login, SELECT, UID SEARCH ALL,
          logout. Target: <= 1.1 x.
+  push   the real window (tarnwell, on an Xvfb of the bench's own) with one IMAP account
+         whose Push is on: --deliveries (default 20) messages delivered one by one into
+         the Maildir, each timed from its delivery to the account's list holding it (the
+         listing the check writes, Account_N.list). Reports the distribution. Target:
+         median <= 1 s.
 
 Both go through the POP3 bench's proxy that holds every chunk 20 ms in each direction
 (about 41 ms round trip). Runs alternate (tarnwell-cli, reference, ...) after one
@@ -17,14 +22,16 @@ untimed session that lets Dovecot index the folder; the time of tarnwell-cli is 
 check (TARNWELL_CLI_TIMES "pass 1", connection to logout); every figure is the median
 and the minimum of the per-run ratios, with the client's round trips (flights) beside.
 
-Usage: bench/imap_bench.py [--build DIR] [--cases first,quick] [--runs N] ...
+Usage: bench/imap_bench.py [--build DIR] [--cases first,quick,push] [--runs N] ...
 """
 import argparse
 import imaplib
 import importlib.util
 import os
 import shutil
+import glob
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -98,19 +105,89 @@ class ImapDovecot:
         self.dovecot.stop()
 
 
-def write_data_folder(folder, port, stored, quick):
+def write_data_folder(folder, port, stored, quick, extra="", push=False):
     if os.path.exists(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
     ini = ("[Options]\r\nNumAccounts=1\r\n"
            f"QuickCheck={1 if quick else 0}\r\nSafeDelete=1\r\nShowSplash=0\r\nTimeOut=60\r\nBlackListSpam=0\r\n"
+           f"{extra}"
            "[Account1]\r\nName=Bench\r\nServer=127.0.0.1\r\n"
-           f"Port={port}\r\nProtocol=IMAP\r\nFolder=INBOX\r\n"
+           f"Port={port}\r\nProtocol=IMAP\r\nFolder=INBOX\r\nPush={1 if push else 0}\r\n"
            f"Login={USER}\r\nPassword={stored}\r\nEnabled=1\r\nTLS=off\r\n")
     with open(os.path.join(folder, "Tarnwell 1.0.ini"), "w", newline="") as f:
         f.write(ini)
     with open(os.path.join(folder, "WhiteList.dat"), "w", newline="") as f:
         f.write("*@ok.example\r\n")
+
+
+class Xvfb:
+    """An X server of the bench's own for the window."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
+                                      "-nolisten", "tcp"], pass_fds=(write,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.display = ":" + f.readline().strip()
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def listing_holds(data, subject):
+    """Whether an account listing of the data folder names the subject."""
+    for path in glob.glob(os.path.join(data, "*.list")):
+        try:
+            with open(path, "rb") as f:
+                if subject in f.read():
+                    return True
+        except OSError:
+            pass
+    return False
+
+
+def push_latencies(gui, data, server, stored, deliveries):
+    """Seconds from each delivery to the account's list holding the message."""
+    write_data_folder(data, server.proxy.port, stored, quick=True,
+                      extra="CheckStartup=1\r\nFirstWait=0\r\nInterval=0\r\n", push=True)
+    xvfb = Xvfb()
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=xvfb.display)
+    proc = subprocess.Popen([gui, data, "/MULTIPLE"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        def wait(what, limit=60.0):
+            deadline = time.perf_counter() + limit
+            while time.perf_counter() < deadline:
+                if what():
+                    return time.perf_counter()
+                if proc.poll() is not None:
+                    raise RuntimeError("the window ended:\n" + proc.stderr.read().decode()[-2000:])
+                time.sleep(0.001)
+            raise RuntimeError(f"nothing within {limit:g} s")
+
+        # The start-up check lists the first message; then the idle connection settles.
+        server.dovecot.add_message(b"From: a@ok.example\r\nSubject: push-start\r\n\r\nhi\r\n")
+        wait(lambda: listing_holds(data, b"push-start"))
+        time.sleep(2.0)
+        times = []
+        for i in range(deliveries):
+            subject = f"push-{i:03d}".encode()
+            start = time.perf_counter()
+            server.dovecot.add_message(b"From: a@ok.example\r\nSubject: " + subject + b"\r\n\r\nhi\r\n")
+            times.append(wait(lambda: listing_holds(data, subject)) - start)
+            time.sleep(0.5)  # the connection idles again before the next delivery
+        return times
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        xvfb.stop()
 
 
 def imaplib_first(port):
@@ -146,6 +223,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--messages", type=int, default=1000)
     ap.add_argument("--quick-messages", type=int, default=10000)
+    ap.add_argument("--deliveries", type=int, default=20)
     args = ap.parse_args()
     cases = set(args.cases.split(","))
     cli = os.path.join(os.path.abspath(args.build), "bin", "tarnwell-cli")
@@ -208,6 +286,22 @@ def main():
                 table.add(f"quick check, {args.quick_messages} unchanged, 41 ms RTT", a, b, fo, ft, 1.1)
             finally:
                 server.stop()
+        if "push" in cases:
+            gui = os.path.join(os.path.abspath(args.build), "bin", "tarnwell")
+            if not os.access(gui, os.X_OK) or not shutil.which("Xvfb"):
+                sys.exit("imap_bench: the push case needs the target tarnwell and Xvfb (Debian package xvfb)")
+            server = ImapDovecot(demo, os.path.join(work, "server"), [])
+            try:
+                times = push_latencies(gui, data, server, stored, args.deliveries)
+            finally:
+                server.stop()
+            ordered = sorted(times)
+            median = statistics.median(times)
+            p90 = ordered[min(len(ordered) - 1, int(round(0.9 * (len(ordered) - 1))))]
+            print(f"\npush, delivery to the account's list, {len(times)} deliveries, 41 ms RTT: "
+                  f"median {median:.3f} s, min {ordered[0]:.3f}, p90 {p90:.3f}, max {ordered[-1]:.3f}; "
+                  f"target median <= 1 s {'met' if median <= 1.0 else 'NOT met'}")
+            print("all (s): " + " ".join(f"{t:.3f}" for t in times), flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"\n{args.runs} alternating runs per case; ratio = tarnwell-cli check / imaplib of the same run.")

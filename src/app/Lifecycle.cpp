@@ -1,6 +1,7 @@
 #include "app/Lifecycle.h"
 
 #include "app/Actions.h"
+#include "check/AccountPush.h"
 #include "check/CheckScheduler.h"
 #include "platform/Desktop.h"
 #include "state/PopMain.h"
@@ -71,6 +72,7 @@ void FormCreate(TPopMain& main) {
 }
 
 void FormDestroy(TPopMain& main) {
+  StopPush(main);  // the idle connections end before the accounts they belong to
   main.Run.CheckQueue.Clear();
   for (int i = 0; i < main.Accounts.Count(); ++i) {
     TAccountItem& account = main.Accounts.Items(i);

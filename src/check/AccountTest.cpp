@@ -18,6 +18,7 @@
 #include "model/Settings.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
+#include "store/OAuthTokens.h"
 
 namespace {
 const char* const CRLF = "\r\n";
@@ -96,7 +97,7 @@ TTestConnection ObjectFor(TPopMain& main, const TAccountItem& account, TIdleHook
   const int row = names.empty() ? -1 : FindProtocolIndex(names, account.Protocol);
   TPluginProtocol* shared = row >= 0 ? main.Mail.ProtocolList[row].Plugin : nullptr;
   if (dynamic_cast<TPluginIMAP*>(shared)) {
-    c.OwnImap = std::make_unique<TPluginIMAP>(&main.UI);
+    c.OwnImap = std::make_unique<TPluginIMAP>(&idle);
     ConfigureImap(*c.OwnImap, account);
     c.Object = c.OwnImap.get();
     return c;
@@ -133,6 +134,15 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account,
       return made;
     };
   }
+  if (connection.OwnImap) {
+    idle.Object = connection.OwnImap.get();
+    connection.OwnImap->StreamFactory = [&stream, trusted = account.TrustedCertificate] {
+      auto made = std::make_unique<TSocketStream>();
+      made->TrustedFingerprint = trusted;
+      stream = made.get();
+      return made;
+    };
+  }
   auto step = [&control](const std::string& text) {
     if (control.Step) control.Step(text);
   };
@@ -141,8 +151,12 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account,
   TConnectionErrorKind failure = TConnectionErrorKind::Other;
   try {
     step(Translate("Connecting to") + " " + account.Server + ":" + std::to_string(account.Port) + " ...");
-    object.Connect(account.Server, account.Port, account.Protocol, account.Login, account.Password,
-                   TimeoutMs(main));
+    std::string secret = account.Password;
+    if (connection.OwnImap && connection.OwnImap->OAuth2) {  // the access token, as the check's
+      TAccountItem copy = account;
+      secret = AccessTokenFor(main, copy, false, &idle);
+    }
+    object.Connect(account.Server, account.Port, account.Protocol, account.Login, secret, TimeoutMs(main));
     if (const char* error = object.LastErrorMsg())
       throw EConnectionError(Translate("Plug-in Error:") + " " + error);
     connected = true;
@@ -175,7 +189,7 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account,
     }
     if (connection.OwnImap) {
       report += Translate("Folder:") + " " + connection.OwnImap->Folder + CRLF + CRLF;
-      AppendTls(report, connection.OwnImap->TlsInfo(), TCertificateInfo{});
+      AppendTls(report, connection.OwnImap->TlsInfo(), stream ? stream->Certificate() : TCertificateInfo{});
     }
     object.Disconnect();
     connected = false;
@@ -277,7 +291,12 @@ std::vector<TImapFolder> ListImapFolders(TPopMain& main, const TAccountItem& acc
   TPluginIMAP imap(&main.UI);
   ConfigureImap(imap, account);
   imap.Folder = "INBOX";  // the folder of the account may not exist yet
-  imap.Connect(account.Server, account.Port, "IMAP", account.Login, account.Password, TimeoutMs(main));
+  std::string secret = account.Password;
+  if (imap.OAuth2) {  // an OAuth2 account logs in with its access token, as its check does
+    TAccountItem copy = account;
+    secret = AccessTokenFor(main, copy, false, &main.UI);
+  }
+  imap.Connect(account.Server, account.Port, "IMAP", account.Login, secret, TimeoutMs(main));
   std::vector<TImapFolder> folders;
   try {
     folders = imap.ListFolders();

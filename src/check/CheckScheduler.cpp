@@ -4,6 +4,7 @@
 #include "base/Product.h"
 #include "base/TextUtils.h"
 #include "check/AccountCheck.h"
+#include "check/AccountPush.h"
 #include "check/AccountStatus.h"
 #include "mail/PluginPOP3.h"
 #include "model/Language.h"
@@ -19,8 +20,12 @@ bool InQuietPeriod(int timeOfDay, int start, int end) {
 }
 
 bool CanAutoCheck(TPopMain& main) {
-  if (!main.Run.AutoCheckEnabled) return false;
   if (main.Run.Busy.Is(TBusyKind::Preview)) return false;  // a preview download holds the connection
+  return AutoCheckAllowed(main);
+}
+
+bool AutoCheckAllowed(TPopMain& main) {
+  if (!main.Run.AutoCheckEnabled) return false;
   const TSettings& s = main.Settings;
   if (s.CheckWhileMinimized && !main.Run.InTray) return false;
   if (s.DontCheckTimes && InQuietPeriod(TimeOfDay(main.Now()), s.DontCheckStart, s.DontCheckEnd))
@@ -90,6 +95,7 @@ void SetupAccountTimers(TPopMain& main) {
       else
         main.UI.StopTimer(a.Timer);
     }
+    UpdatePush(main);
     return;
   }
   if (main.Settings.Interval > 0)
@@ -102,6 +108,7 @@ void SetupAccountTimers(TPopMain& main) {
     main.UI.StopTimer(a.Timer);
     a.Timer = 0;
   }
+  UpdatePush(main);
 }
 
 void AccountTimerTick(TPopMain& main, int accountNum) {
@@ -158,7 +165,9 @@ void TimerFired(TPopMain& main, int timerId) {
       main.UI.StartTimer(kQueuedCheckTimerId, 500, true);
     else if (!main.Run.CheckQueue.Empty())
       ProcessCheckQueue(main);
-  } else if (timerId == kCheckTimerId)
+  } else if (timerId == kPushTimerId)
+    PushTick(main);
+  else if (timerId == kCheckTimerId)
     CheckTimerTick(main);
   else if (timerId == kFirstWaitTimerId)
     FirstWaitTick(main);

@@ -9,14 +9,19 @@ class TPopMain;
 constexpr int kCheckTimerId = 1;         // all accounts, every Interval minutes
 constexpr int kFirstWaitTimerId = 2;     // the delayed start-up check
 constexpr int kQueuedCheckTimerId = 3;   // the checks that waited for a preview download
+// 4: the push timer (check/AccountPush.h)
 constexpr int kAccountTimerBase = 1000;  // account n's own timer is kAccountTimerBase + n
 
 // True when timeOfDay (seconds after midnight) lies in the quiet period from start to
 // end, both included; a period whose end is earlier than its start runs over midnight.
 bool InQuietPeriod(int timeOfDay, int start, int end);
 
-// Whether an automatic trigger may check now (AutoCheck on, tray condition, quiet hours).
+// Whether an automatic trigger may check now (AutoCheck on, tray condition, quiet hours,
+// no preview download under way).
 bool CanAutoCheck(TPopMain& main);
+// The same without the preview download: a trigger that queues its check (which then
+// waits for the download) asks this.
+bool AutoCheckAllowed(TPopMain& main);
 
 // Checks every enabled account in order (at most one new-mail sound per pass).
 void CheckAllAccounts(TPopMain& main);

@@ -21,6 +21,13 @@ void ConfigureImap(TPluginIMAP& Imap, const TAccountItem& Account) {
   Imap.TlsSeenBefore = !Account.TLSOfferedBy.empty() && SameText(Account.TLSOfferedBy, Account.Server);
   Imap.Folder = Account.Folder.empty() ? std::string("INBOX") : Account.Folder;
   Imap.Disposal = ParseImapDisposal(Account.JunkAction);
+  // The one certificate the user trusts for this account, beside the system's.
+  Imap.StreamFactory = [trusted = Account.TrustedCertificate] {
+    auto stream = std::make_unique<TSocketStream>();
+    stream->TrustedFingerprint = trusted;
+    return stream;
+  };
+  Imap.OAuth2 = IsOAuthAccount(Account);
 }
 
 void ConnectAccount(TPopMain& Main, int AccountNum) {
@@ -54,7 +61,8 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
   // The built-in IMAP: the same TLS choice, and the folder and what removing does.
   auto* imap = dynamic_cast<TPluginIMAP*>(object);
   if (imap) ConfigureImap(*imap, account);
-  if (oauth && !pop3) throw EConnectionError("OAuth2 sign-in needs the built-in POP3 protocol");
+  if (oauth && !pop3 && !imap)
+    throw EConnectionError("OAuth2 sign-in needs the built-in POP3 or IMAP protocol");
   if (oauth) password = AccessTokenFor(Main, account, false, nullptr);
 
   // A time-out of zero or less would let a silent server hold the check for ever: such

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "base/TextUtils.h"
 #include "cli/HeadlessInterface.h"
 #include "cli/TerminalText.h"
 #include "commands/AccountImport.h"
@@ -156,6 +157,11 @@ int AccountsCommand(const std::vector<std::string>& args, std::ostream& out, std
                       {"smtpPort", a.SMTPPort},
                       {"smtpSecurity", a.SMTPSecurity},
                       {"enabled", a.Enabled}});
+      // An IMAP account's folder and whether it is pushed.
+      if (SameText(a.Protocol, "IMAP")) {
+        list.back()["folder"] = a.Folder.empty() ? std::string("INBOX") : a.Folder;
+        list.back()["push"] = a.Push;
+      }
     }
     // Texts from a settings file need not be UTF-8: such bytes are replaced, not fatal.
     out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";

@@ -109,7 +109,7 @@ std::vector<const TImportCandidate*> Chosen(const std::vector<TImportCandidate>&
     for (const auto& d : candidates)
       if (d.Source == c.Source && d.Default) pick = pick ? pick : &d;
     for (const auto& d : candidates)
-      if (!pick && d.Source == c.Source && d.Pop3) pick = &d;
+      if (!pick && d.Source == c.Source && (d.Pop3 || d.Imap)) pick = &d;
     if (pick) out.push_back(pick);
   }
   return out;
@@ -153,8 +153,8 @@ bool ImportAccounts(TPopMain& main, const std::vector<TImportCandidate>& candida
   for (const TImportCandidate* c : chosen) {
     TImportLine line;
     line.Account = *c;
-    if (!c->Pop3) {
-      line.Reason = KindText(c->Kind) + ", not POP3";
+    if (!c->Pop3 && !c->Imap) {
+      line.Reason = KindText(c->Kind) + ", not POP3 or IMAP";
     } else if (c->Server.empty()) {
       line.Reason = "no incoming server";
     } else {
@@ -172,7 +172,12 @@ bool ImportAccounts(TPopMain& main, const std::vector<TImportCandidate>& candida
       a.Server = c->Server;
       a.Port = c->Port;
       a.Login = c->Login;
-      a.Protocol = "POP3";
+      a.Protocol = c->Imap ? "IMAP" : "POP3";
+      if (c->Imap) {
+        a.Folder = "INBOX";
+        a.JunkAction = defaults.JunkAction;
+        a.Push = defaults.Push;
+      }
       a.TLS = c->TLS.empty() ? "starttls" : c->TLS;
       a.SMTPServer = c->SMTPServer;
       a.SMTPPort = c->SMTPPort > 0 ? c->SMTPPort : defaults.SMTPPort;
@@ -217,7 +222,7 @@ std::string DescribeImportLine(const TImportLine& line) {
   const std::string where = c.Login.empty() ? server : c.Login + "@" + server;
   const std::string name = line.Imported ? line.Name : (c.Name.empty() ? c.Key : c.Name);
   if (line.Imported)
-    return "imported: " + name + " (" + where + ", TLS " + line.Account.TLS + ") from " + c.Source +
+    return "imported: " + name + " (" + where + (c.Imap ? ", IMAP" : "") + ", TLS " + line.Account.TLS + ") from " + c.Source +
            " as account " + std::to_string(line.Number);
   return "skipped: " + name + (c.Server.empty() ? "" : " (" + where + ")") + " from " + c.Source + ": " +
          line.Reason;

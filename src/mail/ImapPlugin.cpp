@@ -14,6 +14,7 @@
 #include "mail/ConnectionError.h"
 #include "mail/ImapClient.h"
 #include "mail/MessageBatch.h"
+#include "mail/Sasl.h"
 #include "mail/SocketStream.h"
 
 namespace {
@@ -482,6 +483,7 @@ void TPluginIMAP::Connect(const std::string& Server, int32_t Port, const std::st
   FSizes.clear();
   FToRemove.clear();
   FRemoveSet.clear();
+  FIdleTag.clear();
   FWireFolder = ImapEncodeMailbox(Folder.empty() ? std::string("INBOX") : Folder);
   TMailStream& s = FClient->Stream();
   try {
@@ -513,17 +515,22 @@ void TPluginIMAP::Connect(const std::string& Server, int32_t Port, const std::st
         NegotiateStartTls();
       }
     }
-    if (!preauth)
+    Mechanism.clear();
+    if (!preauth && OAuth2) {
+      LogInOAuth(UserName, Password, Server, Port);
+      OpenFolder(std::string());
+    } else if (!preauth) {
       LogIn(UserName, Password);
-    else {
+    } else {
       const std::string examine = FClient->Send({ImapAtom("EXAMINE"), ImapString(FWireFolder)});
-      const std::string search = FClient->Send({ImapAtom("UID"), ImapAtom("SEARCH"), ImapAtom("ALL")});
+      const std::string search = ListOnConnect ? FClient->Send({ImapAtom("UID"), ImapAtom("SEARCH"), ImapAtom("ALL")})
+                                               : std::string();
       TImapResponse r = FClient->WaitFor(examine, [this](TImapResponse& u) { Untagged(u); });
       if (!r.Ok())
         throw EConnectionError("The folder " + Folder + " cannot be opened: " + EscapeControls(r.Text),
                                TConnectionErrorKind::ServerError);
       TakeCode(r.Code);
-      ReadListing(FClient->WaitFor(search, [this](TImapResponse& u) { Untagged(u); }));
+      if (!search.empty()) ReadListing(FClient->WaitFor(search, [this](TImapResponse& u) { Untagged(u); }));
     }
   } catch (...) {
     s.Close();
@@ -556,9 +563,8 @@ void TPluginIMAP::NegotiateStartTls() {
       {ImapAtom("CAPABILITY")}, [this](TImapResponse& u) { Untagged(u); }, "CAPABILITY");
 }
 
-// The login, and in the same flight CAPABILITY, EXAMINE of the folder and the UIDs of
-// its messages: every connection needs them, and on a distant server each round trip
-// saved counts. After a refused login the rest is refused too and never read.
+// LOGIN, or AUTHENTICATE PLAIN where the server asks for it, with the folder opened in
+// the same flight (OpenFolder).
 void TPluginIMAP::LogIn(const std::string& UserName, const std::string& Password) {
   if (UserName.find('\0') != std::string::npos || Password.find('\0') != std::string::npos)
     throw EConnectionError("The login or password contains a NUL character.", TConnectionErrorKind::Protocol);
@@ -581,22 +587,98 @@ void TPluginIMAP::LogIn(const std::string& UserName, const std::string& Password
   } else {
     login = FClient->Send({ImapAtom("LOGIN"), ImapString(UserName), ImapString(Password)});
   }
+  Mechanism = plain && (FCaps.count("SASL-IR") || FCaps.count("LOGINDISABLED")) ? "PLAIN" : "LOGIN";
+  OpenFolder(login);
+}
+
+// CAPABILITY, EXAMINE of the folder and the UIDs of its messages in one flight, sent
+// right behind the login when it is still under way (LoginTag): every connection
+// needs them, and on a distant server each round trip saved counts. After a refused
+// login the rest is refused too and never read.
+void TPluginIMAP::OpenFolder(const std::string& LoginTag) {
   const std::string caps = FClient->Send({ImapAtom("CAPABILITY")});
   const std::string examine = FClient->Send({ImapAtom("EXAMINE"), ImapString(FWireFolder)});
-  const std::string search = FClient->Send({ImapAtom("UID"), ImapAtom("SEARCH"), ImapAtom("ALL")});
+  const std::string search =
+      ListOnConnect ? FClient->Send({ImapAtom("UID"), ImapAtom("SEARCH"), ImapAtom("ALL")}) : std::string();
   auto untagged = [this](TImapResponse& u) { Untagged(u); };
-  TImapResponse r = FClient->WaitFor(login, untagged);
-  if (!r.Ok())
-    throw EConnectionError("Login failed: " + EscapeControls(r.Text.empty() ? r.Word : r.Text),
-                           TConnectionErrorKind::ServerError);
-  TakeCode(r.Code);  // the capabilities after the login, when the server gives them here
+  if (!LoginTag.empty()) {
+    TImapResponse r = FClient->WaitFor(LoginTag, untagged);
+    if (!r.Ok())
+      throw EConnectionError("Login failed: " + EscapeControls(r.Text.empty() ? r.Word : r.Text),
+                             TConnectionErrorKind::ServerError);
+    TakeCode(r.Code);  // the capabilities after the login, when the server gives them here
+  }
   FClient->WaitFor(caps, untagged);
-  r = FClient->WaitFor(examine, untagged);
+  TImapResponse r = FClient->WaitFor(examine, untagged);
   if (!r.Ok())
     throw EConnectionError("The folder " + Folder + " cannot be opened: " + EscapeControls(r.Text),
                            TConnectionErrorKind::ServerError);
   TakeCode(r.Code);
-  ReadListing(FClient->WaitFor(search, untagged));
+  if (!search.empty()) ReadListing(FClient->WaitFor(search, untagged));
+}
+
+// AUTHENTICATE with the OAuth2 mechanism the server offers (RFC 7628), the initial
+// response on the command line when the server takes it (SASL-IR, RFC 4959). A refusal
+// comes as a "+" challenge holding the error, which the client acknowledges before the
+// server's NO.
+void TPluginIMAP::LogInOAuth(const std::string& UserName, const std::string& Token, const std::string& Server,
+                             int32_t Port) {
+  std::vector<std::string> offered;
+  for (const std::string& c : FCaps)
+    if (c.rfind("AUTH=", 0) == 0) offered.push_back(c.substr(5));
+  const TSaslMechanism mechanism = ChooseOAuthMechanism(offered);
+  if (mechanism == TSaslMechanism::None)
+    throw EConnectionError("The server offers no OAuth2 login (SASL OAUTHBEARER or XOAUTH2).",
+                           TConnectionErrorKind::ServerError);
+  const std::string name = SaslMechanismName(mechanism);
+  const std::string initial = SaslBase64Encode(OAuthInitialResponse(mechanism, UserName, Token, Server, Port));
+  auto sendLine = [this](const std::string& line, bool secret) {
+    if (OnTranscript) OnTranscript(secret ? std::string("C: ********") : "C: " + line);
+    FClient->Stream().Write(line + "\r\n");
+  };
+  std::string tag;
+  if (FCaps.count("SASL-IR")) {
+    tag = FClient->Send({ImapAtom("AUTHENTICATE"), ImapAtom(name), ImapAtom(initial)});
+  } else {
+    tag = FClient->Send({ImapAtom("AUTHENTICATE"), ImapAtom(name)});
+    for (;;) {
+      TImapResponse r = FClient->ReadResponse();
+      if (r.Tag == "+") break;
+      if (r.Tag == tag)
+        throw EConnectionError("Login failed: " + EscapeControls(r.Text.empty() ? r.Word : r.Text),
+                               TConnectionErrorKind::ServerError);
+      Untagged(r);
+    }
+    sendLine(initial, true);
+  }
+  std::string status;
+  bool challenged = false;
+  for (;;) {
+    TImapResponse r = FClient->ReadResponse();
+    if (r.Tag == "+") {
+      if (challenged) {
+        sendLine("*", false);  // a second challenge: the exchange is cancelled
+        continue;
+      }
+      challenged = true;
+      status = OAuthErrorStatus(r.Text);
+      sendLine(OAuthErrorAck(mechanism), false);
+      continue;
+    }
+    if (r.Tag != tag) {
+      Untagged(r);
+      continue;
+    }
+    if (r.Ok()) {
+      TakeCode(r.Code);
+      Mechanism = name;
+      return;
+    }
+    throw EOAuthRefused("The server refused the sign-in token (" + name +
+                            (status.empty() ? "" : ", " + EscapeControls(status)) +
+                            "): " + EscapeControls(r.Text.empty() ? r.Word : r.Text),
+                        status);
+  }
 }
 
 // The UIDs of the folder from the SEARCH answers collected for tag r.
@@ -898,10 +980,81 @@ void TPluginIMAP::Disconnect() {
   FToRemove.clear();
   FRemoveSet.clear();
   try {
+    if (FClient->Stream().IsOpen() && !FIdleTag.empty()) FClient->Stream().Write("DONE\r\n");
+    FIdleTag.clear();
     if (FClient->Stream().IsOpen()) FClient->Send({ImapAtom("LOGOUT")});  // not waited for
   } catch (const std::exception&) {
     // the connection is closed below in any case
   }
   FClient->Stream().Close();
   if (failure) std::rethrow_exception(failure);
+}
+
+// A response read while idling: true for a change of the folder's messages. Flag
+// changes (FETCH) and the server's keep-alive texts are no news for the list.
+bool TPluginIMAP::IdleResponse(TImapResponse& r) {
+  if (r.Tag == "*" && r.Word == "BYE") {
+    FClient->Stream().Close();
+    throw EConnectionError("The server ended the connection: " + EscapeControls(r.Text),
+                           TConnectionErrorKind::Lost);
+  }
+  if (r.Tag == "*" && (r.Word == "EXISTS" || r.Word == "EXPUNGE")) return true;
+  Untagged(r);
+  return false;
+}
+
+bool TPluginIMAP::StartIdle() {
+  TBusy busy(FBusy);
+  FBatch->Settle();
+  TImapClient& client = Client();
+  if (!FCaps.count("IDLE"))
+    throw EConnectionError("The server does not offer IDLE.", TConnectionErrorKind::ServerError);
+  const std::string tag = client.Send({ImapAtom("IDLE")});
+  bool changed = false;
+  for (;;) {
+    TImapResponse r = client.ReadResponse();
+    if (r.Tag == "+") break;
+    if (r.Tag == tag)
+      throw EConnectionError("The server refused IDLE: " + EscapeControls(r.Text.empty() ? r.Word : r.Text),
+                             TConnectionErrorKind::ServerError);
+    changed = IdleResponse(r) || changed;
+  }
+  FIdleTag = tag;
+  return changed;
+}
+
+bool TPluginIMAP::WaitIdle() {
+  TBusy busy(FBusy);
+  TImapClient& client = Client();
+  if (FIdleTag.empty()) throw EConnectionError("Not idling.", TConnectionErrorKind::Protocol);
+  TImapResponse r = client.ReadResponse();
+  if (r.Tag == FIdleTag) {  // the server ended IDLE on its own
+    FIdleTag.clear();
+    if (!r.Ok())
+      throw EConnectionError("The server ended IDLE: " + EscapeControls(r.Text), TConnectionErrorKind::ServerError);
+    return true;  // what changed meanwhile is not known: look
+  }
+  return IdleResponse(r);
+}
+
+bool TPluginIMAP::EndIdle() {
+  TBusy busy(FBusy);
+  TImapClient& client = Client();
+  if (FIdleTag.empty()) return false;
+  const std::string tag = FIdleTag;
+  FIdleTag.clear();
+  if (OnTranscript) OnTranscript("C: DONE");
+  client.Stream().Write("DONE\r\n");
+  bool changed = false;
+  for (;;) {
+    TImapResponse r = client.ReadResponse();
+    if (r.Tag == tag) {
+      if (!r.Ok())
+        throw EConnectionError("The server refused DONE: " + EscapeControls(r.Text),
+                               TConnectionErrorKind::ServerError);
+      return changed;
+    }
+    if (r.Tag == "+") continue;
+    changed = IdleResponse(r) || changed;
+  }
 }

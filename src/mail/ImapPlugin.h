@@ -57,6 +57,16 @@ class TPluginIMAP : public TPluginProtocol {
   bool TlsSeenBefore = false;
   std::string Folder = "INBOX";  // UTF-8, as the user sees it
   TImapDisposal Disposal = TImapDisposal::Delete;
+  // False: Connect opens the folder without reading its listing (a connection that
+  // only waits for changes has no use for it).
+  bool ListOnConnect = true;
+  // Set before Connect: the password is an OAuth2 access token, sent with AUTHENTICATE
+  // (OAUTHBEARER or XOAUTH2, as the server offers; the initial response on the command
+  // line with SASL-IR). A refused token raises EOAuthRefused (mail/Sasl.h).
+  bool OAuth2 = false;
+  // The login mechanism of the last Connect ("LOGIN", "PLAIN", "OAUTHBEARER", "XOAUTH2";
+  // empty for a server that logged in the connection itself).
+  std::string Mechanism;
 
   void Protocols(TShortString& Buffer) override;
   void Connect(const std::string& Server, int32_t Port, const std::string& Protocol,
@@ -81,6 +91,16 @@ class TPluginIMAP : public TPluginProtocol {
   const std::set<std::string>& Capabilities() const { return FCaps; }
   uint32_t UidValidity() const { return FValidity; }
 
+  // IDLE (RFC 2177) on the open folder, for a connection that only waits for changes.
+  // StartIdle sends IDLE and reads up to the server's "+"; WaitIdle reads one response
+  // while idling (it waits as long as the stream lets it: the idle hook ends the wait
+  // by throwing or by closing the connection); EndIdle sends DONE and reads up to the
+  // command's end. Each returns true when the folder changed (EXISTS or EXPUNGE) in
+  // what it read. A server that ends the connection (BYE) raises.
+  bool StartIdle();
+  bool WaitIdle();
+  bool EndIdle();
+
   std::function<void(const std::string&)> OnTranscript;
   std::function<std::unique_ptr<TMailStream>()> StreamFactory;
 
@@ -94,7 +114,11 @@ class TPluginIMAP : public TPluginProtocol {
   void TakeCode(const std::string& code);
   void NegotiateStartTls();
   void LogIn(const std::string& UserName, const std::string& Password);
+  void LogInOAuth(const std::string& UserName, const std::string& Token, const std::string& Server,
+                  int32_t Port);
+  void OpenFolder(const std::string& LoginTag);
   void ReadListing(const TImapResponse& r);
+  bool IdleResponse(TImapResponse& r);
   uint32_t UidOf(int32_t MsgNum) const;  // raises when not listed
   void LoadSizesFrom(int32_t MsgNum);
   bool FetchOne(int32_t MsgNum, const std::string& Items, std::string& Text, bool HeaderOnly,
@@ -115,6 +139,7 @@ class TPluginIMAP : public TPluginProtocol {
   std::map<uint32_t, int32_t> FSizes;  // by UID; known sizes only
   std::vector<uint32_t> FToRemove;     // Delete was called for these, in order
   std::set<uint32_t> FRemoveSet;
+  std::string FIdleTag;  // the IDLE command under way
 };
 
 // The header lines of a message text: everything before the first empty line, each

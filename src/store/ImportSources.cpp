@@ -168,6 +168,22 @@ std::string TlsOfSocketType(const std::string& value) {
 
 // The port a POP3 account uses when its program stores none.
 int DefaultPop3Port(const std::string& tls) { return tls == "implicit" ? 995 : 110; }
+// The same for IMAP.
+int DefaultImapPort(const std::string& tls) { return tls == "implicit" ? 993 : 143; }
+
+// The port of an account whose program stores none or a wrong one; 0 for accounts that
+// are not imported.
+int IncomingPort(const TImportCandidate& c, int stored) {
+  if (stored > 0 && stored <= 65535) return stored;
+  return c.Pop3 ? DefaultPop3Port(c.TLS) : c.Imap ? DefaultImapPort(c.TLS) : 0;
+}
+
+// Without a stored security method STARTTLS is asked for, so the password never goes out
+// in clear text; on the ports of TLS on connect that would fail at once: there TLS on
+// connect it is.
+void TlsOnTlsPorts(TImportCandidate& c, bool methodStored) {
+  if (!methodStored && ((c.Pop3 && c.Port == 995) || (c.Imap && c.Port == 993))) c.TLS = "implicit";
+}
 
 std::string SmtpSecurityOfTrySsl(const std::string& value) {
   if (value == "0") return "none";
@@ -258,6 +274,7 @@ bool ReadThunderbirdAccounts(const std::string& profileFolder, std::vector<TImpo
     const std::string sp = "mail.server." + server + ".";
     c.Kind = server.empty() ? std::string() : Pref(prefs, sp + "type");
     c.Pop3 = SameText(c.Kind, "pop3");
+    c.Imap = SameText(c.Kind, "imap");
     c.Name = Pref(prefs, sp + "name");
     // A server name or login changed in Thunderbird is kept beside the original one.
     c.Server = Pref(prefs, sp + "realhostname");
@@ -266,8 +283,8 @@ bool ReadThunderbirdAccounts(const std::string& profileFolder, std::vector<TImpo
     if (c.Login.empty()) c.Login = Pref(prefs, sp + "userName");
     const std::string socketType = Pref(prefs, sp + "socketType");
     c.TLS = TlsOfSocketType(socketType);
-    c.Port = PrefInt(prefs, sp + "port", 0);
-    if (c.Port <= 0 || c.Port > 65535) c.Port = c.Pop3 ? DefaultPop3Port(c.TLS) : 0;
+    c.Port = IncomingPort(c, PrefInt(prefs, sp + "port", 0));
+    TlsOnTlsPorts(c, !socketType.empty());
 
     // The outgoing server of the account's first identity, else Thunderbird's default one.
     const std::vector<std::string> identities = SplitList(Pref(prefs, "mail.account." + key + ".identities"));
@@ -322,11 +339,13 @@ bool ReadEvolutionAccounts(const std::string& sourcesFolder, std::vector<TImport
     c.Name = KeyFileValue(*ini, "Data Source", "DisplayName");
     c.Kind = KeyFileValue(*ini, "Mail Account", "BackendName");
     c.Pop3 = c.Kind == "pop";
+    c.Imap = c.Kind == "imapx" || c.Kind == "imap";
     c.Server = KeyFileValue(*ini, "Authentication", "Host");
     c.Login = KeyFileValue(*ini, "Authentication", "User");
-    c.TLS = TlsOfEvolutionMethod(KeyFileValue(*ini, "Security", "Method"));
-    c.Port = ini->ReadInteger("Authentication", "Port", 0);
-    if (c.Port <= 0 || c.Port > 65535) c.Port = c.Pop3 ? DefaultPop3Port(c.TLS) : 0;
+    const std::string method = KeyFileValue(*ini, "Security", "Method");
+    c.TLS = TlsOfEvolutionMethod(method);
+    c.Port = IncomingPort(c, ini->ReadInteger("Authentication", "Port", 0));
+    TlsOnTlsPorts(c, !method.empty());
 
     // Account -> its identity -> the identity's transport (the outgoing server).
     const TIniFile* identity = source(KeyFileValue(*ini, "Mail Account", "IdentityUid"));

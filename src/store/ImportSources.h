@@ -1,6 +1,6 @@
 #pragma once
 // The mail accounts of the desktop's other mail programs, read for importing: the
-// POP3 accounts of a Thunderbird profile (its prefs.js) and of Evolution's account
+// POP3 and IMAP accounts of a Thunderbird profile (its prefs.js) and of Evolution's account
 // sources (the *.source key files). Nothing here writes anything; passwords are never
 // read (both programs keep them in encrypted stores).
 #include <map>
@@ -12,11 +12,12 @@ struct TImportCandidate {
   std::string Source;    // "Thunderbird" or "Evolution"
   std::string Key;       // the account's key in its program ("account2", a source uid)
   std::string Name;      // the account's name there (may be empty)
-  bool Pop3 = false;     // only POP3 accounts are imported
-  std::string Kind;      // the account's type when it is not POP3 ("imap", "none", ...)
+  bool Pop3 = false;     // POP3 and IMAP accounts are imported, nothing else
+  bool Imap = false;     // an IMAP account (its folder: INBOX)
+  std::string Kind;      // the account's type in its program ("pop3", "imap", "none", ...)
   bool Default = false;  // the program's default account
   std::string Server;
-  int Port = 0;  // POP3: the default when none is stored; others: 0 then
+  int Port = 0;  // POP3, IMAP: the default when none is stored; others: 0 then
   std::string Login;
   std::string TLS;  // our "TLS" key: "off", "starttls" or "implicit"
   std::string SMTPServer;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Dovecot.h"
+#include "ImapAccount.h"
 #include "KeyringDaemon.h"
 #include "LocalHttpServer.h"
 #include "Pop3Account.h"
@@ -129,6 +130,7 @@ class OAuthSignIn : public ::testing::Test {
       GTEST_SKIP() << "Dovecot or gnome-keyring is not installed";
     Keyring = std::make_unique<testsupport::KeyringDaemon>();
     testsupport::Dovecot::TOptions options;
+    options.Imap = true;
     options.OAuth2IntrospectionUrl = Provider.Server.Url("/introspect");
     Server = std::make_unique<testsupport::Dovecot>(options);
     Server->AddMessage("From: a@example.org\r\nSubject: hi\r\n\r\nbody\r\n");
@@ -250,4 +252,38 @@ TEST_F(OAuthSignIn, TheHeadlessProgramUsesTheStoredSignInAndSaysWhenItIsGone) {
   EXPECT_NE(r.Out.find("Sign-in needed"), std::string::npos) << r.Out << r.Err;
   EXPECT_EQ(r.Out.find("refresh-1"), std::string::npos);
   EXPECT_EQ(r.Err.find("refresh-1"), std::string::npos);
+}
+
+// The same account over IMAP: AUTHENTICATE with the token, one refresh and one more
+// login when it expired, and a revoked sign-in asks to sign in again.
+TEST_F(OAuthSignIn, AnImapAccountRefreshesOnceAndAsksToSignInAgain) {
+  TAccountItem& a = Main.Account(1);
+  a.Protocol = "IMAP";
+  a.Port = Server->ImapPort();
+  a.Folder = "INBOX";
+  a.ProtocolObj = Main.Mail.ProtocolList.at(1).Plugin;
+  std::string error;
+  ASSERT_TRUE(SignIn(error)) << error;
+  ConnectAccount(Main, 1);
+  EXPECT_EQ(Main.Account(1).ProtocolObj->CheckMessages(), 1);
+  Main.Account(1).ProtocolObj->Disconnect();
+  EXPECT_EQ(Provider.Refreshes, 0);
+
+  Provider.ExpireAccessTokens();
+  ConnectAccount(Main, 1);
+  EXPECT_EQ(Main.Account(1).ProtocolObj->CheckMessages(), 1);
+  Main.Account(1).ProtocolObj->Disconnect();
+  EXPECT_EQ(Provider.Refreshes, 1);
+  EXPECT_FALSE(Main.Account(1).SignInNeeded);
+
+  Provider.ExpireAccessTokens();
+  Provider.RefreshRevoked = true;
+  try {
+    ConnectAccount(Main, 1);
+    ADD_FAILURE() << "logged in with a revoked sign-in";
+  } catch (const EConnectionError& e) {
+    EXPECT_NE(std::string(e.what()).find("Sign-in needed"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(Main.Account(1).SignInNeeded);
+  EXPECT_EQ(Provider.Refreshes, 2);
 }

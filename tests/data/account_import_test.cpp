@@ -27,6 +27,7 @@ struct TExpected {
   int SMTPPort;
   std::string SMTPSecurity;
   bool SMTPAuth, Pop3, Default;
+  bool Imap = false;
 };
 
 void ExpectCandidates(const std::vector<TImportCandidate>& got, const std::vector<TExpected>& want) {
@@ -45,6 +46,7 @@ void ExpectCandidates(const std::vector<TImportCandidate>& got, const std::vecto
     EXPECT_EQ(c.SMTPSecurity, w.SMTPSecurity);
     EXPECT_EQ(c.SMTPAuth, w.SMTPAuth);
     EXPECT_EQ(c.Pop3, w.Pop3);
+    EXPECT_EQ(c.Imap, w.Imap);
     EXPECT_EQ(c.Default, w.Default);
   }
 }
@@ -60,7 +62,7 @@ TEST(ImportSources, ThunderbirdDefaultProfileAccountsWithTheirOutgoingServers) {
                                  {"account1", "pop.example.org", 995, "alice", "implicit", "smtp.example.org",
                                   587, "starttls", true, true, true},
                                  {"account3", "imap.example.org", 993, "alice", "implicit",
-                                  "smtp.example.net", 25, "none", false, false, false},
+                                  "smtp.example.net", 25, "none", false, false, false, true},
                                  // The changed server name wins; no port and socketType 0: plain POP3 on 110.
                                  {"account4", "mail.example.net", 110, "bob", "off", "smtp.example.net", 25,
                                   "none", false, true, false},
@@ -85,7 +87,9 @@ TEST(ImportSources, EvolutionMailAccountsWithIdentityTransport) {
                      "tls", true, true, false},
                     // No security method: STARTTLS is required rather than a clear-text login.
                     {"2a-plain", "pop.example.info", 110, "dave", "starttls", "", 0, "", false, true, false},
-                    {"3b-imap", "imap.example.com", 993, "carol", "starttls", "", 0, "", false, false, false},
+                    // No security method on the port of TLS on connect: TLS on connect.
+                    {"3b-imap", "imap.example.com", 993, "carol", "implicit", "", 0, "", false, false, false,
+                     true},
                 });
   EXPECT_EQ(accounts[0].Name, "carol@example.com");
   std::vector<TImportCandidate> none;
@@ -167,10 +171,10 @@ TEST(AccountImport, BothSourcesReachTheSettingsFileWithoutPasswordsAndDisabled) 
   TImportFixture f;
   f.Main.Run.FirstRun = true;
   const TImportResult r = f.Import(TImportFrom::Both);
-  EXPECT_EQ(r.Imported, 4);
-  EXPECT_EQ(r.Skipped, 3);  // Thunderbird's IMAP and Local Folders, Evolution's IMAP
-  EXPECT_EQ(f.Main.Accounts.Count(), 4);
-  EXPECT_EQ(TIniFile(f.Main.Paths.IniFileName).ReadInteger("Options", "NumAccounts", 0), 4);
+  EXPECT_EQ(r.Imported, 6);
+  EXPECT_EQ(r.Skipped, 1);  // Thunderbird's Local Folders
+  EXPECT_EQ(f.Main.Accounts.Count(), 6);
+  EXPECT_EQ(TIniFile(f.Main.Paths.IniFileName).ReadInteger("Options", "NumAccounts", 0), 6);
 
   const TAccountItem a1 = f.Stored(1);
   // Characters an account name (and its junk file) cannot hold are left out.
@@ -187,15 +191,31 @@ TEST(AccountImport, BothSourcesReachTheSettingsFileWithoutPasswordsAndDisabled) 
   EXPECT_TRUE(a1.SMTPAuth);
   EXPECT_FALSE(a1.Enabled);
   EXPECT_EQ(a1.Color, "clRed");
-  const TAccountItem a2 = f.Stored(2);
-  EXPECT_EQ(a2.Server, "mail.example.net");
-  EXPECT_EQ(a2.TLS, "off");
-  EXPECT_EQ(f.Stored(3).SMTPSecurity, "tls");
-  EXPECT_EQ(f.Stored(4).TLS, "starttls");
-  EXPECT_EQ(f.Stored(4).SMTPServer, "");
+  // The IMAP accounts: their server, port and TLS, the inbox, pushed.
+  for (const int n : {2, 6}) {
+    const TAccountItem imap = f.Stored(n);
+    SCOPED_TRACE(imap.Name);
+    EXPECT_EQ(imap.Protocol, "IMAP");
+    EXPECT_EQ(imap.Port, 993);
+    EXPECT_EQ(imap.TLS, "implicit");
+    EXPECT_EQ(imap.Folder, "INBOX");
+    EXPECT_TRUE(imap.Push);
+    EXPECT_FALSE(imap.Enabled);
+    EXPECT_EQ(f.Main.Account(n).ProtocolObj, f.Main.Mail.ProtocolList.at(1).Plugin);
+  }
+  EXPECT_EQ(f.Stored(2).Server, "imap.example.org");
+  EXPECT_EQ(f.Stored(2).Login, "alice");
+  EXPECT_EQ(f.Stored(2).SMTPServer, "smtp.example.net");
+  EXPECT_EQ(f.Stored(6).Server, "imap.example.com");
+  const TAccountItem a3 = f.Stored(3);
+  EXPECT_EQ(a3.Server, "mail.example.net");
+  EXPECT_EQ(a3.TLS, "off");
+  EXPECT_EQ(f.Stored(4).SMTPSecurity, "tls");
+  EXPECT_EQ(f.Stored(5).TLS, "starttls");
+  EXPECT_EQ(f.Stored(5).SMTPServer, "");
 
   // The window hears of the new accounts; there is no more welcome to show.
-  EXPECT_EQ(f.UI.With("AddAccountTab").size(), 4u);
+  EXPECT_EQ(f.UI.With("AddAccountTab").size(), 6u);
   EXPECT_EQ(f.UI.Last("ShowAccountPage"), "ShowAccountPage 1");
   EXPECT_FALSE(f.UI.With("Changed Accounts").empty());
   EXPECT_FALSE(f.Main.Run.FirstRun);
@@ -217,8 +237,8 @@ TEST(AccountImport, PresentAccountsAreNotImportedTwice) {
   f.Request.ThunderbirdFolder = f.Home.Path() + ".thunderbird";  // the folder with profiles.ini
 
   TImportResult r = f.Import(TImportFrom::Thunderbird);
-  EXPECT_EQ(r.Imported, 1);
-  EXPECT_EQ(r.Skipped, 3);
+  EXPECT_EQ(r.Imported, 2);
+  EXPECT_EQ(r.Skipped, 2);
   ASSERT_EQ(r.Lines.size(), 4u);
   EXPECT_EQ(r.Lines[2].Reason, "already present as account 1");
   EXPECT_EQ(DescribeImportLine(r.Lines[2]),
@@ -227,6 +247,9 @@ TEST(AccountImport, PresentAccountsAreNotImportedTwice) {
   EXPECT_EQ(DescribeImportLine(r.Lines[0]),
             "imported: Alice Work alice@example.org (alice@pop.example.org:995, TLS implicit) from "
             "Thunderbird as account 2");
+  EXPECT_EQ(DescribeImportLine(r.Lines[1]),
+            "imported: Alice IMAP (alice@imap.example.org:993, IMAP, TLS implicit) from Thunderbird as "
+            "account 3");
 
   // Again: everything is there now, nothing is written.
   const std::string before = f.Ini();
@@ -234,7 +257,7 @@ TEST(AccountImport, PresentAccountsAreNotImportedTwice) {
   EXPECT_EQ(r.Imported, 0);
   EXPECT_EQ(r.Skipped, 4);
   EXPECT_EQ(f.Ini(), before);
-  EXPECT_EQ(f.Main.Accounts.Count(), 2);
+  EXPECT_EQ(f.Main.Accounts.Count(), 3);
 }
 
 TEST(AccountImport, AnAccountInBothProgramsIsImportedOnce) {
@@ -308,6 +331,7 @@ TEST(AccountImport, SameNamesAreMadeDistinct) {
   f.Import(TImportFrom::Evolution);
   EXPECT_EQ(f.Main.Account(2).Name, "carol@example.com (2)");
   EXPECT_EQ(f.Main.Account(3).Name, "dave");
+  EXPECT_EQ(f.Main.Account(4).Name, "Work IMAP");
 }
 
 TEST(AccountImport, SourcesMissingOrUnreadable) {
@@ -339,13 +363,13 @@ TEST(AccountImport, AFullDiskImportsNothingAndCountsWhatWasNotSaved) {
   const TImportResult r = f.Import(TImportFrom::Thunderbird);
   TFileLayer::SetCurrent(nullptr);
   EXPECT_EQ(r.Imported, 0);
-  EXPECT_EQ(r.Unsaved, 2);  // both POP3 accounts
+  EXPECT_EQ(r.Unsaved, 3);  // both POP3 accounts and the IMAP one
   EXPECT_EQ(r.Skipped, 4);
   EXPECT_EQ(r.Lines[0].Reason, "the settings file could not be written");
   EXPECT_EQ(f.Main.Accounts.Count(), 0);
   EXPECT_EQ(f.Main.Accounts.Count(), 0);
   EXPECT_FALSE(std::filesystem::exists(f.Main.Paths.IniFileName));
-  EXPECT_EQ(f.UI.Dialogs().size(), 2u);
+  EXPECT_EQ(f.UI.Dialogs().size(), 3u);  // one for each account not saved
 }
 
 TEST(AccountImport, RefusedWhileBusy) {

@@ -59,52 +59,54 @@ TEST(AccountsCli, ImportRepeatRefuseAndList) {
        0,
        {"imported: Alice Work alice@example.org (alice@pop.example.org:995, TLS implicit) from Thunderbird "
         "as account 1",
+        "imported: Alice IMAP (alice@imap.example.org:993, IMAP, TLS implicit) from Thunderbird as account 2",
         "imported: Bob J\xC3\xA9r\xC3\xB4me (bob@mail.example.net:110, TLS off) from Thunderbird as account "
-        "2",
-        "skipped: Alice IMAP (alice@imap.example.org:993) from Thunderbird: an IMAP account, not POP3",
-        "skipped: Local Folders (nobody@Local Folders) from Thunderbird: local folders, not POP3",
-        "2 imported, 2 skipped",
+        "3",
+        "skipped: Local Folders (nobody@Local Folders) from Thunderbird: local folders, not POP3 or IMAP",
+        "3 imported, 1 skipped",
         "The imported accounts are disabled: enter each one's password and enable it on the Account Settings "
         "page."},
        "",
-       2},
+       3},
       {"all from the home folder, duplicates skipped",
        {"import-accounts", data.Path()},
        0,
        {"skipped: Alice \"Work\" <alice@example.org> (alice@pop.example.org:995) from Thunderbird: already "
         "present as account 1",
-        "imported: carol@example.com (carol@pop.example.com:995, TLS implicit) from Evolution as account 3",
-        "imported: dave (dave@pop.example.info:110, TLS starttls) from Evolution as account 4",
-        "2 imported, 5 skipped"},
+        "imported: carol@example.com (carol@pop.example.com:995, TLS implicit) from Evolution as account 4",
+        "imported: dave (dave@pop.example.info:110, TLS starttls) from Evolution as account 5",
+        "imported: Work IMAP (carol@imap.example.com:993, IMAP, TLS implicit) from Evolution as account 6",
+        "3 imported, 4 skipped"},
        "",
-       4},
+       6},
       {"evolution default only, nothing new",
        {"import-accounts", "--from", "evolution", "--default-only", data.Path()},
        0,
-       {"already present as account 3", "0 imported, 1 skipped"},
+       {"already present as account 4", "0 imported, 1 skipped"},
        "",
-       4},
+       6},
       {"profile needs one program",
        {"import-accounts", "--profile", profile, data.Path()},
        2,
        {},
        "--profile",
-       4},
-      {"unknown source", {"import-accounts", "--from", "outlook", data.Path()}, 2, {}, "Usage", 4},
+       6},
+      {"unknown source", {"import-accounts", "--from", "outlook", data.Path()}, 2, {}, "Usage", 6},
       {"data folder that is a file",
        {"accounts", data.File("Tarnwell 1.0.ini")},
        1,
        {},
        "is not a folder",
-       4},
+       6},
       {"listing",
        {"accounts", data.Path()},
        0,
        {"#  Name                          Server                Login  Protocol  Security  Enabled",
         "1  Alice Work alice@example.org  pop.example.org:995   alice  POP3      implicit  disabled",
-        "4  dave                          pop.example.info:110  dave   POP3      starttls  disabled"},
+        "2  Alice IMAP                    imap.example.org:993  alice  IMAP      implicit  disabled",
+        "5  dave                          pop.example.info:110  dave   POP3      starttls  disabled"},
        "",
-       4},
+       6},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -125,8 +127,8 @@ TEST(AccountsCli, ImportRepeatRefuseAndList) {
   ASSERT_EQ(r.Code, 0) << r.Err;
   const nlohmann::json list = nlohmann::json::parse(r.Out);
   ASSERT_TRUE(list.is_array());
-  ASSERT_EQ(list.size(), 4u);
-  const nlohmann::json want = {{"number", 3},
+  ASSERT_EQ(list.size(), 6u);
+  const nlohmann::json want = {{"number", 4},
                                {"name", "carol@example.com"},
                                {"server", "pop.example.com"},
                                {"port", 995},
@@ -137,7 +139,12 @@ TEST(AccountsCli, ImportRepeatRefuseAndList) {
                                {"smtpPort", 465},
                                {"smtpSecurity", "tls"},
                                {"enabled", false}};
-  EXPECT_EQ(list[2], want);
+  EXPECT_EQ(list[3], want);
+  // An IMAP account also shows its folder and whether it is pushed.
+  EXPECT_EQ(list[1]["protocol"], "IMAP");
+  EXPECT_EQ(list[1]["folder"], "INBOX");
+  EXPECT_EQ(list[1]["push"], true);
+  EXPECT_FALSE(list[3].contains("folder"));
   EXPECT_EQ(RunCli({"accounts", "--json", empty.Path()}, home.Path()).Out, "[]\n");
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "FakePop3Server.h"
@@ -324,4 +325,55 @@ TEST(ImapNames, UidSetsJoinRunsAndParseBack) {
   for (const char* bad : {"", "1:*", "a", "1,,2", "4294967296"})
     EXPECT_FALSE(ImapParseSet(bad, numbers)) << bad;
   EXPECT_FALSE(ImapParseSet("1:4000000000", numbers, 1000));
+}
+
+// IDLE on the connection: only EXISTS and EXPUNGE are changes (flag updates and the
+// server's keep-alive are not), before the "+", while idling and before DONE's answer;
+// a refused IDLE, a BYE while idling and an IDLE the server ends itself.
+TEST_F(ImapFixture, IdleReportsChangesAndTheServerEndingIt) {
+  const std::string login = ImapLogin("IMAP4rev1 UIDPLUS IDLE");
+  struct TCase {
+    const char* Name;
+    std::string Script;  // after the login
+    int Start;           // StartIdle: 1 changed, 0 not, -1 raises
+    std::vector<int> Waits;  // each WaitIdle in turn: 1 changed, 0 not, -1 raises
+    int End;             // EndIdle: 1 changed, 0 not, -2 not called
+    bool Open;           // the connection is still open afterwards
+  };
+  const TCase cases[] = {
+      {"changes among other responses",
+       "C: T5 IDLE\nS: + idling\nS: * OK Still here\nS: * 1 FETCH (FLAGS (\\Seen))\nS: * 3 EXISTS\n"
+       "C: DONE\nS: * 2 EXPUNGE\nS: T5 OK Idle completed\nC: T6 LOGOUT\n",
+       0, {0, 0, 1}, 1, true},
+      {"a change before the continuation",
+       "C: T5 IDLE\nS: * 3 EXISTS\nS: + idling\nC: DONE\nS: T5 OK\nC: T6 LOGOUT\n", 1, {}, 0,
+       true},
+      {"refused", "C: T5 IDLE\nS: T5 NO not now\nC: T6 LOGOUT\n", -1, {}, -2, true},
+      {"BYE while idling", "C: T5 IDLE\nS: + idling\nS: * BYE shutting down\n", 0, {-1}, -2, false},
+      {"ended by the server", "C: T5 IDLE\nS: + idling\nS: T5 OK timed out\nC: T6 LOGOUT\n", 0, {1}, 0,
+       true},
+  };
+  auto outcome = [](const std::function<bool()>& step) {
+    try {
+      return step() ? 1 : 0;
+    } catch (const EConnectionError&) {
+      return -1;
+    }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FakePop3Server server({login + c.Script + "silence\n"});
+    TPluginIMAP imap(&UI);
+    imap.Security = TPop3Security::Off;
+    imap.Connect("127.0.0.1", server.Port(), "IMAP", "alice", "pw", 3000);
+    EXPECT_EQ(outcome([&] { return imap.StartIdle(); }), c.Start);
+    for (const int want : c.Waits) EXPECT_EQ(outcome([&] { return imap.WaitIdle(); }), want);
+    if (c.End != -2) {
+      EXPECT_EQ(outcome([&] { return imap.EndIdle(); }), c.End);
+    }
+    EXPECT_EQ(imap.Connected(), c.Open);
+    imap.Disconnect();
+    EXPECT_TRUE(server.WaitDone(3000));
+    EXPECT_EQ(server.Failures(), "");
+  }
 }

@@ -293,6 +293,11 @@ void Dovecot::Stop() {
   FPid = -1;
 }
 
+void Dovecot::Restart() {
+  Stop();
+  Start();
+}
+
 std::string Dovecot::AddMessage(const std::string& Text) {
   const std::string uid = std::to_string(::time(nullptr)) + ".M" + std::to_string(++FCounter) + "P" +
                           std::to_string(::getpid()) + ".tarnwell-test";

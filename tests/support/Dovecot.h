@@ -70,6 +70,10 @@ class Dovecot {
   std::string MaildirPath() const;                            // ends with '/'
   std::string LogText() const;                                // Dovecot's log so far
 
+  // Stops the server, which ends every client's connection, and starts it again on the
+  // same ports with the same mailbox.
+  void Restart();
+
   // Delivers a message into the Maildir's new/ folder; returns its UIDL.
   std::string AddMessage(const std::string& Text);
   // Removes the message with that UIDL (from new/ or cur/); false if absent.

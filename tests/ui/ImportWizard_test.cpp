@@ -76,16 +76,17 @@ TEST(ImportWizard, PagesChoicesAndTheImport) {
   EXPECT_EQ(w.PageIndex(), 3);
   ExpectButtons(w, {false, true, false, "Finish"});
   EXPECT_EQ(w.lblProcessing->text(), "Finished!");
-  EXPECT_EQ(w.lblCount->text(), "4");
-  EXPECT_EQ(w.lblSkipped->text(), "Accounts skipped: 3");
+  EXPECT_EQ(w.lblCount->text(), "6");
+  EXPECT_EQ(w.lblSkipped->text(), "Accounts skipped: 1");
   EXPECT_FALSE(w.pbImport->isVisibleTo(&w));
   EXPECT_EQ(w.lstLines->count(), 7);
   EXPECT_TRUE(w.lblDone->text().startsWith("The accounts have been imported successfully."));
-  EXPECT_EQ(main.Accounts.Count(), 4);
+  EXPECT_EQ(main.Accounts.Count(), 6);
   TIniFile ini(main.Paths.IniFileName);
   ini.Load();
-  EXPECT_EQ(ini.ReadInteger("Options", "NumAccounts", 0), 4);
-  EXPECT_EQ(ini.ReadString("Account3", "Server", ""), "pop.example.com");
+  EXPECT_EQ(ini.ReadInteger("Options", "NumAccounts", 0), 6);
+  EXPECT_EQ(ini.ReadString("Account2", "Protocol", ""), "IMAP");
+  EXPECT_EQ(ini.ReadString("Account4", "Server", ""), "pop.example.com");
 
   w.btnNext->click();
   EXPECT_EQ(w.result(), QDialog::Accepted);
@@ -130,7 +131,7 @@ TEST(ImportWizard, WelcomeFirstChoiceImportsFromTheDesktopsThunderbird) {
       if (auto* w = qobject_cast<TImportWizardForm*>(widget); w && w->isVisible() && !imported) {
         imported = true;
         for (int i = 0; i < 3; ++i) w->btnNext->click();
-        EXPECT_EQ(w->lblCount->text(), "2");
+        EXPECT_EQ(w->lblCount->text(), "3");
         w->btnNext->click();
         return;
       }
@@ -141,7 +142,7 @@ TEST(ImportWizard, WelcomeFirstChoiceImportsFromTheDesktopsThunderbird) {
   EXPECT_TRUE(WaitFor([&] { return imported && window.ActivePage() == pgMessages; }));
   delete timer;
   qputenv("HOME", oldHome);
-  EXPECT_EQ(window.Main().Accounts.Count(), 2);
+  EXPECT_EQ(window.Main().Accounts.Count(), 3);
   EXPECT_FALSE(window.Main().Run.FirstRun);
 }
 

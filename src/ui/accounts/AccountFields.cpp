@@ -163,7 +163,7 @@ void TAccountFields::CreatePageLayout() {
   chkPush = new QCheckBox(TrText("Push new mail &at once"), this);
   chkPush->setToolTip(TrText("New mail at once when the server offers it (IMAP IDLE)"));
   chkPush->setObjectName("chkPush");
-  chkPush->hide();  // kept for the push (IDLE) still to come; the key is stored as it is
+  FImapRows[2] = chkPush;  // shown for IMAP accounts only
   grid->addWidget(chkPush, row++, 2, 1, 2);
 
   FImapRows[0] = ImapFolderRow(this, edFolder, btnPickFolder);
@@ -332,7 +332,7 @@ void TAccountFields::CreateWizardLayout() {
   chkPush = new QCheckBox("Push new mail at once", this);
   chkPush->setToolTip("New mail at once when the server offers it (IMAP IDLE)");
   chkPush->setObjectName("chkPush");
-  chkPush->hide();  // kept for the push (IDLE) still to come; the key is stored as it is
+  FImapRows[2] = chkPush;  // shown for IMAP accounts only
   form->addRow(QString(), chkPush);
   cmbSecurity = new QComboBox(this);
   cmbSecurity->setObjectName("cmbSecurity");

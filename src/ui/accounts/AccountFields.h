@@ -50,7 +50,7 @@ class TAccountFields : public QWidget {
   QToolButton* btnPickSound = nullptr;
   QToolButton* btnTestSound = nullptr;
   // IMAP only (hidden for other protocols): the folder with its chooser and what removing
-  // a message does; push is kept hidden until the program pushes.
+  // a message does, and push (new mail at once through IDLE).
   QLineEdit* edFolder = nullptr;
   QToolButton* btnPickFolder = nullptr;
   QComboBox* cmbJunkAction = nullptr;
