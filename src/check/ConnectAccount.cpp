@@ -56,6 +56,7 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
   if (imap) ConfigureImap(*imap, account);
   if (oauth && !pop3) throw EConnectionError("OAuth2 sign-in needs the built-in POP3 protocol");
   if (oauth) password = AccessTokenFor(Main, account, false, nullptr);
+  if (!oauth && IsGoaAccount(account)) password = LoginPasswordFor(account);
 
   // A time-out of zero or less would let a silent server hold the check for ever: such
   // a setting means the default.

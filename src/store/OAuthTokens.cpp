@@ -9,6 +9,7 @@
 #include "mail/OAuth.h"
 #include "model/AccountItem.h"
 #include "model/Settings.h"
+#include "platform/Goa.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
 #include "store/PasswordStore.h"
@@ -32,6 +33,24 @@ int64_t TokenClockSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
   throw EConnectionError("Sign-in needed: " + why + ". Use \"Sign in...\" on the account.");
 }
 
+// A fresh token from GNOME Online Accounts, held in memory like one of our own.
+std::string GoaTokenFor(TAccountItem& a) {
+  std::string token, error;
+  int expiresIn = 0;
+  const TGoaStatus status = GoaAccessToken(a.GoaAccount, token, expiresIn, error);
+  if (status == TGoaStatus::NotAuthorized || status == TGoaStatus::NotFound) {
+    MarkSignInNeeded(a);
+    throw EConnectionError(std::string("Sign-in needed: ") + GoaStatusText(status) +
+                           ". Sign the account in again under Online Accounts in GNOME Settings, then use "
+                           "\"Sign in...\" on the account.");
+  }
+  if (status != TGoaStatus::Ok)
+    throw EConnectionError(std::string(GoaStatusText(status)) + " (" + EscapeControls(error) + ")");
+  HeldAccessTokens()[a.KeyringId] = {token, expiresIn > 0 ? TokenClockSeconds() + expiresIn : 0};
+  a.SignInNeeded = false;
+  return token;
+}
+
 bool StoreRefreshToken(TAccountItem& a, const std::string& token, std::string& error) {
   if (!SecretStore()) {
     error = "no keyring to keep the sign-in in";
@@ -46,6 +65,26 @@ bool StoreRefreshToken(TAccountItem& a, const std::string& token, std::string& e
 }  // namespace
 
 bool IsOAuthAccount(const TAccountItem& a) { return SameText(a.SignIn, "oauth2"); }
+
+bool IsGoaAccount(const TAccountItem& a) { return !a.GoaAccount.empty(); }
+
+bool IsGoaTokenAccount(const TAccountItem& a) {
+  return IsGoaAccount(a) && IsOAuthAccount(a) && SameText(a.OAuthProvider, GoaProvider);
+}
+
+std::string LoginPasswordFor(const TAccountItem& a) {
+  if (!IsGoaAccount(a) || IsOAuthAccount(a)) return a.Password;
+  std::string password, error;
+  const TGoaStatus status = GoaPassword(a.GoaAccount, "imap-password", password, error);
+  if (status != TGoaStatus::Ok)
+    throw EConnectionError(std::string("No password: ") + GoaStatusText(status) +
+                           (error.empty() ? "" : " (" + EscapeControls(error) + ")"));
+  return password;
+}
+
+std::string TokenSourceText(const TAccountItem& a) {
+  return IsGoaTokenAccount(a) ? "GNOME Online Accounts" : "own sign-in";
+}
 
 bool OAuthClientFor(const TSettings& s, const TAccountItem& a, TOAuthClient& client, std::string& error) {
   const TOAuthPreset* preset = FindOAuthPreset(a.OAuthProvider);
@@ -89,6 +128,8 @@ std::string CachedTokenExpiry(const TAccountItem& a) {
 }
 
 std::string AccessTokenFor(TPopMain& main, TAccountItem& a, bool forceRefresh, TIdleHook* idle) {
+  // The service keeps the account's tokens and refreshes them itself: it is asked each time.
+  if (IsGoaTokenAccount(a)) return GoaTokenFor(a);
   auto& tokens = HeldAccessTokens();
   const auto cached = tokens.find(a.KeyringId);
   if (!forceRefresh && cached != tokens.end() &&
@@ -119,6 +160,15 @@ std::string AccessTokenFor(TPopMain& main, TAccountItem& a, bool forceRefresh, T
 bool SignInAccount(TPopMain& main, int n, const std::function<bool(const std::string& url)>& openBrowser,
                    int timeoutMs, TIdleHook* idle, std::string& error) {
   TAccountItem& a = main.Account(n);
+  if (IsGoaTokenAccount(a)) {
+    try {
+      GoaTokenFor(a);
+      return true;
+    } catch (const EConnectionError& e) {
+      error = e.what();
+      return false;
+    }
+  }
   const int id = a.Id;  // the account's number can change while the browser is open
   TOAuthClient client;
   if (!OAuthClientFor(main.Settings, a, client, error)) return false;
