@@ -76,7 +76,7 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
         object->Connect(server, port, protocol, login, password, static_cast<int32_t>(timeoutMs));
       } catch (const EOAuthRefused& e) {
         if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count())
-          MarkSignInNeeded(Main.Account(AccountNum));
+          MarkSignInNeeded(Main, Main.Account(AccountNum));
         throw EConnectionError(std::string("Sign-in needed: ") + e.what());
       }
     }

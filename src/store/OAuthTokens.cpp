@@ -28,18 +28,18 @@ std::map<std::string, THeldAccessToken>& HeldAccessTokens() {
 
 int64_t TokenClockSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
-[[noreturn]] void FailSignInNeeded(TAccountItem& a, const std::string& why) {
-  MarkSignInNeeded(a);
+[[noreturn]] void FailSignInNeeded(TPopMain& main, TAccountItem& a, const std::string& why) {
+  MarkSignInNeeded(main, a);
   throw EConnectionError("Sign-in needed: " + why + ". Use \"Sign in...\" on the account.");
 }
 
 // A fresh token from GNOME Online Accounts, held in memory like one of our own.
-std::string GoaTokenFor(TAccountItem& a) {
+std::string GoaTokenFor(TPopMain& main, TAccountItem& a) {
   std::string token, error;
   int expiresIn = 0;
   const TGoaStatus status = GoaAccessToken(a.GoaAccount, token, expiresIn, error);
   if (status == TGoaStatus::NotAuthorized || status == TGoaStatus::NotFound) {
-    MarkSignInNeeded(a);
+    MarkSignInNeeded(main, a);
     throw EConnectionError(std::string("Sign-in needed: ") + GoaStatusText(status) +
                            ". Sign the account in again under Online Accounts in GNOME Settings, then use "
                            "\"Sign in...\" on the account.");
@@ -109,9 +109,12 @@ bool OAuthClientFor(const TSettings& s, const TAccountItem& a, TOAuthClient& cli
   return true;
 }
 
-void MarkSignInNeeded(TAccountItem& a) {
+void MarkSignInNeeded(TPopMain& main, TAccountItem& a) {
+  const bool already = a.SignInNeeded;
   a.SignInNeeded = true;
   HeldAccessTokens().erase(a.KeyringId);
+  const int n = a.Id != 0 ? main.Accounts.NumberOf(a.Id) : 0;
+  if (!already && n >= 1 && &main.Account(n) == &a) main.UI.NotifySignInNeeded(n);
 }
 
 std::string HeldAccessToken(const TAccountItem& a) {
@@ -129,7 +132,7 @@ std::string CachedTokenExpiry(const TAccountItem& a) {
 
 std::string AccessTokenFor(TPopMain& main, TAccountItem& a, bool forceRefresh, TIdleHook* idle) {
   // The service keeps the account's tokens and refreshes them itself: it is asked each time.
-  if (IsGoaTokenAccount(a)) return GoaTokenFor(a);
+  if (IsGoaTokenAccount(a)) return GoaTokenFor(main, a);
   auto& tokens = HeldAccessTokens();
   const auto cached = tokens.find(a.KeyringId);
   if (!forceRefresh && cached != tokens.end() &&
@@ -137,17 +140,17 @@ std::string AccessTokenFor(TPopMain& main, TAccountItem& a, bool forceRefresh, T
     return cached->second.Token;
   TOAuthClient client;
   std::string error;
-  if (!OAuthClientFor(main.Settings, a, client, error)) FailSignInNeeded(a, error);
-  if (a.KeyringId.empty() || !SecretStore()) FailSignInNeeded(a, "the account has not been signed in");
+  if (!OAuthClientFor(main.Settings, a, client, error)) FailSignInNeeded(main, a, error);
+  if (a.KeyringId.empty() || !SecretStore()) FailSignInNeeded(main, a, "the account has not been signed in");
   std::string refresh;
   const TSecretStatus status = SecretStore()->Lookup(a.KeyringId, RefreshTokenService, refresh, error);
-  if (status == TSecretStatus::NotFound) FailSignInNeeded(a, "the account has not been signed in");
+  if (status == TSecretStatus::NotFound) FailSignInNeeded(main, a, "the account has not been signed in");
   if (status != TSecretStatus::Ok)
     throw EConnectionError(std::string("The sign-in is not available: ") + SecretStatusText(status));
   const TOAuthTokens t = RefreshAccessToken(client.TokenUrl, client.ClientId, refresh, idle);
   if (!t.Ok()) {
     if (t.Error == "invalid_grant" || t.Error == "unauthorized_client" || t.Error == "invalid_client")
-      FailSignInNeeded(a, "the provider no longer accepts the sign-in (" + t.Error + ")");
+      FailSignInNeeded(main, a, "the provider no longer accepts the sign-in (" + t.Error + ")");
     throw EConnectionError("The provider's token endpoint failed: " + EscapeControls(t.Error));
   }
   // A provider that rotates refresh tokens sends a new one: the old one stops working.
@@ -162,7 +165,7 @@ bool SignInAccount(TPopMain& main, int n, const std::function<bool(const std::st
   TAccountItem& a = main.Account(n);
   if (IsGoaTokenAccount(a)) {
     try {
-      GoaTokenFor(a);
+      GoaTokenFor(main, a);
       return true;
     } catch (const EConnectionError& e) {
       error = e.what();

@@ -43,8 +43,10 @@ bool OAuthClientFor(const TSettings& settings, const TAccountItem& account, TOAu
 // An account of GNOME Online Accounts asks that service each time instead; one that
 // needs attention there (or was removed there) is "sign-in needed" too.
 std::string AccessTokenFor(TPopMain& main, TAccountItem& account, bool forceRefresh, TIdleHook* idle);
-// The server refused a fresh token too: the account waits for a sign-in.
-void MarkSignInNeeded(TAccountItem& account);
+// The server refused a fresh token too: the account waits for a sign-in. The user is
+// told once (TUserInterface::NotifySignInNeeded) when the account of main goes into
+// that state; a copy outside the accounts (Test Account's) is not announced.
+void MarkSignInNeeded(TPopMain& main, TAccountItem& account);
 // The access token this process holds for the account (from its last login), without
 // asking the provider; empty when none. The challenge mail of a check uses it.
 std::string HeldAccessToken(const TAccountItem& account);

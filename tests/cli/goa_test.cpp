@@ -70,6 +70,12 @@ struct TIntrospection {
   }};
 };
 
+// The port's record with the sign-in notices the window would send.
+struct TSignInUI : TRecordingUI {
+  std::vector<int> SignInNotices;
+  void NotifySignInNeeded(int account) override { SignInNotices.push_back(account); }
+};
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -179,7 +185,7 @@ class GoaLogin : public ::testing::Test {
   std::unique_ptr<testsupport::Dovecot> Server;
   std::unique_ptr<GoaStandIn> Goa;
   testsupport::TempDir Dir;
-  TRecordingUI UI;
+  TSignInUI UI;
   TPopMain Main{UI};
 };
 
@@ -197,6 +203,7 @@ TEST_F(GoaLogin, AskTheServiceAtEachLoginAndWaitForItsSignInWhenRefused) {
   EXPECT_TRUE(Contains(RefusedLogIn(1), "Sign-in needed"));
   EXPECT_TRUE(Main.Account(1).SignInNeeded);
   EXPECT_EQ(Goa->TokenRequests(kOAuthId), 4);
+  EXPECT_EQ(UI.SignInNotices, std::vector<int>{1});
 
   // The service itself wants the user: "sign in again" names where.
   Goa->SetAttentionNeeded(kOAuthId, true);
@@ -210,6 +217,7 @@ TEST_F(GoaLogin, AskTheServiceAtEachLoginAndWaitForItsSignInWhenRefused) {
   };
   EXPECT_FALSE(SignInAccount(Main, 1, noBrowser, 1000, nullptr, error));
   EXPECT_TRUE(Main.Account(1).SignInNeeded);
+  EXPECT_EQ(UI.SignInNotices, std::vector<int>{1});  // told once, not at every failed check
 
   // Signed in again there: "Sign in..." takes the new token and the check works again.
   Goa->SetAttentionNeeded(kOAuthId, false);
@@ -217,6 +225,10 @@ TEST_F(GoaLogin, AskTheServiceAtEachLoginAndWaitForItsSignInWhenRefused) {
   ASSERT_TRUE(SignInAccount(Main, 1, noBrowser, 1000, nullptr, error)) << error;
   EXPECT_FALSE(Main.Account(1).SignInNeeded);
   EXPECT_EQ(LogIn(1), "OAUTHBEARER");
+  // Refused again after that: a new notice.
+  Goa->SetToken(kOAuthId, "goa-stale", 3600);
+  RefusedLogIn(1);
+  EXPECT_EQ(UI.SignInNotices, (std::vector<int>{1, 1}));
 
   // The service gone from the desktop: its reason, not an empty password sent.
   Goa.reset();
