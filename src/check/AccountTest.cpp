@@ -299,7 +299,8 @@ std::vector<TImapFolder> ListImapFolders(TPopMain& main, const TAccountItem& acc
   TPluginIMAP imap(&main.UI);
   ConfigureImap(imap, account);
   imap.Folder = "INBOX";  // the folder of the account may not exist yet
-  imap.Connect(account.Server, account.Port, "IMAP", account.Login, account.Password, TimeoutMs(main));
+  imap.Connect(account.Server, account.Port, "IMAP", account.Login, LoginPasswordFor(account),
+               TimeoutMs(main));
   std::vector<TImapFolder> folders;
   try {
     folders = imap.ListFolders();
