@@ -198,9 +198,8 @@ void TTrayManager::NotifySignInNeeded(int account) {
   const TAccountItem& a = FMain.Accounts.Items(account - 1);
   FSignInAccountId = a.Id;
   const std::string title = "Sign-in needed";
-  const std::string text = a.Name + ": " +
-                           Translate("the provider no longer accepts the account's sign-in.") + " " +
-                           Translate("Sign in again to go on checking it.");
+  const std::string text = a.Name + ": " + Translate("the account's sign-in was refused or is missing.") +
+                           " " + Translate("Sign in again to go on checking it.");
   const auto fallback = [this, title, text] { ShowTrayBalloon(title, text, 30, TBalloonKind::Error); };
   if (FNotifier->Notify(TDesktopNotifier::nkSignIn, BalloonTitle(title), BalloonText(text),
                         TBalloonKind::Error, 0, fallback))
