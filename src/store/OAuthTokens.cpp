@@ -82,6 +82,12 @@ std::string LoginPasswordFor(const TAccountItem& a) {
   return password;
 }
 
+std::string SmtpPasswordFor(const TAccountItem& a) {
+  if (!IsGoaAccount(a) || IsOAuthAccount(a)) return a.Password;
+  std::string password, error;
+  return GoaPassword(a.GoaAccount, "smtp-password", password, error) == TGoaStatus::Ok ? password : "";
+}
+
 std::string TokenSourceText(const TAccountItem& a) {
   return IsGoaTokenAccount(a) ? "GNOME Online Accounts" : "own sign-in";
 }

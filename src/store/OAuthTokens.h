@@ -21,6 +21,10 @@ bool IsGoaTokenAccount(const TAccountItem& account);
 // The password a login sends: the account's own, or the one GNOME Online Accounts gives
 // now (raises EConnectionError with the reason when it gives none).
 std::string LoginPasswordFor(const TAccountItem& account);
+// The password SMTP logs in with: the account's own, or for a password-based account of
+// GNOME Online Accounts its SMTP password there (empty when the service gives none: the
+// server's refusal then says why).
+std::string SmtpPasswordFor(const TAccountItem& account);
 // Where an OAuth2 account's token comes from, for Test Account: "own sign-in" or
 // "GNOME Online Accounts".
 std::string TokenSourceText(const TAccountItem& account);

@@ -55,6 +55,7 @@ std::vector<GoaStandInAccount> GoaMailAccounts(int imapPort) {
   password.SmtpUseTls = false;
   password.OAuth2 = false;
   password.Password = "secret";
+  password.SmtpPassword = "smtp-secret";
   return {oauth, password};
 }
 
@@ -197,6 +198,9 @@ TEST_F(GoaLogin, AskTheServiceAtEachLoginAndWaitForItsSignInWhenRefused) {
   EXPECT_EQ(LogIn(2), "USER/PASS");
   EXPECT_EQ(Goa->PasswordRequests(kPasswordId), 1);
   EXPECT_EQ(Main.Account(2).Password, "");  // never kept
+  // The challenge mail's SMTP login asks for the service's SMTP password the same way.
+  EXPECT_EQ(SmtpPasswordFor(Main.Account(2)), "smtp-secret");
+  EXPECT_EQ(Goa->PasswordRequests(kPasswordId), 2);
 
   // A token the server refuses: asked once more, then the account waits for a sign-in.
   Goa->SetToken(kOAuthId, "goa-stale", 3600);

@@ -159,7 +159,9 @@ void GoaStandInCall(GDBusConnection*, const gchar*, const gchar* path, const gch
                                                  "unknown password id");
       return;
     }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", a->Password.c_str()));
+    const std::string& password =
+        w == "smtp-password" && !a->SmtpPassword.empty() ? a->SmtpPassword : a->Password;
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", password.c_str()));
     return;
   }
   g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",

@@ -32,7 +32,8 @@ struct GoaStandInAccount {
   bool OAuth2 = true;  // else password-based
   std::string Token = "goa-token";
   int ExpiresIn = 3600;
-  std::string Password;          // GetPassword("imap-password"/"smtp-password")
+  std::string Password;          // GetPassword("imap-password")
+  std::string SmtpPassword;      // GetPassword("smtp-password"); empty: Password
   bool AttentionNeeded = false;  // GetAccessToken answers NotAuthorized then
 };
 
