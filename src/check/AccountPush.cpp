@@ -92,15 +92,13 @@ void WatchWakeAndNetwork(TPopMain& main, TPushSet& set) {
 
 // The password or token of the next login of the connection.
 void SupplySecret(TPopMain& main, TAccountItem& a, TImapPush& push, bool refresh) {
-  if (!IsOAuthAccount(a)) {
-    if (a.Password.empty() && !a.SecretError.empty())
-      push.RefuseSecret(a.SecretError);
-    else
-      push.GiveSecret(a.Password);
-    return;
-  }
   try {
-    push.GiveSecret(AccessTokenFor(main, a, refresh, nullptr));
+    if (IsOAuthAccount(a))
+      push.GiveSecret(AccessTokenFor(main, a, refresh, nullptr));
+    else if (a.Password.empty() && !a.SecretError.empty())
+      push.RefuseSecret(a.SecretError);
+    else  // the stored password, or the one GNOME Online Accounts gives
+      push.GiveSecret(LoginPasswordFor(a));
   } catch (const std::exception& e) {
     push.RefuseSecret(e.what());
   }

@@ -13,6 +13,7 @@
 #include "mail/ImapPlugin.h"
 #include "mail/PluginPOP3.h"
 #include "mail/Pop3Client.h"
+#include "mail/Sasl.h"
 #include "mail/SocketStream.h"
 #include "model/Language.h"
 #include "model/Settings.h"
@@ -149,14 +150,22 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account,
   std::string report;
   bool connected = false;
   TConnectionErrorKind failure = TConnectionErrorKind::Other;
+  // An OAuth2 account logs in with its access token (from the keyring's sign-in or from
+  // GNOME Online Accounts), one of GNOME Online Accounts with the password it gives. The
+  // copy keeps what the token's refusal marks to this test.
+  TAccountItem signIn = account;
+  const bool oauth = IsOAuthAccount(account);
+  if (connection.OwnPop3) connection.OwnPop3->OAuth2 = oauth;
   try {
     step(Translate("Connecting to") + " " + account.Server + ":" + std::to_string(account.Port) + " ...");
-    std::string secret = account.Password;
-    if (connection.OwnImap && connection.OwnImap->OAuth2) {  // the access token, as the check's
-      TAccountItem copy = account;
-      secret = AccessTokenFor(main, copy, false, &idle);
+    std::string secret = oauth ? AccessTokenFor(main, signIn, false, &idle) : LoginPasswordFor(account);
+    try {
+      object.Connect(account.Server, account.Port, account.Protocol, account.Login, secret, TimeoutMs(main));
+    } catch (const EOAuthRefused&) {
+      // As a check does: one fresh token and one more try.
+      secret = AccessTokenFor(main, signIn, true, &idle);
+      object.Connect(account.Server, account.Port, account.Protocol, account.Login, secret, TimeoutMs(main));
     }
-    object.Connect(account.Server, account.Port, account.Protocol, account.Login, secret, TimeoutMs(main));
     if (const char* error = object.LastErrorMsg())
       throw EConnectionError(Translate("Plug-in Error:") + " " + error);
     connected = true;
@@ -183,6 +192,14 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account,
       support = Translate("NOT Supported");
     }
     report += Translate("Quick Checking and Safe Delete (UIDL):") + " " + support + CRLF;
+    if (connection.OwnPop3 && !connection.OwnPop3->Mechanism.empty())
+      report += Translate("Login mechanism:") + " " + connection.OwnPop3->Mechanism + CRLF;
+    if (oauth) {
+      // Where the token came from and how long it lasts; never the token itself.
+      const std::string expiry = CachedTokenExpiry(signIn);
+      report += Translate("Sign-in token:") + " " + Translate(TokenSourceText(account)) +
+                (expiry.empty() ? "" : ", " + Translate("expires") + " " + expiry) + CRLF;
+    }
     if (connection.OwnPop3) {
       report += CRLF;
       AppendTls(report, connection.OwnPop3->TlsInfo(), stream ? stream->Certificate() : TCertificateInfo{});
@@ -291,7 +308,7 @@ std::vector<TImapFolder> ListImapFolders(TPopMain& main, const TAccountItem& acc
   TPluginIMAP imap(&main.UI);
   ConfigureImap(imap, account);
   imap.Folder = "INBOX";  // the folder of the account may not exist yet
-  std::string secret = account.Password;
+  std::string secret = LoginPasswordFor(account);
   if (imap.OAuth2) {  // an OAuth2 account logs in with its access token, as its check does
     TAccountItem copy = account;
     secret = AccessTokenFor(main, copy, false, &main.UI);

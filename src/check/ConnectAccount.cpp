@@ -64,6 +64,7 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
   if (oauth && !pop3 && !imap)
     throw EConnectionError("OAuth2 sign-in needs the built-in POP3 or IMAP protocol");
   if (oauth) password = AccessTokenFor(Main, account, false, nullptr);
+  if (!oauth && IsGoaAccount(account)) password = LoginPasswordFor(account);
 
   // A time-out of zero or less would let a silent server hold the check for ever: such
   // a setting means the default.
@@ -83,7 +84,7 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
         object->Connect(server, port, protocol, login, password, static_cast<int32_t>(timeoutMs));
       } catch (const EOAuthRefused& e) {
         if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count())
-          MarkSignInNeeded(Main.Account(AccountNum));
+          MarkSignInNeeded(Main, Main.Account(AccountNum));
         throw EConnectionError(std::string("Sign-in needed: ") + e.what());
       }
     }

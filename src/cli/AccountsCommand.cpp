@@ -14,12 +14,14 @@
 #include "store/SettingsStore.h"
 
 const char* const ImportAccountsUsage =
-    "  tarnwell-cli import-accounts [--from thunderbird|evolution|all] [--profile DIR]\n"
+    "  tarnwell-cli import-accounts [--from thunderbird|evolution|all|goa] [--profile DIR]\n"
     "                               [--default-only] [DATAFOLDER]\n"
-    "Adds the POP3 accounts of Thunderbird's default profile and of Evolution (--from: all\n"
-    "unless told) to the settings, disabled until their passwords are entered. Prints one\n"
-    "line per account imported or skipped. Exit 1 when a profile cannot be read or an\n"
-    "account could not be saved.\n";
+    "Adds the POP3 accounts of Thunderbird's default profile and of Evolution (--from: all,\n"
+    "both of them, unless told) to the settings, disabled until their passwords are entered.\n"
+    "--from goa adds the mail accounts of GNOME Online Accounts instead, as IMAP accounts\n"
+    "that ask it for their token or password at each login (nothing secret is stored).\n"
+    "Prints one line per account imported or skipped. Exit 1 when a source cannot be read\n"
+    "or an account could not be saved.\n";
 const char* const AccountsUsage =
     "  tarnwell-cli accounts [--json] [DATAFOLDER]\n"
     "Lists the accounts: number, name, server:port, login, protocol, security, enabled.\n";
@@ -69,6 +71,8 @@ int ImportAccountsCommand(const std::vector<std::string>& args, std::ostream& ou
         request.From = TImportFrom::Evolution;
       else if (v == "all")
         request.From = TImportFrom::Both;
+      else if (v == "goa")
+        request.From = TImportFrom::Goa;
       else
         return Usage(err, ImportAccountsUsage);
     } else if (a == "--profile" && i + 1 < args.size()) {
@@ -85,7 +89,7 @@ int ImportAccountsCommand(const std::vector<std::string>& args, std::ostream& ou
   }
   if (!profile.empty()) {
     // One folder names one program's data.
-    if (request.From == TImportFrom::Both) {
+    if (request.From == TImportFrom::Both || request.From == TImportFrom::Goa) {
       err << "tarnwell-cli: --profile needs --from thunderbird or --from evolution\n";
       return 2;
     }
@@ -111,7 +115,10 @@ int ImportAccountsCommand(const std::vector<std::string>& args, std::ostream& ou
   // Names, servers and logins come from the other programs' files.
   for (const TImportLine& line : result.Lines) out << Printable(DescribeImportLine(line)) << "\n";
   out << result.Imported << " imported, " << result.Skipped << " skipped\n";
-  if (result.Imported > 0)
+  bool needPasswords = false;
+  for (const TImportLine& line : result.Lines)
+    needPasswords = needPasswords || (line.Imported && line.Account.GoaAccount.empty());
+  if (needPasswords)
     out << "The imported accounts are disabled: enter each one's password and enable it on the "
            "Account Settings page.\n";
   if (result.Unsaved > 0) {

@@ -8,6 +8,7 @@
 #include "store/AccountFiles.h"
 #include "store/AccountStore.h"
 #include "store/DataLock.h"
+#include "store/PasswordStore.h"
 #include "store/RuleStore.h"
 
 int32_t PortFromText(const std::string& text) {
@@ -167,12 +168,21 @@ bool DeleteAccount(TPopMain& main, int n) {
     if (main.UI.ShowMessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) archives.clear();
   }
   const int count = main.Accounts.Count();
+  TAccountItem gone;
+  main.Account(n).AssignTo(gone);
   main.Accounts.Delete(n - 1);
   for (int k = 1; k <= main.Accounts.Count(); ++k) SaveAccount(main, k);
   std::string error;
   bool filesOk = EraseAccountSection(main, count, &error);
   filesOk = RenumberAccountFiles(main, n, count, &error) && filesOk;
   filesOk = RemoveAccountNameFiles(main, name, archives, &error) && filesOk;
+  // Its secrets go once the settings file no longer names it; a keyring that fails
+  // leaves them there but keeps nothing else from going (said in the same message).
+  std::string secretError;
+  if (!RemoveAccountSecrets(main, gone, secretError)) {
+    error += (error.empty() ? "" : "\r\n") + secretError;
+    filesOk = false;
+  }
   if (!filesOk) main.UI.ShowMessageDlg(error, TMsgDlgType::Warning, mbOK);
   main.Changed(TStateChange::Accounts);
   for (int k = 0; k < main.Rules.Count(); ++k) {

@@ -32,6 +32,7 @@ std::string ThunderbirdProfileOf(const std::string& folder) {
 // Reads one source. found: the source is there at all.
 bool ReadSource(TImportFrom source, const TImportRequest& request, std::vector<TImportCandidate>& out,
                 bool& found, std::string& error) {
+  if (source == TImportFrom::Goa) return ReadGoaAccounts(out, found, error);
   if (source == TImportFrom::Thunderbird) {
     std::string profile = request.ThunderbirdFolder.empty() ? FindThunderbirdProfile()
                                                             : ThunderbirdProfileOf(request.ThunderbirdFolder);
@@ -62,6 +63,7 @@ bool ReadSource(TImportFrom source, const TImportRequest& request, std::vector<T
 }
 
 bool SameAccount(const TAccountItem& a, const TImportCandidate& c) {
+  if (!c.GoaAccount.empty() && a.GoaAccount == c.GoaAccount) return true;
   return SameText(a.Server, c.Server) && a.Port == c.Port && a.Login == c.Login;
 }
 
@@ -109,7 +111,7 @@ std::vector<const TImportCandidate*> Chosen(const std::vector<TImportCandidate>&
     for (const auto& d : candidates)
       if (d.Source == c.Source && d.Default) pick = pick ? pick : &d;
     for (const auto& d : candidates)
-      if (!pick && d.Source == c.Source && (d.Pop3 || d.Imap)) pick = &d;
+      if (!pick && d.Source == c.Source && (d.Pop3 || d.Imap || !d.GoaAccount.empty())) pick = &d;
     if (pick) out.push_back(pick);
   }
   return out;
@@ -120,8 +122,11 @@ std::vector<const TImportCandidate*> Chosen(const std::vector<TImportCandidate>&
 bool ReadImportSources(const TImportRequest& request, std::vector<TImportCandidate>& candidates,
                        std::vector<std::string>& notes, std::string& error) {
   std::vector<TImportFrom> sources;
-  if (request.From != TImportFrom::Evolution) sources.push_back(TImportFrom::Thunderbird);
-  if (request.From != TImportFrom::Thunderbird) sources.push_back(TImportFrom::Evolution);
+  if (request.From == TImportFrom::Goa) sources.push_back(TImportFrom::Goa);
+  if (request.From == TImportFrom::Thunderbird || request.From == TImportFrom::Both)
+    sources.push_back(TImportFrom::Thunderbird);
+  if (request.From == TImportFrom::Evolution || request.From == TImportFrom::Both)
+    sources.push_back(TImportFrom::Evolution);
   std::vector<TImportCandidate> read;
   std::vector<std::string> missing;
   for (TImportFrom source : sources) {
@@ -153,7 +158,10 @@ bool ImportAccounts(TPopMain& main, const std::vector<TImportCandidate>& candida
   for (const TImportCandidate* c : chosen) {
     TImportLine line;
     line.Account = *c;
-    if (!c->Pop3 && !c->Imap) {
+    const bool goa = !c->GoaAccount.empty();
+    if (goa && c->GoaSignIn.empty()) {
+      line.Reason = "it signs in neither with a token nor with a password";
+    } else if (!c->Pop3 && !c->Imap && !goa) {
       line.Reason = KindText(c->Kind) + ", not POP3 or IMAP";
     } else if (c->Server.empty()) {
       line.Reason = "no incoming server";
@@ -172,8 +180,10 @@ bool ImportAccounts(TPopMain& main, const std::vector<TImportCandidate>& candida
       a.Server = c->Server;
       a.Port = c->Port;
       a.Login = c->Login;
-      a.Protocol = c->Imap ? "IMAP" : "POP3";
-      if (c->Imap) {
+      // GNOME Online Accounts offers its mail accounts over IMAP.
+      const bool imap = c->Imap || goa;
+      a.Protocol = imap ? "IMAP" : "POP3";
+      if (imap) {
         a.Folder = "INBOX";
         a.JunkAction = defaults.JunkAction;
         a.Push = defaults.Push;
@@ -186,6 +196,13 @@ bool ImportAccounts(TPopMain& main, const std::vector<TImportCandidate>& candida
       a.Color = ColorToAccountText(0x0000FF);
       a.Interval = defaults.Interval;
       a.Enabled = false;  // until its password is entered
+      if (goa) {
+        // The token or password comes from GNOME Online Accounts at each login.
+        a.GoaAccount = c->GoaAccount;
+        a.SignIn = c->GoaSignIn;
+        a.OAuthProvider = c->GoaSignIn == "oauth2" ? "goa" : "";
+        a.Enabled = true;
+      }
       const int n = main.Accounts.Count();
       if (SaveAccount(main, n)) {
         BindProtocol(main, n);
@@ -221,6 +238,11 @@ std::string DescribeImportLine(const TImportLine& line) {
   const std::string server = !c.Server.empty() && c.Port > 0 ? ServerFieldText(c.Server, c.Port) : c.Server;
   const std::string where = c.Login.empty() ? server : c.Login + "@" + server;
   const std::string name = line.Imported ? line.Name : (c.Name.empty() ? c.Key : c.Name);
+  if (line.Imported && !c.GoaAccount.empty())
+    return "imported: " + name + " (IMAP " + where + ", TLS " + c.TLS + "; SMTP " + c.SMTPServer + ":" +
+           std::to_string(c.SMTPPort) + ", " + c.SMTPSecurity + "; " +
+           (c.GoaSignIn == "oauth2" ? "OAuth2 token" : "password") + " from " + c.Source + ") as account " +
+           std::to_string(line.Number);
   if (line.Imported)
     return "imported: " + name + " (" + where + (c.Imap ? ", IMAP" : "") + ", TLS " + line.Account.TLS + ") from " + c.Source +
            " as account " + std::to_string(line.Number);

@@ -13,7 +13,10 @@
 
 class TPopMain;
 
-enum class TImportFrom { Thunderbird, Evolution, Both };
+// Both: Thunderbird and Evolution (the programs whose files are read). Goa: the mail
+// accounts of GNOME Online Accounts, imported as IMAP accounts that ask that service
+// for their token or password at each login (enabled at once: nothing is missing).
+enum class TImportFrom { Thunderbird, Evolution, Both, Goa };
 
 struct TImportRequest {
   TImportFrom From = TImportFrom::Both;

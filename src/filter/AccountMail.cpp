@@ -75,7 +75,7 @@ TSmtpTransfer AccountTransfer(const TAccountItem& acc) {
   t.Authenticate = acc.SMTPAuth;
   if (acc.SMTPAuth) {
     t.Login = acc.Login;
-    t.Password = acc.Password;
+    t.Password = SmtpPasswordFor(acc);  // a GNOME Online Accounts password is asked for now
     if (IsOAuthAccount(acc)) t.OAuthToken = HeldAccessToken(acc);  // the one the check logged in with
   }
   return t;

@@ -71,6 +71,9 @@ struct TAccountItem {
   // named in OAuthProvider (model/OAuthPresets.h).
   std::string SignIn;
   std::string OAuthProvider;
+  // An account imported from GNOME Online Accounts: its id there. Its login asks that
+  // service each time, for an access token ("OAuthProvider=goa") or for its password.
+  std::string GoaAccount;
 
   // Run-time state
   // Why the password could not be read from the keyring ("the keyring is locked"); empty

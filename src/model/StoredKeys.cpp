@@ -147,6 +147,8 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
   signIn.OmitEmpty = true;
   TStoredKey<A> oauthProvider = Words("OAuthProvider", &A::OAuthProvider);
   oauthProvider.OmitEmpty = true;
+  TStoredKey<A> goaAccount = Words("GoaAccount", &A::GoaAccount);
+  goaAccount.OmitEmpty = true;
   TStoredSection<TAccountItem> s{"Account",
                                  {
                                      Words("Name", &A::Name),
@@ -175,6 +177,7 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
                                      keyringId,
                                      signIn,
                                      oauthProvider,
+                                     goaAccount,
                                  },
                                  {}};
   // What a missing key reads as: a new account on the standard ports, checked every two

@@ -89,6 +89,10 @@ class TNotifications {
   // Closes the information pop-up when it is open.
   virtual void CloseMailInfo() = 0;
   virtual void PlaySoundFile(const std::string& path) = 0;
+  // The server or the provider refused an OAuth2 account's sign-in: the window sends a
+  // desktop notification whose action opens the sign-in. Told once each time the account
+  // goes into that state; the headless program reports it as the account's error only.
+  virtual void NotifySignInNeeded(int account) {}
 };
 
 // The scheduler's timers by id (ids in check/CheckScheduler.h).

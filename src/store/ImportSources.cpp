@@ -9,6 +9,8 @@
 #include "base/IniFile.h"
 #include "base/RegularFile.h"
 #include "base/TextUtils.h"
+#include "model/AccountItem.h"
+#include "platform/Goa.h"
 
 namespace {
 
@@ -359,6 +361,49 @@ bool ReadEvolutionAccounts(const std::string& sourcesFolder, std::vector<TImport
       const std::string user = KeyFileValue(*transport, "Authentication", "User");
       c.SMTPAuth = !user.empty();
     }
+    accounts.push_back(std::move(c));
+  }
+  return true;
+}
+
+// ---- GNOME Online Accounts ----
+
+namespace {
+// A GNOME Online Accounts host field ("host" or "host:port") split, with the port its
+// security implies when it names none.
+void SplitGoaHost(const std::string& field, int defaultPort, std::string& host, int& port) {
+  const TServerField split = SplitServerField(field);
+  host = split.Host;
+  port = split.HasPort && split.PortValid && split.Port > 0 && split.Port <= 65535 ? split.Port : defaultPort;
+}
+}  // namespace
+
+bool ReadGoaAccounts(std::vector<TImportCandidate>& accounts, bool& found, std::string& error) {
+  std::vector<TGoaMailAccount> goa;
+  const TGoaStatus status = ListGoaMailAccounts(goa, error);
+  found = status != TGoaStatus::Unavailable;
+  if (status != TGoaStatus::Ok) {
+    error = std::string(GoaStatusText(status)) + (error.empty() ? "" : " (" + error + ")");
+    return false;
+  }
+  for (const TGoaMailAccount& g : goa) {
+    TImportCandidate c;
+    c.Source = "GNOME Online Accounts";
+    c.Key = g.Id;
+    c.Name = !g.EmailAddress.empty() ? g.EmailAddress : g.PresentationIdentity;
+    c.Kind = "imap";
+    if (g.ImapSupported && !g.ImapHost.empty()) {
+      c.TLS = g.ImapUseSsl ? "implicit" : g.ImapUseTls ? "starttls" : "off";
+      SplitGoaHost(g.ImapHost, g.ImapUseSsl ? 993 : 143, c.Server, c.Port);
+      c.Login = g.ImapUserName.empty() ? g.EmailAddress : g.ImapUserName;
+    }
+    if (g.SmtpSupported && !g.SmtpHost.empty()) {
+      c.SMTPSecurity = g.SmtpUseSsl ? "tls" : g.SmtpUseTls ? "starttls" : "none";
+      SplitGoaHost(g.SmtpHost, g.SmtpUseSsl ? 465 : g.SmtpUseTls ? 587 : 25, c.SMTPServer, c.SMTPPort);
+      c.SMTPAuth = g.SmtpUseAuth;
+    }
+    c.GoaAccount = g.Id;
+    c.GoaSignIn = g.OAuth2 ? "oauth2" : g.Password ? "password" : "";
     accounts.push_back(std::move(c));
   }
   return true;

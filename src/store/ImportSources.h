@@ -24,6 +24,12 @@ struct TImportCandidate {
   int SMTPPort = 0;          // 0: none stored
   std::string SMTPSecurity;  // our "SMTPSecurity" key: "none", "starttls" or "tls"
   bool SMTPAuth = false;
+
+  // GNOME Online Accounts: the account's id there and how it signs in ("oauth2" or
+  // "password"); the imported account asks that service for the token or password at
+  // each login, so nothing secret is copied.
+  std::string GoaAccount;
+  std::string GoaSignIn;
 };
 
 // The values of a prefs.js: every user_pref("name", value) line, strings unescaped,
@@ -41,3 +47,8 @@ bool ReadThunderbirdAccounts(const std::string& profileFolder, std::vector<TImpo
 // of their file names; false with a reason when the folder cannot be read.
 bool ReadEvolutionAccounts(const std::string& sourcesFolder, std::vector<TImportCandidate>& accounts,
                            std::string& error);
+
+// The mail accounts of GNOME Online Accounts (over the session bus; platform/Goa.h), as
+// IMAP accounts with the service's servers, ports and connection security. false with
+// the reason when the service is not there or fails; found says whether it is there.
+bool ReadGoaAccounts(std::vector<TImportCandidate>& accounts, bool& found, std::string& error);

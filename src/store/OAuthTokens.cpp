@@ -9,6 +9,7 @@
 #include "mail/OAuth.h"
 #include "model/AccountItem.h"
 #include "model/Settings.h"
+#include "platform/Goa.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
 #include "store/PasswordStore.h"
@@ -27,9 +28,27 @@ std::map<std::string, THeldAccessToken>& HeldAccessTokens() {
 
 int64_t TokenClockSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
-[[noreturn]] void FailSignInNeeded(TAccountItem& a, const std::string& why) {
-  MarkSignInNeeded(a);
+[[noreturn]] void FailSignInNeeded(TPopMain& main, TAccountItem& a, const std::string& why) {
+  MarkSignInNeeded(main, a);
   throw EConnectionError("Sign-in needed: " + why + ". Use \"Sign in...\" on the account.");
+}
+
+// A fresh token from GNOME Online Accounts, held in memory like one of our own.
+std::string GoaTokenFor(TPopMain& main, TAccountItem& a) {
+  std::string token, error;
+  int expiresIn = 0;
+  const TGoaStatus status = GoaAccessToken(a.GoaAccount, token, expiresIn, error);
+  if (status == TGoaStatus::NotAuthorized || status == TGoaStatus::NotFound) {
+    MarkSignInNeeded(main, a);
+    throw EConnectionError(std::string("Sign-in needed: ") + GoaStatusText(status) +
+                           ". Sign the account in again under Online Accounts in GNOME Settings, then use "
+                           "\"Sign in...\" on the account.");
+  }
+  if (status != TGoaStatus::Ok)
+    throw EConnectionError(std::string(GoaStatusText(status)) + " (" + EscapeControls(error) + ")");
+  HeldAccessTokens()[a.KeyringId] = {token, expiresIn > 0 ? TokenClockSeconds() + expiresIn : 0};
+  a.SignInNeeded = false;
+  return token;
 }
 
 bool StoreRefreshToken(TAccountItem& a, const std::string& token, std::string& error) {
@@ -46,6 +65,32 @@ bool StoreRefreshToken(TAccountItem& a, const std::string& token, std::string& e
 }  // namespace
 
 bool IsOAuthAccount(const TAccountItem& a) { return SameText(a.SignIn, "oauth2"); }
+
+bool IsGoaAccount(const TAccountItem& a) { return !a.GoaAccount.empty(); }
+
+bool IsGoaTokenAccount(const TAccountItem& a) {
+  return IsGoaAccount(a) && IsOAuthAccount(a) && SameText(a.OAuthProvider, GoaProvider);
+}
+
+std::string LoginPasswordFor(const TAccountItem& a) {
+  if (!IsGoaAccount(a) || IsOAuthAccount(a)) return a.Password;
+  std::string password, error;
+  const TGoaStatus status = GoaPassword(a.GoaAccount, "imap-password", password, error);
+  if (status != TGoaStatus::Ok)
+    throw EConnectionError(std::string("No password: ") + GoaStatusText(status) +
+                           (error.empty() ? "" : " (" + EscapeControls(error) + ")"));
+  return password;
+}
+
+std::string SmtpPasswordFor(const TAccountItem& a) {
+  if (!IsGoaAccount(a) || IsOAuthAccount(a)) return a.Password;
+  std::string password, error;
+  return GoaPassword(a.GoaAccount, "smtp-password", password, error) == TGoaStatus::Ok ? password : "";
+}
+
+std::string TokenSourceText(const TAccountItem& a) {
+  return IsGoaTokenAccount(a) ? "GNOME Online Accounts" : "own sign-in";
+}
 
 bool OAuthClientFor(const TSettings& s, const TAccountItem& a, TOAuthClient& client, std::string& error) {
   const TOAuthPreset* preset = FindOAuthPreset(a.OAuthProvider);
@@ -70,9 +115,12 @@ bool OAuthClientFor(const TSettings& s, const TAccountItem& a, TOAuthClient& cli
   return true;
 }
 
-void MarkSignInNeeded(TAccountItem& a) {
+void MarkSignInNeeded(TPopMain& main, TAccountItem& a) {
+  const bool already = a.SignInNeeded;
   a.SignInNeeded = true;
   HeldAccessTokens().erase(a.KeyringId);
+  const int n = a.Id != 0 ? main.Accounts.NumberOf(a.Id) : 0;
+  if (!already && n >= 1 && &main.Account(n) == &a) main.UI.NotifySignInNeeded(n);
 }
 
 std::string HeldAccessToken(const TAccountItem& a) {
@@ -89,6 +137,8 @@ std::string CachedTokenExpiry(const TAccountItem& a) {
 }
 
 std::string AccessTokenFor(TPopMain& main, TAccountItem& a, bool forceRefresh, TIdleHook* idle) {
+  // The service keeps the account's tokens and refreshes them itself: it is asked each time.
+  if (IsGoaTokenAccount(a)) return GoaTokenFor(main, a);
   auto& tokens = HeldAccessTokens();
   const auto cached = tokens.find(a.KeyringId);
   if (!forceRefresh && cached != tokens.end() &&
@@ -96,17 +146,17 @@ std::string AccessTokenFor(TPopMain& main, TAccountItem& a, bool forceRefresh, T
     return cached->second.Token;
   TOAuthClient client;
   std::string error;
-  if (!OAuthClientFor(main.Settings, a, client, error)) FailSignInNeeded(a, error);
-  if (a.KeyringId.empty() || !SecretStore()) FailSignInNeeded(a, "the account has not been signed in");
+  if (!OAuthClientFor(main.Settings, a, client, error)) FailSignInNeeded(main, a, error);
+  if (a.KeyringId.empty() || !SecretStore()) FailSignInNeeded(main, a, "the account has not been signed in");
   std::string refresh;
   const TSecretStatus status = SecretStore()->Lookup(a.KeyringId, RefreshTokenService, refresh, error);
-  if (status == TSecretStatus::NotFound) FailSignInNeeded(a, "the account has not been signed in");
+  if (status == TSecretStatus::NotFound) FailSignInNeeded(main, a, "the account has not been signed in");
   if (status != TSecretStatus::Ok)
     throw EConnectionError(std::string("The sign-in is not available: ") + SecretStatusText(status));
   const TOAuthTokens t = RefreshAccessToken(client.TokenUrl, client.ClientId, refresh, idle);
   if (!t.Ok()) {
     if (t.Error == "invalid_grant" || t.Error == "unauthorized_client" || t.Error == "invalid_client")
-      FailSignInNeeded(a, "the provider no longer accepts the sign-in (" + t.Error + ")");
+      FailSignInNeeded(main, a, "the provider no longer accepts the sign-in (" + t.Error + ")");
     throw EConnectionError("The provider's token endpoint failed: " + EscapeControls(t.Error));
   }
   // A provider that rotates refresh tokens sends a new one: the old one stops working.
@@ -119,6 +169,15 @@ std::string AccessTokenFor(TPopMain& main, TAccountItem& a, bool forceRefresh, T
 bool SignInAccount(TPopMain& main, int n, const std::function<bool(const std::string& url)>& openBrowser,
                    int timeoutMs, TIdleHook* idle, std::string& error) {
   TAccountItem& a = main.Account(n);
+  if (IsGoaTokenAccount(a)) {
+    try {
+      GoaTokenFor(main, a);
+      return true;
+    } catch (const EConnectionError& e) {
+      error = e.what();
+      return false;
+    }
+  }
   const int id = a.Id;  // the account's number can change while the browser is open
   TOAuthClient client;
   if (!OAuthClientFor(main.Settings, a, client, error)) return false;

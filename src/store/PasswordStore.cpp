@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/IniFile.h"
+#include "base/TextUtils.h"
 #include "model/AccountItem.h"
 #include "model/Settings.h"
 #include "state/PopMain.h"
@@ -119,4 +120,25 @@ void RemoveStaleSecret(TAccountItem& a) {
   std::string error;
   const TSecretStatus status = SecretStore()->Remove(a.KeyringId, IncomingService, error);
   if (status == TSecretStatus::Ok || status == TSecretStatus::NotFound) a.PasswordInKeyring = false;
+}
+
+bool RemoveAccountSecrets(const TPopMain& main, const TAccountItem& gone, std::string& error) {
+  if (gone.KeyringId.empty() || !SecretStore()) return true;
+  for (int k = 1; k <= main.Accounts.Count(); ++k)
+    if (main.Accounts.Items(k - 1).KeyringId == gone.KeyringId) return true;
+  // Without a keyring, an account that never kept anything there leaves nothing behind.
+  const bool keptThere = gone.PasswordInKeyring || SameText(gone.SignIn, "oauth2");
+  std::string failed;
+  for (const char* service : {IncomingService, SmtpService, RefreshTokenService}) {
+    std::string why;
+    const TSecretStatus status = SecretStore()->Remove(gone.KeyringId, service, why);
+    if (status == TSecretStatus::Ok || status == TSecretStatus::NotFound) continue;
+    if (status == TSecretStatus::Unavailable && !keptThere) continue;
+    failed = SecretStatusText(status);
+    break;  // the next call would fail the same way
+  }
+  if (failed.empty()) return true;
+  error = "The keyring items of the account " + gone.Name + " could not be removed (" + failed +
+          "): remove the items \"Tarnwell: " + gone.Name + "\" in the keyring's own window.";
+  return false;
 }

@@ -24,6 +24,9 @@ inline constexpr const char* KeyringMarker = "<=keyring>";
 // The keyring services of an account's secrets.
 inline constexpr const char* IncomingService = "incoming";
 inline constexpr const char* RefreshTokenService = "oauth2-refresh";
+// SMTP logs in with the incoming login and password, so no such item is written today;
+// removing an account removes one all the same, should another version have written it.
+inline constexpr const char* SmtpService = "smtp";
 
 // The store the password functions use, set by the adapter at start: the window the
 // Secret Service with its unlock prompt, the headless program one that never prompts.
@@ -49,3 +52,9 @@ void LoadAccountPassword(const TIniFile& ini, const std::string& section, TAccou
 void StoreAccountPassword(TPopMain& main, TIniFile& ini, const std::string& section, int n,
                           bool& removeAfterWrite);
 void RemoveStaleSecret(TAccountItem& account);
+
+// After account gone was removed from main and the settings file no longer names it:
+// removes its keyring items (password, SMTP password, sign-in). Items that another
+// account still names by the same KeyringId stay. false with the reason in error when
+// an item may be left behind (the keyring failed, was locked or went away).
+bool RemoveAccountSecrets(const TPopMain& main, const TAccountItem& gone, std::string& error);

@@ -11,6 +11,8 @@
 #include "RunProgram.h"
 #include "TestPaths.h"
 #include "base/IniFile.h"
+#include "commands/AccountEdit.h"
+#include "model/Language.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
 #include "store/PasswordStore.h"
@@ -195,6 +197,7 @@ class TFaultyStore : public TSecretStore {
  public:
   std::map<std::string, std::string> Items;
   TSecretStatus NextFault = TSecretStatus::Ok;
+  TSecretStatus RemoveFault = TSecretStatus::Ok;  // Remove alone fails so
 
   TSecretStatus Store(const TSecretItem& item, const std::string& secret, std::string& error) override {
     if (NextFault != TSecretStatus::Ok) return NextFault;
@@ -211,6 +214,7 @@ class TFaultyStore : public TSecretStore {
   }
   TSecretStatus Remove(const std::string& id, const std::string& service, std::string& error) override {
     if (NextFault != TSecretStatus::Ok) return NextFault;
+    if (RemoveFault != TSecretStatus::Ok) return RemoveFault;
     return Items.erase(id + "/" + service) ? TSecretStatus::Ok : TSecretStatus::NotFound;
   }
 };
@@ -277,6 +281,108 @@ TEST(KeyringInvariant, SavingNeverLosesTheLastSavedPassword) {
     for (int k = 1; k <= 2; ++k) {
       const TAccountItem& a = data.Main->Account(k);
       EXPECT_EQ(a.Password, expected[a.Name == "A" ? 0 : 1]) << "round " << round;
+    }
+  }
+  SetSecretStore(nullptr);
+}
+
+namespace {
+// Deletes account n the way the accounts page does, answering its question with Yes.
+bool DeleteAnswered(TDataFolder& data, int n) {
+  data.UI.Calls.clear();
+  data.UI.DialogAnswers = {mrYes};
+  return DeleteAccount(*data.Main, n);
+}
+int Warnings(const TDataFolder& data) {
+  int count = 0;
+  for (const std::string& d : data.UI.Dialogs()) count += d.find("keyring") != std::string::npos;
+  return count;
+}
+}  // namespace
+
+TEST_F(KeyringPasswords, DeletingAnAccountRemovesItsItemsAndAFailingKeyringKeepsNothingElseBack) {
+  KeyringDaemon keyring;
+  TDataFolder data;
+  data.Main->Paths.ProgramFolder = data.Dir.Path();
+  data.AddAccount("pass-one").Name = "One";
+  data.AddAccount("pass-two").Name = "Two";
+  data.AddAccount("pass-three").Name = "Three";
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(SaveAccount(*data.Main, n));
+  const std::string one = data.Main->Account(1).KeyringId, three = data.Main->Account(3).KeyringId;
+  // Account one also holds a sign-in and an SMTP item.
+  std::string error;
+  for (const char* service : {RefreshTokenService, SmtpService})
+    ASSERT_EQ(SecretStore()->Store({one, service, "127.0.0.1", "ann", "t"}, "x", error), TSecretStatus::Ok);
+
+  ASSERT_TRUE(DeleteAnswered(data, 1));
+  std::string secret;
+  for (const char* service : {IncomingService, RefreshTokenService, SmtpService})
+    EXPECT_EQ(SecretStore()->Lookup(one, service, secret, error), TSecretStatus::NotFound) << service;
+  EXPECT_EQ(Warnings(data), 0);
+
+  // The keyring gone when account three goes: it goes all the same, said once.
+  keyring.StopKeyring();
+  ASSERT_TRUE(DeleteAnswered(data, 2));
+  EXPECT_EQ(Warnings(data), 1) << testing::PrintToString(data.UI.Dialogs());
+  keyring.Restart();
+  data.Reload();
+  ASSERT_EQ(data.Main->Accounts.Count(), 1);
+  EXPECT_EQ(data.Main->Account(1).Name, "Two");
+  EXPECT_EQ(data.Main->Account(1).Password, "pass-two");
+  // Its item stays behind (the message said so), nothing else was touched.
+  EXPECT_EQ(SecretStore()->Lookup(three, IncomingService, secret, error), TSecretStatus::Ok);
+}
+
+// Whatever the keyring does while accounts are deleted one by one (fails, is locked, is
+// gone, only for the removal or for every call), each deletion takes the account out of
+// the settings, says a failure at most once, and leaves every other account's secrets
+// as they were.
+TEST(KeyringInvariant, DeletingAnAccountNeverTouchesAnotherAccountsSecrets) {
+  std::mt19937 random(20261218);
+  const TSecretStatus faults[] = {TSecretStatus::Ok, TSecretStatus::Ok, TSecretStatus::Unavailable,
+                                  TSecretStatus::Locked, TSecretStatus::Failed};
+  for (int round = 0; round < 40; ++round) {
+    auto owned = std::make_unique<TFaultyStore>();
+    TFaultyStore& store = *owned;
+    SetSecretStore(std::move(owned));
+    TDataFolder data;
+    data.Main->Paths.ProgramFolder = data.Dir.Path();
+    const int total = 3 + static_cast<int>(random() % 3);
+    std::map<std::string, std::string> passwords;  // by name
+    for (int n = 1; n <= total; ++n) {
+      const std::string name = "Acc" + std::to_string(n);
+      passwords[name] = "pw-" + std::to_string(random() % 1000);
+      data.AddAccount(passwords[name]).Name = name;
+      ASSERT_TRUE(SaveAccount(*data.Main, n));
+      std::string error;
+      store.Store({data.Main->Account(n).KeyringId, RefreshTokenService, "", "", ""}, "refresh-" + name,
+                  error);
+    }
+    while (data.Main->Accounts.Count() > 1) {
+      const int n = 1 + static_cast<int>(random() % data.Main->Accounts.Count());
+      const std::string name = data.Main->Account(n).Name, id = data.Main->Account(n).KeyringId;
+      const TSecretStatus fault = faults[random() % 5];
+      (random() % 2 ? store.RemoveFault : store.NextFault) = fault;
+      const int before = data.Main->Accounts.Count();
+      ASSERT_TRUE(DeleteAnswered(data, n));
+      store.RemoveFault = store.NextFault = TSecretStatus::Ok;
+      ASSERT_EQ(data.Main->Accounts.Count(), before - 1);
+      EXPECT_LE(Warnings(data), 1);
+      if (fault == TSecretStatus::Ok) {
+        EXPECT_EQ(Warnings(data), 0);
+        EXPECT_EQ(store.Items.count(id + "/" + IncomingService), 0u);
+        EXPECT_EQ(store.Items.count(id + "/" + RefreshTokenService), 0u);
+      }
+      passwords.erase(name);
+      // Every other account reads back with its password and keeps its sign-in.
+      data.Reload();
+      ASSERT_EQ(data.Main->Accounts.Count(), before - 1);
+      for (int k = 1; k <= data.Main->Accounts.Count(); ++k) {
+        const TAccountItem& a = data.Main->Account(k);
+        ASSERT_EQ(a.Password, passwords[a.Name]) << "round " << round << " " << a.Name;
+        ASSERT_EQ(store.Items[a.KeyringId + "/" + RefreshTokenService], "refresh-" + a.Name)
+            << "round " << round;
+      }
     }
   }
   SetSecretStore(nullptr);

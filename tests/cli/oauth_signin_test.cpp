@@ -19,6 +19,7 @@
 #include "RunProgram.h"
 #include "TestPaths.h"
 #include "base/IniFile.h"
+#include "check/AccountTest.h"
 #include "check/ConnectAccount.h"
 #include "mail/ConnectionError.h"
 #include "mail/OAuth.h"
@@ -188,6 +189,14 @@ TEST_F(OAuthSignIn, SignsInChecksRefreshesOnceAndAsksToSignInAgain) {
   EXPECT_EQ(settings.find("refresh-1"), std::string::npos);
   EXPECT_EQ(settings.find("access-"), std::string::npos);
   EXPECT_NE(settings.find("SignIn=oauth2"), std::string::npos);
+
+  // Test Account names the mechanism and where the token came from, never the token.
+  const TAccountTestResult test = TestAccount(Main, Main.Account(1));
+  EXPECT_TRUE(test.LoggedIn) << test.Report;
+  EXPECT_NE(test.Report.find("Login mechanism: OAUTHBEARER\r\nSign-in token: own sign-in, expires in "),
+            std::string::npos)
+      << test.Report;
+  EXPECT_EQ(test.Report.find("access-"), std::string::npos) << test.Report;
 
   // The token from the sign-in logs in; no refresh is needed.
   ConnectAccount(Main, 1);

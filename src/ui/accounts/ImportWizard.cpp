@@ -73,8 +73,10 @@ TImportWizardForm::TImportWizardForm(TPopMain& main, QWidget* parent) : QDialog(
   rbThunderbird = new QRadioButton("Thunderbird", sourceBox);
   rbEvolution = new QRadioButton("Evolution", sourceBox);
   rbBoth = new QRadioButton("Thunderbird && Evolution", sourceBox);
+  rbGoa = new QRadioButton("GNOME Online Accounts", sourceBox);
+  rbGoa->setObjectName("rbGoa");
   rbThunderbird->setChecked(true);
-  for (QRadioButton* rb : {rbThunderbird, rbEvolution, rbBoth}) sbl->addWidget(rb);
+  for (QRadioButton* rb : {rbThunderbird, rbEvolution, rbBoth, rbGoa}) sbl->addWidget(rb);
   sl->addWidget(sourceBox);
   sl->addStretch();
   pages->addWidget(source);
@@ -182,6 +184,7 @@ void TImportWizardForm::RunImport() {
   TImportRequest request = Request;
   request.From = rbEvolution->isChecked() ? TImportFrom::Evolution
                  : rbBoth->isChecked()    ? TImportFrom::Both
+                 : rbGoa->isChecked()     ? TImportFrom::Goa
                                           : TImportFrom::Thunderbird;
   request.DefaultOnly = rbDefaultOnly->isChecked();
   std::vector<TImportCandidate> candidates;
@@ -207,6 +210,10 @@ void TImportWizardForm::RunImport() {
           "Try again when it has finished.";
     else if (FResult.Imported == 0)
       outcome = "No new POP3 account was found to import.";
+    else if (request.From == TImportFrom::Goa)
+      outcome =
+          "The accounts have been imported successfully. They sign in through GNOME Online Accounts at "
+          "each check: no password is stored here.";
     else
       outcome =
           "The accounts have been imported successfully. Do not forget to re-enter the necessary "

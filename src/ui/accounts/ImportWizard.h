@@ -1,6 +1,6 @@
 #pragma once
 // TImportWizardForm: the account import wizard. Four pages: a welcome that says no
-// password is imported, the choice of source (Thunderbird, Evolution or both), the choice
+// password is imported, the choice of source (Thunderbird, Evolution, both, or GNOME Online Accounts), the choice
 // of accounts (the default one or all), and the import itself with its running count.
 // Moving to the last page imports at once; "Finish" closes the wizard.
 #include <QDialog>
@@ -33,6 +33,7 @@ class TImportWizardForm : public QDialog {
   QRadioButton* rbThunderbird = nullptr;
   QRadioButton* rbEvolution = nullptr;
   QRadioButton* rbBoth = nullptr;
+  QRadioButton* rbGoa = nullptr;
   QRadioButton* rbDefaultOnly = nullptr;
   QRadioButton* rbAll = nullptr;
   QLabel* lblProcessing = nullptr;

@@ -41,6 +41,16 @@ void TSignInButton::ShowAccount(int n) {
                                          : "Signed in")));
 }
 
+void TSignInButton::SignInAgain() {
+  const int n = FAccount();
+  if (n < 1 || n > FMain.Accounts.Count()) return;
+  const TAccountItem& a = FMain.Account(n);
+  if (IsOAuthAccount(a) && !a.OAuthProvider.empty())
+    SignIn(a.OAuthProvider);
+  else
+    showMenu();
+}
+
 void TSignInButton::SignIn(const std::string& provider) {
   const int n = FAccount();
   if (n < 1 || n > FMain.Accounts.Count()) return;
@@ -77,6 +87,7 @@ void TSignInButton::UsePassword() {
   TAccountItem& a = FMain.Account(n);
   a.SignIn.clear();
   a.OAuthProvider.clear();
+  a.GoaAccount.clear();  // the password typed on the page, no longer GNOME Online Accounts'
   a.SignInNeeded = false;
   // The sign-in kept for the account goes with it.
   std::string error;

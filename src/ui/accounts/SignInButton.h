@@ -14,6 +14,9 @@ class TSignInButton : public QPushButton {
   TSignInButton(TPopMain& main, std::function<int()> account, QWidget* parent = nullptr);
   // Shows whether the account shown signs in with OAuth2 (and whether it must sign in again).
   void ShowAccount(int account);
+  // Signs the shown account in again with the provider it has (the desktop notice's
+  // action); shows the provider menu when it has none.
+  void SignInAgain();
 
  signals:
   void SignedIn(int account);

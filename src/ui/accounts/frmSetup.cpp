@@ -28,6 +28,7 @@
 #include "ui/accounts/AccountFields.h"
 #include "ui/accounts/AccountTestRun.h"
 #include "ui/accounts/AccountsPage.h"
+#include "ui/accounts/SignInButton.h"
 #include "ui/common/Icons.h"
 #include "ui/common/LanguageUi.h"
 #include "ui/common/TextWindow.h"
@@ -130,7 +131,19 @@ void TformSetup::CreateWidgets() {
   btnTest->setObjectName("btnTest");
   btnTest->setAccessibleName("Test Account");
   btnTest->setAutoDefault(false);  // Enter stays with Next
+  // The sign-in acts on the pending account (the last one) with what the fields say now,
+  // so the provider sees the login typed and the account is saved with it.
+  btnSignIn = new TSignInButton(
+      FMain,
+      [this] {
+        const int n = FMain.Accounts.Count();
+        if (n >= 1) StoreAccountValues(Values(), FMain.Account(n));
+        return n;
+      },
+      account);
+  btnSignIn->setAutoDefault(false);
   auto* testRow = new QHBoxLayout;
+  testRow->addWidget(btnSignIn);
   testRow->addStretch(1);
   testRow->addWidget(btnTest);
   a->addLayout(testRow);
@@ -203,7 +216,10 @@ void TformSetup::ShowPageIndex(int index) {
   btnNext->setText(Q(Translate(last ? "Finish" : "Next")));
   btnCancel->setEnabled(!last);
   btnBack->setEnabled(index > 0);
-  if (index == 1) edName->setFocus();
+  if (index == 1) {
+    btnSignIn->ShowAccount(FMain.Accounts.Count());
+    edName->setFocus();
+  }
 }
 
 void TformSetup::NextClick() {
@@ -225,11 +241,12 @@ TAccountPageValues TformSetup::Values() const {
 }
 
 void TformSetup::TestClick() {
+  // The pending account the wizard fills in is the last one: tested on a copy with the
+  // fields' values, keeping what the fields do not show (its sign-in, its certificate).
   TAccountItem account;
-  StoreAccountValues(Values(), account);
-  // The pending account the wizard fills in is the last one.
   const int n = FMain.Accounts.Count();
-  if (n >= 1) account.TrustedCertificate = FMain.Account(n).TrustedCertificate;
+  if (n >= 1) FMain.Account(n).AssignTo(account);
+  StoreAccountValues(Values(), account);
   const int id = n >= 1 ? FMain.Account(n).Id : 0;
   const std::string trusted = RunAccountTest(FMain, account, this);
   TrustAccountCertificate(FMain, FMain.Accounts.NumberOf(id), trusted, true);

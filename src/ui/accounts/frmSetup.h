@@ -15,6 +15,7 @@ class QStackedWidget;
 class QToolButton;
 class TAccountFields;
 class TAccountsPage;
+class TSignInButton;
 class TPopMain;
 struct TAccountPageValues;
 
@@ -30,6 +31,8 @@ class TformSetup : public QDialog {
   QPushButton* btnNext = nullptr;
   QPushButton* btnCancel = nullptr;
   QPushButton* btnTest = nullptr;
+  // "Sign in..." for providers that take OAuth2 only, as on the accounts page.
+  TSignInButton* btnSignIn = nullptr;
   // The account's fields (TAccountFields, as on the accounts page).
   QLineEdit* edName = nullptr;
   QLineEdit* edServer = nullptr;

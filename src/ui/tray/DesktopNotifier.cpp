@@ -73,8 +73,11 @@ bool TDesktopNotifier::Notify(TNoticeKind kind, const QString& summary, const QS
   hints["urgency"] = QVariant::fromValue<uchar>(1);
   if (kind == nkMail || kind == nkImportant) hints["category"] = QString("email.arrived");
   if (symbol == TBalloonKind::Error) hints["category"] = QString("network.error");
+  // A refused sign-in's notice offers the sign-in; every other one the message list.
   const QStringList actions = {
-      "default", QString::fromStdString(Translate("Review Spam && Junk E-Mail")).replace("&&", "&")};
+      "default",
+      QString::fromStdString(Translate(kind == nkSignIn ? "Sign in again..." : "Review Spam && Junk E-Mail"))
+          .replace("&&", "&")};
   QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "Notify");
   call << QString("Tarnwell") << FIds.value(kind, 0u) << QString("tarnwell") << summary << text << actions
        << hints << (seconds > 0 ? seconds * 1000 : -1);
@@ -95,7 +98,10 @@ bool TDesktopNotifier::Notify(TNoticeKind kind, const QString& summary, const QS
 void TDesktopNotifier::OnActionInvoked(uint id, const QString& action) {
   for (auto it = FIds.cbegin(); it != FIds.cend(); ++it)
     if (it.value() == id) {
-      emit OpenRequested();
+      if (it.key() == nkSignIn)
+        emit SignInRequested();
+      else
+        emit OpenRequested();
       return;
     }
 }

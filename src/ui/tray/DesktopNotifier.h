@@ -18,7 +18,7 @@ class TDesktopNotifier : public QObject {
   Q_OBJECT
  public:
   // The kinds of notice; a new notice of a kind replaces the last one of that kind.
-  enum TNoticeKind { nkMail, nkImportant, nkError, nkOther };
+  enum TNoticeKind { nkMail, nkImportant, nkError, nkOther, nkSignIn };
 
   explicit TDesktopNotifier(QObject* parent = nullptr);
 
@@ -39,6 +39,8 @@ class TDesktopNotifier : public QObject {
  signals:
   // The user chose the notice's action: show the message list.
   void OpenRequested();
+  // The user chose the action of a "sign in again" notice (nkSignIn).
+  void SignInRequested();
 
  private slots:
   void OnActionInvoked(uint id, const QString& action);

@@ -48,6 +48,8 @@ TTrayManager::TTrayManager(TPopMain& main, QWidget* window)
   connect(FTray, &TTrayIcon::Gesture, this, &TTrayManager::OnGesture);
   FNotifier = new TDesktopNotifier(this);
   connect(FNotifier, &TDesktopNotifier::OpenRequested, this, [this] { emit ActionRequested(acShow); });
+  connect(FNotifier, &TDesktopNotifier::SignInRequested, this,
+          [this] { emit SignInRequested(FSignInAccountId); });
   ResetTrayIcon();
   FTray->SetHint("Tarnwell v1.0");
 }
@@ -189,6 +191,20 @@ void TTrayManager::ShowMailInfo(bool onlyWithMail) {
 
 void TTrayManager::CloseMailInfo() {
   if (FInfo) FInfo->close();
+}
+
+void TTrayManager::NotifySignInNeeded(int account) {
+  if (account < 1 || account > FMain.Accounts.Count()) return;
+  const TAccountItem& a = FMain.Accounts.Items(account - 1);
+  FSignInAccountId = a.Id;
+  const std::string title = "Sign-in needed";
+  const std::string text = a.Name + ": " + Translate("the account's sign-in was refused or is missing.") +
+                           " " + Translate("Sign in again to go on checking it.");
+  const auto fallback = [this, title, text] { ShowTrayBalloon(title, text, 30, TBalloonKind::Error); };
+  if (FNotifier->Notify(TDesktopNotifier::nkSignIn, BalloonTitle(title), BalloonText(text),
+                        TBalloonKind::Error, 0, fallback))
+    return;
+  fallback();
 }
 
 void TTrayManager::ShowImportantMessages(int account) {

@@ -60,6 +60,9 @@ class TTrayManager : public QObject {
   TfrmInfo* InfoWindow() const { return FInfo; }
   // The "Important" balloon for an account's important new messages.
   void ShowImportantMessages(int account);
+  // An OAuth2 account waits for "Sign in again": a notice whose action emits
+  // SignInRequested with the account's id (a tray balloon without the service).
+  void NotifySignInNeeded(int account);
   // Plays a wave file asynchronously; nothing for an empty name.
   void PlaySound(const std::string& path);
 
@@ -74,6 +77,8 @@ class TTrayManager : public QObject {
  signals:
   // A tray gesture chose this action code.
   void ActionRequested(int code);
+  // The sign-in notice's action: the account (by its id; gone accounts are ignored).
+  void SignInRequested(int accountId);
 
  private:
   void OnGesture(TTrayGesture gesture, bool shift);
@@ -84,6 +89,7 @@ class TTrayManager : public QObject {
   QWidget* FWindow;
   TTrayIcon* FTray;
   TDesktopNotifier* FNotifier = nullptr;
+  int FSignInAccountId = 0;  // the account of the last sign-in notice
   QPointer<TfrmInfo> FInfo;
   QPointer<QMessageBox> FBalloonWindow;
   QAction* FInfoStart = nullptr;

@@ -53,6 +53,7 @@
 #include "state/PopMain.h"
 #include "ui/accounts/AccountsPage.h"
 #include "ui/accounts/ImportWizard.h"
+#include "ui/accounts/SignInButton.h"
 #include "ui/accounts/frmSetup.h"
 #include "ui/common/LanguageUi.h"
 #include "ui/common/MessageDialogs.h"
@@ -816,6 +817,16 @@ void TfrmPopMain::CreateTray() {
   FTrayManager->SetInfoActions(FMailPage->actStartProgram, actShowMessages, FMailPage->actMarkViewed);
   connect(FTrayManager, &TTrayManager::ActionRequested, this,
           [this](int code) { ExecuteAction(FMain, code); });
+  // The sign-in notice's action: the window on the account's page, its sign-in started.
+  connect(FTrayManager, &TTrayManager::SignInRequested, this, [this](int accountId) {
+    const int n = FMain.Accounts.NumberOf(accountId);
+    if (n == 0 || !FAccountsPage) return;
+    ShowMainWindow();
+    ShowPage(pgAccounts);
+    if (pgMain->currentIndex() != pgAccounts) return;  // the user kept unsaved edits elsewhere
+    FAccountsPage->ShowAccountPage(n);
+    FAccountsPage->btnSignIn->SignInAgain();
+  });
   FTrayManager->Tray()->Show();
 }
 

@@ -129,6 +129,7 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   void ShowMailInfo(bool onlyWithMail) override;
   void CloseMailInfo() override;
   void ShowImportantMessages(int account) override;
+  void NotifySignInNeeded(int account) override;
   void NotifyNewMail(int account) override;
   void PlaySoundFile(const std::string& path) override;
   // Options were loaded (saved = false) or saved: timers, tabs, hot keys, the language

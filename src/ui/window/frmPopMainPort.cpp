@@ -289,6 +289,8 @@ void TfrmPopMain::CloseMailInfo() { FTrayManager->CloseMailInfo(); }
 
 void TfrmPopMain::ShowImportantMessages(int account) { FTrayManager->ShowImportantMessages(account); }
 
+void TfrmPopMain::NotifySignInNeeded(int account) { FTrayManager->NotifySignInNeeded(account); }
+
 void TfrmPopMain::NotifyNewMail(int account) { ::NotifyNewMail(FMain, account); }
 
 void TfrmPopMain::PlaySoundFile(const std::string& path) { FTrayManager->PlaySound(path); }
