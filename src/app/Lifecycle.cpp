@@ -62,6 +62,15 @@ void FormCreate(TPopMain& main) {
 
   StartupChecks(main);
 
+  // The shown tab's list holds the kept listing before the window is first painted: the
+  // messages waiting on the server show at once, before any check. Placed here, after
+  // the start-up check and just before the window is shown, it marks viewed only what
+  // showing the window marks anyway (nothing while the window starts in the tray).
+  if (main.Accounts.Count() > 0) {
+    const int tab = main.UI.SelectedAccountTab();
+    main.UI.ShowAccountMessages(tab >= 0 ? tab + 1 : 1);
+  }
+
   // The command line's actions run once the window is up.
   if (main.Run.ShowAtStart) main.UI.ShowMainWindow();
   main.UI.ProcessMessages();
