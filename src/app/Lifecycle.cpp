@@ -1,7 +1,10 @@
 #include "app/Lifecycle.h"
 
 #include "app/Actions.h"
+#include "base/CommandLine.h"
+#include "base/IniFile.h"
 #include "check/CheckScheduler.h"
+#include "model/StoredKeys.h"
 #include "platform/Desktop.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
@@ -9,9 +12,10 @@
 #include "store/Lists.h"
 #include "store/MailListing.h"
 #include "store/RuleStore.h"
+#include "store/SettingsFile.h"
 #include "store/SettingsStore.h"
 
-void FormCreate(TPopMain& main) {
+bool FormCreate(TPopMain& main, bool mailClientLater) {
   // Run-time state: nothing running, nothing pending, list unsorted.
   main.Run.Busy.Clear();
   main.Run.EndingSession = false;
@@ -26,7 +30,7 @@ void FormCreate(TPopMain& main) {
   main.UI.LoadToolbarLayout(main.Paths.CustomizeFileName);
 
   // Options (with plug-ins) and the lists.
-  LoadOptions(main);
+  LoadOptions(main, !mailClientLater);
   LoadLists(main);
   main.UI.ApplyStayOnTop();
   main.UI.ProcessMessages();
@@ -74,9 +78,21 @@ void FormCreate(TPopMain& main) {
   // The command line's actions run once the window is up.
   if (main.Run.ShowAtStart) main.UI.ShowMainWindow();
   main.UI.ProcessMessages();
+  if (mailClientLater && FindSwitch(main.Run.Params, "ACTION", 0) > 0) {
+    LookUpDesktopMailClient(main);
+    mailClientLater = false;
+  }
   ExecuteCommandLineActions(main);
 
   TrimWorkingSet();
+  return mailClientLater;
+}
+
+void LookUpDesktopMailClient(TPopMain& main) {
+  if (!main.Settings.Program.empty()) return;
+  const TIniFile ini(SettingsFileName(main.Paths));
+  if (ini.ValueExists(OptionKeys().Name, FindSettingsKey(&TSettings::Program)->Name)) return;
+  main.Settings.Program = DefaultMailClient();
 }
 
 void FormDestroy(TPopMain& main) {

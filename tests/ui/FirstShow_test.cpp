@@ -6,8 +6,11 @@
 #include <QTabBar>
 #include <QTreeView>
 
+#include <filesystem>
+
 #include "TestPaths.h"
 #include "UiTestSupport.h"
+#include "app/Lifecycle.h"
 #include "model/AccountItem.h"
 #include "state/PopMain.h"
 #include "store/MailListing.h"
@@ -82,4 +85,77 @@ TEST(FirstShow, ListHoldsTheKeptListingBeforeAnyCheck) {
     const TMailItems& mail = *window.Main().Account(1).Mail;
     for (int i = 0; i < mail.Count(); ++i) EXPECT_EQ(mail.Items(i).Viewed, c.ViewedAfterStart) << i;
   }
+}
+
+namespace {
+// Whether a file existed when a widget was first painted.
+class TFirstPaintProbe : public QObject {
+ public:
+  TFirstPaintProbe(QWidget* widget, std::string file) : FFile(std::move(file)) {
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !Painted) {
+      Painted = true;
+      AskedBeforePainting = std::filesystem::exists(FFile);
+    }
+    return false;
+  }
+  bool Painted = false;
+  bool AskedBeforePainting = false;
+
+ private:
+  std::string FFile;
+};
+}  // namespace
+
+// The desktop's default mail client (a shell script of dozens of processes to ask) is
+// looked up once the message list is on screen, not before its first painting; a settings
+// file that names a mail client, even none, is never asked about it.
+TEST(FirstShow, DesktopMailClientIsLookedUpOnceTheWindowIsUp) {
+  uitest::App();
+  testsupport::TempDir dir;
+  const std::string bin = dir.Path() + "bin/";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(dir.Path() + "applications");
+  testsupport::WriteFile(dir.Path() + "applications/test-mailer.desktop",
+                         "[Desktop Entry]\nExec=testmailer --compose %u\n");
+  // A stand-in for xdg-mime that leaves a mark when it runs.
+  const std::string asked = dir.Path() + "asked";
+  testsupport::WriteFile(bin + "xdg-mime", "#!/bin/sh\ntouch \"" + asked + "\"\necho test-mailer.desktop\n");
+  std::filesystem::permissions(bin + "xdg-mime", std::filesystem::perms::owner_all);
+  const QByteArray oldPath = qgetenv("PATH");
+  const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+  const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+  qputenv("PATH", QByteArray::fromStdString(bin) + ":" + oldPath);
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.Path()));
+
+  testsupport::TempDir data;
+  WriteOneAccount(data, false);
+  {
+    TfrmPopMain window;
+    TFirstPaintProbe probe(window.MailPage()->lvMail->viewport(), asked);
+    window.FormCreate({data.Path()});
+    EXPECT_TRUE(uitest::WaitFor([&] { return !window.Main().Settings.Program.empty(); }, 10000));
+    EXPECT_EQ(window.Main().Settings.Program, "testmailer --compose");
+    EXPECT_TRUE(std::filesystem::exists(asked));
+    ASSERT_TRUE(probe.Painted);
+    EXPECT_FALSE(probe.AskedBeforePainting);
+  }
+  std::filesystem::remove(asked);
+  testsupport::WriteFile(data.File("Tarnwell 1.0.ini"),
+                         "[Options]\nNumAccounts=0\nCheckStartup=0\nShowSplash=0\nProgram=\n");
+  {
+    TfrmPopMain window;
+    window.FormCreate({data.Path()});
+    LookUpDesktopMailClient(window.Main());
+    EXPECT_EQ(window.Main().Settings.Program, "");
+    EXPECT_FALSE(std::filesystem::exists(asked));
+  }
+
+  qputenv("PATH", oldPath);
+  if (hadDataHome)
+    qputenv("XDG_DATA_HOME", oldDataHome);
+  else
+    qunsetenv("XDG_DATA_HOME");
 }
