@@ -39,11 +39,9 @@ bool FormCreate(TPopMain& main, bool mailClientLater) {
 
   // Accounts with their junk entries, each with its tabs.
   LoadStoredAccounts(main);
-  for (int n = 1; n <= main.Accounts.Count(); ++n) {
-    LoadJunkList(main, n);
-    LoadMailListing(main, n);  // the last run's messages, shown until the first check
-    main.UI.AddAccountTab(n);
-  }
+  for (int n = 1; n <= main.Accounts.Count(); ++n) LoadJunkList(main, n);
+  LoadMailListings(main);  // the last run's messages, shown until the first check
+  for (int n = 1; n <= main.Accounts.Count(); ++n) main.UI.AddAccountTab(n);
   main.UI.EnableAccountFields(main.Accounts.Count() > 0);
 
   // Window layout, rules, autoresponder.

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <future>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "base/FileLayer.h"
 #include "base/TextUtils.h"
@@ -348,6 +351,40 @@ bool LoadMailListing(TPopMain& main, int n) {
   if (!restored.Ok) return false;
   InstallListing(main.Account(n), restored);
   return true;
+}
+
+void LoadMailListings(TPopMain& main) {
+  const int count = main.Accounts.Count();
+  if (count < 1) return;
+  std::vector<TListingSource> sources;
+  sources.reserve(static_cast<size_t>(count));
+  for (int n = 1; n <= count; ++n) sources.push_back(ListingSourceOf(main, n));
+  std::vector<TRestoredListing> restored(static_cast<size_t>(count));
+  std::atomic<int> next{0};
+  auto work = [&sources, &restored, &next, count] {
+    for (int i = next++; i < count; i = next++) {
+      try {
+        restored[static_cast<size_t>(i)] = ReadRestoredListing(sources[static_cast<size_t>(i)]);
+      } catch (const std::exception&) {
+        // Out of memory: this account starts without its listing, as without the file.
+      }
+    }
+  };
+  // A few helpers at most: each holds a whole file while it reads it.
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  const int helpers = std::min(count - 1, static_cast<int>(std::min(cores, 4u)) - 1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < helpers; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::exception&) {
+      break;  // no further thread to be had: the others and this one share the files
+    }
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  for (int n = 1; n <= count; ++n)
+    if (restored[static_cast<size_t>(n - 1)].Ok) InstallListing(main.Account(n), restored[static_cast<size_t>(n - 1)]);
 }
 
 void LoadMailListingInBackground(TPopMain& main, int n) {

@@ -26,6 +26,10 @@ bool DecodeMailListing(const std::string& bytes, TAccountItem& account);
 // first check meets it and finishes it. False (Mail untouched) when there is no usable
 // file.
 bool LoadMailListing(TPopMain& main, int n);
+// LoadMailListing for every account, the files read and checked side by side on a few
+// threads (this one among them): at start the window shows every account's count at
+// once, and five large listings cost little more than one.
+void LoadMailListings(TPopMain& main);
 // The same on a thread of its own (tarnwell-cli, whose first check connects meanwhile):
 // the listing is read and checked beside the connection, and installed only when the
 // account's first check takes it (TakeRestoredListing), so an account that is not

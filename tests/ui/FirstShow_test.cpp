@@ -36,54 +36,65 @@ TEST(FirstShow, AccountTabsAreThereFromTheFirstShowing) {
 }
 
 namespace {
-// A data folder with one account and no check at start.
-void WriteOneAccount(const testsupport::TempDir& data, bool minimized) {
-  testsupport::WriteFile(data.File("Tarnwell 1.0.ini"),
-                         std::string("[Options]\nNumAccounts=1\nCheckStartup=0\nShowSplash=0\nMinimized=") +
-                             (minimized ? "1" : "0") +
-                             "\n[Account1]\nName=Home\nServer=localhost\nPort=110\nProtocol=POP3\n"
-                             "Login=alice\nEnabled=1\n");
+// A data folder with count accounts (each its own login) and no check at start.
+void WriteAccounts(const testsupport::TempDir& data, int count, bool minimized) {
+  std::string ini = "[Options]\nNumAccounts=" + std::to_string(count) +
+                    "\nCheckStartup=0\nShowSplash=0\nMinimized=" + (minimized ? "1" : "0") + "\n";
+  for (int n = 1; n <= count; ++n)
+    ini += "[Account" + std::to_string(n) + "]\nName=Box " + std::to_string(n) +
+           "\nServer=localhost\nPort=110\nProtocol=POP3\nLogin=user" + std::to_string(n) + "\nEnabled=1\n";
+  testsupport::WriteFile(data.File("Tarnwell 1.0.ini"), ini);
 }
 }  // namespace
 
 // The messages kept from the last run are in the first account's list when the window
-// is first painted, before any check; they are marked viewed only where showing the
-// window marks them (not while it starts in the tray).
+// is first painted, before any check, and every account has its own listing back; they
+// are marked viewed only where showing the window marks them (not while it starts in
+// the tray).
 TEST(FirstShow, ListHoldsTheKeptListingBeforeAnyCheck) {
   uitest::App();
   struct TCase {
     bool Minimized;
     bool ViewedAfterStart;
   };
+  // Messages kept per account; the second account has no listing file.
+  const int kept[] = {3, 0, 2};
   for (const TCase c : {TCase{false, true}, TCase{true, false}}) {
     SCOPED_TRACE(c.Minimized ? "started in the tray" : "started shown");
     testsupport::TempDir data;
-    WriteOneAccount(data, c.Minimized);
+    WriteAccounts(data, 3, c.Minimized);
     {
-      // One run keeps its listing of three messages, as a check leaves it.
+      // One run keeps its listings, as its checks leave them.
       TfrmPopMain first;
       first.FormCreate({data.Path()});
-      TAccountItem& account = first.Main().Account(1);
-      for (int i = 1; i <= 3; ++i) {
-        TMailItem& m = account.Mail->Add();
-        m.MsgNum = i;
-        m.From = "Sender " + std::to_string(i);
-        m.Subject = "Subject " + std::to_string(i);
-        m.MsgKey = m.UID = "uid-" + std::to_string(i);
+      for (int n = 1; n <= 3; ++n) {
+        if (kept[n - 1] == 0) continue;
+        TAccountItem& account = first.Main().Account(n);
+        for (int i = 1; i <= kept[n - 1]; ++i) {
+          TMailItem& m = account.Mail->Add();
+          m.MsgNum = i;
+          m.From = "Sender " + std::to_string(n) + "-" + std::to_string(i);
+          m.MsgKey = m.UID = "uid-" + std::to_string(i);
+        }
+        ASSERT_TRUE(SaveMailListing(first.Main(), n));
       }
-      ASSERT_TRUE(SaveMailListing(first.Main(), 1));
     }
     TfrmPopMain window;
     window.FormCreate({data.Path()});
     TMessageListPage* page = window.MailPage();
     // Filled by start-up itself: nothing has been painted or checked yet.
     ASSERT_EQ(page->lvMail->model()->rowCount(), 3);
-    EXPECT_EQ(page->Model->Row(0).Column(0), "Sender 1");
+    EXPECT_EQ(page->Model->Row(0).Column(0), "Sender 1-1");
     EXPECT_EQ(window.MainWindowVisible(), !c.Minimized);
     QApplication::processEvents();
     EXPECT_EQ(page->lvMail->model()->rowCount(), 3);
-    const TMailItems& mail = *window.Main().Account(1).Mail;
-    for (int i = 0; i < mail.Count(); ++i) EXPECT_EQ(mail.Items(i).Viewed, c.ViewedAfterStart) << i;
+    for (int n = 1; n <= 3; ++n) {
+      const TMailItems& mail = *window.Main().Account(n).Mail;
+      ASSERT_EQ(mail.Count(), kept[n - 1]) << "account " << n;
+      if (mail.Count() > 0) EXPECT_EQ(mail.Items(0).From, "Sender " + std::to_string(n) + "-1");
+    }
+    const TMailItems& shown = *window.Main().Account(1).Mail;
+    for (int i = 0; i < shown.Count(); ++i) EXPECT_EQ(shown.Items(i).Viewed, c.ViewedAfterStart) << i;
   }
 }
 
@@ -131,7 +142,7 @@ TEST(FirstShow, DesktopMailClientIsLookedUpOnceTheWindowIsUp) {
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.Path()));
 
   testsupport::TempDir data;
-  WriteOneAccount(data, false);
+  WriteAccounts(data, 1, false);
   {
     TfrmPopMain window;
     TFirstPaintProbe probe(window.MailPage()->lvMail->viewport(), asked);
