@@ -93,14 +93,27 @@ class TJsonOut {
 }  // namespace
 
 std::string JsonReport(TPopMain& main, const std::map<int, std::string>& errorTexts) {
+  std::string all;
+  WriteJsonReport(main, errorTexts, [&all](const std::string& piece) { all += piece; });
+  return all;
+}
+
+void WriteJsonReport(TPopMain& main, const std::map<int, std::string>& errorTexts,
+                     const std::function<void(const std::string& piece)>& write, size_t chunk) {
   std::string out;
+  out.reserve(chunk + 4096);
+  // Hands on what is made once it reaches chunk bytes (between two messages).
+  auto flush = [&out, &write, chunk](bool last) {
+    if (out.empty() || (!last && out.size() < chunk)) return;
+    write(out);
+    out.clear();
+  };
   TJsonOut json(out);
   out += "{\"accounts\":[";
   for (int n = 1; n <= main.Accounts.Count(); ++n) {
     const TAccountItem& a = main.Account(n);
     const auto error = errorTexts.find(n);
     const int count = a.Mail ? a.Mail->Count() : 0;
-    out.reserve(out.size() + static_cast<size_t>(count) * 400);
     if (n > 1) out += ',';
     out += '{';
     json.Field("number", static_cast<long long>(n), true);
@@ -137,6 +150,7 @@ std::string JsonReport(TPopMain& main, const std::map<int, std::string>& errorTe
         out += '"';
       }
       out += "]}";
+      flush(false);
     }
     out += ']';
     json.Key("junk");
@@ -152,11 +166,12 @@ std::string JsonReport(TPopMain& main, const std::map<int, std::string>& errorTe
       json.Field("fileName", e.FileName);
       json.Field("sizeKB", static_cast<long long>(e.SizeKB));
       out += '}';
+      flush(false);
     }
     out += "]}";
   }
   out += "]}\n";
-  return out;
+  flush(true);
 }
 
 std::string TextReport(TPopMain& main) {
