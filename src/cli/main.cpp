@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,15 @@ void WidenOutputPipe() {
   if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 }
 
+// The process ends once the report is out: the accounts' messages go back to the
+// system with it, not block by block (a large mailbox's tens of thousands of blocks
+// took about as long to free as the whole report to write). Held from a static, they
+// stay reachable to the end, and leak checkers see no leak.
+void KeepMessagesToTheEnd(TPopMain& main) {
+  static auto* const kept = new std::vector<std::shared_ptr<TMailItems>>;
+  for (int n = 1; n <= main.Accounts.Count(); ++n) kept->push_back(main.Account(n).Mail);
+}
+
 int Check(const TArgs& args) {
   bool json = false;
   int passes = 1;
@@ -187,6 +197,7 @@ int Check(const TArgs& args) {
   } else {
     std::cout << TextReport(main) << std::flush;
   }
+  KeepMessagesToTheEnd(main);
   return failed ? 1 : 0;
 }
 
