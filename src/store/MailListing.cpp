@@ -334,6 +334,16 @@ TRestoredListing ReadRestoredListing(const TListingSource& source) {
 
 void InstallListing(TAccountItem& a, TRestoredListing& restored) {
   if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
+  // The totals the last check showed with these messages (the size panel, the tray's
+  // count without the ignored ones). The keys a check compares with stay as they are:
+  // the first check of a run counts every message not viewed as new.
+  a.TotalSize = 0;
+  a.IgnoredCount = 0;
+  for (int i = 0; i < restored.Mail.Count(); ++i) {
+    const TMailItem& m = restored.Mail.Items(i);
+    a.TotalSize += m.Size;
+    if (m.Ignored) ++a.IgnoredCount;
+  }
   // The list object stays the one the account (and its copies) share.
   *a.Mail = std::move(restored.Mail);
   a.ListingDigest = restored.Digest;

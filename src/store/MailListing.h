@@ -21,7 +21,8 @@ bool DecodeMailListing(const std::string& bytes, TAccountItem& account);
 
 // At start: fills account n's Mail from its file when the file is sound and its own,
 // with the viewed marks from ViewedIds and every message not viewed counted new (as
-// the first check of a run counts them); sets ListingRestored. A message named in the
+// the first check of a run counts them), and its total size and ignored count as the
+// last check had them; sets ListingRestored. A message named in the
 // account's check journal (archived by a check that was killed) is left out, so the
 // first check meets it and finishes it. False (Mail untouched) when there is no usable
 // file.

@@ -75,6 +75,8 @@ TEST(FirstShow, ListHoldsTheKeptListingBeforeAnyCheck) {
           m.MsgNum = i;
           m.From = "Sender " + std::to_string(n) + "-" + std::to_string(i);
           m.MsgKey = m.UID = "uid-" + std::to_string(i);
+          m.Size = 2 * i;
+          m.Ignored = i == 2;
         }
         ASSERT_TRUE(SaveMailListing(first.Main(), n));
       }
@@ -88,10 +90,17 @@ TEST(FirstShow, ListHoldsTheKeptListingBeforeAnyCheck) {
     EXPECT_EQ(window.MainWindowVisible(), !c.Minimized);
     QApplication::processEvents();
     EXPECT_EQ(page->lvMail->model()->rowCount(), 3);
+    // Every account has its own messages back, with the totals the size panel and the
+    // tray show and its count on its tab.
+    const char* const tabs[] = {"Box 1 - 3", "Box 2", "Box 3 - 2"};
+    const int sizes[] = {12, 0, 6};
     for (int n = 1; n <= 3; ++n) {
-      const TMailItems& mail = *window.Main().Account(n).Mail;
-      ASSERT_EQ(mail.Count(), kept[n - 1]) << "account " << n;
-      if (mail.Count() > 0) EXPECT_EQ(mail.Items(0).From, "Sender " + std::to_string(n) + "-1");
+      const TAccountItem& account = window.Main().Account(n);
+      ASSERT_EQ(account.Mail->Count(), kept[n - 1]) << "account " << n;
+      if (kept[n - 1] > 0) EXPECT_EQ(account.Mail->Items(0).From, "Sender " + std::to_string(n) + "-1");
+      EXPECT_EQ(account.TotalSize, sizes[n - 1]) << "account " << n;
+      EXPECT_EQ(account.IgnoredCount, kept[n - 1] > 0 ? 1 : 0) << "account " << n;
+      EXPECT_EQ(page->tabMail->tabText(n - 1).toStdString(), tabs[n - 1]);
     }
     const TMailItems& shown = *window.Main().Account(1).Mail;
     for (int i = 0; i < shown.Count(); ++i) EXPECT_EQ(shown.Items(i).Viewed, c.ViewedAfterStart) << i;
