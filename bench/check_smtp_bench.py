@@ -18,8 +18,11 @@ reference; each case prints the median and the least ratio.
      its own: the listing comes from the first run's file) against login, UIDL and
      QUIT by python3's poplib. Target: at most 1.10.
 
+With --against DIR, case R runs a second build's tarnwell-cli in turn with this one's
+(each beside a reference run of its own) and shows both.
+
 Usage: bench/check_smtp_bench.py [--build DIR] [--delay-ms N] [--messages N]
-       [--rerun-messages N] [--runs N] [--only S|R] [--any-sessions]
+       [--rerun-messages N] [--runs N] [--only S|R] [--any-sessions] [--against DIR]
 """
 import argparse
 import os
@@ -277,23 +280,29 @@ def case_s(args, demo, cli, stored, work, delay):
     print(f"     (the reference's SMTP session alone: median {statistics.median(smtp_only):.3f} s)")
 
 
-def case_r(args, demo, cli, stored, work, delay):
+def case_r(args, demo, cli, stored, work, delay, other=None):
     big = lat.mailbox(demo, args.rerun_messages, mixed=False)
     server = fresh_server(demo, os.path.join(work, "server"), big)
     proxy = lat.DelayProxy(server.port, delay)
-    ours, theirs = [], []
+    clis = [cli] + ([other] if other else [])
+    ours = [[] for _ in clis]
+    theirs = [[] for _ in clis]
     try:
         data = os.path.join(work, "data")
         write_data_folder(data, proxy.port, stored, 1, quick=True)
         run_cli(cli, data, args.rerun_messages)  # the first run: reads every header, keeps the listing
         for _ in range(args.runs):
-            ours.append(run_cli(cli, data, args.rerun_messages))
-            theirs.append(poplib_listing(proxy.port))
+            for i, program in enumerate(clis):  # the builds in turn, each beside its own reference run
+                ours[i].append(run_cli(program, data, args.rerun_messages))
+                theirs[i].append(poplib_listing(proxy.port))
     finally:
         proxy.stop()
         server.stop()
-    ratio_line("R", f"second tarnwell-cli check (a new run) of an unchanged {args.rerun_messages}-message mailbox, "
-               "against login + UIDL + QUIT", ours, theirs, 1.10)
+    print(f"  (load average {os.getloadavg()[0]:.2f})")
+    for i, program in enumerate(clis):
+        label = "" if not other else (" [this build]" if i == 0 else f" [{args.against}]")
+        ratio_line("R", f"second tarnwell-cli check (a new run) of an unchanged {args.rerun_messages}-message mailbox, "
+                   f"against login + UIDL + QUIT{label}", ours[i], theirs[i], 1.10)
 
 
 def main():
@@ -304,6 +313,7 @@ def main():
     ap.add_argument("--rerun-messages", type=int, default=10000)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--only", choices=("S", "R"))
+    ap.add_argument("--against", help="case R: a second build folder whose tarnwell-cli runs in turn with this one's")
     ap.add_argument("--any-sessions", action="store_true",
                     help="accept more than one SMTP session per check (to measure an older build)")
     args = ap.parse_args()
@@ -323,7 +333,12 @@ def main():
         if args.only in (None, "S"):
             case_s(args, demo, cli, stored, work, delay)
         if args.only in (None, "R"):
-            case_r(args, demo, cli, stored, work, delay)
+            other = None
+            if args.against:
+                os.makedirs(os.path.join(work, "other"))
+                other = shutil.copy2(os.path.join(os.path.abspath(args.against), "bin", "tarnwell-cli"),
+                                     os.path.join(work, "other", "tarnwell-cli"))
+            case_r(args, demo, cli, stored, work, delay, other)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

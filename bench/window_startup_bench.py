@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """Start-up of the window with five accounts of 10,000 messages each.
 
-Five private Dovecots on loopback hold --messages (default 10,000) messages each; one
+Five private Dovecots on loopback hold --messages (default 10,000) messages each, all
+from senders on the block list with "Black List mark as Spam" on: every message is
+kept on the server and listed (the list leaves out allowed senders' messages). One
 tarnwell-cli check reads them all and keeps each account's listing (Account_<n>.list).
 Then the real window is started on an Xvfb of the bench's own (QT_QPA_PLATFORM=xcb),
-again and again, on that data folder, and the time is taken from the start of the process to the
-first painting of the message list (the window traces "SHOWN <rows>" then, when
-TARNWELL_TRACE_SHOWN and TARNWELL_TRACE_FILE are set): the window on screen with the first account's list filled
-from its kept listing, every account's listing read. The window is closed after each
-run. Target: 1.5 s (median of the runs).
+again and again, on that data folder, and the time is taken from the start of the
+process to the first painting of the message list (the window traces "SHOWN <rows>"
+then, when TARNWELL_TRACE_SHOWN and TARNWELL_TRACE_FILE are set): the window on screen
+with the first account's list filled from its kept listing, every account's listing
+read. A run whose first painting shows no rows fails the bench. The window is closed
+after each run. Target: 1.5 s (median of the runs).
 
-Usage: bench/window_startup_bench.py [--build DIR] [--accounts N] [--messages N] [--runs N]
+With --against DIR, the windows of a second build (an older one, say) are started in
+turn with this build's, on the same data folder, and both are shown.
+
+Usage: bench/window_startup_bench.py [--build DIR] [--against DIR] [--accounts N] [--messages N] [--runs N]
 """
 import argparse
 import os
@@ -29,18 +35,20 @@ PASSWORD = lat.PASSWORD
 
 
 def write_data_folder(folder, ports, stored):
-    """A data folder with one account per port; no check at start, no welcome."""
+    """A data folder with one account per port; no check at start, no welcome; every
+    message's sender on the block list, marked as spam and kept."""
     if os.path.exists(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
     ini = (f"[Options]\r\nNumAccounts={len(ports)}\r\nQuickCheck=1\r\nSafeDelete=1\r\nShowSplash=0\r\n"
-           "CheckStartup=0\r\nMinimized=0\r\nTimeOut=60\r\n")
+           "CheckStartup=0\r\nMinimized=0\r\nTimeOut=60\r\nBlackListSpam=1\r\n")
     for n, port in enumerate(ports, 1):
         ini += (f"[Account{n}]\r\nName=Box {n}\r\nServer=127.0.0.1\r\nPort={port}\r\nProtocol=POP3\r\n"
                 f"Login={USER}\r\nPassword={stored}\r\nEnabled=1\r\nTLS=off\r\n")
     with open(os.path.join(folder, "Tarnwell 1.0.ini"), "w", newline="") as f:
         f.write(ini)
-    with open(os.path.join(folder, "WhiteList.dat"), "w", newline="") as f:
+    # Blocked senders marked as spam: kept on the server and listed.
+    with open(os.path.join(folder, "BlackList.dat"), "w", newline="") as f:
         f.write("*@ok.example\r\n")
 
 
@@ -105,27 +113,31 @@ def stop_window(proc):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--build", default=os.environ.get("BUILD_DIR", os.path.join(lat.ROOT, "build")))
+    ap.add_argument("--against", help="a second build folder whose window is started in turn with this one's")
     ap.add_argument("--accounts", type=int, default=5)
     ap.add_argument("--messages", type=int, default=10000)
     ap.add_argument("--runs", type=int, default=5)
     args = ap.parse_args()
 
-    build = os.path.abspath(args.build)
-    for exe in ("tarnwell", "tarnwell-cli"):
-        if not os.access(os.path.join(build, "bin", exe), os.X_OK):
-            sys.exit(f"window_startup_bench: {build}/bin/{exe} is missing; build the targets tarnwell and tarnwell-cli")
+    builds = [os.path.abspath(args.build)] + ([os.path.abspath(args.against)] if args.against else [])
+    for build in builds:
+        for exe in ("tarnwell", "tarnwell-cli"):
+            if not os.access(os.path.join(build, "bin", exe), os.X_OK):
+                sys.exit(f"window_startup_bench: {build}/bin/{exe} is missing; build the targets tarnwell and tarnwell-cli")
     if not shutil.which("Xvfb"):
         sys.exit("window_startup_bench: Xvfb is missing (Debian package xvfb)")
     demo = lat.load_demo_module()
     work = tempfile.mkdtemp(prefix="tarnwell-startup-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     os.chmod(work, 0o755)  # Dovecot's unprivileged processes must reach the server folders
     # The program's own files (locks, junk data) live beside the executable: a private
-    # copy of the build's bin folder keeps them out of the build.
-    bin_dir = os.path.join(work, "bin")
-    shutil.copytree(os.path.join(build, "bin"), bin_dir,
-                    ignore=shutil.ignore_patterns("test_*", "*_bench", "Junk", "*.lock"))
-    cli = os.path.join(bin_dir, "tarnwell-cli")
-    gui = os.path.join(bin_dir, "tarnwell")
+    # copy of each build's bin folder keeps them out of the build.
+    guis = []
+    for i, build in enumerate(builds):
+        bin_dir = os.path.join(work, f"bin{i}")
+        shutil.copytree(os.path.join(build, "bin"), bin_dir,
+                        ignore=shutil.ignore_patterns("test_*", "*_bench", "Junk", "*.lock"))
+        guis.append(os.path.join(bin_dir, "tarnwell"))
+    cli = os.path.join(work, "bin0", "tarnwell-cli")
     stored = demo.scramble(cli, PASSWORD)
     data = os.path.join(work, "data")
     trace = os.path.join(work, "trace")
@@ -134,7 +146,7 @@ def main():
     try:
         for n in range(args.accounts):
             server = demo.PrivateDovecot(os.path.join(work, f"server{n + 1}"), user=USER, password=PASSWORD)
-            for message in lat.mailbox(demo, args.messages, mixed=False):  # senders on the allow list
+            for message in lat.mailbox(demo, args.messages, mixed=False):  # senders of ok.example
                 server.add_message(message)
             server.start()
             servers.append(server)
@@ -148,26 +160,36 @@ def main():
                 sys.exit(f"window_startup_bench: the first check kept no listing for account {n}")
 
         xvfb = Xvfb()
-        shown, ready, rows = [], [], []
+        shown = [[] for _ in builds]
+        ready = [[] for _ in builds]
+        rows = [[] for _ in builds]
         for _ in range(args.runs):
-            proc, start = start_window(gui, data, trace, xvfb.display)
-            try:
-                at_ready, _ = wait_for(trace, "READY", proc)
-                at_shown, line = wait_for(trace, "SHOWN", proc)
-            finally:
-                stop_window(proc)
-            rows.append(int(line.split()[1]))
-            ready.append(at_ready - start)
-            shown.append(at_shown - start)
-        med = statistics.median(shown)
+            for i, gui in enumerate(guis):  # the builds in turn: the same load on each
+                proc, start = start_window(gui, data, trace, xvfb.display)
+                try:
+                    at_ready, _ = wait_for(trace, "READY", proc)
+                    at_shown, line = wait_for(trace, "SHOWN", proc)
+                finally:
+                    stop_window(proc)
+                rows[i].append(int(line.split()[1]))
+                ready[i].append(at_ready - start)
+                shown[i].append(at_shown - start)
         print(f"Window start-up, {args.accounts} accounts x {args.messages} messages from kept listings, "
-              f"{args.runs} runs (load average {os.getloadavg()[0]:.2f}):")
-        print(f"  start to list painted: median {med:.3f} s, min {min(shown):.3f} s  "
-              f"(runs {', '.join(f'{x:.3f}' for x in shown)})   target <= 1.50 with the list filled: {'met' if med <= 1.5 and filled else 'NOT met'}")
-        filled = all(r == args.messages for r in rows)
-        print(f"  rows in the first list when it was first painted: {', '.join(map(str, rows))} "
-              f"(expected {args.messages}: {'filled' if filled else 'NOT filled'})")
-        print(f"  start to READY (start-up done, before the event loop): median {statistics.median(ready):.3f} s")
+              f"{args.runs} runs each (load average {os.getloadavg()[0]:.2f}):")
+        empty = False
+        for i, build in enumerate(builds):
+            med = statistics.median(shown[i])
+            filled = all(r == args.messages for r in rows[i])
+            empty = empty or any(r == 0 for r in rows[i])
+            print(f"  {build}:")
+            print(f"    start to list painted: median {med:.3f} s, min {min(shown[i]):.3f} s  "
+                  f"(runs {', '.join(f'{x:.3f}' for x in shown[i])})   target <= 1.50 with the list filled: "
+                  f"{'met' if med <= 1.5 and filled else 'NOT met'}")
+            print(f"    rows in the first list when it was first painted: {', '.join(map(str, rows[i]))} "
+                  f"(expected {args.messages}: {'filled' if filled else 'NOT filled'})")
+            print(f"    start to READY (start-up done, before the event loop): median {statistics.median(ready[i]):.3f} s")
+        if empty:
+            sys.exit("window_startup_bench: a window was first painted with an empty list")
     finally:
         if xvfb:
             xvfb.stop()

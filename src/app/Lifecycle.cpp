@@ -1,8 +1,11 @@
 #include "app/Lifecycle.h"
 
 #include "app/Actions.h"
+#include "base/CommandLine.h"
+#include "base/IniFile.h"
 #include "check/AccountPush.h"
 #include "check/CheckScheduler.h"
+#include "model/StoredKeys.h"
 #include "platform/Desktop.h"
 #include "state/PopMain.h"
 #include "store/AccountStore.h"
@@ -10,9 +13,10 @@
 #include "store/Lists.h"
 #include "store/MailListing.h"
 #include "store/RuleStore.h"
+#include "store/SettingsFile.h"
 #include "store/SettingsStore.h"
 
-void FormCreate(TPopMain& main) {
+bool FormCreate(TPopMain& main, bool mailClientLater) {
   // Run-time state: nothing running, nothing pending, list unsorted.
   main.Run.Busy.Clear();
   main.Run.EndingSession = false;
@@ -27,7 +31,7 @@ void FormCreate(TPopMain& main) {
   main.UI.LoadToolbarLayout(main.Paths.CustomizeFileName);
 
   // Options (with plug-ins) and the lists.
-  LoadOptions(main);
+  LoadOptions(main, !mailClientLater);
   LoadLists(main);
   main.UI.ApplyStayOnTop();
   main.UI.ProcessMessages();
@@ -36,11 +40,9 @@ void FormCreate(TPopMain& main) {
 
   // Accounts with their junk entries, each with its tabs.
   LoadStoredAccounts(main);
-  for (int n = 1; n <= main.Accounts.Count(); ++n) {
-    LoadJunkList(main, n);
-    LoadMailListing(main, n);  // the last run's messages, shown until the first check
-    main.UI.AddAccountTab(n);
-  }
+  for (int n = 1; n <= main.Accounts.Count(); ++n) LoadJunkList(main, n);
+  LoadMailListings(main);  // the last run's messages, shown until the first check
+  for (int n = 1; n <= main.Accounts.Count(); ++n) main.UI.AddAccountTab(n);
   main.UI.EnableAccountFields(main.Accounts.Count() > 0);
 
   // Window layout, rules, autoresponder.
@@ -63,12 +65,33 @@ void FormCreate(TPopMain& main) {
 
   StartupChecks(main);
 
+  // The shown tab's list holds the kept listing before the window is first painted: the
+  // messages waiting on the server show at once, before any check. Placed here, after
+  // the start-up check and just before the window is shown, it marks viewed only what
+  // showing the window marks anyway (nothing while the window starts in the tray).
+  if (main.Accounts.Count() > 0) {
+    const int tab = main.UI.SelectedAccountTab();
+    main.UI.ShowAccountMessages(tab >= 0 ? tab + 1 : 1);
+  }
+
   // The command line's actions run once the window is up.
   if (main.Run.ShowAtStart) main.UI.ShowMainWindow();
   main.UI.ProcessMessages();
+  if (mailClientLater && FindSwitch(main.Run.Params, "ACTION", 0) > 0) {
+    LookUpDesktopMailClient(main);
+    mailClientLater = false;
+  }
   ExecuteCommandLineActions(main);
 
   TrimWorkingSet();
+  return mailClientLater;
+}
+
+void LookUpDesktopMailClient(TPopMain& main) {
+  if (!main.Settings.Program.empty()) return;
+  const TIniFile ini(SettingsFileName(main.Paths));
+  if (ini.ValueExists(OptionKeys().Name, FindSettingsKey(&TSettings::Program)->Name)) return;
+  main.Settings.Program = DefaultMailClient();
 }
 
 void FormDestroy(TPopMain& main) {

@@ -1,6 +1,7 @@
 #include "cli/CheckReport.h"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -10,16 +11,21 @@
 
 namespace {
 
-std::vector<const char*> Flags(const TMailItem& m) {
-  std::vector<const char*> flags;
-  if (m.New) flags.push_back("new");
-  if (m.Viewed) flags.push_back("viewed");
-  if (m.Allowed) flags.push_back("allowed");
-  if (m.Protected) flags.push_back("protected");
-  if (m.Spam) flags.push_back("spam");
-  if (m.Important) flags.push_back("important");
-  if (m.Ignored) flags.push_back("ignored");
-  if (m.Attachment) flags.push_back("attachment");
+// A message's flags in their fixed order (no allocation: the report lists thousands).
+struct TReportFlags {
+  const char* Names[8];
+  int Count = 0;
+  const char* const* begin() const { return Names; }
+  const char* const* end() const { return Names + Count; }
+};
+
+TReportFlags Flags(const TMailItem& m) {
+  TReportFlags flags;
+  const std::pair<bool, const char*> all[] = {
+      {m.New, "new"},   {m.Viewed, "viewed"},       {m.Allowed, "allowed"}, {m.Protected, "protected"},
+      {m.Spam, "spam"}, {m.Important, "important"}, {m.Ignored, "ignored"}, {m.Attachment, "attachment"}};
+  for (const auto& flag : all)
+    if (flag.first) flags.Names[flags.Count++] = flag.second;
   return flags;
 }
 
@@ -33,18 +39,18 @@ class TJsonOut {
   explicit TJsonOut(std::string& out) : FOut(out) {}
 
   void Text(const std::string& text) {
-    // Pure ASCII (nearly every field) is escaped here; anything else goes through the
-    // library, whose handling of broken UTF-8 the report has always had.
-    for (const char c : text) {
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        FOut += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        return;
-      }
-    }
+    // Pure ASCII (nearly every field) is escaped here in one pass; anything else goes
+    // through the library, whose handling of broken UTF-8 the report has always had.
+    const size_t start = FOut.size();
     FOut += '"';
     size_t plain = 0;  // start of the run of bytes that go as they are
     for (size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        FOut.resize(start);
+        FOut += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+      }
       if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
       FOut.append(text, plain, i - plain);
       plain = i + 1;
@@ -93,14 +99,27 @@ class TJsonOut {
 }  // namespace
 
 std::string JsonReport(TPopMain& main, const std::map<int, std::string>& errorTexts) {
+  std::string all;
+  WriteJsonReport(main, errorTexts, [&all](const std::string& piece) { all += piece; });
+  return all;
+}
+
+void WriteJsonReport(TPopMain& main, const std::map<int, std::string>& errorTexts,
+                     const std::function<void(const std::string& piece)>& write, size_t chunk) {
   std::string out;
+  out.reserve(chunk + 4096);
+  // Hands on what is made once it reaches chunk bytes (between two messages).
+  auto flush = [&out, &write, chunk](bool last) {
+    if (out.empty() || (!last && out.size() < chunk)) return;
+    write(out);
+    out.clear();
+  };
   TJsonOut json(out);
   out += "{\"accounts\":[";
   for (int n = 1; n <= main.Accounts.Count(); ++n) {
     const TAccountItem& a = main.Account(n);
     const auto error = errorTexts.find(n);
     const int count = a.Mail ? a.Mail->Count() : 0;
-    out.reserve(out.size() + static_cast<size_t>(count) * 400);
     if (n > 1) out += ',';
     out += '{';
     json.Field("number", static_cast<long long>(n), true);
@@ -137,6 +156,7 @@ std::string JsonReport(TPopMain& main, const std::map<int, std::string>& errorTe
         out += '"';
       }
       out += "]}";
+      flush(false);
     }
     out += ']';
     json.Key("junk");
@@ -152,11 +172,12 @@ std::string JsonReport(TPopMain& main, const std::map<int, std::string>& errorTe
       json.Field("fileName", e.FileName);
       json.Field("sizeKB", static_cast<long long>(e.SizeKB));
       out += '}';
+      flush(false);
     }
     out += "]}";
   }
   out += "]}\n";
-  return out;
+  flush(true);
 }
 
 std::string TextReport(TPopMain& main) {

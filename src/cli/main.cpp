@@ -2,6 +2,9 @@
 // Every sub-command is one row of the table below: its name, a one-line summary for
 // `tarnwell-cli --help`, its usage lines for `tarnwell-cli COMMAND --help` and the
 // function that runs it. Exit codes: 0 done, 1 failed, 2 wrong arguments.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,23 @@ int Scramble(const TArgs& args) {
   return 0;
 }
 
+// Standard output into a pipe takes 64 KiB before the writer waits for the reader: a
+// report of megabytes goes in far fewer rounds through a pipe of 1 MiB (the system's
+// usual most for a process without privileges; a refusal leaves the pipe as it was).
+void WidenOutputPipe() {
+  struct stat st;
+  if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+}
+
+// The process ends once the report is out: the accounts' messages go back to the
+// system with it, not block by block (a large mailbox's tens of thousands of blocks
+// took about as long to free as the whole report to write). Held from a static, they
+// stay reachable to the end, and leak checkers see no leak.
+void KeepMessagesToTheEnd(TPopMain& main) {
+  static auto* const kept = new std::vector<std::shared_ptr<TMailItems>>;
+  for (int n = 1; n <= main.Accounts.Count(); ++n) kept->push_back(main.Account(n).Mail);
+}
+
 int Check(const TArgs& args) {
   bool json = false;
   int passes = 1;
@@ -165,13 +186,28 @@ int Check(const TArgs& args) {
     const TAccountItem& a = main.Account(n);
     if (a.Enabled && a.Error) failed = true;
   }
-  std::cout << (json ? JsonReport(main, ui.ConnectionErrors()) : TextReport(main)) << std::flush;
+  if (json) {
+    // Megabytes for a large mailbox: written as it is made, in pieces a pipe's reader
+    // takes while the rest is made, and into a pipe made roomier for them.
+    WidenOutputPipe();
+    WriteJsonReport(main, ui.ConnectionErrors(), [](const std::string& piece) {
+      std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+    std::cout << std::flush;
+  } else {
+    std::cout << TextReport(main) << std::flush;
+  }
+  KeepMessagesToTheEnd(main);
   return failed ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A check of a large mailbox makes tens of thousands of small blocks at once (on the
+  // listing's reading thread too): the heap grows in steps of 16 MiB, not of one
+  // block's worth plus 128 KiB, each step a system call and a fresh mapping.
+  ::mallopt(M_TOP_PAD, 16 << 20);
   TArgs args(argv + 1, argv + argc);
   // The program without a window never shows the keyring's unlock prompt: a locked
   // keyring is the account's error.

@@ -1,16 +1,20 @@
 #include "store/MailListing.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "base/FileLayer.h"
 #include "base/TextUtils.h"
@@ -176,7 +180,7 @@ class TListingReader {
 };
 
 // The body of the file (everything before the checksum line) and its digest.
-bool SplitListingChecksum(const std::string& bytes, size_t& bodySize, uint64_t& digest) {
+bool SplitListingChecksum(std::string_view bytes, size_t& bodySize, uint64_t& digest) {
   // The last line: "sum " + 16 hex digits + "\n".
   constexpr size_t kTail = 4 + 16 + 1;
   if (bytes.size() < kTail || bytes.compare(bytes.size() - kTail, 4, "sum ") != 0 || bytes.back() != '\n')
@@ -185,29 +189,37 @@ bool SplitListingChecksum(const std::string& bytes, size_t& bodySize, uint64_t& 
   digest = ListingFnv1a(bytes.data(), bodySize);
   return bytes.compare(bodySize + 4, 16, ListingHex16(digest)) == 0;
 }
-// The whole file in one read (it may be megabytes); false when it cannot be read or is
-// larger than any listing.
-bool ReadListingFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok =
-      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size < (int64_t{1} << 32);
-  if (ok) {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        ok = false;
-      else
-        done += static_cast<size_t>(n);
+
+// A listing file mapped read-only (it may be megabytes): the page cache's own pages,
+// neither cleared nor copied into a buffer first. Empty when the file cannot be read
+// or is larger than any listing. The program replaces a listing only by renaming a new
+// file over it, so the mapped file never shrinks under the reader.
+class TListingFileView {
+ public:
+  explicit TListingFileView(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (int64_t{1} << 32)) {
+      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (p != MAP_FAILED) {
+        FData = static_cast<const char*>(p);
+        FSize = static_cast<size_t>(st.st_size);
+      }
     }
+    ::close(fd);
   }
-  ::close(fd);
-  return ok;
-}
+  ~TListingFileView() {
+    if (FData) ::munmap(const_cast<char*>(FData), FSize);
+  }
+  TListingFileView(const TListingFileView&) = delete;
+  TListingFileView& operator=(const TListingFileView&) = delete;
+  std::string_view Bytes() const { return {FData ? FData : "", FSize}; }
+
+ private:
+  const char* FData = nullptr;
+  size_t FSize = 0;
+};
 }  // namespace
 
 std::string MailListingFileName(const TPopMain& main, int n) {
@@ -236,7 +248,7 @@ struct TRestoredListing {
 namespace {
 
 // Decodes bytes for the account named by identity; nothing touches a live account.
-TRestoredListing DecodeListing(const std::string& bytes, const std::string& identity) {
+TRestoredListing DecodeListing(std::string_view bytes, const std::string& identity) {
   TRestoredListing out;
   size_t bodySize = 0;
   uint64_t digest = 0;
@@ -297,10 +309,10 @@ TListingSource ListingSourceOf(TPopMain& main, int n) {
 
 TRestoredListing ReadRestoredListing(const TListingSource& source) {
   TRestoredListing out;
-  std::string bytes;
-  if (!ReadListingFile(source.Path, bytes)) return out;
+  const TListingFileView file(source.Path);
+  if (file.Bytes().empty()) return out;
   try {
-    out = DecodeListing(bytes, source.Owner);
+    out = DecodeListing(file.Bytes(), source.Owner);
   } catch (const std::exception&) {
     return TRestoredListing{};  // out of memory on a huge file: no listing, nothing lost
   }
@@ -322,6 +334,16 @@ TRestoredListing ReadRestoredListing(const TListingSource& source) {
 
 void InstallListing(TAccountItem& a, TRestoredListing& restored) {
   if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
+  // The totals the last check showed with these messages (the size panel, the tray's
+  // count without the ignored ones). The keys a check compares with stay as they are:
+  // the first check of a run counts every message not viewed as new.
+  a.TotalSize = 0;
+  a.IgnoredCount = 0;
+  for (int i = 0; i < restored.Mail.Count(); ++i) {
+    const TMailItem& m = restored.Mail.Items(i);
+    a.TotalSize += m.Size;
+    if (m.Ignored) ++a.IgnoredCount;
+  }
   // The list object stays the one the account (and its copies) share.
   *a.Mail = std::move(restored.Mail);
   a.ListingDigest = restored.Digest;
@@ -348,6 +370,40 @@ bool LoadMailListing(TPopMain& main, int n) {
   if (!restored.Ok) return false;
   InstallListing(main.Account(n), restored);
   return true;
+}
+
+void LoadMailListings(TPopMain& main) {
+  const int count = main.Accounts.Count();
+  if (count < 1) return;
+  std::vector<TListingSource> sources;
+  sources.reserve(static_cast<size_t>(count));
+  for (int n = 1; n <= count; ++n) sources.push_back(ListingSourceOf(main, n));
+  std::vector<TRestoredListing> restored(static_cast<size_t>(count));
+  std::atomic<int> next{0};
+  auto work = [&sources, &restored, &next, count] {
+    for (int i = next++; i < count; i = next++) {
+      try {
+        restored[static_cast<size_t>(i)] = ReadRestoredListing(sources[static_cast<size_t>(i)]);
+      } catch (const std::exception&) {
+        // Out of memory: this account starts without its listing, as without the file.
+      }
+    }
+  };
+  // A few helpers at most: each holds a whole file while it reads it.
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  const int helpers = std::min(count - 1, static_cast<int>(std::min(cores, 4u)) - 1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < helpers; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::exception&) {
+      break;  // no further thread to be had: the others and this one share the files
+    }
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  for (int n = 1; n <= count; ++n)
+    if (restored[static_cast<size_t>(n - 1)].Ok) InstallListing(main.Account(n), restored[static_cast<size_t>(n - 1)]);
 }
 
 void LoadMailListingInBackground(TPopMain& main, int n) {

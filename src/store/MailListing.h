@@ -21,11 +21,16 @@ bool DecodeMailListing(const std::string& bytes, TAccountItem& account);
 
 // At start: fills account n's Mail from its file when the file is sound and its own,
 // with the viewed marks from ViewedIds and every message not viewed counted new (as
-// the first check of a run counts them); sets ListingRestored. A message named in the
+// the first check of a run counts them), and its total size and ignored count as the
+// last check had them; sets ListingRestored. A message named in the
 // account's check journal (archived by a check that was killed) is left out, so the
 // first check meets it and finishes it. False (Mail untouched) when there is no usable
 // file.
 bool LoadMailListing(TPopMain& main, int n);
+// LoadMailListing for every account, the files read and checked side by side on a few
+// threads (this one among them): at start the window shows every account's count at
+// once, and five large listings cost little more than one.
+void LoadMailListings(TPopMain& main);
 // The same on a thread of its own (tarnwell-cli, whose first check connects meanwhile):
 // the listing is read and checked beside the connection, and installed only when the
 // account's first check takes it (TakeRestoredListing), so an account that is not

@@ -3,6 +3,8 @@
 // byte for byte what the JSON library makes of the same document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -122,6 +124,22 @@ TEST(CheckReport, JsonIsWhatTheLibraryWritesForAnyText) {
         a.JunkList.push_front(e);
       }
     }
-    ASSERT_EQ(JsonReport(main, errors), LibraryReport(main, errors)) << round;
+    const std::string whole = LibraryReport(main, errors);
+    ASSERT_EQ(JsonReport(main, errors), whole) << round;
+    // Written as it is made, a piece after every message and junk entry: the same text.
+    std::string joined;
+    int pieces = 0, entries = 0;
+    WriteJsonReport(
+        main, errors,
+        [&](const std::string& piece) {
+          joined += piece;
+          ++pieces;
+        },
+        1);
+    for (int n = 1; n <= main.Accounts.Count(); ++n)
+      entries += main.Account(n).Mail->Count() +
+                 static_cast<int>(std::distance(main.Account(n).JunkList.begin(), main.Account(n).JunkList.end()));
+    ASSERT_EQ(joined, whole) << round;
+    EXPECT_GE(pieces, std::max(entries, 1)) << round;
   }
 }

@@ -88,6 +88,10 @@ struct TWalk {
     // A caption with its count ("...: 3"): the caption is the text.
     static const QRegularExpression counted("^(.*:) \\d+$");
     if (const QRegularExpressionMatch m = counted.match(text); m.hasMatch()) text = m.captured(1);
+    // A count the program puts before a text (the status bar's "3 Nachrichten.",
+    // "120 KB", filled from the kept messages at start): the text after it.
+    static const QRegularExpression count("^[0-9]+ (.+)$");
+    if (const QRegularExpressionMatch m = count.match(text); m.hasMatch()) text = m.captured(1);
     if (text.isEmpty() || IsName(text)) return;
     const std::string key = text.toStdString();
     auto english = Files.German.find(key);

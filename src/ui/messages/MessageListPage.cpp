@@ -341,9 +341,11 @@ void TMessageListPage::RebuildTabs() {
   const int selected = tabMail->currentIndex();
   while (tabMail->count() > 0) tabMail->removeTab(0);
   const int n = FMain.Accounts.Count();
+  // Each tab with its count and picture from the start (the messages kept from the last
+  // run are there before any check).
   for (int i = 1; i <= n; ++i) {
-    const TAccountItem& a = FMain.Account(i);
-    tabMail->addTab(Icons::PopIcon(a.Enabled ? popNoMail : popDisabled), QString::fromStdString(a.Name));
+    const TTabState state = AccountTabState(FMain.Account(i), 0, FMain.Settings.HideViewed);
+    tabMail->addTab(Icons::PopIcon(state.Icon), QString::fromStdString(state.Caption));
   }
   if (n > 0) tabMail->setCurrentIndex(std::clamp(selected, 0, n - 1));
   FShownTab = tabMail->currentIndex();

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -233,13 +234,42 @@ void TfrmPopMain::FitPagesToTheirTexts() {
 
 void TfrmPopMain::FormCreate(const std::vector<std::string>& params) {
   FMain.Run.Params = params;
-  ::FormCreate(FMain);
+  // The desktop's default mail client takes a shell script of dozens of processes to
+  // look up: a shown window is painted first, lists and all (start-up paints it), and
+  // looks it up right after, on this thread, so nothing the user does can meet the
+  // setting still empty (the events wait for it). eventFilter: the list's first painting.
+  FMailClientPending = true;
+  FMailPage->lvMail->viewport()->installEventFilter(this);
+  const bool mailClientLater = ::FormCreate(FMain, true);
   // The lists and the autoresponder settings were read just now: show them.
   ReloadListsPage();
   FAutorespondFrame->LoadSettings();
   // The welcome dialog waits for the event loop: start-up itself never blocks on it.
   FStarted = true;
   if (isVisible()) QueueWelcome();
+  if (!mailClientLater) {
+    FMailClientPending = false;  // looked up for a command-line action, or not wanted
+    FMailPage->lvMail->viewport()->removeEventFilter(this);
+  } else if (FMailClientPending) {
+    LookUpMailClientUnpainted();
+  }
+}
+
+// The list has not been painted during start-up: a window that starts in the tray or
+// minimised looks the mail client up as soon as the event loop runs; a list that is not
+// painted for a while (another page shown by a command-line action, a window the
+// system does not expose yet) does not hold the lookup back for long.
+void TfrmPopMain::LookUpMailClientUnpainted() {
+  QTimer::singleShot(MainWindowVisible() ? 3000 : 0, this, &TfrmPopMain::LookUpMailClientNow);
+}
+
+void TfrmPopMain::LookUpMailClientNow() {
+  if (!FMailClientPending) return;
+  FMailClientPending = false;
+  FMailPage->lvMail->viewport()->removeEventFilter(this);
+  LookUpDesktopMailClient(FMain);
+  // The mail-client shortcut shows the icon of the program it starts.
+  actStartProgram->setIcon(ProgramIcon(FMain.Settings.Program));
 }
 
 void TfrmPopMain::ShowPage(int index) {
@@ -517,6 +547,9 @@ void TfrmPopMain::dropEvent(QDropEvent* event) {
 
 bool TfrmPopMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FLogo && event->type() == QEvent::MouseButtonRelease) TrimWorkingSet();
+  // The list's first painting: the lookup follows once this painting has been shown.
+  if (FMailClientPending && event->type() == QEvent::Paint && watched == FMailPage->lvMail->viewport())
+    QTimer::singleShot(0, this, &TfrmPopMain::LookUpMailClientNow);
   return QMainWindow::eventFilter(watched, event);
 }
 

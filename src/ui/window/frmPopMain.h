@@ -210,6 +210,8 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void LookUpMailClientUnpainted();
+  void LookUpMailClientNow();
   void CreatePages();
   void CreateMailPage();
   void CreatePageKeys();
@@ -278,6 +280,7 @@ class TfrmPopMain : public QMainWindow, public TUserInterface {
   bool FQuitting = false;  // the saves of the way out are done
   bool FWelcomeQueued = false;
   bool FStarted = false;               // FormCreate has finished
+  bool FMailClientPending = false;     // the desktop's mail client is looked up once painted
   bool FHiding = false;                // HideMainWindow is changing the window's state
   bool FPlacedOnScreen = false;        // the first showing has been fitted into the screen
   bool FRaiseErrorOnActivate = false;  // shown just now: an open error window goes on top

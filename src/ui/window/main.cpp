@@ -4,6 +4,7 @@
 #include <QSessionManager>
 #include <QTreeView>
 #include <iostream>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ class TFirstPaintTrace : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Start-up reads every account's kept listing (tens of thousands of small blocks, on a
+  // few threads): the heap grows in steps of 16 MiB, not of one block's worth plus
+  // 128 KiB, each step a system call and a fresh mapping.
+  ::mallopt(M_TOP_PAD, 16 << 20);
   std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
   // --help and --version answer before any window, file or running instance is touched.
   if (const auto code = AnswerInfoSwitches(params, std::cout)) return *code;
