@@ -97,7 +97,9 @@ TEST(FirstShow, ListHoldsTheKeptListingBeforeAnyCheck) {
     for (int n = 1; n <= 3; ++n) {
       const TAccountItem& account = window.Main().Account(n);
       ASSERT_EQ(account.Mail->Count(), kept[n - 1]) << "account " << n;
-      if (kept[n - 1] > 0) EXPECT_EQ(account.Mail->Items(0).From, "Sender " + std::to_string(n) + "-1");
+      if (kept[n - 1] > 0) {
+        EXPECT_EQ(account.Mail->Items(0).From, "Sender " + std::to_string(n) + "-1");
+      }
       EXPECT_EQ(account.TotalSize, sizes[n - 1]) << "account " << n;
       EXPECT_EQ(account.IgnoredCount, kept[n - 1] > 0 ? 1 : 0) << "account " << n;
       EXPECT_EQ(page->tabMail->tabText(n - 1).toStdString(), tabs[n - 1]);
