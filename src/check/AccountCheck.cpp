@@ -267,10 +267,15 @@ int RunCheck(TPopMain& main, TCheckRun& run, int accountNum, bool announce) {
   if ((accountNum = main.Accounts.NumberOf(id)) == 0) return 0;
   if (!lock) {
     main.UI.ShowProgressPanel(false);
+    if (run.Aborted) {  // stopped while it waited: as a check stopped while it ran
+      TAccountItem& stopped = main.Account(accountNum);
+      stopped.Status = Translate("User Aborted.") + " -- " + main.NowText();
+      stopped.Error = true;
+      return -1;
+    }
     ReportAccountError(main, accountNum, "Error:", true,
-                       run.Aborted ? Translate("User Aborted.")
-                                   : Translate("Another Tarnwell is checking mail in this data folder."));
-    return run.Aborted ? -1 : 0;
+                       Translate("Another Tarnwell is checking mail in this data folder."));
+    return 0;
   }
 
   TAccountItem& acc = main.Account(accountNum);

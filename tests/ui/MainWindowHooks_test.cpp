@@ -17,6 +17,7 @@
 #include "check/AccountCheck.h"
 #include "check/CheckScheduler.h"
 #include "model/ItemKey.h"
+#include "store/DataLock.h"
 #include "ui/lists/FrameWhiteBlack.h"
 #include "ui/messages/frmPreview.h"
 #include "ui/options/FrameAutorespond.h"
@@ -96,6 +97,24 @@ TEST_F(MainWindowHooks, StopButtonEndsARunningCheckAsUserAborted) {
   EXPECT_EQ(Acc().Status.rfind("User Aborted. -- ", 0), 0u) << Acc().Status;
   EXPECT_EQ(Window.ConnectionErrorWindow(), nullptr);
   EXPECT_FALSE(Window.Main().Run.Busy.Any());
+}
+
+// Stop while the check waits for another program's check of the same folder: the same
+// "User Aborted." as a running check, not an error, and no login.
+TEST_F(MainWindowHooks, StopWhileWaitingForAnotherProgramsCheckIsUserAborted) {
+  Acc().Port = ClosedPort();
+  Acc().TLS = "off";
+  TDataLock other(Window.Main().Paths.ProgramFolder, "check", true);
+  ASSERT_TRUE(other.Held());
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (Window.Main().Run.Busy.Checking() && Window.StopButton()->isVisible()) Window.StopButton()->click();
+  });
+  stopper.start(0);
+  EXPECT_EQ(CheckAccount(Window.Main(), 1, true), -1);
+  stopper.stop();
+  EXPECT_EQ(Acc().Status.rfind("User Aborted. -- ", 0), 0u) << Acc().Status;
+  EXPECT_EQ(Window.ConnectionErrorWindow(), nullptr);
 }
 
 // A check asked for while a preview downloads waits for the download; the window shows it
