@@ -36,7 +36,7 @@ LEFT_OUT=CommandLine.HelpVersionAndUsageErrors
 # The keyring and sign-in tests each start a session bus and keyring of their own, and
 # GLib keeps the first session bus a process connects to: they run one test a process,
 # as ctest runs them.
-ALONE="KeyringPasswords.*:KeyringInvariant.*:OAuthSignIn.*"
+ALONE="KeyringPasswords.*:KeyringInvariant.*:OAuthSignIn.*:GoaImport.*:GoaLogin.*"
 status=0
 for target in "${TARGETS[@]}"; do
   case "$target" in test_*) ;; *) continue ;; esac

@@ -56,6 +56,8 @@ bool IsValidUtf8(std::string_view text);
 // A line of a text file as UTF-8: unchanged when it is valid UTF-8, otherwise read as
 // Windows-1252 (the files of programs from Windows), every byte one character.
 std::string Utf8OrWindows1252(const std::string& line);
+// Appends the code point cp (at most U+10FFFF) to out in UTF-8.
+void AppendUtf8(std::string& out, uint32_t cp);
 
 // The content of the first element of a one-line XML text: what follows the first
 // ">" up to the next "<"; empty when no "<" follows.
