@@ -21,6 +21,7 @@
 
 #include "CheckFixture.h"
 #include "Dovecot.h"
+#include "LoopbackSocket.h"
 #include "Pop3Account.h"
 #include "base/FileLayer.h"
 #include "check/AccountCheck.h"
@@ -275,15 +276,7 @@ namespace {
 class TDroppingProxy {
  public:
   TDroppingProxy(int serverPort, size_t cutAfter) : FServerPort(serverPort), FCut(cutAfter) {
-    FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len);
-    FPort = ntohs(a.sin_port);
-    ::listen(FListen, 4);
+    FListen = testsupport::ListenOnLoopback(FPort);
     FThread = std::thread([this] { Run(); });
   }
   ~TDroppingProxy() {

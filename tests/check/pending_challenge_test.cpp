@@ -2,9 +2,7 @@
 // Killed in between, it leaves them pending, and the next check sends them: a sender who
 // was archived and deleted always gets the challenge that lets them in.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +12,12 @@
 
 #include "CheckFixture.h"
 #include "Dovecot.h"
+#include "LoopbackSocket.h"
 #include "Pop3Account.h"
 #include "SmtpSink.h"
 #include "check/AccountCheck.h"
-#include "store/PendingChallenges.h"
 #include "store/FilterPaths.h"
+#include "store/PendingChallenges.h"
 
 namespace {
 
@@ -26,17 +25,7 @@ namespace {
 // session waits for its greeting while the check goes on and deletes.
 class TSilentSmtp {
  public:
-  TSilentSmtp() {
-    FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
-    FPort = ntohs(a.sin_port);
-    ::listen(FSocket, 8);
-  }
+  TSilentSmtp() { FSocket = testsupport::ListenOnLoopback(FPort, 8); }
   ~TSilentSmtp() { ::close(FSocket); }
   int Port() const { return FPort; }
 

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "LoopbackSocket.h"
 
 #include <algorithm>
 #include <memory>
@@ -23,15 +24,7 @@ namespace {
 class TByteServer {
  public:
   TByteServer(std::string bytes, size_t chunk) {
-    FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len);
-    FPort = ntohs(a.sin_port);
-    ::listen(FListen, 1);
+    FListen = testsupport::ListenOnLoopback(FPort, 1);
     FThread = std::thread([this, bytes = std::move(bytes), chunk] {
       const int client = ::accept(FListen, nullptr, nullptr);
       if (client < 0) return;

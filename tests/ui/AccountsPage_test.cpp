@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "LoopbackSocket.h"
 
 #include <cstdlib>
 
@@ -398,18 +399,13 @@ void KeepReport(std::string& report) {
 // Test Account against a server that takes the connection and never answers runs with a
 // progress window whose Stop ends it at once, the window answering meanwhile.
 TEST_F(AccountsPageTest, TestAccountShowsProgressAndStopEndsIt) {
-  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(silent, 4), 0);  // connections complete in the backlog; nothing is ever sent
-  socklen_t length = sizeof address;
-  ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  int silentPort = 0;
+  const int silent = testsupport::ListenOnLoopback(silentPort);  // nothing is ever sent
+  ASSERT_GE(silent, 0);
   UI.OnIdle = [] { QApplication::processEvents(); };  // the window's idle hook
   Main.Settings.TimeOut = 120;
   Type(Page.edServer, "127.0.0.1");
-  Type(Page.edPort, QString::number(ntohs(address.sin_port)));
+  Type(Page.edPort, QString::number(silentPort));
   std::string step;
   uitest::WhenShown<QProgressDialog>([&step](QProgressDialog* progress) {
     QTimer::singleShot(300, progress, [progress, &step] {
