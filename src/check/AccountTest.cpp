@@ -192,8 +192,10 @@ TAccountTestResult TestAccount(TPopMain& main, const TAccountItem& account,
       support = Translate("NOT Supported");
     }
     report += Translate("Quick Checking and Safe Delete (UIDL):") + " " + support + CRLF;
-    if (connection.OwnPop3 && !connection.OwnPop3->Mechanism.empty())
-      report += Translate("Login mechanism:") + " " + connection.OwnPop3->Mechanism + CRLF;
+    const std::string mechanism = connection.OwnPop3   ? connection.OwnPop3->Mechanism
+                                  : connection.OwnImap ? connection.OwnImap->Mechanism
+                                                       : std::string();
+    if (!mechanism.empty()) report += Translate("Login mechanism:") + " " + mechanism + CRLF;
     if (oauth) {
       // Where the token came from and how long it lasts; never the token itself.
       const std::string expiry = CachedTokenExpiry(signIn);

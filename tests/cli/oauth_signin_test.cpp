@@ -277,6 +277,9 @@ TEST_F(OAuthSignIn, AnImapAccountRefreshesOnceAndAsksToSignInAgain) {
   EXPECT_EQ(Main.Account(1).ProtocolObj->CheckMessages(), 1);
   Main.Account(1).ProtocolObj->Disconnect();
   EXPECT_EQ(Provider.Refreshes, 0);
+  const TAccountTestResult test = TestAccount(Main, Main.Account(1));
+  EXPECT_NE(test.Report.find("Login mechanism: OAUTHBEARER\r\nSign-in token: own sign-in"), std::string::npos)
+      << test.Report;
 
   Provider.ExpireAccessTokens();
   ConnectAccount(Main, 1);
