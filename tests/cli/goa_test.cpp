@@ -18,6 +18,7 @@
 #include "check/ConnectAccount.h"
 #include "commands/AccountImport.h"
 #include "mail/ConnectionError.h"
+#include "mail/ImapPlugin.h"
 #include "mail/PluginPOP3.h"
 #include "platform/Goa.h"
 #include "state/PopMain.h"
@@ -136,6 +137,7 @@ class GoaLogin : public ::testing::Test {
     Bus = std::make_unique<KeyringDaemon>(false);
     testsupport::Dovecot::TOptions options;
     options.OAuth2IntrospectionUrl = Introspection.Server.Url("/introspect");
+    options.Imap = true;
     Server = std::make_unique<testsupport::Dovecot>(options);
     Server->AddMessage("From: a@example.org\r\nSubject: hi\r\n\r\nbody\r\n");
     Goa = std::make_unique<GoaStandIn>(Bus->BusAddress(), GoaMailAccounts(Server->PlainPort()));
@@ -237,6 +239,23 @@ TEST_F(GoaLogin, AskTheServiceAtEachLoginAndWaitForItsSignInWhenRefused) {
   // The service gone from the desktop: its reason, not an empty password sent.
   Goa.reset();
   EXPECT_TRUE(Contains(RefusedLogIn(2), "GNOME Online Accounts is not running")) << RefusedLogIn(2);
+}
+
+// Over IMAP, as imported: AUTHENTICATE with the token the service gives, asked at each
+// login.
+TEST_F(GoaLogin, AnImportedAccountLogsInOverImapWithTheServicesToken) {
+  TAccountItem& a = Main.Account(1);
+  a.Protocol = "IMAP";
+  a.Port = Server->ImapPort();
+  ASSERT_TRUE(SaveAccount(Main, 1));
+  BindProtocol(Main, 1);
+  for (int round = 1; round <= 2; ++round) {
+    ConnectAccount(Main, 1);
+    EXPECT_EQ(Main.Account(1).ProtocolObj->CheckMessages(), 1);
+    EXPECT_EQ(dynamic_cast<TPluginIMAP&>(*Main.Account(1).ProtocolObj).Mechanism, "OAUTHBEARER");
+    Main.Account(1).ProtocolObj->Disconnect();
+    EXPECT_EQ(Goa->TokenRequests(kOAuthId), round);
+  }
 }
 
 TEST_F(GoaLogin, TestAccountReportsTheMechanismAndTheTokensSourceNeverTheToken) {
