@@ -74,16 +74,11 @@ struct TImapSide {
     options.Imap = true;
     options.ImapCapability = capability;
     Server = std::make_unique<testsupport::Dovecot>(options);
-    struct stat st {};
-    ::stat((Server->MaildirPath() + "new").c_str(), &st);
     const auto texts = ImapMailboxTexts();
     for (size_t i = 0; i < texts.size(); ++i) {
       char name[64];
       std::snprintf(name, sizeof name, "1765000000.M%04zuP1.imap", i);
-      const std::string tmp = Server->MaildirPath() + "tmp/" + name;
-      std::ofstream(tmp, std::ios::binary) << texts[i];
-      (void)!::chown(tmp.c_str(), st.st_uid, st.st_gid);
-      fs::rename(tmp, Server->MaildirPath() + "new/" + name);
+      Server->AddMessage(texts[i], name);
     }
     Main.Paths.DataFolder = Dir.Path() + "data/";
     Main.Paths.ProgramFolder = Dir.Path() + "prog/";

@@ -78,16 +78,11 @@ struct TSide {
     options.User = "alice@example.org";
     Server = std::make_unique<testsupport::Dovecot>(options);
     // The same file names on both servers give the same unique ids and order.
-    struct stat st {};
-    ::stat((Server->MaildirPath() + "new").c_str(), &st);
     const auto texts = MailboxTexts();
     for (size_t i = 0; i < texts.size(); ++i) {
       char name[64];
       std::snprintf(name, sizeof name, "1765000000.M%04zuP1.equivalence", i);
-      const std::string tmp = Server->MaildirPath() + "tmp/" + name;
-      std::ofstream(tmp, std::ios::binary) << texts[i];
-      (void)!::chown(tmp.c_str(), st.st_uid, st.st_gid);
-      fs::rename(tmp, Server->MaildirPath() + "new/" + name);
+      Server->AddMessage(texts[i], name);
     }
     Main.Paths.DataFolder = Dir.Path() + "data/";
     Main.Paths.ProgramFolder = Dir.Path() + "prog/";

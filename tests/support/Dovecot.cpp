@@ -298,9 +298,10 @@ void Dovecot::Restart() {
   Start();
 }
 
-std::string Dovecot::AddMessage(const std::string& Text) {
-  const std::string uid = std::to_string(::time(nullptr)) + ".M" + std::to_string(++FCounter) + "P" +
-                          std::to_string(::getpid()) + ".tarnwell-test";
+std::string Dovecot::AddMessage(const std::string& Text, const std::string& Uid) {
+  const std::string uid = !Uid.empty() ? Uid
+                                       : std::to_string(::time(nullptr)) + ".M" + std::to_string(++FCounter) +
+                                             "P" + std::to_string(::getpid()) + ".tarnwell-test";
   const std::string tmp = MaildirPath() + "tmp/" + uid;
   WriteFile(tmp, Text);
   (void)!::chown(tmp.c_str(), FMailUid, FMailGid);

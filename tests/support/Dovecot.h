@@ -74,8 +74,9 @@ class Dovecot {
   // same ports with the same mailbox.
   void Restart();
 
-  // Delivers a message into the Maildir's new/ folder; returns its UIDL.
-  std::string AddMessage(const std::string& Text);
+  // Delivers a message into the Maildir's new/ folder; returns its UIDL. Uid names its
+  // file (and so its UIDL and place in the order) where two servers must agree.
+  std::string AddMessage(const std::string& Text, const std::string& Uid = std::string());
   // Removes the message with that UIDL (from new/ or cur/); false if absent.
   bool RemoveMessage(const std::string& Uid);
   // Removes every message.
