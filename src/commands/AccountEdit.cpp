@@ -24,6 +24,11 @@ int32_t ComparedPort(const std::string& text, int32_t def) {
 }
 
 std::string PortText(int32_t port) { return port < 0 ? std::string() : std::to_string(port); }
+
+// A stored limit below zero means the default.
+int32_t ChallengeLimitOf(const TAccountItem& a) {
+  return a.ChallengeLimit < 0 ? TAccountItem{}.ChallengeLimit : a.ChallengeLimit;
+}
 }  // namespace
 
 TAccountPageValues AccountPageValues(const TAccountItem& a) {
@@ -47,6 +52,8 @@ TAccountPageValues AccountPageValues(const TAccountItem& a) {
   v.Folder = a.Folder.empty() ? "INBOX" : a.Folder;
   v.JunkAction = a.JunkAction.empty() ? "delete" : a.JunkAction;
   v.Push = a.Push;
+  v.ChallengeLimit = ChallengeLimitOf(a);
+  v.AuthServId = a.AuthServId;
   return v;
 }
 
@@ -79,6 +86,8 @@ void StoreAccountValues(const TAccountPageValues& v, TAccountItem& a) {
   a.Folder = v.Folder;
   a.JunkAction = v.JunkAction;
   a.Push = v.Push;
+  a.ChallengeLimit = v.ChallengeLimit;
+  a.AuthServId = v.AuthServId;
 }
 
 void ApplyAccountPage(TPopMain& main, int n, const TAccountPageValues& v) {
@@ -114,7 +123,8 @@ bool AccountPageDiffers(const TPopMain& main, int index, const TAccountPageValue
          v.TLS != (a.TLS.empty() ? "auto" : a.TLS) ||
          v.SMTPSecurity != (a.SMTPSecurity.empty() ? "none" : a.SMTPSecurity) || v.SMTPAuth != a.SMTPAuth ||
          v.Folder != (a.Folder.empty() ? "INBOX" : a.Folder) ||
-         v.JunkAction != (a.JunkAction.empty() ? "delete" : a.JunkAction) || v.Push != a.Push;
+         v.JunkAction != (a.JunkAction.empty() ? "delete" : a.JunkAction) || v.Push != a.Push ||
+         v.ChallengeLimit != ChallengeLimitOf(a) || v.AuthServId != a.AuthServId;
 }
 
 int AddPendingAccount(TPopMain& main) {

@@ -32,6 +32,10 @@ struct TAccountPageValues {
   std::string Folder = "INBOX";
   std::string JunkAction = "delete";  // "delete", "junk", "trash"
   bool Push = true;
+  // Challenges: the most one check sends, and whose Authentication-Results header counts
+  // (empty: the topmost).
+  int32_t ChallengeLimit = 50;
+  std::string AuthServId;
 };
 
 // A port field's text as stored: the number, or -1 when it is not a number.

@@ -107,6 +107,8 @@ TEST_F(AccountEdit, EveryFieldAndOnlyARealChangeCountsAsDiffering) {
       {"security", [](TAccountPageValues& v) { v.TLS = "off"; }, true},
       {"smtp security", [](TAccountPageValues& v) { v.SMTPSecurity = "tls"; }, true},
       {"smtp auth", [](TAccountPageValues& v) { v.SMTPAuth = true; }, true},
+      {"challenges per check", [](TAccountPageValues& v) { v.ChallengeLimit = 10; }, true},
+      {"authserv-id", [](TAccountPageValues& v) { v.AuthServId = "mx.example.org"; }, true},
   };
   for (const TCase& c : cases) {
     TAccountPageValues v = AccountPageValues(a);

@@ -452,6 +452,8 @@ void TAccountFields::SetValues(const TAccountPageValues& v) {
   chkSMTPAuth->setChecked(v.SMTPAuth);
   chkEnabled->setChecked(v.Enabled);
   UpDownAccount->setValue(v.Interval);
+  UpDownChallengeLimit->setValue(v.ChallengeLimit);
+  edAuthServId->setText(Q(v.AuthServId));
 }
 
 TAccountPageValues TAccountFields::Values(TAccountPageValues v) const {
@@ -476,6 +478,8 @@ TAccountPageValues TAccountFields::Values(TAccountPageValues v) const {
   v.Interval = UpDownAccount->value();
   v.SMTPSecurity = S(cmbSMTPSecurity->currentData().toString());
   v.SMTPAuth = chkSMTPAuth->isChecked();
+  v.ChallengeLimit = UpDownChallengeLimit->value();
+  v.AuthServId = S(edAuthServId->text().trimmed());
   return v;
 }
 

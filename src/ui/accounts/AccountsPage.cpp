@@ -187,7 +187,6 @@ void TAccountsPage::ShowAccountPage(int account) {
   if (account < 1 || account > FMain.Accounts.Count()) return;
   const TAccountPageValues v = AccountPageValues(FMain.Account(account));
   SetPageValues(v);
-  SetChallengeValues(FMain.Account(account));
   btnSignIn->ShowAccount(account);
   // A negative port: the protocol needs no server and port.
   const bool hasServer = FMain.Account(account).Port >= 0;
@@ -218,24 +217,7 @@ void TAccountsPage::SetChanged(bool changed) {
 
 void TAccountsPage::AccountEdited() {
   if (FFilling) return;
-  SetChanged(AccountPageDiffers(FMain, SelectedTab(), PageValues()) || ChallengeValuesDiffer() ||
-             FAddingAccount);
-}
-
-void TAccountsPage::SetChallengeValues(const TAccountItem& account) {
-  FFilling = true;
-  UpDownChallengeLimit->setValue(account.ChallengeLimit < 0 ? TAccountItem{}.ChallengeLimit
-                                                            : account.ChallengeLimit);
-  edAuthServId->setText(Q(account.AuthServId));
-  FFilling = false;
-}
-
-bool TAccountsPage::ChallengeValuesDiffer() const {
-  const int n = SelectedTab() + 1;
-  if (n < 1 || n > FMain.Accounts.Count()) return false;
-  const TAccountItem& a = FMain.Account(n);
-  const int limit = a.ChallengeLimit < 0 ? TAccountItem{}.ChallengeLimit : a.ChallengeLimit;
-  return UpDownChallengeLimit->value() != limit || S(edAuthServId->text().trimmed()) != a.AuthServId;
+  SetChanged(AccountPageDiffers(FMain, SelectedTab(), PageValues()) || FAddingAccount);
 }
 
 void TAccountsPage::OnProtocolChosen(int row) {
@@ -329,7 +311,6 @@ bool TAccountsPage::AddAccount() {
   FShownTab = n - 1;
   EnableAccountFields(true);
   SetPageValues(NewAccountValues());
-  SetChallengeValues(TAccountItem{});
   edServer->setEnabled(true);
   edPort->setEnabled(true);
   SetChanged(true);
@@ -366,8 +347,6 @@ bool TAccountsPage::SaveAccount() {
     return false;
   }
   ApplyAccountPage(FMain, n, v);
-  FMain.Account(n).ChallengeLimit = UpDownChallengeLimit->value();
-  FMain.Account(n).AuthServId = S(edAuthServId->text().trimmed());
   FAddingAccount = false;
   const bool saved = ::SaveAccount(FMain, n);
   FMain.Changed(TStateChange::Accounts);

@@ -103,8 +103,6 @@ class TAccountsPage : public QWidget {
   // Field edits: FAccountChanged and the two buttons follow AccountPageDiffers.
   void AccountEdited();
   // The autoresponder's limits of account (kept beside the page's values).
-  void SetChallengeValues(const TAccountItem& account);
-  bool ChallengeValuesDiffer() const;
   // Shows or hides the interval as the option TimerAccount says.
   void ApplyOptions();
 
