@@ -50,6 +50,7 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
   if (pop3) {
     pop3->Security = ParsePop3Security(account.TLS);
     pop3->TlsSeenBefore = !account.TLSOfferedBy.empty() && SameText(account.TLSOfferedBy, server);
+    pop3->PipeliningSeenBefore = !account.PipeliningBy.empty() && SameText(account.PipeliningBy, server);
     // The one certificate the user trusts for this account, beside the system's.
     pop3->StreamFactory = [trusted = account.TrustedCertificate] {
       auto stream = std::make_unique<TSocketStream>();
@@ -92,7 +93,16 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
       throw EConnectionError(Translate("Plug-in Error:") + " " + error);
   } catch (...) {
     // The account may have been removed while the connection waited.
-    if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count()) Main.Account(AccountNum).Connecting = false;
+    if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count()) {
+      TAccountItem& a = Main.Account(AccountNum);
+      a.Connecting = false;
+      // A login that failed after skipping CAPA asks it again next time: the server may
+      // no longer take commands in one flight.
+      if (pop3 && pop3->PipeliningSeenBefore && !a.PipeliningBy.empty()) {
+        a.PipeliningBy.clear();
+        SaveAccount(Main, AccountNum);
+      }
+    }
     throw;
   }
   if (AccountNum >= 1 && AccountNum <= Main.Accounts.Count()) {
@@ -102,9 +112,18 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
     // the server's answer cannot downgrade the login.
     const bool securedAuto = (pop3 && pop3->Security == TPop3Security::Auto && pop3->Secured()) ||
                              (imap && imap->Security == TPop3Security::Auto && imap->Secured());
+    bool changed = false;
     if (securedAuto && !SameText(a.TLSOfferedBy, server) && a.Server == server) {
       a.TLSOfferedBy = server;
-      SaveAccount(Main, AccountNum);
+      changed = true;
     }
+    if (pop3 && a.Server == server) {
+      const std::string pipeliningBy = pop3->PipeliningOffered() ? server : std::string();
+      if (!SameText(a.PipeliningBy, pipeliningBy)) {
+        a.PipeliningBy = pipeliningBy;
+        changed = true;
+      }
+    }
+    if (changed) SaveAccount(Main, AccountNum);
   }
 }

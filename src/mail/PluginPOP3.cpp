@@ -32,6 +32,16 @@ void CheckArgument(const std::string& value, const char* what) {
                            TConnectionErrorKind::Protocol);
 }
 
+// Someone on the path can strip STLS from the server's answers: a server that gave a TLS
+// login before never gets the password in clear text.
+EConnectionError TlsDropped(const std::string& Detail) {
+  return EConnectionError(
+      "The server no longer offers TLS (STLS), although it did before: the password is not sent in "
+      "clear text. If the server really dropped TLS, set the account's TLS choice to \"off\"." +
+          Detail,
+      TConnectionErrorKind::Tls);
+}
+
 std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
 
 // The mechanisms of the "SASL" line of a CAPA answer.
@@ -127,13 +137,25 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
     if (!greeting.Ok)
       throw EConnectionError(greeting.Text.empty() ? "-ERR" : EscapeControls(greeting.Text),
                              TConnectionErrorKind::ServerError);
+    FPipeliningOffered = false;
+    Mechanism = OAuth2 ? "" : "USER/PASS";
+    // STLS is sent whatever CAPA says when the account requires TLS, or when this server
+    // gave a TLS login before; otherwise CAPA must tell whether it is offered.
+    const bool stlsRequired = !implicitTls && (Security == TPop3Security::StartTls ||
+                                               (Security == TPop3Security::Auto && TlsSeenBefore));
+    const bool stlsAsked = !implicitTls && Security == TPop3Security::Auto && !TlsSeenBefore;
+    if (PipeliningSeenBefore && !OAuth2 && !stlsAsked) {
+      // Nothing before the login depends on the capabilities: one round trip fewer.
+      if (stlsRequired) StartTlsUnasked();
+      LogIn(UserName, Password, true);
+      return;
+    }
     // The capabilities before the login tell whether TLS can be asked for and whether
     // the login may go out in one flight with the first commands of the session.
     const TPop3Reply capa = FClient->Command("CAPA");
     std::string capabilities = capa.Ok ? FClient->ReadLines() : std::string();
     if (!implicitTls && Security != TPop3Security::Off)
       NegotiateStls(Pop3HasCapability(capabilities, "STLS"));
-    Mechanism = OAuth2 ? "" : "USER/PASS";
     if (OAuth2) {
       // The mechanisms offered after STLS are the ones that count (RFC 2595).
       if (s.TlsActive() && !implicitTls) {
@@ -153,14 +175,7 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
 // Upgrades with STLS (RFC 2595) when the server offers it or the account requires it.
 void TPluginPOP3::NegotiateStls(bool Offered) {
   if (!Offered && Security != TPop3Security::StartTls) {
-    // Someone on the path can strip STLS from the answer: a server that offered TLS
-    // before never gets the password in clear text.
-    if (TlsSeenBefore)
-      throw EConnectionError(
-          "The server no longer offers TLS (STLS), although it did before: the password is "
-          "not sent in clear text. If the server really dropped TLS, set the account's "
-          "TLS choice to \"off\".",
-          TConnectionErrorKind::Tls);
+    if (TlsSeenBefore) throw TlsDropped("");
     return;  // plain login
   }
   TPop3Reply stls = FClient->Command("STLS");
@@ -168,6 +183,18 @@ void TPluginPOP3::NegotiateStls(bool Offered) {
     throw EConnectionError(Offered ? "The server refused STLS: " + EscapeControls(stls.Text)
                                    : "The server does not offer TLS (STLS): " + EscapeControls(stls.Text),
                            TConnectionErrorKind::Tls);
+  FClient->Stream().StartTls();
+}
+
+// STLS without asking CAPA first: the account requires TLS, or the server gave it a TLS
+// login before. A refusal ends the connection before the password is sent.
+void TPluginPOP3::StartTlsUnasked() {
+  const TPop3Reply stls = FClient->Command("STLS");
+  if (!stls.Ok)
+    throw Security == TPop3Security::StartTls
+        ? EConnectionError("The server does not offer TLS (STLS): " + EscapeControls(stls.Text),
+                           TConnectionErrorKind::Tls)
+        : TlsDropped(" (" + EscapeControls(stls.Text) + ")");
   FClient->Stream().StartTls();
 }
 
@@ -186,7 +213,9 @@ void TPluginPOP3::LogIn(const std::string& UserName, const std::string& Password
   FClient->ReadReplyOk();
   FClient->ReadReplyOk();
   const TPop3Reply capa = FClient->ReadReply();
-  FBatch->AdoptCapabilities(capa.Ok ? FClient->ReadLines() : std::string());
+  const std::string capabilities = capa.Ok ? FClient->ReadLines() : std::string();
+  FPipeliningOffered = Pop3HasCapability(capabilities, "PIPELINING");
+  FBatch->AdoptCapabilities(capabilities);
   if (FClient->ReadReply().Ok) FBatch->AdoptUidListing(FClient->ReadLines());
   if (FClient->ReadReply().Ok) FBatch->AdoptSizeListing(FClient->ReadLines());
 }

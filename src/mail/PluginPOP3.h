@@ -37,6 +37,11 @@ class TPluginPOP3 : public TPluginProtocol {
   // With Auto: the server gave this account a TLS login before, so a missing STLS is
   // a downgrade and the login is refused (set before Connect, as Security).
   bool TlsSeenBefore = false;
+  // Set before Connect: the server answered the last login's CAPA with PIPELINING, so
+  // the login goes out in one flight with the session's first commands without asking
+  // the capabilities first (an account that may log in without TLS still asks, to learn
+  // whether STLS is offered). After Connect, PipeliningOffered() tells what it said.
+  bool PipeliningSeenBefore = false;
   // Set before Connect: the password is an OAuth2 access token, sent with SASL
   // (OAUTHBEARER or XOAUTH2, as the server offers) instead of USER and PASS. A refused
   // token raises EOAuthRefused (mail/Sasl.h).
@@ -62,6 +67,8 @@ class TPluginPOP3 : public TPluginProtocol {
 
   // True while the open connection is protected by TLS.
   bool Secured() const;
+  // Whether the server of the last Connect offered PIPELINING after the login.
+  bool PipeliningOffered() const { return FPipeliningOffered; }
   // The TLS version and server certificate of the open connection; empty without TLS.
   TTlsInfo TlsInfo() const;
 
@@ -76,6 +83,7 @@ class TPluginPOP3 : public TPluginProtocol {
   class TBusy;
   TPop3Client& Client();  // the open connection, or raises "Not connected."
   void NegotiateStls(bool Offered);
+  void StartTlsUnasked();
   void LogIn(const std::string& UserName, const std::string& Password, bool Pipelined);
   void LogInOAuth(const std::string& UserName, const std::string& Token, const std::string& Server,
                   int32_t Port, const std::string& Capabilities);
@@ -83,6 +91,7 @@ class TPluginPOP3 : public TPluginProtocol {
 
   TIdleHook* FIdle;
   int FBusy = 0;  // operations under way (more than one only through the idle hook)
+  bool FPipeliningOffered = false;
   std::unique_ptr<TPop3Client> FClient;
   std::unique_ptr<TPop3Batch> FBatch;  // after FClient: it goes first
 };

@@ -46,6 +46,9 @@ struct TAccountItem {
   // The server (host name as in Server) that once gave this account a TLS login under
   // "auto": a clear-text login to it is refused from then on (a stripped STLS).
   std::string TLSOfferedBy;
+  // The server (host name as in Server) whose last POP3 login offered PIPELINING: the
+  // next login goes out with the session's first commands without asking CAPA first.
+  std::string PipeliningBy;
   // The SHA-256 fingerprint ("AB:CD:...") of the one server certificate the user chose to
   // trust for this account although the system does not; empty: the system decides.
   std::string TrustedCertificate;

@@ -137,6 +137,8 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
   using A = TAccountItem;
   TStoredKey<A> offeredBy = Words("TLSOfferedBy", &A::TLSOfferedBy);
   offeredBy.OmitEmpty = true;
+  TStoredKey<A> pipeliningBy = Words("PipeliningBy", &A::PipeliningBy);
+  pipeliningBy.OmitEmpty = true;
   TStoredKey<A> authServId = Words("AuthServId", &A::AuthServId);
   authServId.OmitEmpty = true;
   TStoredKey<A> trusted = Words("TrustedCertificate", &A::TrustedCertificate);
@@ -166,6 +168,7 @@ TStoredSection<TAccountItem> BuildAccountKeys() {
                                      Number("Interval", &A::Interval),
                                      Words("TLS", &A::TLS),
                                      offeredBy,
+                                     pipeliningBy,
                                      Words("SMTPSecurity", &A::SMTPSecurity),
                                      Flag("SMTPAuth", &A::SMTPAuth),
                                      authServId,

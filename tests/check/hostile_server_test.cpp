@@ -257,13 +257,20 @@ TEST_F(DovecotAccount, AutoRemembersTlsAndRefusesAStrippedStls) {
   EXPECT_EQ(Acc().TLSOfferedBy, "127.0.0.1");
   TIniFile ini(Main.Paths.IniFileName);
   EXPECT_EQ(ini.ReadString("Account1", "TLSOfferedBy", ""), "127.0.0.1");
+  // Dovecot takes pipelined commands: the next login skips CAPA and starts with STLS.
+  EXPECT_EQ(ini.ReadString("Account1", "PipeliningBy", ""), "127.0.0.1");
 
-  FakePop3Server stripped({"S: +OK\nC: CAPA\nS: +OK\nS: UIDL\nS: .\nC: *\n"});
+  // Stripped from a login that asks STLS at once, then (the pipelining forgotten after
+  // that failure) from the CAPA answer.
+  FakePop3Server stripped(
+      {"S: +OK\nC: STLS\nS: -ERR unknown command\n", "S: +OK\nC: CAPA\nS: +OK\nS: UIDL\nS: .\n"});
   Acc().Port = stripped.Port();
-  EXPECT_EQ(CheckAccount(Main, 1, true), -1);
-  ASSERT_EQ(UI.With("ShowConnectionError").size(), 1u);
-  EXPECT_NE(UI.With("ShowConnectionError")[0].find("no longer offers TLS"), std::string::npos);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(CheckAccount(Main, 1, true), -1);
+  ASSERT_EQ(UI.With("ShowConnectionError").size(), 2u);
+  for (const std::string& error : UI.With("ShowConnectionError"))
+    EXPECT_NE(error.find("no longer offers TLS"), std::string::npos) << error;
   ASSERT_TRUE(stripped.WaitDone(3000));
+  EXPECT_EQ(stripped.Failures(), "");
   for (const std::string& line : stripped.Received()) EXPECT_EQ(line.rfind("USER", 0), std::string::npos);
 }
 

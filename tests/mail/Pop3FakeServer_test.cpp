@@ -518,6 +518,53 @@ TEST_F(Pop3Fixture, AutoRefusesAClearTextLoginToAServerThatOfferedTlsBefore) {
   }
 }
 
+// A server that took pipelined commands at the last login gets the login in one flight
+// with the session's first commands, without CAPA first, unless CAPA must tell whether
+// STLS is offered ("auto" to a server never seen with TLS). Where TLS is sure to be
+// asked, STLS goes first, and a refusal ends the connection before the password.
+TEST_F(Pop3Fixture, ALoginThatKnowsThePipelineSkipsCapaWhereTlsDoesNotHangOnIt) {
+  const std::string flight = "C: USER alice\nC: PASS pw\nC: CAPA\nC: UIDL\nC: LIST\nS: +OK\nS: +OK\n";
+  const std::string listings = "S: +OK\nS: 1 aaa\nS: .\nS: +OK\nS: 1 100\nS: .\nC: QUIT\n";
+  struct Case {
+    TPop3Security security;
+    bool tlsSeen;
+    std::string script;
+    bool pipeliningAfter;
+    std::string error;  // empty: logs in
+  } cases[] = {
+      {TPop3Security::Off, false, "S: +OK\n" + flight + "S: +OK\nS: PIPELINING\nS: .\n" + listings, true, ""},
+      {TPop3Security::Off, false, "S: +OK\n" + flight + "S: +OK\nS: UIDL\nS: .\n" + listings, false, ""},
+      {TPop3Security::Auto, false,
+       "S: +OK\nC: CAPA\nS: +OK\nS: PIPELINING\nS: .\n" + flight + "S: +OK\nS: PIPELINING\nS: .\n" + listings,
+       true, ""},
+      {TPop3Security::Auto, true, "S: +OK\nC: STLS\nS: -ERR what?\nC: *\n", false, "no longer offers TLS"},
+      {TPop3Security::StartTls, false, "S: +OK\nC: STLS\nS: -ERR no TLS here\nC: *\n", false,
+       "The server does not offer TLS (STLS): no TLS here"},
+  };
+  POP3.PipeliningSeenBefore = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    FakePop3Server server({c.script});
+    POP3.Security = c.security;
+    POP3.TlsSeenBefore = c.tlsSeen;
+    try {
+      Connect(server);
+      EXPECT_EQ(c.error, "");
+      EXPECT_EQ(POP3.PipeliningOffered(), c.pipeliningAfter);
+      POP3.Disconnect();
+    } catch (const EConnectionError& e) {
+      EXPECT_NE(c.error, "");
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+    ASSERT_TRUE(server.WaitDone(3000));
+    if (c.error.empty()) {
+      EXPECT_EQ(server.Failures(), "");
+    } else {
+      for (const std::string& line : server.Received()) EXPECT_EQ(line.rfind("PASS", 0), std::string::npos);
+    }
+  }
+}
+
 TEST(Pop3Security, AccountValues) {
   EXPECT_EQ(ParsePop3Security("auto"), TPop3Security::Auto);
   EXPECT_EQ(ParsePop3Security(""), TPop3Security::Auto);
