@@ -358,13 +358,26 @@ def write_data_folder(folder, port, stored_password, smtp_port):
            "QuickCheck=0\r\nSafeDelete=1\r\nShowSplash=0\r\nTimeOut=60\r\nBlackListSpam=0\r\n"
            "[Account1]\r\nName=Bench\r\nServer=127.0.0.1\r\n"
            f"Port={port}\r\nSMTPServer=127.0.0.1\r\nSMTPPort={smtp_port}\r\nProtocol=POP3\r\n"
-           f"Login={USER}\r\nPassword={stored_password}\r\nEnabled=1\r\nTLS=off\r\n")
+           f"Login={USER}\r\nPassword={stored_password}\r\nEnabled=1\r\nTLS=off\r\n"
+           # Every unknown sender of the filtered case is challenged in its one check, as
+           # the reference does: the per-check limit would leave most of them unanswered.
+           "ChallengeLimit=100000\r\n")
     with open(os.path.join(folder, "Tarnwell 1.0.ini"), "w", newline="") as f:
         f.write(ini)
     with open(os.path.join(folder, "WhiteList.dat"), "w", newline="") as f:
         f.write("*@ok.example\r\n")
     with open(os.path.join(folder, "BlackList.dat"), "w", newline="") as f:
         f.write("*@blocked.example\r\n")
+
+
+def clear_program_folder(work):
+    """Removes what a run left beside the program (the junk archive, the day's record of
+    challenged senders, the locks), so every run starts afresh."""
+    folder = os.path.join(work, "bin")
+    for name in os.listdir(folder):
+        if name != "tarnwell-cli":
+            path = os.path.join(folder, name)
+            shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
 
 
 def run_cli(cli, folder, expected):
@@ -570,9 +583,7 @@ def main():
                     rss_all.append(rss)
                 finally:
                     server.stop()
-                for name in os.listdir(os.path.join(work, "bin")):
-                    if name != "tarnwell-cli":
-                        shutil.rmtree(os.path.join(work, "bin", name), ignore_errors=True)
+                clear_program_folder(work)
             table.add(f"{args.large_count} x {args.large_mb:g} MB unknown senders, 41 ms, against mpop into tmpfs",
                       ours, theirs, None, None, 1.20,
                       f"peak RSS {max(rss_all):.0f} MB (target < 60 MB); client flights {statistics.median(flights):g}")
@@ -597,9 +608,7 @@ def main():
                             raise RuntimeError(f"filtered: {sink.count() - before} challenges, {server.left()} left")
                     finally:
                         server.stop()
-                    for name in os.listdir(os.path.join(work, "bin")):
-                        if name != "tarnwell-cli":
-                            shutil.rmtree(os.path.join(work, "bin", name), ignore_errors=True)
+                    clear_program_folder(work)
                     server = Server(demo, os.path.join(work, "server"), mixed, 0.020)
                     try:
                         start = time.perf_counter()

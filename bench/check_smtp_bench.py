@@ -251,7 +251,7 @@ def case_s(args, demo, cli, stored, work, delay):
                     if who == "tarnwell":
                         data = os.path.join(work, "data")
                         write_data_folder(data, proxy.port, stored, smtp_proxy.port, quick=False)
-                        shutil.rmtree(os.path.join(work, "bin", "Junk"), ignore_errors=True)
+                        lat.clear_program_folder(work)
                         ours.append(run_cli(cli, data, args.messages * 3 // 5))
                     else:
                         archive = os.path.join(work, "archive")
@@ -287,14 +287,18 @@ def case_r(args, demo, cli, stored, work, delay, other=None):
     clis = [cli] + ([other] if other else [])
     ours = [[] for _ in clis]
     theirs = [[] for _ in clis]
+    flights = [([], []) for _ in clis]  # the client's flights (round trips) of each run
     try:
         data = os.path.join(work, "data")
         write_data_folder(data, proxy.port, stored, 1, quick=True)
         run_cli(cli, data, args.rerun_messages)  # the first run: reads every header, keeps the listing
+        proxy.take_flights()
         for _ in range(args.runs):
             for i, program in enumerate(clis):  # the builds in turn, each beside its own reference run
                 ours[i].append(run_cli(program, data, args.rerun_messages))
+                flights[i][0].append(proxy.take_flights())
                 theirs[i].append(poplib_listing(proxy.port))
+                flights[i][1].append(proxy.take_flights())
     finally:
         proxy.stop()
         server.stop()
@@ -303,6 +307,8 @@ def case_r(args, demo, cli, stored, work, delay, other=None):
         label = "" if not other else (" [this build]" if i == 0 else f" [{args.against}]")
         ratio_line("R", f"second tarnwell-cli check (a new run) of an unchanged {args.rerun_messages}-message mailbox, "
                    f"against login + UIDL + QUIT{label}", ours[i], theirs[i], 1.10)
+        print(f"     round trips (client flights through the proxy) ours / reference: "
+              f"{statistics.median(flights[i][0]):g} / {statistics.median(flights[i][1]):g}")
 
 
 def main():
