@@ -19,8 +19,9 @@ void LoadForCheck(TPopMain& main) {
   for (int n = 1; n <= main.Accounts.Count(); ++n) {
     LoadJunkList(main, n);
     // The first check of the run is then a quick one; the listing is read beside the
-    // connection and taken by that check.
-    LoadMailListingInBackground(main, n);
+    // connection and taken by that check. A full check reads every header anyway: it
+    // takes only the listing's checksum, to leave an unchanged file alone.
+    LoadMailListingInBackground(main, n, !main.Settings.QuickCheck);
   }
   LoadRules(main);
   main.Autorespond.LoadOrCreate(

@@ -201,7 +201,8 @@ class TListingFileView {
     if (fd < 0) return;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (int64_t{1} << 32)) {
-      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      void* p =
+          ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (p != MAP_FAILED) {
         FData = static_cast<const char*>(p);
         FSize = static_cast<size_t>(st.st_size);
@@ -241,11 +242,17 @@ std::string EncodeMailListing(const TAccountItem& a) {
 // known to other files by name) holds one.
 struct TRestoredListing {
   bool Ok = false;
+  bool DigestOnly = false;  // Mail was not read: only Digest counts
   TMailItems Mail;
   uint64_t Digest = 0;
 };
 
 namespace {
+
+// The file's first lines: its kind and the account it belongs to.
+bool ReadListingHead(TListingReader& in, const std::string& identity) {
+  return in.Literal(kListingMagic) && in.Text() == identity && in.Literal("\n");
+}
 
 // Decodes bytes for the account named by identity; nothing touches a live account.
 TRestoredListing DecodeListing(std::string_view bytes, const std::string& identity) {
@@ -254,8 +261,7 @@ TRestoredListing DecodeListing(std::string_view bytes, const std::string& identi
   uint64_t digest = 0;
   if (!SplitListingChecksum(bytes, bodySize, digest)) return out;
   TListingReader in(bytes.data(), bodySize);
-  if (!in.Literal(kListingMagic)) return out;
-  if (in.Text() != identity || !in.Literal("\n")) return out;
+  if (!ReadListingHead(in, identity)) return out;
   const uint64_t count = in.Number();
   if (!in.Ok() || count > kMaxListed || !in.Literal("\n")) return out;
   for (uint64_t i = 0; i < count; ++i) {
@@ -293,13 +299,16 @@ struct TListingSource {
   std::string Owner;                          // ListingIdentity of the account
   std::unordered_set<std::string> Viewed;     // the viewed keys, folded (SameText)
   std::unordered_set<std::string> Journaled;  // unique ids in the check journal
+  bool DigestOnly = false;                    // the checksum alone, not the messages
 };
 
-TListingSource ListingSourceOf(TPopMain& main, int n) {
+TListingSource ListingSourceOf(TPopMain& main, int n, bool digestOnly = false) {
   const TAccountItem& a = main.Account(n);
   TListingSource s;
   s.Path = MailListingFileName(main, n);
   s.Owner = ListingIdentity(a);
+  s.DigestOnly = digestOnly;
+  if (digestOnly) return s;
   if (a.ViewedIds)
     for (const std::string& key : *a.ViewedIds) s.Viewed.insert(FoldAscii(key));
   for (const TJournalRecord& r : LoadJournal(main.Paths, a.Name))
@@ -311,6 +320,14 @@ TRestoredListing ReadRestoredListing(const TListingSource& source) {
   TRestoredListing out;
   const TListingFileView file(source.Path);
   if (file.Bytes().empty()) return out;
+  if (source.DigestOnly) {
+    size_t bodySize = 0;
+    out.DigestOnly = true;
+    if (!SplitListingChecksum(file.Bytes(), bodySize, out.Digest)) return out;
+    TListingReader in(file.Bytes().data(), bodySize);
+    out.Ok = ReadListingHead(in, source.Owner);
+    return out;
+  }
   try {
     out = DecodeListing(file.Bytes(), source.Owner);
   } catch (const std::exception&) {
@@ -333,6 +350,10 @@ TRestoredListing ReadRestoredListing(const TListingSource& source) {
 }
 
 void InstallListing(TAccountItem& a, TRestoredListing& restored) {
+  if (restored.DigestOnly) {
+    a.ListingDigest = restored.Digest;
+    return;
+  }
   if (!a.Mail) a.Mail = std::make_shared<TMailItems>();
   // The totals the last check showed with these messages (the size panel, the tray's
   // count without the ignored ones). The keys a check compares with stay as they are:
@@ -403,14 +424,16 @@ void LoadMailListings(TPopMain& main) {
   work();
   for (std::thread& t : threads) t.join();
   for (int n = 1; n <= count; ++n)
-    if (restored[static_cast<size_t>(n - 1)].Ok) InstallListing(main.Account(n), restored[static_cast<size_t>(n - 1)]);
+    if (restored[static_cast<size_t>(n - 1)].Ok)
+      InstallListing(main.Account(n), restored[static_cast<size_t>(n - 1)]);
 }
 
-void LoadMailListingInBackground(TPopMain& main, int n) {
+void LoadMailListingInBackground(TPopMain& main, int n, bool checksumOnly) {
   if (n < 1 || n > main.Accounts.Count()) return;
   auto load = std::make_shared<TListingLoad>();
   try {
-    load->Result = std::async(std::launch::async, ReadRestoredListing, ListingSourceOf(main, n));
+    load->Result =
+        std::async(std::launch::async, ReadRestoredListing, ListingSourceOf(main, n, checksumOnly));
   } catch (const std::exception&) {
     LoadMailListing(main, n);  // no thread to be had: read it now
     return;

@@ -34,8 +34,10 @@ void LoadMailListings(TPopMain& main);
 // The same on a thread of its own (tarnwell-cli, whose first check connects meanwhile):
 // the listing is read and checked beside the connection, and installed only when the
 // account's first check takes it (TakeRestoredListing), so an account that is not
-// checked reports no messages, as before.
-void LoadMailListingInBackground(TPopMain& main, int n);
+// checked reports no messages, as before. With checksumOnly (the check will read every
+// header anyway) only the file's checksum is read, so an unchanged listing is not
+// written again.
+void LoadMailListingInBackground(TPopMain& main, int n, bool checksumOnly = false);
 // After a check: writes account n's listing atomically (owner only), unless the file
 // already holds exactly it. false with error set when the file could not be written.
 bool SaveMailListing(TPopMain& main, int n, std::string* error = nullptr);

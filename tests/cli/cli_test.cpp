@@ -2,6 +2,7 @@
 // on standard output without touching any file, wrong arguments and a missing data
 // folder are usage errors, and the JSON of a check says which account failed and why.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -259,6 +260,28 @@ TEST(CheckListing, LaterRunsReadOnlyWhatTheServerGotSince) {
   testsupport::WriteFile(data.File("Account_1.list"), bytes);
   EXPECT_EQ(run(), fourth);
   EXPECT_EQ(lastTopCount(), 4);
+
+  // With quick checks off every run reads every header. The kept listing is compared by
+  // its checksum alone and written again only when the list changed; a later quick
+  // check uses what the full one wrote.
+  auto listingInode = [&] {
+    struct stat st {};
+    return ::stat(data.File("Account_1.list").c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  ini.WriteBool("Options", "QuickCheck", false);
+  ASSERT_TRUE(ini.UpdateFile(true));
+  const auto kept = listingInode();
+  EXPECT_EQ(run(), fourth);
+  EXPECT_EQ(lastTopCount(), 4);
+  EXPECT_EQ(listingInode(), kept);
+  server.AddMessage(mail(5));
+  EXPECT_EQ(run().size(), 5u);
+  EXPECT_EQ(lastTopCount(), 5);
+  EXPECT_NE(listingInode(), kept);
+  ini.WriteBool("Options", "QuickCheck", true);
+  ASSERT_TRUE(ini.UpdateFile(true));
+  EXPECT_EQ(run().size(), 5u);
+  EXPECT_EQ(lastTopCount(), 0);
 }
 
 // The scheduled tarnwell-cli and a window on the same folders take turns: while another
