@@ -20,7 +20,9 @@ median and the minimum of the per-run ratios. A proxy of our own holds every chu
 `delay` in each direction (20 ms: about 41 ms round trip); it logs every chunk, and
 the client's flights (data sent after data was received) are the round trips shown.
 The time of tarnwell-cli is its check (TARNWELL_CLI_TIMES "pass 1", connection to
-QUIT, from the loaded data folder); the whole process is shown beside it.
+QUIT, from the loaded data folder); the whole process is shown beside it, and for the
+header scans one run of mpop's full download into a tmpfs folder, for reference only
+(when mpop is installed).
 
 Cases (--cases, comma-separated):
   first     first full check of --messages (default 1000) all-allowed messages at
@@ -445,7 +447,7 @@ class Table:
                    median=statistics.median(ratios), min=min(ratios),
                    rt=(f"{statistics.median(flights_ours):g} / {statistics.median(flights_theirs):g}"
                        if flights_ours else "-"),
-                   target=target, extra=extra)
+                   target=target, extra=extra, runs=", ".join(f"{r:.2f}" for r in ratios))
         self.rows.append(row)
         print_row(row)
         return row
@@ -456,7 +458,7 @@ def print_row(row):
     if row["target"] is not None:
         verdict = f"<= {row['target']:.2f} {'met' if row['median'] <= row['target'] else 'NOT met'}"
     print(f"| {row['case']} | {row['ours']:.3f} | {row['theirs']:.3f} | {row['median']:.2f} | {row['min']:.2f} | "
-          f"{row['rt']} | {verdict} | {row['extra']} |", flush=True)
+          f"{row['rt']} | {verdict} | {row['extra']}; ratios {row['runs']} |", flush=True)
 
 
 def alternate(runs, ours, theirs):
@@ -528,8 +530,11 @@ def main():
             reference_check(server.port, count)
             server.flights()
             a, b = alternate(args.runs, ours, theirs)
-            return table.add(label, a, b, flights_a if delay_ms else None, flights_b, target,
-                             f"whole process {statistics.median(whole):.3f} s")
+            extra = f"whole process {statistics.median(whole):.3f} s"
+            if mpop:
+                # For reference only: mpop moves every message whole, so it does more work.
+                extra += f"; mpop full download into tmpfs {run_mpop(mpop, work, server.port, count):.3f} s"
+            return table.add(label, a, b, flights_a if delay_ms else None, flights_b, target, extra)
         finally:
             server.stop()
 
