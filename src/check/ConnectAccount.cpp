@@ -98,7 +98,7 @@ void ConnectAccount(TPopMain& Main, int AccountNum) {
       a.Connecting = false;
       // A login that failed after skipping CAPA asks it again next time: the server may
       // no longer take commands in one flight.
-      if (pop3 && pop3->PipeliningSeenBefore && !a.PipeliningBy.empty()) {
+      if (pop3 && pop3->CapaSkipped() && !a.PipeliningBy.empty()) {
         a.PipeliningBy.clear();
         SaveAccount(Main, AccountNum);
       }

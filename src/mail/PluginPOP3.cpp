@@ -137,7 +137,7 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
     if (!greeting.Ok)
       throw EConnectionError(greeting.Text.empty() ? "-ERR" : EscapeControls(greeting.Text),
                              TConnectionErrorKind::ServerError);
-    FPipeliningOffered = false;
+    FPipeliningOffered = FCapaSkipped = false;
     Mechanism = OAuth2 ? "" : "USER/PASS";
     // STLS is sent whatever CAPA says when the account requires TLS, or when this server
     // gave a TLS login before; otherwise CAPA must tell whether it is offered.
@@ -146,6 +146,7 @@ void TPluginPOP3::Connect(const std::string& Server, int32_t Port, const std::st
     const bool stlsAsked = !implicitTls && Security == TPop3Security::Auto && !TlsSeenBefore;
     if (PipeliningSeenBefore && !OAuth2 && !stlsAsked) {
       // Nothing before the login depends on the capabilities: one round trip fewer.
+      FCapaSkipped = true;
       if (stlsRequired) StartTlsUnasked();
       LogIn(UserName, Password, true);
       return;

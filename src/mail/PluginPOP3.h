@@ -69,6 +69,9 @@ class TPluginPOP3 : public TPluginProtocol {
   bool Secured() const;
   // Whether the server of the last Connect offered PIPELINING after the login.
   bool PipeliningOffered() const { return FPipeliningOffered; }
+  // Whether the last Connect sent the login without asking CAPA first (it may have failed
+  // after that).
+  bool CapaSkipped() const { return FCapaSkipped; }
   // The TLS version and server certificate of the open connection; empty without TLS.
   TTlsInfo TlsInfo() const;
 
@@ -92,6 +95,7 @@ class TPluginPOP3 : public TPluginProtocol {
   TIdleHook* FIdle;
   int FBusy = 0;  // operations under way (more than one only through the idle hook)
   bool FPipeliningOffered = false;
+  bool FCapaSkipped = false;
   std::unique_ptr<TPop3Client> FClient;
   std::unique_ptr<TPop3Batch> FBatch;  // after FClient: it goes first
 };

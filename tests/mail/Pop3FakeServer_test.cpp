@@ -556,6 +556,7 @@ TEST_F(Pop3Fixture, ALoginThatKnowsThePipelineSkipsCapaWhereTlsDoesNotHangOnIt) 
       EXPECT_NE(c.error, "");
       EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
     }
+    EXPECT_EQ(POP3.CapaSkipped(), c.security != TPop3Security::Auto || c.tlsSeen);
     ASSERT_TRUE(server.WaitDone(3000));
     if (c.error.empty()) {
       EXPECT_EQ(server.Failures(), "");
