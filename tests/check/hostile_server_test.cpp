@@ -259,6 +259,9 @@ TEST_F(DovecotAccount, AutoRemembersTlsAndRefusesAStrippedStls) {
   EXPECT_EQ(ini.ReadString("Account1", "TLSOfferedBy", ""), "127.0.0.1");
   // Dovecot takes pipelined commands: the next login skips CAPA and starts with STLS.
   EXPECT_EQ(ini.ReadString("Account1", "PipeliningBy", ""), "127.0.0.1");
+  EXPECT_GE(CheckAccount(Main, 1, true), 0) << Acc().Status;
+  EXPECT_FALSE(Acc().Error) << Acc().Status;
+  EXPECT_EQ(Acc().PipeliningBy, "127.0.0.1");
 
   // Stripped from a login that asks STLS at once, then (the pipelining forgotten after
   // that failure) from the CAPA answer.
