@@ -55,7 +55,13 @@ void CollectMailboxes(InternetAddressList* list, TMailAddresses& out) {
 
 TMailAddresses ParseAddresses(const std::string& raw) {
   TMailAddresses result;
-  if (TrimBlanks(raw, kWhiteSpace).empty()) return result;
+  const std::string text = TrimBlanks(raw, kWhiteSpace);
+  if (text.empty()) return result;
+  TMailAddress plain;
+  if (ParsePlainMailbox(text, plain)) {
+    result.push_back(std::move(plain));
+    return result;
+  }
   InternetAddressList* list = internet_address_list_parse(nullptr, raw.c_str());
   CollectMailboxes(list, result);
   if (list) g_object_unref(list);
@@ -79,7 +85,60 @@ int ParsePriority(const std::string& value) {
   return number - 1;
 }
 
+bool IsAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Dot-separated runs of the given characters: no empty run, no dot at either end.
+bool IsDottedRuns(std::string_view text, std::string_view extra) {
+  if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' ? text[i + 1] == '.' : !IsAsciiAlnum(c) && extra.find(c) == std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+// "local@domain" with a plain local part and a plain ASCII domain (no punycode label,
+// which the full parser turns into Unicode).
+bool IsPlainAddress(std::string_view text) {
+  const size_t at = text.find('@');
+  if (at == std::string_view::npos) return false;
+  const std::string_view local = text.substr(0, at), domain = text.substr(at + 1);
+  if (!IsDottedRuns(local, "+-_") || !IsDottedRuns(domain, "-")) return false;
+  for (size_t i = 0; i + 4 <= domain.size(); ++i)
+    if ((domain[i] | 0x20) == 'x' && (domain[i + 1] | 0x20) == 'n' && domain[i + 2] == '-' &&
+        domain[i + 3] == '-')
+      return false;
+  return true;
+}
+
 }  // namespace
+
+bool ParsePlainMailbox(const std::string& text, TMailAddress& out) {
+  const std::string_view s(text);
+  if (s.empty() || s.back() != '>') {
+    if (!IsPlainAddress(s)) return false;
+    out = TMailAddress{std::string(), text};
+    return true;
+  }
+  const size_t open = s.find('<');
+  if (open == std::string_view::npos) return false;
+  const std::string_view address = s.substr(open + 1, s.size() - open - 2);
+  if (!IsPlainAddress(address)) return false;
+  // The name: words of letters and digits one space apart, one space before "<".
+  std::string_view name = s.substr(0, open);
+  if (!name.empty()) {
+    if (name.size() < 2 || name.back() != ' ') return false;
+    name.remove_suffix(1);
+    for (size_t i = 0; i < name.size(); ++i)
+      if (name[i] == ' ' ? i == 0 || i + 1 == name.size() || name[i + 1] == ' ' : !IsAsciiAlnum(name[i]))
+        return false;
+  }
+  out = TMailAddress{std::string(name), std::string(address)};
+  return true;
+}
 
 std::string TMailAddress::Text() const {
   if (Name.empty()) return Address;

@@ -17,6 +17,13 @@ using TMailAddresses = std::vector<TMailAddress>;
 // Mailbox forms of the entries joined with ", ".
 std::string JoinAddresses(const TMailAddresses& list);
 
+// Reads a mailbox in its plainest form without the full address parser: "local@domain",
+// "<local@domain>" or "Plain Words <local@domain>" (ASCII letters and digits, one space
+// apart). These are most of the headers a check reads, and the full parser reads them
+// the same way. False for anything else (quotes, comments, encoded words, lists, groups,
+// other characters), which goes to the full parser.
+bool ParsePlainMailbox(const std::string& text, TMailAddress& out);
+
 // Message dates are turned into the local time zone as it was last read: reading it
 // costs file look-ups, so it is read once and again only after this call (a check
 // calls it as it starts, so a zone changed since the last check is seen).

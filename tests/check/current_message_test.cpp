@@ -6,7 +6,13 @@
 #include <ctime>
 
 #include <glib.h>
+#include <gmime/gmime.h>
 
+#include <iterator>
+#include <random>
+
+#include "base/GMimeSupport.h"
+#include "base/TextUtils.h"
 #include "model/CurrentMessage.h"
 
 namespace {
@@ -128,5 +134,81 @@ TEST(CurrentMessage, MalformedHeadersAreParsedLeniently) {
     }
     EXPECT_TRUE(g_utf8_validate(m.Subject.c_str(), -1, nullptr)) << m.Subject;
     EXPECT_EQ(m.Date == 0, c.dateZero) << c.header.substr(0, 60);
+  }
+}
+
+namespace {
+// The full parser's reading of text when it is exactly one mailbox, trimmed as the
+// check trims it; false when it is anything else.
+bool FullParserMailbox(const std::string& text, TMailAddress& out) {
+  EnsureGMime();
+  InternetAddressList* list = internet_address_list_parse(nullptr, text.c_str());
+  const bool one = list && internet_address_list_length(list) == 1 &&
+                   INTERNET_ADDRESS_IS_MAILBOX(internet_address_list_get_address(list, 0));
+  if (one) {
+    InternetAddress* ia = internet_address_list_get_address(list, 0);
+    const char* name = internet_address_get_name(ia);
+    const char* address = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia));
+    out.Name = TrimBlanks(name ? name : "", kWhiteSpace);
+    out.Address = TrimBlanks(address ? address : "", kWhiteSpace);
+  }
+  if (list) g_object_unref(list);
+  return one;
+}
+}  // namespace
+
+// The plain-mailbox reader takes only what the full parser reads the same way: over
+// generated headers mixing plain forms with quotes, comments, encoded words, odd dots,
+// punycode, lists and groups, every header it accepts gives the full parser's name and
+// address, and the everyday forms are accepted.
+TEST(CurrentMessage, PlainMailboxesAreReadAsTheFullParserReadsThem) {
+  const char* names[] = {"",           "Friend 36",
+                         "Ann",        "Bob Smith",
+                         "O'Neil",     "\"Quoted Name\"",
+                         "Dr. Who",    "=?UTF-8?B?w6l0w6k=?=",
+                         "Ann  Lee",   "Ann\tLee",
+                         "a,b",        "(c) Ann",
+                         "Zo\xC3\xAB", "123",
+                         "Ann Lee ",   " Ann"};
+  const char* locals[] = {"ann", "a.b", ".ab",     "ab.",      "a..b",  "a+tag",
+                          "a_b", "a-b", "\"q u\"", "\xC3\xBC", "A.B.C", "1"};
+  const char* domains[] = {"example.org",
+                           "EXAMPLE.ORG",
+                           "localhost",
+                           "xn--bcher-kva.example",
+                           "XN--bcher-kva.example",
+                           "-a.example",
+                           "a-.example",
+                           "a..b",
+                           "1.2.3.4",
+                           "[1.2.3.4]",
+                           "ex_ample.org",
+                           "b",
+                           "a.b.c.d"};
+  const char* forms[] = {"{a}",         "{n} <{a}>", "<{a}>",     "{n}<{a}>",   "{n}  <{a}>",
+                         "{n} <{a}> x", "{a}, {a}",  "G: {a};",   "{n} <{a}>,", "{a} ({n})",
+                         "{n} <{a}",    "{n} {a}>",  "<{a}> {n}", "{n} <<{a}>>"};
+  std::mt19937 random(20261217);
+  auto pick = [&](const auto& pool) { return std::string(pool[random() % std::size(pool)]); };
+  auto fill = [](std::string form, const std::string& key, const std::string& value) {
+    for (size_t at; (at = form.find(key)) != std::string::npos;) form.replace(at, key.size(), value);
+    return form;
+  };
+  int accepted = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string header =
+        fill(fill(pick(forms), "{n}", pick(names)), "{a}", pick(locals) + "@" + pick(domains));
+    TMailAddress plain, full;
+    if (!ParsePlainMailbox(header, plain)) continue;
+    ++accepted;
+    ASSERT_TRUE(FullParserMailbox(header, full)) << header;
+    EXPECT_EQ(plain.Name, full.Name) << header;
+    EXPECT_EQ(plain.Address, full.Address) << header;
+  }
+  EXPECT_GT(accepted, 1000);
+  for (const std::string header :
+       {"Friend 36 <friend36@ok.example>", "bench@example.test", "<a.b+c@mail.example.org>"}) {
+    TMailAddress plain;
+    EXPECT_TRUE(ParsePlainMailbox(header, plain)) << header;
   }
 }
